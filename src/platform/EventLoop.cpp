@@ -1,0 +1,114 @@
+#include "EventLoop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+namespace kestiva::platform {
+
+namespace {
+
+QElapsedTimer &clock() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
+}
+
+// Starts the clock when the program loads rather than at its first use.
+[[maybe_unused]] const bool clockStarted = (clock(), true);
+
+}  // namespace
+
+qint64 monotonicMs() {
+    return clock().elapsed();
+}
+
+bool pumpUntil(const std::function<bool()> &pred, int timeoutMs) {
+    if (pred()) {
+        return true;
+    }
+    if (timeoutMs == 0) {
+        pumpPending();
+        return pred();
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        // Without an application object there is no dispatcher to block in;
+        // sleep in short steps so the wait still leaves the core alone.
+        const qint64 deadline = monotonicMs() + timeoutMs;
+        while (!pred() && (timeoutMs < 0 || monotonicMs() < deadline)) {
+            QThread::msleep(1);
+        }
+        return pred();
+    }
+    bool timedOut = false;
+    // The timer is what wakes the blocking dispatcher when nothing else happens.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    if (timeoutMs > 0) {
+        QObject::connect(&timer, &QTimer::timeout, [&timedOut] { timedOut = true; });
+        timer.start(timeoutMs);
+    }
+    while (!timedOut && !pred()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return pred();
+}
+
+void pumpPending() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+Poller::Poller(int intervalMs, QObject *parent) : QObject(parent), timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    timer_->setInterval(intervalMs);
+    connect(timer_, &QTimer::timeout, this, &Poller::fire);
+}
+
+void Poller::setInterval(int ms) {
+    timer_->setInterval(ms);  // an armed timer restarts with the new interval
+}
+
+int Poller::interval() const {
+    return timer_->interval();
+}
+
+void Poller::setEnabled(bool on) {
+    enabled_ = on;
+    if (on) {
+        timer_->start();
+    } else {
+        timer_->stop();
+    }
+}
+
+bool Poller::isEnabled() const {
+    return enabled_;
+}
+
+int Poller::activeTicks() const {
+    return active_;
+}
+
+void Poller::fire() {
+    if (!enabled_) {
+        return;
+    }
+    // Re-arm first: a fresh start gives the timer a new id, so it can fire
+    // again during a wait inside the tick below.
+    timer_->start();
+    QPointer<Poller> self(this);
+    ++active_;
+    emit tick();
+    if (self) {
+        --active_;
+    }
+}
+
+}  // namespace kestiva::platform

@@ -1,0 +1,48 @@
+#pragma once
+// Waits that keep the program live: every wait pumps events (timers, serial
+// notifications, other windows) until its condition holds, blocking in the
+// event dispatcher rather than spinning a core. Waits may nest.
+
+#include <QObject>
+#include <QtGlobal>
+#include <functional>
+
+class QTimer;
+
+namespace kestiva::platform {
+
+// Pumps events until pred() holds or timeoutMs has passed (a negative timeout
+// waits for the condition alone). Returns pred() at the end. The caller must
+// make sure some event will eventually change pred() or end the timeout.
+bool pumpUntil(const std::function<bool()> &pred, int timeoutMs = -1);
+
+// Processes the events already pending, without blocking.
+void pumpPending();
+
+// Monotonic milliseconds since the program started; all due times use it.
+qint64 monotonicMs();
+
+// A periodic timer whose tick may run again while an earlier tick of the same
+// timer is still inside a wait (a plain QTimer does not re-fire while its slot
+// runs). The timer is re-armed before each tick is handled.
+class Poller : public QObject {
+    Q_OBJECT
+public:
+    explicit Poller(int intervalMs = 100, QObject *parent = nullptr);
+    void setInterval(int ms);
+    int interval() const;
+    void setEnabled(bool on);  // on: starts counting a full interval from now
+    bool isEnabled() const;
+    int activeTicks() const;   // ticks currently running (nested)
+
+signals:
+    void tick();
+
+private:
+    void fire();
+    QTimer *timer_;
+    bool enabled_ = false;
+    int active_ = 0;
+};
+
+}  // namespace kestiva::platform

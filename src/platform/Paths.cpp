@@ -1,0 +1,87 @@
+#include "Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace kestiva::platform {
+
+QString userName() {
+#ifdef Q_OS_UNIX
+    if (const passwd *entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name) {
+        const QString name = QString::fromLocal8Bit(entry->pw_name);
+        if (!name.isEmpty()) {
+            return name;
+        }
+    }
+    return qEnvironmentVariable("USER");
+#else
+    return qEnvironmentVariable("USERNAME");
+#endif
+}
+
+QString mapDefaultPath(const QString &windowsDefault) {
+#ifdef Q_OS_WIN
+    return windowsDefault;
+#else
+    QString path = windowsDefault;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.startsWith(QLatin1String("c:/"), Qt::CaseInsensitive)) {
+        return path;
+    }
+    QString rest = path.mid(3);
+    const QString users = QStringLiteral("users");
+    const auto startsWithFolder = [](const QString &text, const QString &folder) {
+        return text.startsWith(folder, Qt::CaseInsensitive) &&
+               (text.size() == folder.size() || text.at(folder.size()) == QLatin1Char('/'));
+    };
+    if (startsWithFolder(rest, users)) {
+        rest = rest.mid(users.size() + 1);
+        const QString name = userName();
+        if (!name.isEmpty() && startsWithFolder(rest, name)) {
+            rest = rest.mid(name.size() + 1);
+        }
+    }
+    QString home = QDir::homePath();
+    if (!home.endsWith(QLatin1Char('/'))) {
+        home += QLatin1Char('/');
+    }
+    return home + rest;
+#endif
+}
+
+bool isRelativePath(const QString &path) {
+    return path.isEmpty() || QDir::isRelativePath(path);
+}
+
+bool folderExists(const QString &path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool createFolder(const QString &path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (!folderExists(path)) {
+        QDir().mkdir(path);
+    }
+    return folderExists(path);
+}
+
+QString driveOfPath(const QString &path) {
+#ifdef Q_OS_WIN
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter()) {
+        return path.left(2);
+    }
+    return QString();
+#else
+    return QDir::isAbsolutePath(path) ? QStringLiteral("/") : QString();
+#endif
+}
+
+}  // namespace kestiva::platform

@@ -1,0 +1,49 @@
+#pragma once
+// The one prompt service: every message box and input box of the program goes
+// through it, so tests can answer them and read what was asked. Later pieces
+// add file choice, printing and opening a PDF here.
+
+#include <QString>
+
+namespace kestiva::platform {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Icon { None, Information, Question, Exclamation, Critical };
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct InputAnswer {
+    QString text;            // empty when cancelled, as the input box gives it
+    bool cancelled = false;
+};
+
+class PromptService {
+public:
+    virtual ~PromptService() = default;
+    virtual Answer message(const QString &text, const QString &title, Buttons buttons,
+                           Icon icon) = 0;
+    virtual InputAnswer input(const QString &prompt, const QString &title,
+                              const QString &defaultText, bool masked) = 0;
+};
+
+// The service in force (the Qt dialogs unless a test installed its own).
+PromptService &prompts();
+void setPromptService(PromptService *service);  // not owned; nullptr restores the default
+PromptService *installedPromptService();         // what setPromptService installed, or nullptr
+
+// The service used when none is installed. The widgets library registers the
+// Qt dialogs here (installQtPromptService in QtPrompts.h); without one, every
+// box answers Cancel (No for Yes/No boxes, Ok for Ok-only boxes) and a
+// warning is logged, so a program without dialogs never blocks on a box.
+void setDefaultPromptService(PromptService *service);  // not owned
+
+// The application title that untitled boxes carry.
+QString applicationTitle();
+void setApplicationTitle(const QString &title);
+
+// Conveniences: an empty title becomes the application title.
+Answer messageBox(const QString &text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                  const QString &title = QString());
+InputAnswer inputBox(const QString &prompt, const QString &title = QString(),
+                     const QString &defaultText = QString(), bool masked = false);
+
+}  // namespace kestiva::platform

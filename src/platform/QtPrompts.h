@@ -1,0 +1,19 @@
+#pragma once
+// The prompt service on Qt's standard dialogs (message box, input dialog).
+
+#include "Prompts.h"
+
+namespace kestiva::platform {
+
+class QtPromptService final : public PromptService {
+public:
+    Answer message(const QString &text, const QString &title, Buttons buttons, Icon icon) override;
+    InputAnswer input(const QString &prompt, const QString &title, const QString &defaultText,
+                      bool masked) override;
+};
+
+// Makes the Qt dialogs the default prompt service; the program calls it once
+// in main, after the QApplication exists.
+void installQtPromptService();
+
+}  // namespace kestiva::platform

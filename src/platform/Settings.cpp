@@ -1,0 +1,179 @@
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QVariant>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kestiva::platform {
+
+namespace {
+
+QString &folderStore() {
+    static QString folder;
+    return folder;
+}
+
+const QString kAccessSection = QStringLiteral("Access");
+
+// A hand-written value with commas reads back as a list; the store holds text.
+QString asText(const QVariant &value) {
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(QLatin1Char(','));
+    }
+    return value.toString();
+}
+
+#ifdef Q_OS_UNIX
+// Keeps every file created while it lives owner-only.
+class OwnerOnlyUmask {
+public:
+    OwnerOnlyUmask() : old_(::umask(077)) {}
+    ~OwnerOnlyUmask() { ::umask(old_); }
+    OwnerOnlyUmask(const OwnerOnlyUmask &) = delete;
+    OwnerOnlyUmask &operator=(const OwnerOnlyUmask &) = delete;
+
+private:
+    mode_t old_;
+};
+
+// Creates the file owner-only, or makes an existing one so, before anything
+// secret goes into it.
+bool makeOwnerOnly(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool modeOk = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return modeOk;
+}
+#else
+struct OwnerOnlyUmask {};
+
+bool makeOwnerOnly(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+#endif
+
+}  // namespace
+
+QString Settings::applicationName() {
+    if (QCoreApplication::instance() != nullptr) {
+        const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        if (!name.isEmpty()) {
+            return name;
+        }
+    }
+    return QStringLiteral("kestiva");
+}
+
+QString Settings::folder() {
+    if (!folderStore().isEmpty()) {
+        return folderStore();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QLatin1Char('/') + applicationName();
+}
+
+void Settings::setFolder(const QString &folder) {
+    folderStore() = folder;
+}
+
+QString Settings::folderOverride() {
+    return folderStore();
+}
+
+QString Settings::filePath() {
+    return folder() + QLatin1Char('/') + applicationName() + QStringLiteral(".ini");
+}
+
+QString Settings::get(const QString &section, const QString &key, const QString &defaultValue) {
+    QSettings store(filePath(), QSettings::IniFormat);
+    store.beginGroup(section);
+    const QVariant value = store.value(key);
+    if (!value.isValid()) {
+        return defaultValue;
+    }
+    return asText(value);
+}
+
+void Settings::set(const QString &section, const QString &key, const QString &value) {
+    QDir().mkpath(folder());
+    QSettings store(filePath(), QSettings::IniFormat);
+    store.beginGroup(section);
+    store.setValue(key, value);
+    store.endGroup();
+    store.sync();
+}
+
+QString accessFilePath() {
+    return Settings::folder() + QStringLiteral("/access.ini");
+}
+
+AccessCodes readAccessCodes(const QString &path) {
+    AccessCodes codes;
+    if (!QFileInfo::exists(path)) {
+        return codes;
+    }
+    QSettings store(path, QSettings::IniFormat);
+    store.beginGroup(kAccessSection);
+    codes.factoryAccessCode = asText(store.value(QStringLiteral("FactoryAccessCode")));
+    codes.defaultUserPassword = asText(store.value(QStringLiteral("DefaultUserPassword")));
+    codes.fieldServiceCode = asText(store.value(QStringLiteral("FieldServiceCode")));
+    codes.certificateSheetPassword =
+        asText(store.value(QStringLiteral("CertificateSheetPassword")));
+    return codes;
+}
+
+bool writeAccessCodes(const AccessCodes &codes, const QString &path) {
+    [[maybe_unused]] OwnerOnlyUmask umaskGuard;
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        return false;
+    }
+    // The store's atomic save keeps the permissions of the file it replaces.
+    if (!makeOwnerOnly(path)) {
+        return false;
+    }
+    {
+        QSettings store(path, QSettings::IniFormat);
+        store.remove(kAccessSection);
+        store.beginGroup(kAccessSection);
+        store.setValue(QStringLiteral("FactoryAccessCode"), codes.factoryAccessCode);
+        store.setValue(QStringLiteral("DefaultUserPassword"), codes.defaultUserPassword);
+        store.setValue(QStringLiteral("FieldServiceCode"), codes.fieldServiceCode);
+        store.setValue(QStringLiteral("CertificateSheetPassword"), codes.certificateSheetPassword);
+        store.endGroup();
+        store.sync();
+        if (store.status() != QSettings::NoError) {
+            return false;
+        }
+    }
+    return makeOwnerOnly(path);
+}
+
+AccessCodes accessCodes() {
+    return readAccessCodes(accessFilePath());
+}
+
+bool codeMatches(const QString &typed, const QString &code) {
+    return !code.isEmpty() && typed == code;
+}
+
+}  // namespace kestiva::platform

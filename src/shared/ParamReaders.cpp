@@ -1,0 +1,220 @@
+#include "ParamReaders.h"
+
+#include <QLocale>
+#include <cmath>
+
+#include "Formats.h"
+#include "ParamTables.h"
+#include "SharedState.h"
+#include "UnitNames.h"
+#include "link/Link.h"
+#include "platform/Prompts.h"
+
+namespace kestiva::shared {
+
+namespace {
+
+const QString kNoResponse = QStringLiteral("no_resp/");
+const QString kNoValue = QStringLiteral("????");
+const QString kNaN = QStringLiteral("NaN");
+
+// Asks whether to stop asking about not-a-number replies, when the reply holds
+// one and nobody has said so yet. The box pumps events, so the caller must
+// already hold its own copy of the reply.
+void askNanQuestion(const QString &reply, int prm) {
+    if (state().NanDetectOff || !reply.contains(kNaN)) {
+        return;
+    }
+    const platform::Answer answer =
+        platform::messageBox(nanQuestionText(prm), platform::Buttons::YesNo);
+    if (answer == platform::Answer::Yes) {
+        state().NanDetectOff = true;
+    }
+}
+
+// One "R" exchange with the link's RxReply as reply variable. On success
+// *reply is a copy of the reply line, taken before anything else can run.
+bool readExchange(const QString &request, QString *reply) {
+    link::LinkState &link = link::linkState();
+    if (!link::MeterTransaction(request, link.RxReply)) {
+        reply->clear();
+        return false;
+    }
+    *reply = link.RxReply;
+    return true;
+}
+
+// The unit name that a display row's unit kind appends; false when the kind
+// appends nothing (an empty name still gets its blank).
+bool unitForRow(int row, QString *unit) {
+    const ParamTables &tables = paramTables();
+    const CurrentUnits &units = currentUnits();
+    switch (tables.scan(row).UnitType) {
+        case UnitType::Flow:
+            *unit = units.FlowUnitName;
+            return true;
+        case UnitType::Total:
+            *unit = units.TotalUnitName;
+            return true;
+        case UnitType::Temperature:
+            *unit = units.TempUnitName;
+            return true;
+        case UnitType::Velocity:
+            *unit = units.VelocityUnitName;
+            return true;
+        case UnitType::Area:
+            *unit = units.AreaUnitName;
+            return true;
+        case UnitType::OwnText:
+            // The catalogue row with the display row's index, not the unit
+            // text of the display row itself.
+            *unit = tables.prm(row).UnitText;
+            return true;
+        case UnitType::Pressure:
+            *unit = units.PressUnitName;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The unit code in the two characters from the reply's sixth on.
+int unitCodeOfReply(const QString &reply) {
+    return static_cast<int>(std::lround(leadingNumber(reply.mid(5, 2))));
+}
+
+}  // namespace
+
+CurrentUnits &currentUnits() {
+    static CurrentUnits units;
+    return units;
+}
+
+QString nanQuestionText(int prm) {
+    return QStringLiteral("Invalid value detected (NaN), Index =") + numberText(prm) +
+           QStringLiteral("     Do you want to disable Nan Detect ?");
+}
+
+bool replyValueText(const QString &reply, QString *valueText) {
+    valueText->clear();
+    const qsizetype first = reply.indexOf(QLatin1Char(' '));
+    if (first < 0) {
+        return false;
+    }
+    const qsizetype second = reply.indexOf(QLatin1Char(' '), first + 1);
+    if (second < 0) {
+        return false;
+    }
+    *valueText = reply.mid(second);
+    for (const QChar c : *valueText) {
+        if (c != QLatin1Char(' ')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double ReadParamValue(int prm) {
+    link::LinkState &link = link::linkState();
+    link.RxBuffer.clear();
+    link.RxReply.clear();
+
+    QString reply;
+    if (!readExchange(QStringLiteral("R ") + QString::number(prm) + QLatin1Char('\r'), &reply)) {
+        return NoReadingValue;
+    }
+    askNanQuestion(reply, prm);
+
+    QString valueText;
+    const bool hasValue = replyValueText(reply, &valueText);
+    link::ClearInputLen();
+    return hasValue ? leadingNumber(valueText) : NoReadingValue;
+}
+
+QString ReadParamText(int prm, int row) {
+    link::LinkState &link = link::linkState();
+    link.RxReply.clear();
+
+    QString reply;
+    const QString request =
+        QStringLiteral("R ") + formatNumber(prm, QStringLiteral("000")) + QLatin1Char('\r');
+    if (!readExchange(request, &reply)) {
+        // The reply of a failed exchange is empty.
+        return kNoResponse + reply;
+    }
+    askNanQuestion(reply, prm);
+
+    QString valueText;
+    if (!replyValueText(reply, &valueText)) {
+        link::ClearInputLen();
+        return kNoValue;
+    }
+
+    const ParamTables &tables = paramTables();
+    QString result;
+    if (tables.prmByNumber(prm).isText()) {
+        result = valueText;
+    } else {
+        const double value = leadingNumber(valueText);
+        const QString &pattern = tables.scan(row).DispFormat;
+        result = pattern.isEmpty() ? numberText(value) : formatNumber(value, pattern);
+        if (QString unit; unitForRow(row, &unit)) {
+            result += QLatin1Char(' ') + unit;
+        }
+        if (reply.contains(QLatin1String("Nan"))) {
+            result = kNaN;
+            ++link.CommErrorCount;
+            link.text_comm_error.background = link::ErrorBox::Background::WindowBackground;
+            link.text_comm_error.text =
+                QString::number(link.CommErrorCount) + QStringLiteral(": Nan");
+        }
+    }
+    link::ClearInputLen();
+    return result;
+}
+
+QString ReadParamAuto(int prm, int row) {
+    // ReadParamText writes the locale's decimal separator; read it back as
+    // the point. Its plain number text already uses the point.
+    QString text = ReadParamText(prm, row);
+    const QString separator = QLocale().decimalPoint();
+    if (separator != QLatin1String(".")) {
+        text.replace(separator, QLatin1String("."));
+    }
+    return formatMainValue(leadingNumber(text));
+}
+
+void UpdateUnits() {
+    link::Wait_ms(100);
+
+    CurrentUnits &units = currentUnits();
+    const UnitNameTables &names = unitNames();
+    QString reply;
+
+    if (!readExchange(QStringLiteral("R 022\r"), &reply)) {
+        return;
+    }
+    units.FlowUnitIndex = unitCodeOfReply(reply);
+    if (units.FlowUnitIndex >= 0 && units.FlowUnitIndex < kFlowUnitCount) {
+        units.FlowUnitName = names.flowName(units.FlowUnitIndex);
+        units.TotalUnitName = names.totalName(units.FlowUnitIndex);
+        units.VelocityUnitName = names.velocityName(units.FlowUnitIndex);
+        units.AreaUnitName = names.areaName(units.FlowUnitIndex);
+    }
+
+    // A failed read keeps the code and name the meter last reported.
+    if (readExchange(QStringLiteral("R 038\r"), &reply)) {
+        units.TempUnitIndex = unitCodeOfReply(reply);
+        if (units.TempUnitIndex >= 0 && units.TempUnitIndex < kTempUnitCount) {
+            units.TempUnitName = names.tempName(units.TempUnitIndex);
+        }
+    }
+    if (readExchange(QStringLiteral("R 036\r"), &reply)) {
+        units.PressUnitIndex = unitCodeOfReply(reply);
+        if (units.PressUnitIndex >= 0 && units.PressUnitIndex < kPressUnitCount) {
+            units.PressUnitName = names.pressName(units.PressUnitIndex);
+        }
+    }
+}
+
+}  // namespace kestiva::shared

@@ -1,0 +1,86 @@
+#pragma once
+// Readers that turn one meter parameter into a number or display text, and the
+// current unit codes and names kept in step with the meter.
+//
+// Every reader runs one "R" exchange through the meter link with the link's
+// shared reply buffer RxReply as reply variable, and pumps events while it
+// waits. A reader works on its own copy of the reply, so an exchange started
+// by a handler during the wait or during the NaN question cannot hand it
+// another parameter's value.
+
+#include <QString>
+
+namespace kestiva::shared {
+
+// What ReadParamValue gives when no value could be read; readers of numbers
+// treat a value at or below it as no reading.
+constexpr double NoReadingValue = -1e9;
+
+// The parameters that hold the meter's unit codes.
+namespace UnitCodeParam {
+inline constexpr int FlowUnitCode = 22;   // 0-27, index of the four flow-unit tables
+inline constexpr int PressUnitCode = 36;  // 0 "mmHG", 1 "Psia", 2 "Bara"
+inline constexpr int TempUnitCode = 38;   // 0 "Deg F", 1 "Deg C"
+}  // namespace UnitCodeParam
+
+// The current unit codes as the meter last reported them, and the unit names
+// that go with them. The names are empty until the first successful
+// UpdateUnits; a code outside its table is stored as read while the names keep
+// their previous texts.
+struct CurrentUnits {
+    int FlowUnitIndex = 0;   // the meter's FlowUnitCode
+    int TempUnitIndex = 0;   // the meter's TempUnitCode
+    int PressUnitIndex = 0;  // the meter's PressUnitCode
+    QString FlowUnitName;
+    QString TotalUnitName;
+    QString VelocityUnitName;
+    QString AreaUnitName;
+    QString TempUnitName;
+    QString PressUnitName;
+};
+
+// The program-wide current units.
+CurrentUnits &currentUnits();
+
+// Sends "R " and the number without leading zeros. Returns the leading number
+// of the reply's value (the text from its second blank on, "." as the point
+// whatever the locale; 0 when it does not start with a number), or
+// NoReadingValue when no valid reply came or nothing but blanks follows the
+// second blank. A reply holding "NaN" first asks the NaN question.
+double ReadParamValue(int prm);
+
+// Sends "R " and the number in three digits and returns display text:
+//  - "no_resp/" when no valid reply came;
+//  - "????" when nothing but blanks follows the reply's second blank;
+//  - for a text parameter (catalogue TypeFmt "%s") the value as it came, with
+//    its leading blank, without unit;
+//  - otherwise the number formatted with the display row's DispFormat (with
+//    the locale's decimal separator), or as number text when the row has none,
+//    then a blank and the unit of the row's UnitType (UnitType::OwnText: the
+//    UnitText of the catalogue row whose index is the display row);
+//  - "NaN" when the reply holds "Nan"; that counts one communication error.
+// A parameter or row outside the tables reads as an empty row: a plain number
+// without unit.
+QString ReadParamText(int prm, int row);
+
+// The leading number of ReadParamText (read with the locale's decimal
+// separator, which ReadParamText writes), formatted by its magnitude like the
+// main window's values ("0" above 10000 ... "0.00000" at 1 and below); the
+// unit and every failure marker read as 0.
+QString ReadParamAuto(int prm, int row);
+
+// Waits 100 ms, then reads the flow, temperature and pressure unit codes
+// ("R 022", "R 038", "R 036") into currentUnits() and sets the names from the
+// unit-name tables. A failed flow-unit read changes nothing; a failed
+// temperature or pressure read keeps that code and name.
+void UpdateUnits();
+
+// The text of the NaN question for a parameter.
+QString nanQuestionText(int prm);
+
+// The value text of a reply line (without CR): from its second blank, the
+// blank included, to the end. False when a blank is missing or nothing but
+// blanks follows the second blank.
+bool replyValueText(const QString &reply, QString *valueText);
+
+}  // namespace kestiva::shared

@@ -1,0 +1,534 @@
+// The meter link through the real serial layer against the meter emulator on
+// a pseudo-terminal: request checks, checksum, echo check and retries, error
+// counting, logging and masking, the advisory lock, nested waits and
+// transactions, and a pulled USB connection.
+
+#include <time.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "MeterEmulator.h"
+#include "MeterModel.h"
+#include "link/ComLog.h"
+#include "link/Link.h"
+#include "platform/EventLoop.h"
+#include "platform/SerialPort.h"
+#include "platform/Settings.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempSettings.h"
+
+using namespace kestiva;
+using emu::Fault;
+using emu::FaultRule;
+using link::linkState;
+
+Q_DECLARE_METATYPE(kestiva::emu::Fault)
+
+namespace {
+
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// The text of a log line after its timestamp ("dd/mm/yy hh:mm:ss " and a blank).
+QString logText(const QString &line) {
+    return line.mid(19);
+}
+
+// Every character after the blank that follows the parameter number is an
+// asterisk or CR, and there is at least one (the checksum characters count).
+bool masked(const QString &raw) {
+    const qsizetype blank = raw.indexOf(u' ', 2);
+    if (blank < 0) {
+        return false;
+    }
+    const QString tail = raw.mid(blank + 1);
+    return !tail.isEmpty() && tail.count(u'*') > 0 &&
+           QRegularExpression(QStringLiteral("^[*\\r]+$")).match(tail).hasMatch();
+}
+
+}  // namespace
+
+class LinkTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempSettings> settings_;
+    QTemporaryDir dir_;
+    QString devLink_;
+    std::unique_ptr<emu::MeterEmulator> emu_;
+    int logMark_ = 0;
+    QList<QMetaObject::Connection> hooks_;
+
+    // Lines the link logged since the test started (the ring does not wrap here).
+    QStringList logged() const {
+        QStringList lines;
+        for (int i = logMark_; i < link::ComLog().nextSlot(); ++i) {
+            lines << logText(link::ComLog().slot(i));
+        }
+        return lines;
+    }
+    QStringList loggedWith(const QString &prefix) const {
+        QStringList lines;
+        for (const QString &line : logged()) {
+            if (line.startsWith(prefix)) {
+                lines << line.mid(prefix.size());
+            }
+        }
+        return lines;
+    }
+    template <typename F>
+    void onRequest(F f) {
+        hooks_ << connect(emu_.get(), &emu::MeterEmulator::lineReceived, this, f);
+    }
+
+private slots:
+    void initTestCase() {
+        settings_ = std::make_unique<test::TempSettings>();
+        QVERIFY(settings_->isValid());
+        QVERIFY(dir_.isValid());
+        devLink_ = dir_.filePath(QStringLiteral("kx4"));
+        emu_ = std::make_unique<emu::MeterEmulator>();
+        QVERIFY(emu_->start(devLink_));
+        platform::Settings::set(QStringLiteral("Port Map"), QStringLiteral("COM1"), devLink_);
+        linkState().MSComm1->setPortNumber(1);
+        // The link opens the port by itself at its first send.
+        QVERIFY(!linkState().MSComm1->isOpen());
+    }
+
+    void init() {
+        emu_->clearFaults();
+        emu_->setChecksumEnabled(true);
+        emu_->setPacing(false, 0);
+        emu_->model().setAccessLevel(emu::kLevelFactory);
+        emu_->clearLog();
+        linkState().ChecksumDisabled = false;
+        linkState().PauseRefresh = false;
+        linkState().CommBusy = false;
+        logMark_ = link::ComLog().nextSlot();
+    }
+
+    void cleanup() {
+        for (const auto &c : hooks_) {
+            disconnect(c);
+        }
+        hooks_.clear();
+        if (!emu_->isRunning()) {
+            emu_->plugIn();
+        }
+    }
+
+    // The checksum goes out after the CR and the echo of the number is
+    // compared as a number ("R 23 " answers "R 023").
+    void knownAnswers_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("checksum");
+        QTest::addColumn<QString>("replyStart");
+        QTest::addColumn<bool>("viaSetCommand");
+        QTest::newRow("read 023") << "R 023\r"
+                                  << "4E"
+                                  << "R 23 " << false;
+        QTest::newRow("action 57 2") << "S 57 2\r"
+                                     << "6E"
+                                     << "S 57 2" << true;
+    }
+    void knownAnswers() {
+        QFETCH(QString, request);
+        QFETCH(QString, checksum);
+        QFETCH(QString, replyStart);
+        QFETCH(bool, viaSetCommand);
+        QCOMPARE(link::CalcChecksum(request), checksum);
+
+        QString reply = QStringLiteral("stale");
+        const qint64 t0 = platform::monotonicMs();
+        const bool ok = viaSetCommand ? link::SendSetCommand(request, reply)
+                                      : link::MeterTransaction(request, reply);
+        const qint64 elapsed = platform::monotonicMs() - t0;
+        QVERIFY(ok);
+        QVERIFY2(reply.startsWith(replyStart), qPrintable(reply));
+        QVERIFY(!reply.contains(u'\r'));
+        if (viaSetCommand) {
+            QVERIFY(elapsed >= 200);  // two waits of 100 ms after the exchange
+        }
+
+        // On the wire exactly once, checksum after the CR; logged raw.
+        QString wire = request;
+        wire.replace(u'\r', QStringLiteral("<CR>"));
+        const QStringList rx = emu_->requestLog().filter(QStringLiteral(" RX "));
+        QCOMPARE(rx.size(), 1);
+        QVERIFY2(rx.first().endsWith(QStringLiteral("RX ") + wire + checksum),
+                 qPrintable(rx.first()));
+        QCOMPARE(loggedWith(QStringLiteral("Request:  ")), QStringList{request + checksum});
+        const QStringList responses = loggedWith(QStringLiteral("Response: "));
+        QCOMPARE(responses.size(), 1);
+        QVERIFY(responses.first().startsWith(reply + u'\r'));
+        QVERIFY(link::VerifyChecksum(responses.first()));
+    }
+
+    // Requests that fail the checks never reach the wire: four attempts of
+    // 10 ms, nothing logged or counted, reply empty, PauseRefresh untouched.
+    void invalidRequestsNeverSent_data() {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("parameter 301") << "R 301\r";
+        QTest::newRow("31 characters") << "S 102 " + QString(24, u'1') + "\r";
+        QTest::newRow("CR inside (second request)") << "S 042 ab\rS 57 2\r";
+        QTest::newRow("control character") << "S 102 1\x01\r";
+        QTest::newRow("tab") << "S 102 1\t\r";
+        QTest::newRow("non-ASCII") << QString("S 102 1") + QChar(0xE9) + "\r";
+        QTest::newRow("first blank not at column 2") << "R023\r";
+        QTest::newRow("number ends after column 6") << "R 0233\r";
+        QTest::newRow("no number at all") << "R\r";
+        QTest::newRow("empty") << "";
+    }
+    void invalidRequestsNeverSent() {
+        QFETCH(QString, request);
+        linkState().PauseRefresh = true;
+        const qint32 errors = linkState().CommErrorCount;
+        QString reply = QStringLiteral("stale");
+        const qint64 t0 = platform::monotonicMs();
+        QVERIFY(!link::MeterTransaction(request, reply));
+        QVERIFY(platform::monotonicMs() - t0 >= 4 * link::kRetryPauseMs);
+        QVERIFY(reply.isEmpty());
+        QVERIFY(linkState().PauseRefresh);
+        QCOMPARE(linkState().CommErrorCount, errors);
+        QVERIFY(!linkState().CommBusy);
+        platform::pumpUntil([] { return false; }, 30);  // anything on the wire arrives
+        QCOMPARE(emu_->receivedLines(), QStringList{});
+        QCOMPARE(logged(), QStringList{});
+    }
+
+    // Boundary requests that pass the checks do go out.
+    void boundaryRequestsSent_data() {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("parameter 300") << "R 300\r";
+        QTest::newRow("plain number") << "R 23\r";
+        QTest::newRow("30 characters") << "S 102 " + QString(23, u'1') + "\r";
+    }
+    void boundaryRequestsSent() {
+        QFETCH(QString, request);
+        QString reply;
+        link::MeterTransaction(request, reply);
+        QVERIFY(!emu_->receivedLines().isEmpty());
+        QCOMPARE(emu_->receivedLines().first(), request.chopped(1));
+    }
+
+    // A reply that passes the checksum but not the echo check is logged as a
+    // normal response, not counted, and the request is sent four times.
+    void wrongEchoRetried_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("other parameter number") << Fault::WrongNumber;
+        QTest::newRow("other verb") << Fault::WrongVerb;
+        QTest::newRow("no second blank") << Fault::NoSecondBlank;
+        QTest::newRow("over 30 characters") << Fault::OverLong;
+    }
+    void wrongEchoRetried() {
+        QFETCH(Fault, fault);
+        emu_->addFault(FaultRule{fault});
+        const qint32 errors = linkState().CommErrorCount;
+        QString reply = QStringLiteral("stale");
+        QVERIFY(!link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QVERIFY(reply.isEmpty());
+        QCOMPARE(emu_->receivedLines(), QStringList(4, QStringLiteral("R 023")));
+        const QStringList responses = loggedWith(QStringLiteral("Response: "));
+        QCOMPARE(responses.size(), 4);
+        for (const QString &r : responses) {
+            // Logged as it came (an echo of parameter 24 is masked like a password reply).
+            QVERIFY(!r.startsWith(QStringLiteral("R 23 ")) || r.indexOf(u'\r') > 30);
+        }
+        QCOMPARE(linkState().CommErrorCount, errors);
+    }
+
+    // No reply, a wrong checksum and a lower-case checksum: each attempt is
+    // logged with what was received, counted and shown in the error box.
+    void replyErrorsCounted_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("lower-case checksum") << Fault::LowerCaseChecksum;
+        QTest::newRow("wrong checksum") << Fault::BadChecksum;
+        QTest::newRow("no reply") << Fault::NoReply;
+    }
+    void replyErrorsCounted() {
+        QFETCH(Fault, fault);
+        // A value whose checksum holds a letter, so that lower case differs.
+        QString value;
+        for (int i = 0;
+             !link::CalcChecksum("R 23 " + value + "\r").contains(QRegularExpression("[A-F]"));
+             ++i) {
+            value = QStringLiteral("V%1").arg(i);
+        }
+        const QString version = emu_->model().param(23);
+        emu_->model().setParam(23, value);
+        emu_->addFault(FaultRule{fault});
+        const qint32 errors = linkState().CommErrorCount;
+        QString reply = QStringLiteral("stale");
+        QVERIFY(!link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        emu_->model().setParam(23, version);
+        QVERIFY(reply.isEmpty());
+        QCOMPARE(emu_->receivedLines().size(), 4);
+        QCOMPARE(linkState().CommErrorCount, errors + 4);
+        QCOMPARE(linkState().text_comm_error.text,
+                 QString::number(errors + 4) + QStringLiteral(": No Response Detected"));
+        QCOMPARE(linkState().text_comm_error.background,
+                 link::ErrorBox::Background::WindowBackground);
+        QCOMPARE(loggedWith(QStringLiteral("Response: ")), QStringList{});
+        const QStringList errs = loggedWith(QStringLiteral("Err Response Detected, rx="));
+        QCOMPARE(errs.size(), 4);
+        for (const QString &raw : errs) {
+            if (fault == Fault::NoReply) {
+                QCOMPARE(raw, QString());
+                continue;
+            }
+            QVERIFY2(raw.startsWith(QStringLiteral("R 23 ")), qPrintable(raw));
+            const QString right = link::CalcChecksum(raw);
+            QCOMPARE(raw.right(2) == right.toLower(), fault == Fault::LowerCaseChecksum);
+            QVERIFY(!link::VerifyChecksum(raw));
+        }
+    }
+
+    // A reply written in pieces completes only at CR plus two characters.
+    void splitReplyAccepted() {
+        emu_->addFault(FaultRule{Fault::SplitReply});
+        QString reply;
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QVERIFY(reply.startsWith(QStringLiteral("R 23 ")));
+        QCOMPARE(emu_->receivedLines().size(), 1);
+    }
+
+    void checksumOff() {
+        linkState().ChecksumDisabled = true;
+        emu_->setChecksumEnabled(false);
+        QString reply;
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QVERIFY(reply.startsWith(QStringLiteral("R 23 ")));
+        const QStringList rx = emu_->requestLog().filter(QStringLiteral(" RX "));
+        QCOMPARE(rx.size(), 1);
+        QVERIFY2(rx.first().endsWith(QStringLiteral("RX R 023<CR>")), qPrintable(rx.first()));
+        QCOMPARE(loggedWith(QStringLiteral("Request:  ")), QStringList{});
+        QCOMPARE(loggedWith(QStringLiteral("Response: ")), QStringList{reply + u'\r'});
+    }
+
+    // Passwords (parameters 24 and 42) never reach the log in clear, checksum
+    // characters included; the wire and the caller's reply are unchanged.
+    void passwordsMasked_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("S 024 request and reply")
+            << "S 024 Zq7secret\r" << Fault::None << "Zq7secret";
+        QTest::newRow("S 24 with error replies")
+            << "S 24 Zq7secret\r" << Fault::BadChecksum << "Zq7secret";
+        QTest::newRow("R 042 reply") << "R 042\r" << Fault::None << "Pw42value";
+        QTest::newRow("S 042 request") << "S 042 Pw42value\r" << Fault::None << "Pw42value";
+    }
+    void passwordsMasked() {
+        QFETCH(QString, request);
+        QFETCH(Fault, fault);
+        QFETCH(QString, secret);
+        emu_->model().setParam(42, QStringLiteral("Pw42value"));
+        if (fault != Fault::None) {
+            emu_->addFault(FaultRule{fault});
+        }
+        QString reply;
+        const bool ok = link::MeterTransaction(request, reply);
+        QCOMPARE(ok, fault == Fault::None);
+
+        QVERIFY(emu_->receivedLines().first().startsWith(request.chopped(1)));  // the wire is clear
+        const QStringList lines = logged();
+        QVERIFY(!lines.isEmpty());
+        for (const QString &line : lines) {
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+        }
+        const QStringList requests = loggedWith(QStringLiteral("Request:  "));
+        QVERIFY(!requests.isEmpty());
+        for (const QString &r : requests) {
+            QCOMPARE(masked(r), request.count(u' ') == 2);  // "R 042" carries nothing to hide
+        }
+        const QStringList replies = fault == Fault::None
+                                        ? loggedWith(QStringLiteral("Response: "))
+                                        : loggedWith(QStringLiteral("Err Response Detected, rx="));
+        QVERIFY(!replies.isEmpty());
+        for (const QString &r : replies) {
+            QVERIFY2(masked(r), qPrintable(r));
+        }
+        if (request.startsWith(QStringLiteral("R 042"))) {
+            QCOMPARE(reply, QStringLiteral("R 42 Pw42value"));
+        }
+    }
+
+    // A handler that changes PauseRefresh during the reply wait is undone: the
+    // flag ends as it was just before the last request was sent.
+    void pauseRefreshRestored_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("setOnLine");  // the request during whose wait a handler sets it
+        QTest::newRow("valid reply") << Fault::None << 1;
+        QTest::newRow("four failed attempts") << Fault::WrongNumber << 4;
+    }
+    void pauseRefreshRestored() {
+        QFETCH(Fault, fault);
+        QFETCH(int, setOnLine);
+        if (fault != Fault::None) {
+            emu_->addFault(FaultRule{fault});
+        }
+        int lines = 0;
+        onRequest([&lines, setOnLine](const QString &) {
+            if (++lines == setOnLine) {
+                linkState().PauseRefresh = true;
+            }
+        });
+        QString reply;
+        QCOMPARE(link::MeterTransaction(QStringLiteral("R 023\r"), reply), fault == Fault::None);
+        QCOMPARE(lines, setOnLine);
+        QVERIFY(!linkState().PauseRefresh);
+    }
+
+    // A timer tick during a reply wait starts a second transaction: it waits
+    // out the lock, takes over the link and succeeds; the first one's attempt
+    // then fails (counted) and its retry succeeds.
+    void nestedTransactionFromTimer() {
+        emu_->setPacing(false, 30);  // the first reply wait lasts about 30 ms
+        QString innerReply;
+        bool innerOk = false;
+        qint64 innerElapsed = 0;
+        QTimer::singleShot(10, this, [&] {
+            const qint64 t0 = platform::monotonicMs();
+            innerOk = link::MeterTransaction(QStringLiteral("R 012\r"), innerReply);
+            innerElapsed = platform::monotonicMs() - t0;
+        });
+        const qint32 errors = linkState().CommErrorCount;
+        const double cpu0 = cpuMs();
+        QString outerReply;
+        const bool outerOk = link::MeterTransaction(QStringLiteral("R 023\r"), outerReply);
+        const double cpu = cpuMs() - cpu0;
+
+        QVERIFY(innerOk);
+        QVERIFY(outerOk);
+        QVERIFY2(innerReply.startsWith(QStringLiteral("R 12 ")), qPrintable(innerReply));
+        QVERIFY2(outerReply.startsWith(QStringLiteral("R 23 ")), qPrintable(outerReply));
+        QVERIFY(innerElapsed >= link::kCommBusyWaitMs);    // the lock was held
+        QCOMPARE(linkState().CommErrorCount, errors + 1);  // the interrupted attempt
+        QCOMPARE(emu_->receivedLines(),
+                 (QStringList{QStringLiteral("R 023"), QStringLiteral("R 012"),
+                              QStringLiteral("R 023")}));
+        QVERIFY(!linkState().CommBusy);
+        QVERIFY2(cpu < 0.5 * innerElapsed, qPrintable(QString::number(cpu)));  // no spinning
+    }
+
+    // A busy link delays a transaction by a bounded time, without spinning;
+    // a lock released early lets it go at once.
+    void busyLockBounded_data() {
+        QTest::addColumn<int>("releaseAfterMs");  // -1: never released
+        QTest::newRow("never released") << -1;
+        QTest::newRow("released after 20 ms") << 20;
+    }
+    void busyLockBounded() {
+        QFETCH(int, releaseAfterMs);
+        linkState().CommBusy = true;
+        if (releaseAfterMs >= 0) {
+            QTimer::singleShot(releaseAfterMs, this, [] { linkState().CommBusy = false; });
+        }
+        const double cpu0 = cpuMs();
+        const qint64 t0 = platform::monotonicMs();
+        QString reply;
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        const qint64 elapsed = platform::monotonicMs() - t0;
+        const double cpu = cpuMs() - cpu0;
+        QVERIFY(!linkState().CommBusy);
+        if (releaseAfterMs < 0) {
+            QVERIFY(elapsed >= link::kCommBusyWaitMs);
+            QVERIFY2(cpu < 0.5 * elapsed, qPrintable(QString::number(cpu)));
+        } else {
+            QVERIFY2(elapsed < link::kCommBusyWaitMs, qPrintable(QString::number(elapsed)));
+        }
+    }
+
+    // One shared wait timer, but no wait ends before its own time; a long
+    // wait inside a short one holds the short one until it ends.
+    void nestedWaits_data() {
+        QTest::addColumn<int>("outerMs");
+        QTest::addColumn<int>("innerMs");
+        QTest::newRow("200 ms inside 10 ms") << 10 << 200;
+        QTest::newRow("10 ms inside 200 ms") << 200 << 10;
+        QTest::newRow("30 ms inside 60 ms") << 60 << 30;
+    }
+    void nestedWaits() {
+        QFETCH(int, outerMs);
+        QFETCH(int, innerMs);
+        qint64 innerStart = -1;
+        qint64 innerEnd = -1;
+        QTimer::singleShot(2, this, [&] {
+            innerStart = platform::monotonicMs();
+            link::Wait_ms(innerMs);
+            innerEnd = platform::monotonicMs();
+        });
+        const double cpu0 = cpuMs();
+        const qint64 t0 = platform::monotonicMs();
+        link::Wait_ms(outerMs);
+        const qint64 outerEnd = platform::monotonicMs();
+        QVERIFY(innerStart >= 0);  // the tick ran inside the outer wait
+        QVERIFY(innerEnd - innerStart >= innerMs);
+        QVERIFY(outerEnd - t0 >= outerMs);
+        QVERIFY(outerEnd >= innerEnd);
+        QVERIFY2(cpuMs() - cpu0 < 0.5 * (outerEnd - t0), "the wait spins");
+    }
+
+    // The meter's USB pulled in the middle of a transaction: that one and the
+    // next fail cleanly; once the port is back the link works again.
+    void usbPullMidTransaction() {
+        emu_->setPacing(false, 50);  // the reply is due 50 ms after the request
+        bool pulled = false;
+        onRequest([this, &pulled](const QString &) {
+            if (!pulled) {
+                pulled = true;
+                QTimer::singleShot(0, emu_.get(), [this] { emu_->unplug(-1); });
+            }
+        });
+        QString reply = QStringLiteral("stale");
+        QVERIFY(!link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QVERIFY(pulled);
+        QVERIFY(reply.isEmpty());
+        QVERIFY(!link::MeterTransaction(QStringLiteral("R 012\r"), reply));
+        QVERIFY(reply.isEmpty());
+        QVERIFY(!linkState().CommBusy);
+
+        emu_->plugIn();
+        emu_->setPacing(false, 0);
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QVERIFY(reply.startsWith(QStringLiteral("R 23 ")));
+        QVERIFY(linkState().MSComm1->isOpen());
+    }
+
+    // The file line of a logged request: timestamp, two blanks, "Request:  ",
+    // the request with its CR, the checksum characters, CR LF.
+    void logFileLines() {
+        QString reply;
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("KX4_log.txt"));
+        test::ScriptedPrompts prompts;
+        prompts.expectInput(path, QStringLiteral("Enter Log Filename"));
+        link::PrintComLog();
+        QCOMPARE(prompts.remaining(), 0);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        const QRegularExpression request(
+            QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d  Request:  R 023\\r4E\\r$"));
+        const QRegularExpression response(
+            QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d  Response: R 23 "
+                           "[^\\r]*\\r[0-9A-F]{2}\\r$"));
+        QVERIFY(lines.size() >= 3);
+        QVERIFY2(request.match(QString::fromLatin1(lines.at(lines.size() - 3))).hasMatch(),
+                 lines.at(lines.size() - 3).constData());
+        QVERIFY2(response.match(QString::fromLatin1(lines.at(lines.size() - 2))).hasMatch(),
+                 lines.at(lines.size() - 2).constData());
+        QVERIFY(lines.last().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(LinkTest)
+#include "tst_link.moc"

@@ -1,0 +1,51 @@
+// Runs ScriptedPrompts into the situations where it must fail the running
+// test; test_prompts starts it once per case and reads its verdict.
+
+#include "platform/Prompts.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QTest>
+
+using namespace kestiva::platform;
+
+class ScriptedPromptsProbe : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unexpectedMessage() {
+        kestiva::test::ScriptedPrompts prompts;
+        const Answer answer = messageBox("Reset the total?", Buttons::YesNo, Icon::Question);
+        qInfo("returned %s", answer == Answer::No ? "No" : "other");
+    }
+    void unexpectedInput() {
+        kestiva::test::ScriptedPrompts prompts;
+        const InputAnswer answer = inputBox("Enter Password:", QString(), QString(), true);
+        qInfo("returned %s", answer.cancelled && answer.text.isEmpty() ? "cancelled" : "text");
+    }
+    void wrongKind() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectInput("5");
+        const Answer answer = messageBox("No response detected", Buttons::OkCancel);
+        qInfo("returned %s", answer == Answer::Cancel ? "Cancel" : "other");
+    }
+    void answerNotAButton() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectMessage(Answer::Yes);
+        messageBox("Invalid Port !", Buttons::Ok);
+    }
+    void textMismatch() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectInput("12", "Hi Flow Alarm");
+        inputBox("Enter Lo Flow Alarm");
+    }
+    void scriptMatches() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectInput("12", "Hi Flow").expectMessage(Answer::Ok, "done");
+        QCOMPARE(inputBox("Enter Hi Flow Alarm").text, QStringLiteral("12"));
+        QCOMPARE(messageBox("All done"), Answer::Ok);
+        QCOMPARE(prompts.remaining(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ScriptedPromptsProbe)
+#include "scripted_prompts_probe.moc"

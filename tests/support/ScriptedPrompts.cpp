@@ -1,0 +1,185 @@
+#include "ScriptedPrompts.h"
+
+#include <QTest>
+
+namespace kestiva::test {
+
+namespace {
+
+const char *buttonsName(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok:
+            return "Ok";
+        case Buttons::OkCancel:
+            return "OkCancel";
+        case Buttons::YesNo:
+            return "YesNo";
+        case Buttons::YesNoCancel:
+            return "YesNoCancel";
+    }
+    return "?";
+}
+
+const char *answerName(Answer answer) {
+    switch (answer) {
+        case Answer::Ok:
+            return "Ok";
+        case Answer::Cancel:
+            return "Cancel";
+        case Answer::Yes:
+            return "Yes";
+        case Answer::No:
+            return "No";
+    }
+    return "?";
+}
+
+bool answerFits(Answer answer, Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok:
+            return answer == Answer::Ok;
+        case Buttons::OkCancel:
+            return answer == Answer::Ok || answer == Answer::Cancel;
+        case Buttons::YesNo:
+            return answer == Answer::Yes || answer == Answer::No;
+        case Buttons::YesNoCancel:
+            return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
+    }
+    return false;
+}
+
+// What a user who backs out of the box would answer.
+Answer refusal(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::OkCancel:
+        case Buttons::YesNoCancel:
+            break;
+    }
+    return Answer::Cancel;
+}
+
+void fail(const QString &message) {
+    const QByteArray text = ("ScriptedPrompts: " + message).toUtf8();
+    QTest::qFail(text.constData(), __FILE__, __LINE__);
+}
+
+}  // namespace
+
+ScriptedPrompts::ScriptedPrompts() : previous_(platform::installedPromptService()) {
+    platform::setPromptService(this);
+}
+
+ScriptedPrompts::~ScriptedPrompts() {
+    if (platform::installedPromptService() == this) {
+        platform::setPromptService(previous_);
+    }
+}
+
+ScriptedPrompts &ScriptedPrompts::expectMessage(Answer answer, const QString &textContains) {
+    script_.append(Step{PromptRequest::Kind::Message, answer, QString(), false, textContains});
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::expectInput(const QString &text, const QString &promptContains) {
+    script_.append(Step{PromptRequest::Kind::Input, Answer::Ok, text, false, promptContains});
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::expectInputCancel(const QString &promptContains) {
+    script_.append(
+        Step{PromptRequest::Kind::Input, Answer::Cancel, QString(), true, promptContains});
+    return *this;
+}
+
+int ScriptedPrompts::remaining() const {
+    return static_cast<int>(script_.size());
+}
+
+void ScriptedPrompts::clear() {
+    script_.clear();
+    requests.clear();
+}
+
+QStringList ScriptedPrompts::texts() const {
+    QStringList all;
+    for (const PromptRequest &request : requests) {
+        all << request.text;
+    }
+    return all;
+}
+
+Answer ScriptedPrompts::message(const QString &text, const QString &title, Buttons buttons,
+                                Icon icon) {
+    PromptRequest request;
+    request.kind = PromptRequest::Kind::Message;
+    request.text = text;
+    request.title = title;
+    request.buttons = buttons;
+    request.icon = icon;
+    requests.append(request);
+
+    const QString asked = QStringLiteral("message box \"%1\" (title \"%2\", buttons %3)")
+                              .arg(text, title, QLatin1String(buttonsName(buttons)));
+    if (script_.isEmpty()) {
+        fail(QStringLiteral("unexpected %1: no answer scripted").arg(asked));
+        return refusal(buttons);
+    }
+    const Step step = script_.takeFirst();
+    if (step.kind != PromptRequest::Kind::Message) {
+        fail(QStringLiteral("unexpected %1: the script expected an input box next").arg(asked));
+        return refusal(buttons);
+    }
+    if (!step.contains.isEmpty() && !text.contains(step.contains)) {
+        fail(QStringLiteral("%1 does not contain the expected \"%2\"").arg(asked, step.contains));
+    }
+    if (!answerFits(step.answer, buttons)) {
+        fail(QStringLiteral("scripted answer %1 is not a button of %2")
+                 .arg(QLatin1String(answerName(step.answer)), asked));
+        return refusal(buttons);
+    }
+    return step.answer;
+}
+
+InputAnswer ScriptedPrompts::input(const QString &prompt, const QString &title,
+                                   const QString &defaultText, bool masked) {
+    PromptRequest request;
+    request.kind = PromptRequest::Kind::Input;
+    request.text = prompt;
+    request.title = title;
+    request.defaultText = defaultText;
+    request.masked = masked;
+    requests.append(request);
+
+    const QString asked = QStringLiteral("input box \"%1\" (title \"%2\")").arg(prompt, title);
+    if (script_.isEmpty()) {
+        fail(QStringLiteral("unexpected %1: no answer scripted").arg(asked));
+        return InputAnswer{QString(), true};
+    }
+    const Step step = script_.takeFirst();
+    if (step.kind != PromptRequest::Kind::Input) {
+        fail(QStringLiteral("unexpected %1: the script expected a message box next").arg(asked));
+        return InputAnswer{QString(), true};
+    }
+    if (!step.contains.isEmpty() && !prompt.contains(step.contains)) {
+        fail(QStringLiteral("%1 does not contain the expected \"%2\"").arg(asked, step.contains));
+    }
+    if (step.cancel) {
+        return InputAnswer{QString(), true};
+    }
+    return InputAnswer{step.text, false};
+}
+
+PromptServiceGuard::PromptServiceGuard(platform::PromptService &service)
+    : previous_(platform::installedPromptService()) {
+    platform::setPromptService(&service);
+}
+
+PromptServiceGuard::~PromptServiceGuard() {
+    platform::setPromptService(previous_);
+}
+
+}  // namespace kestiva::test

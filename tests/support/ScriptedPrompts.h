@@ -1,0 +1,88 @@
+#pragma once
+// A prompt service for tests: answers message and input boxes from a script
+// given in advance (first in, first out) and records every box it was asked.
+// A box it has no answer for, or one that does not fit the next answer, fails
+// the running test and is answered Cancel (No for Yes/No boxes).
+//
+//     kestiva::test::ScriptedPrompts prompts;          // installed until it goes
+//     prompts.expectMessage(Answer::Yes, "disable Nan Detect");
+//     prompts.expectInput("12.5");
+//     ... run the code under test ...
+//     QCOMPARE(prompts.remaining(), 0);
+//     QCOMPARE(prompts.requests.at(0).title, "Kestiva");
+
+#include "platform/Prompts.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kestiva::test {
+
+using platform::Answer;
+using platform::Buttons;
+using platform::Icon;
+using platform::InputAnswer;
+
+struct PromptRequest {
+    enum class Kind { Message, Input };
+    Kind kind = Kind::Message;
+    QString text;  // the message or the input prompt
+    QString title;
+    Buttons buttons = Buttons::Ok;  // messages only
+    Icon icon = Icon::None;         // messages only
+    QString defaultText;            // input only
+    bool masked = false;            // input only
+};
+
+class ScriptedPrompts : public platform::PromptService {
+public:
+    // Installs itself as the prompt service; the destructor puts the previous one back.
+    ScriptedPrompts();
+    ~ScriptedPrompts() override;
+    ScriptedPrompts(const ScriptedPrompts &) = delete;
+    ScriptedPrompts &operator=(const ScriptedPrompts &) = delete;
+
+    // The next box is a message box answered with answer. When textContains is
+    // given, the box's text must contain it.
+    ScriptedPrompts &expectMessage(Answer answer, const QString &textContains = QString());
+    // The next box is an input box answered with text (OK pressed).
+    ScriptedPrompts &expectInput(const QString &text, const QString &promptContains = QString());
+    // The next box is an input box the user cancels.
+    ScriptedPrompts &expectInputCancel(const QString &promptContains = QString());
+
+    int remaining() const;  // scripted answers not used yet
+    void clear();           // forgets the script and the recorded requests
+
+    QList<PromptRequest> requests;  // every box asked, in order
+    QStringList texts() const;      // the text of every box asked, in order
+
+    Answer message(const QString &text, const QString &title, Buttons buttons, Icon icon) override;
+    InputAnswer input(const QString &prompt, const QString &title, const QString &defaultText,
+                      bool masked) override;
+
+private:
+    struct Step {
+        PromptRequest::Kind kind;
+        Answer answer = Answer::Ok;
+        QString text;
+        bool cancel = false;
+        QString contains;
+    };
+    QList<Step> script_;
+    platform::PromptService *previous_;
+};
+
+// Installs any prompt service for a scope and restores the previous one.
+class PromptServiceGuard {
+public:
+    explicit PromptServiceGuard(platform::PromptService &service);
+    ~PromptServiceGuard();
+    PromptServiceGuard(const PromptServiceGuard &) = delete;
+    PromptServiceGuard &operator=(const PromptServiceGuard &) = delete;
+
+private:
+    platform::PromptService *previous_;
+};
+
+}  // namespace kestiva::test

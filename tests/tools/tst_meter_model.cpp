@@ -1,0 +1,432 @@
+// The emulated meter's parameters, request handling, access levels, actions
+// and live values, without any serial line.
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "MeterModel.h"
+
+using namespace kestiva::emu;
+
+namespace {
+
+// A clock the test moves by hand.
+struct FakeClock {
+    qint64 ms = 1000;
+    MeterModel::Clock clock() {
+        return [this] { return ms; };
+    }
+};
+
+AccessCodes testCodes() {
+    AccessCodes c;
+    c.factoryAccessCode = QStringLiteral("fac-7731");
+    c.defaultUserPassword = QStringLiteral("user-42");
+    c.fieldServiceCode = QStringLiteral("field-19");
+    return c;
+}
+
+double valueOf(const QString &reply) {
+    // The text after the second blank, read as a number.
+    const int b1 = int(reply.indexOf(QLatin1Char(' ')));
+    const int b2 = int(reply.indexOf(QLatin1Char(' '), b1 + 1));
+    return reply.mid(b2 + 1).toDouble();
+}
+
+}  // namespace
+
+class TstMeterModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void requestForms_data();
+    void requestForms();
+    void presetVersionTexts_data();
+    void presetVersionTexts();
+    void setHoldsValue_data();
+    void setHoldsValue();
+    void accessLevels_data();
+    void accessLevels();
+    void refusedSetsKeepValue_data();
+    void refusedSetsKeepValue();
+    void resetTotalAction();
+    void simulationActions();
+    void liveValuesMove();
+    void totalIntegratesFlow_data();
+    void totalIntegratesFlow();
+    void alarmWord();
+    void pinnedLiveValue();
+    void everyParameterHasAValue();
+    void accessFile();
+};
+
+void TstMeterModel::requestForms_data() {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("read with leading zeros") << "R 023"
+                                             << "R 23 KX4B V2.10";
+    QTest::newRow("read plain number") << "R 23"
+                                       << "R 23 KX4B V2.10";
+    QTest::newRow("model") << "R 059"
+                           << "R 59 KX4B";
+    QTest::newRow("unit code") << "R 022"
+                               << "R 22 0";
+    QTest::newRow("highest number") << "R 300"
+                                    << "R 300 0";
+    QTest::newRow("above 300") << "R 301"
+                               << "";
+    QTest::newRow("four digits") << "R 0023"
+                                 << "";
+    QTest::newRow("unknown verb") << "X 023"
+                                  << "";
+    QTest::newRow("lower-case verb") << "r 023"
+                                     << "";
+    QTest::newRow("no blank") << "R023"
+                              << "";
+    QTest::newRow("two blanks") << "R  023"
+                                << "";
+    QTest::newRow("no number") << "R "
+                               << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("30 characters") << "S 034 " + QString(24, QLatin1Char('x')) << "S 34 100234";
+    QTest::newRow("31 characters") << "S 034 " + QString(25, QLatin1Char('x')) << "";
+    QTest::newRow("set action echo") << "S 57 0"
+                                     << "S 57 0";
+}
+
+void TstMeterModel::requestForms() {
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    MeterModel m(Preset::KX4B_V2);
+    QCOMPARE(m.handleRequest(request), reply);
+}
+
+void TstMeterModel::presetVersionTexts_data() {
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<double>("firmware");  // number from the 7th character of the version text
+    QTest::addColumn<QString>("tag");      // the model tag the program must find
+    QTest::addColumn<QString>("notTag");   // a tag it must not find
+    QTest::addColumn<int>("zeroEnable");   // parameter 277
+    QTest::newRow("KX4B V2") << int(Preset::KX4B_V2) << 0.0 << "KX4B V2"
+                             << "KX4 V" << 1;
+    QTest::newRow("KX4 3.05") << int(Preset::KX4_305) << 3.05 << "KX4 V"
+                              << "KX4B" << 0;
+    QTest::newRow("KX4 3.02") << int(Preset::KX4_302) << 3.02 << "KX4 V"
+                              << "KX5" << 0;
+    QTest::newRow("KX5") << int(Preset::KX5) << 3.10 << "KX5 V"
+                         << "KX4" << 0;
+    QTest::newRow("Vr") << int(Preset::Vr) << 3.04 << "Vr"
+                        << "KX4 V" << 0;
+    QTest::newRow("KX4 G") << int(Preset::KX4_G) << 3.05 << "KX4 G"
+                           << "KX4 G.r" << 0;
+    QTest::newRow("KX4 S") << int(Preset::KX4_S) << 3.04 << "KX4 S"
+                           << "KX4 G" << 0;
+}
+
+void TstMeterModel::presetVersionTexts() {
+    QFETCH(int, preset);
+    QFETCH(double, firmware);
+    QFETCH(QString, tag);
+    QFETCH(QString, notTag);
+    QFETCH(int, zeroEnable);
+    MeterModel m(static_cast<Preset>(preset));
+    // The program keeps the reply from its 5th character (the blank before the value).
+    const QString version = m.handleRequest(QStringLiteral("R 023")).mid(4);
+    QVERIFY(version.startsWith(QLatin1Char(' ')));
+    // The firmware number: the leading number from the 7th character, blanks skipped.
+    static const QRegularExpression lead(QStringLiteral("^\\s*([0-9]+(\\.[0-9]*)?)"));
+    const auto match = lead.match(version.mid(6));
+    const double v = match.hasMatch() ? match.captured(1).toDouble() : 0.0;
+    QCOMPARE(v, firmware);
+    QVERIFY2(version.contains(tag), qPrintable(version));
+    QVERIFY2(!version.contains(notTag), qPrintable(version));
+    QVERIFY(m.handleRequest(QStringLiteral("R 059")).mid(5).contains(QLatin1String("KX")));
+    QCOMPARE(m.param(277), QString::number(zeroEnable));
+    QCOMPARE(m.param(124), QStringLiteral("0"));  // simulation allowed
+}
+
+void TstMeterModel::setHoldsValue_data() {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("unit code") << "S 022 3"
+                               << "S 22 3" << 22 << "3";
+    QTest::newRow("plain number") << "S 22 27"
+                                  << "S 22 27" << 22 << "27";
+    QTest::newRow("number with blank before it") << "S 037  71.50"
+                                                 << "S 37 71.5" << 37 << "71.5";
+    QTest::newRow("number without leading 0") << "S 040 .5"
+                                              << "S 40 0.5" << 40 << "0.5";
+    QTest::newRow("negative number") << "S 105 -20"
+                                     << "S 105 -20" << 105 << "-20";
+    QTest::newRow("text") << "S 034 AB-123"
+                          << "S 34 AB-123" << 34 << "AB-123";
+    QTest::newRow("flow unit out of range") << "S 022 28"
+                                            << "S 22 0" << 22 << "0";
+    QTest::newRow("temperature unit out of range") << "S 38 2"
+                                                   << "S 38 0" << 38 << "0";
+    QTest::newRow("not a number") << "S 037 warm"
+                                  << "S 37 70" << 37 << "70";
+    QTest::newRow("simulation mode") << "S 100 6"
+                                     << "S 100 6" << 100 << "6";
+    QTest::newRow("user password") << "S 042 newpw"
+                                   << "S 42 newpw" << 42 << "newpw";
+}
+
+void TstMeterModel::setHoldsValue() {
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    QFETCH(int, param);
+    QFETCH(QString, held);
+    MeterModel m;
+    m.setAccessCodes(testCodes());
+    QCOMPARE(m.handleRequest(QStringLiteral("S 024 user-42")), QStringLiteral("S 24 1"));
+    QCOMPARE(m.handleRequest(request), reply);
+    QCOMPARE(m.param(param), held);
+    QCOMPARE(m.handleRequest(QStringLiteral("R %1").arg(param, 3, 10, QLatin1Char('0'))),
+             QStringLiteral("R %1 %2").arg(param).arg(held));
+}
+
+void TstMeterModel::accessLevels_data() {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("level");
+    QTest::newRow("factory") << "S 024 fac-7731" << 3;
+    QTest::newRow("factory, plain number") << "S 24 fac-7731" << 3;
+    QTest::newRow("field service") << "S 024 field-19" << 2;
+    QTest::newRow("default user") << "S 024 user-42" << 1;
+    QTest::newRow("unknown") << "S 024 guess" << 0;
+    QTest::newRow("question mark") << "S 24 ?" << 0;
+    QTest::newRow("empty") << "S 024 " << 0;
+    QTest::newRow("other case") << "S 024 FAC-7731" << 0;
+    QTest::newRow("trailing blank") << "S 024 user-42 " << 0;
+}
+
+void TstMeterModel::accessLevels() {
+    QFETCH(QString, request);
+    QFETCH(int, level);
+    MeterModel m;
+    m.setAccessCodes(testCodes());
+    m.setAccessLevel(2);  // a previous login; every password replaces it
+    QCOMPARE(m.handleRequest(request), QStringLiteral("S 24 %1").arg(level));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 017")), QStringLiteral("R 17 %1").arg(level));
+}
+
+void TstMeterModel::refusedSetsKeepValue_data() {
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("no login, configuration") << "S 24 ?"
+                                             << "S 022 5"
+                                             << "S 22 0";
+    QTest::newRow("no login, action") << "S 24 ?"
+                                      << "S 57 2"
+                                      << "S 57 0";
+    QTest::newRow("user, calibration") << "S 024 user-42"
+                                       << "S 047 2.5"
+                                       << "S 47 1.000000";
+    QTest::newRow("field, calibration") << "S 024 field-19"
+                                        << "S 277 0"
+                                        << "S 277 1";
+    QTest::newRow("factory, calibration") << "S 024 fac-7731"
+                                          << "S 047 2.5"
+                                          << "S 47 2.5";
+    QTest::newRow("factory, version") << "S 024 fac-7731"
+                                      << "S 023 X"
+                                      << "S 23 KX4B V2.10";
+    QTest::newRow("factory, model") << "S 024 fac-7731"
+                                    << "S 059 X"
+                                    << "S 59 KX4B";
+    QTest::newRow("factory, unknown action") << "S 024 fac-7731"
+                                             << "S 57 99"
+                                             << "S 57 0";
+    QTest::newRow("factory, access level") << "S 024 fac-7731"
+                                           << "S 017 0"
+                                           << "S 17 3";
+}
+
+void TstMeterModel::refusedSetsKeepValue() {
+    QFETCH(QString, login);
+    QFETCH(QString, request);
+    QFETCH(QString, reply);
+    MeterModel m;
+    m.setAccessCodes(testCodes());
+    m.handleRequest(login);
+    QCOMPARE(m.handleRequest(request), reply);
+}
+
+void TstMeterModel::resetTotalAction() {
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setAccessCodes(testCodes());
+    QVERIFY(m.totalNow() > 1000);
+    QVERIFY(m.elapsedHoursNow() > 100);
+    m.setParam(214, QStringLiteral("55.5"));  // a pinned second total is released too
+    m.handleRequest(QStringLiteral("S 024 user-42"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 2")), QStringLiteral("S 57 2"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 020")), QStringLiteral("R 20 0.000"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 021")), QStringLiteral("R 21 0.00"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 214")), QStringLiteral("R 214 0.000"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 215")), QStringLiteral("R 215 0.00"));
+    QCOMPARE(m.param(57), QStringLiteral("2"));
+    fc.ms += 3600 * 1000;  // the total counts on from zero
+    QCOMPARE(valueOf(m.handleRequest(QStringLiteral("R 021"))), 1.0);
+    QVERIFY(valueOf(m.handleRequest(QStringLiteral("R 020"))) > 0);
+}
+
+void TstMeterModel::simulationActions() {
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setAccessCodes(testCodes());
+    m.handleRequest(QStringLiteral("S 024 fac-7731"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 106")), QStringLiteral("R 106 0"));
+    m.handleRequest(QStringLiteral("S 100 6"));  // flow and temperature
+    m.handleRequest(QStringLiteral("S 045 42.5"));
+    m.handleRequest(QStringLiteral("S 046 88"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 3")), QStringLiteral("S 57 3"));
+    QVERIFY(m.simulationRunning());
+    QCOMPARE(m.handleRequest(QStringLiteral("R 106")), QStringLiteral("R 106 256"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 100")), QStringLiteral("R 100 134"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 000")), QStringLiteral("R 0 42.500"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 012")), QStringLiteral("R 12 88.00"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 4")), QStringLiteral("S 57 4"));
+    QVERIFY(!m.simulationRunning());
+    QCOMPARE(m.handleRequest(QStringLiteral("R 106")), QStringLiteral("R 106 0"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 100")), QStringLiteral("R 100 6"));
+    QVERIFY(qAbs(valueOf(m.handleRequest(QStringLiteral("R 000"))) - 125) < 5);
+}
+
+void TstMeterModel::liveValuesMove() {
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    QSet<QString> flows;
+    QSet<QString> temps;
+    for (int i = 0; i < 8; ++i) {
+        const double flow = valueOf(m.handleRequest(QStringLiteral("R 000")));
+        const double temp = valueOf(m.handleRequest(QStringLiteral("R 012")));
+        QVERIFY2(flow > 125 * 0.97 && flow < 125 * 1.03, qPrintable(QString::number(flow)));
+        QVERIFY2(temp > 69.4 && temp < 70.6, qPrintable(QString::number(temp)));
+        flows << m.param(0);
+        temps << m.param(12);
+        fc.ms += 7000;
+    }
+    QVERIFY(flows.size() >= 6);
+    QVERIFY(temps.size() >= 6);
+    // Elapsed time grows in hours.
+    const double h0 = m.elapsedHoursNow();
+    fc.ms += 90 * 60 * 1000;
+    QVERIFY(qAbs(m.elapsedHoursNow() - h0 - 1.5) < 1e-9);
+}
+
+void TstMeterModel::totalIntegratesFlow_data() {
+    QTest::addColumn<int>("unitCode");
+    QTest::addColumn<QString>("pinnedFlow");  // empty: the moving flow
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<double>("added");
+    QTest::newRow("SCFM, fixed flow") << 0 << "60" << 60 << 60.0;
+    QTest::newRow("NM3/Hr, fixed flow") << 2 << "60" << 1800 << 30.0;
+    QTest::newRow("KG/Sec, fixed flow") << 6 << "2.5" << 10 << 25.0;
+    QTest::newRow("SCFD, fixed flow") << 24 << "86400" << 5 << 5.0;
+    // Over whole periods of its movement the moving flow adds its base value.
+    QTest::newRow("SCFM, moving flow") << 0 << "" << 120 << 250.0;
+}
+
+void TstMeterModel::totalIntegratesFlow() {
+    QFETCH(int, unitCode);
+    QFETCH(QString, pinnedFlow);
+    QFETCH(int, seconds);
+    QFETCH(double, added);
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setParam(22, QString::number(unitCode));
+    if (!pinnedFlow.isEmpty())
+        m.setParam(0, pinnedFlow);
+    const double before = m.totalNow();
+    const double before2 = valueOf(m.handleRequest(QStringLiteral("R 214")));
+    // Reads in between must not change the sum.
+    for (int i = 0; i < 3; ++i) {
+        fc.ms += seconds * 1000 / 4;
+        m.handleRequest(QStringLiteral("R 020"));
+    }
+    fc.ms += seconds * 1000 - 3 * (seconds * 1000 / 4);
+    QVERIFY2(qAbs(m.totalNow() - before - added) < added * 1e-3,
+             qPrintable(QString::number(m.totalNow() - before)));
+    QVERIFY(qAbs(valueOf(m.handleRequest(QStringLiteral("R 214"))) - before2 - added) <
+            added * 1e-3 + 0.001);
+}
+
+void TstMeterModel::alarmWord() {
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    QCOMPARE(m.handleRequest(QStringLiteral("R 106")), QStringLiteral("R 106 0"));
+    m.setParam(102, QStringLiteral("100"));  // flow above its high limit
+    m.setParam(105, QStringLiteral("80"));   // temperature below its low limit
+    QCOMPARE(m.alarmWord(), MeterModel::kAlarmFlowHigh | MeterModel::kAlarmTempLow);
+    m.setExtraAlarmBits(0x4001);
+    QCOMPARE(m.handleRequest(QStringLiteral("R 106")), QStringLiteral("R 106 16403"));
+    // A pinned word is answered as given, in any form.
+    m.setParam(106, QStringLiteral("-32768"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 106")), QStringLiteral("R 106 -32768"));
+    m.releaseParam(106);
+    QCOMPARE(m.handleRequest(QStringLiteral("R 106")), QStringLiteral("R 106 16403"));
+}
+
+void TstMeterModel::pinnedLiveValue() {
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setParam(0, QStringLiteral("12.345"));
+    m.setParam(20, QStringLiteral("NaN"));
+    fc.ms += 20000;
+    QCOMPARE(m.handleRequest(QStringLiteral("R 0")), QStringLiteral("R 0 12.345"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 020")), QStringLiteral("R 20 NaN"));
+    m.releaseParam(0);
+    QVERIFY(m.param(0) != QLatin1String("12.345"));
+}
+
+void TstMeterModel::everyParameterHasAValue() {
+    for (int p : {int(Preset::KX4B_V2), int(Preset::KX5), int(Preset::KX4_S)}) {
+        MeterModel m(static_cast<Preset>(p));
+        m.setAccessCodes(testCodes());
+        for (int n = 0; n <= MeterModel::kMaxParam; ++n) {
+            const QString reply = m.handleRequest(QStringLiteral("R %1").arg(n));
+            QVERIFY2(reply.size() > QString::number(n).size() + 3 && reply.size() <= 30,
+                     qPrintable(reply));
+        }
+    }
+}
+
+void TstMeterModel::accessFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("access.ini"));
+    AccessCodes codes;
+    QVERIFY(!readAccessFile(path, &codes));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(
+        "[Access]\nFactoryAccessCode=fa,ct\nDefaultUserPassword=u1\nFieldServiceCode=f2\n"
+        "CertificateSheetPassword=c3\n");
+    f.close();
+    QVERIFY(readAccessFile(path, &codes));
+    QCOMPARE(codes.factoryAccessCode, QStringLiteral("fa,ct"));
+    QCOMPARE(codes.defaultUserPassword, QStringLiteral("u1"));
+    QCOMPARE(codes.fieldServiceCode, QStringLiteral("f2"));
+    QCOMPARE(codes.certificateSheetPassword, QStringLiteral("c3"));
+    MeterModel m;
+    m.setAccessCodes(codes);
+    QCOMPARE(m.handleRequest(QStringLiteral("S 024 fa,ct")), QStringLiteral("S 24 3"));
+    // With no codes at all, no password opens the meter, the empty one included.
+    MeterModel closed;
+    QCOMPARE(closed.handleRequest(QStringLiteral("S 024 ")), QStringLiteral("S 24 0"));
+}
+
+QTEST_GUILESS_MAIN(TstMeterModel)
+#include "tst_meter_model.moc"

@@ -1,0 +1,648 @@
+#include "MeterEmulator.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QVector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cmath>
+
+#include "MeterModel.h"
+
+namespace kestiva::emu {
+
+namespace {
+
+constexpr double kMsPerChar9600 = 10.0 * 1000.0 / 9600.0;  // start, 8 data, stop bit
+constexpr int kRxIdleDiscardMs = 40;  // a partial request older than this is dropped
+constexpr int kSplitGapMs = 10;       // pause between the pieces of a split reply
+constexpr int kOverLongChars = 34;
+constexpr int kMaxRxBuffer = 512;
+
+const struct {
+    Fault fault;
+    const char *name;
+} kFaultNames[] = {
+    {Fault::None, "none"},
+    {Fault::NoReply, "no-reply"},
+    {Fault::LateReply, "late-reply"},
+    {Fault::BadChecksum, "bad-checksum"},
+    {Fault::LowerCaseChecksum, "lower-case-checksum"},
+    {Fault::WrongVerb, "wrong-verb"},
+    {Fault::WrongNumber, "wrong-number"},
+    {Fault::NoSecondBlank, "no-second-blank"},
+    {Fault::OverLong, "over-long"},
+    {Fault::SplitReply, "split-reply"},
+    {Fault::TrailingGarbage, "trailing-garbage"},
+    {Fault::NaN, "nan"},
+};
+
+QString squash(QString s) {
+    s.remove(QLatin1Char('-'));
+    s.remove(QLatin1Char('_'));
+    return s.toLower();
+}
+
+// Wire text for the log: CR as <CR>, LF as <LF>, other control codes as <hh>.
+QString shown(const QByteArray &bytes) {
+    QString out;
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\r')
+            out += QLatin1String("<CR>");
+        else if (c == '\n')
+            out += QLatin1String("<LF>");
+        else if (u < 0x20 || u == 0x7f)
+            out += QStringLiteral("<%1>").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += QChar(u);
+    }
+    return out;
+}
+
+int requestNumber(const QString &line) {
+    // "R 023..." -> 23; -1 when the line has no number at its place.
+    int n = 0;
+    int digits = 0;
+    for (int i = 2; i < line.size() && line[i].isDigit(); ++i, ++digits)
+        n = n * 10 + line[i].digitValue();
+    return digits ? n : -1;
+}
+
+}  // namespace
+
+struct MeterEmulator::Impl {
+    explicit Impl(MeterEmulator *owner, Preset preset) : q(owner), model(preset) {}
+
+    MeterEmulator *q;
+    MeterModel model;
+
+    QString linkPath;
+    QString slaveName;
+    int masterFd = -1;
+    int slaveFd = -1;  // kept open so the master never sees a hang-up
+    QSocketNotifier *notifier = nullptr;
+    bool running = false;
+    bool plugged = false;
+
+    QTimer plugTimer;    // coming back after an unplug
+    QTimer idleTimer;    // drops a partial request
+    QTimer arriveTimer;  // paced arrival of a request
+    QTimer writeTimer;   // timed writing of a reply
+    QElapsedTimer wall;  // pacing and delays
+
+    QByteArray rx;
+    qint64 rxFirstAt = -1;
+
+    QVector<FaultRule> faults;
+    QVector<int> faultCounts;
+    bool checksum = true;
+    bool paced = false;
+    int turnaroundMs = 0;
+
+    QStringList log;
+    QStringList lines;
+    QString logFile;
+
+    // A request waiting for its paced arrival.
+    bool incomingPending = false;
+    QString incomingLine;
+    qint64 incomingReadyAt = 0;
+
+    // The reply being written: each byte with its due time (ms after outStart).
+    QByteArray outBytes;
+    QVector<double> outDue;
+    int outPos = 0;
+    qint64 outStart = 0;
+    QString outLine;
+
+    void addLog(const QString &dir, const QString &text) {
+        const QString entry = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) +
+                              QLatin1Char(' ') + dir + QLatin1Char(' ') + text;
+        log << entry;
+        if (!logFile.isEmpty()) {
+            QFile f(logFile);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+                f.write(entry.toUtf8() + '\n');
+        }
+    }
+
+    bool openPty() {
+        const int m = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m < 0)
+            return false;
+        char name[128] = {};
+        if (::grantpt(m) != 0 || ::unlockpt(m) != 0 || ::ptsname_r(m, name, sizeof name) != 0) {
+            ::close(m);
+            return false;
+        }
+        const int s = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (s < 0) {
+            ::close(m);
+            return false;
+        }
+        termios t{};
+        if (::tcgetattr(s, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::cfsetispeed(&t, B9600);
+            ::cfsetospeed(&t, B9600);
+            t.c_cflag |= CLOCAL | CREAD;
+            ::tcsetattr(s, TCSANOW, &t);
+        }
+        ::fcntl(m, F_SETFL, ::fcntl(m, F_GETFL) | O_NONBLOCK);
+        ::fcntl(m, F_SETFD, FD_CLOEXEC);
+        masterFd = m;
+        slaveFd = s;
+        slaveName = QString::fromLocal8Bit(name);
+        notifier = new QSocketNotifier(masterFd, QSocketNotifier::Read, q);
+        QObject::connect(notifier, &QSocketNotifier::activated, q, [this] { onReadable(); });
+        return true;
+    }
+
+    void closePty() {
+        delete notifier;
+        notifier = nullptr;
+        if (masterFd >= 0)
+            ::close(masterFd);
+        if (slaveFd >= 0)
+            ::close(slaveFd);
+        masterFd = slaveFd = -1;
+        slaveName.clear();
+        resetWire();
+    }
+
+    void resetWire() {
+        rx.clear();
+        rxFirstAt = -1;
+        idleTimer.stop();
+        arriveTimer.stop();
+        incomingPending = false;
+        dropReply(QString());
+    }
+
+    bool makeLink() {
+        if (linkPath.isEmpty())
+            return true;
+        const QByteArray path = QFile::encodeName(linkPath);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode))
+                return false;  // never replace a real file
+            ::unlink(path.constData());
+        }
+        return ::symlink(QFile::encodeName(slaveName).constData(), path.constData()) == 0;
+    }
+
+    void removeLink() {
+        if (linkPath.isEmpty())
+            return;
+        const QByteArray path = QFile::encodeName(linkPath);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            ::unlink(path.constData());
+    }
+
+    bool plug() {
+        if (!openPty())
+            return false;
+        if (!makeLink()) {
+            closePty();
+            return false;
+        }
+        plugged = true;
+        return true;
+    }
+
+    void onReadable() {
+        char buf[256];
+        for (;;) {
+            const ssize_t got = ::read(masterFd, buf, sizeof buf);
+            if (got > 0) {
+                if (rx.isEmpty())
+                    rxFirstAt = wall.elapsed();
+                rx.append(buf, int(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            // End of file or an error: stop listening rather than spin.
+            if (notifier)
+                notifier->setEnabled(false);
+            break;
+        }
+        idleTimer.start(kRxIdleDiscardMs);
+        takeLines();
+    }
+
+    void takeLines() {
+        for (;;) {
+            const int cr = int(rx.indexOf('\r'));
+            if (cr < 0) {
+                if (rx.size() > kMaxRxBuffer) {
+                    addLog(QStringLiteral("RX"), shown(rx) + QLatin1String(" [ignored: no CR]"));
+                    rx.clear();
+                }
+                break;
+            }
+            const int need = cr + 1 + (checksum ? 2 : 0);
+            if (rx.size() < need)
+                break;
+            const QByteArray raw = rx.left(need);
+            rx.remove(0, need);
+            const qint64 firstAt = rxFirstAt;
+            rxFirstAt = rx.isEmpty() ? -1 : wall.elapsed();
+            onRawLine(raw, cr, firstAt);
+        }
+        if (rx.isEmpty())
+            idleTimer.stop();
+    }
+
+    void onIdle() {
+        if (rx.isEmpty())
+            return;
+        const int cr = int(rx.indexOf('\r'));
+        if (cr >= 0) {
+            const QString line = QString::fromLatin1(rx.left(cr));
+            lines << line;
+            emit q->lineReceived(line);
+        }
+        addLog(QStringLiteral("RX"), shown(rx) + QLatin1String(" [ignored: incomplete]"));
+        rx.clear();
+        rxFirstAt = -1;
+    }
+
+    void onRawLine(const QByteArray &raw, int cr, qint64 firstAt) {
+        const QString line = QString::fromLatin1(raw.left(cr));
+        lines << line;
+        emit q->lineReceived(line);
+        if (checksum && raw.mid(cr + 1, 2) != lineChecksum(raw.left(cr + 1))) {
+            addLog(QStringLiteral("RX"), shown(raw) + QLatin1String(" [ignored: checksum]"));
+            return;
+        }
+        addLog(QStringLiteral("RX"), shown(raw));
+        // The meter answers one request at a time: a new request drops a
+        // reply that has not gone out completely.
+        dropReply(QStringLiteral("new request"));
+        incomingPending = false;
+        arriveTimer.stop();
+        qint64 readyAt = wall.elapsed();
+        if (paced && firstAt >= 0)
+            readyAt = firstAt + qint64(std::ceil(raw.size() * kMsPerChar9600));
+        const qint64 wait = readyAt - wall.elapsed();
+        if (wait > 0) {
+            incomingPending = true;
+            incomingLine = line;
+            incomingReadyAt = readyAt;
+            arriveTimer.start(int(wait));
+            return;
+        }
+        process(line);
+    }
+
+    void onArrived() {
+        if (!incomingPending)
+            return;
+        const qint64 wait = incomingReadyAt - wall.elapsed();
+        if (wait > 0) {
+            arriveTimer.start(int(wait));
+            return;
+        }
+        incomingPending = false;
+        process(incomingLine);
+    }
+
+    void process(const QString &line) {
+        QString reply = model.handleRequest(line);
+        if (reply.isEmpty()) {
+            addLog(QStringLiteral("--"), QLatin1String("no reply to ") + line);
+            return;
+        }
+        const int n = requestNumber(line);
+        bool send = true;
+        bool split = false;
+        bool badChecksum = false;
+        bool lowerChecksum = false;
+        bool garbage = false;
+        int delayMs = turnaroundMs;
+        for (int i = 0; i < faults.size(); ++i) {
+            const FaultRule &rule = faults[i];
+            if (rule.fault == Fault::None || (rule.param >= 0 && rule.param != n))
+                continue;
+            ++faultCounts[i];
+            if (faultCounts[i] % std::max(1, rule.everyNth) != 0)
+                continue;
+            switch (rule.fault) {
+                case Fault::None:
+                    break;
+                case Fault::NoReply:
+                    send = false;
+                    break;
+                case Fault::LateReply:
+                    delayMs += std::max(0, rule.lateMs);
+                    break;
+                case Fault::BadChecksum:
+                    badChecksum = true;
+                    break;
+                case Fault::LowerCaseChecksum:
+                    lowerChecksum = true;
+                    break;
+                case Fault::WrongVerb:
+                    reply[0] = reply[0] == QLatin1Char('R') ? QLatin1Char('S') : QLatin1Char('R');
+                    break;
+                case Fault::WrongNumber: {
+                    const int b2 = int(reply.indexOf(QLatin1Char(' '), 2));
+                    const int other = n >= MeterModel::kMaxParam ? n - 1 : n + 1;
+                    reply = reply.left(2) + QString::number(other) + reply.mid(b2);
+                    break;
+                }
+                case Fault::NoSecondBlank: {
+                    const int b2 = int(reply.indexOf(QLatin1Char(' '), 2));
+                    if (b2 > 0)
+                        reply.remove(b2, 1);
+                    break;
+                }
+                case Fault::OverLong:
+                    while (reply.size() < kOverLongChars)
+                        reply += QLatin1Char('#');
+                    break;
+                case Fault::SplitReply:
+                    split = true;
+                    break;
+                case Fault::TrailingGarbage:
+                    garbage = true;
+                    break;
+                case Fault::NaN: {
+                    const int b2 = int(reply.indexOf(QLatin1Char(' '), 2));
+                    reply = reply.left(b2) + QLatin1String(" NaN");
+                    break;
+                }
+            }
+        }
+
+        QByteArray bytes = reply.toLatin1() + '\r';
+        const int cr = int(bytes.size()) - 1;
+        if (checksum) {
+            QByteArray cs = lineChecksum(bytes);
+            if (badChecksum) {
+                const int v = cs.toInt(nullptr, 16) ^ 0x5A;
+                cs = QByteArray::number(v, 16).toUpper().rightJustified(2, '0');
+            }
+            if (lowerChecksum)
+                cs = cs.toLower();
+            bytes += cs;
+        }
+        if (garbage)
+            bytes += "ZZ";
+        if (!send) {
+            addLog(QStringLiteral("--"), QLatin1String("reply withheld: ") + shown(bytes));
+            return;
+        }
+        schedule(bytes, reply, delayMs, split, cr);
+    }
+
+    void schedule(const QByteArray &bytes, const QString &line, int delayMs, bool split, int cr) {
+        outBytes = bytes;
+        outLine = line;
+        outPos = 0;
+        outDue.resize(bytes.size());
+        const int cutA = std::max(1, cr / 2);
+        const int cutB = cr + 1;
+        for (int i = 0; i < bytes.size(); ++i) {
+            double due = delayMs;
+            if (paced)
+                due += i * kMsPerChar9600;
+            if (split)
+                due += kSplitGapMs * ((i >= cutA ? 1 : 0) + (i >= cutB ? 1 : 0));
+            outDue[i] = due;
+        }
+        outStart = wall.elapsed();
+        writeDue();
+    }
+
+    void writeDue() {
+        writeTimer.stop();
+        if (outPos >= outBytes.size() || masterFd < 0)
+            return;
+        const double elapsed = double(wall.elapsed() - outStart);
+        int end = outPos;
+        while (end < outBytes.size() && outDue[end] <= elapsed)
+            ++end;
+        if (end > outPos) {
+            const ssize_t put = ::write(masterFd, outBytes.constData() + outPos, end - outPos);
+            if (put > 0)
+                outPos += int(put);
+            else if (put < 0 && errno != EAGAIN && errno != EINTR)
+                outPos = int(outBytes.size());  // the line is gone; drop the rest
+        }
+        if (outPos >= outBytes.size()) {
+            addLog(QStringLiteral("TX"), shown(outBytes));
+            const QString line = outLine;
+            outBytes.clear();
+            outDue.clear();
+            outPos = 0;
+            emit q->replySent(line);
+            return;
+        }
+        const double next = outDue[outPos] - double(wall.elapsed() - outStart);
+        writeTimer.start(std::max(1, int(std::ceil(next))));
+    }
+
+    void dropReply(const QString &why) {
+        writeTimer.stop();
+        if (!outBytes.isEmpty() && !why.isEmpty())
+            addLog(QStringLiteral("--"),
+                   QLatin1String("reply dropped (") + why + QLatin1String("): ") + shown(outBytes));
+        outBytes.clear();
+        outDue.clear();
+        outPos = 0;
+    }
+};
+
+MeterEmulator::MeterEmulator(Preset preset, QObject *parent)
+    : QObject(parent), d(std::make_unique<Impl>(this, preset)) {
+    d->wall.start();
+    for (QTimer *t : {&d->plugTimer, &d->idleTimer, &d->arriveTimer, &d->writeTimer}) {
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&d->plugTimer, &QTimer::timeout, this, [this] { plugIn(); });
+    connect(&d->idleTimer, &QTimer::timeout, this, [this] { d->onIdle(); });
+    connect(&d->arriveTimer, &QTimer::timeout, this, [this] { d->onArrived(); });
+    connect(&d->writeTimer, &QTimer::timeout, this, [this] { d->writeDue(); });
+}
+
+MeterEmulator::~MeterEmulator() {
+    stop();
+}
+
+bool MeterEmulator::start(const QString &linkPath) {
+    stop();
+    d->linkPath = linkPath;
+    if (!d->plug())
+        return false;
+    d->running = true;
+    return true;
+}
+
+void MeterEmulator::stop() {
+    d->plugTimer.stop();
+    if (d->plugged) {
+        d->closePty();
+        d->removeLink();
+    }
+    d->plugged = false;
+    d->running = false;
+}
+
+bool MeterEmulator::isRunning() const {
+    return d->running;
+}
+bool MeterEmulator::isPlugged() const {
+    return d->plugged;
+}
+
+QString MeterEmulator::devicePath() const {
+    return d->linkPath.isEmpty() ? d->slaveName : d->linkPath;
+}
+
+QString MeterEmulator::slaveDevice() const {
+    return d->slaveName;
+}
+
+void MeterEmulator::unplug(int backAfterMs) {
+    if (!d->running)
+        return;
+    d->plugTimer.stop();
+    if (d->plugged) {
+        d->addLog(QStringLiteral("--"), QStringLiteral("unplugged"));
+        d->closePty();
+        d->removeLink();
+        d->plugged = false;
+        emit pluggedChanged(false);
+    }
+    if (backAfterMs >= 0)
+        d->plugTimer.start(backAfterMs);
+}
+
+void MeterEmulator::plugIn() {
+    d->plugTimer.stop();
+    if (!d->running || d->plugged)
+        return;
+    if (d->plug()) {
+        d->addLog(QStringLiteral("--"), QLatin1String("plugged in at ") + d->slaveName);
+        emit pluggedChanged(true);
+    }
+}
+
+MeterModel &MeterEmulator::model() {
+    return d->model;
+}
+
+void MeterEmulator::addFault(const FaultRule &rule) {
+    d->faults << rule;
+    d->faultCounts << 0;
+}
+
+void MeterEmulator::clearFaults() {
+    d->faults.clear();
+    d->faultCounts.clear();
+}
+
+void MeterEmulator::setChecksumEnabled(bool on) {
+    d->checksum = on;
+}
+
+void MeterEmulator::setPacing(bool at9600, int turnaroundMs) {
+    d->paced = at9600;
+    d->turnaroundMs = std::max(0, turnaroundMs);
+}
+
+QStringList MeterEmulator::requestLog() const {
+    return d->log;
+}
+QStringList MeterEmulator::receivedLines() const {
+    return d->lines;
+}
+
+void MeterEmulator::clearLog() {
+    d->log.clear();
+    d->lines.clear();
+}
+
+void MeterEmulator::setLogFile(const QString &path) {
+    d->logFile = path;
+}
+
+QByteArray MeterEmulator::lineChecksum(const QByteArray &bytes) {
+    unsigned char x = 0;
+    for (char c : bytes) {
+        x ^= static_cast<unsigned char>(c);
+        if (c == '\r')
+            break;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    const char digits[2] = {kHex[x >> 4], kHex[x & 0x0f]};
+    return QByteArray(digits, 2);
+}
+
+QString MeterEmulator::faultName(Fault fault) {
+    for (const auto &f : kFaultNames) {
+        if (f.fault == fault)
+            return QLatin1String(f.name);
+    }
+    return QString();
+}
+
+QStringList MeterEmulator::faultNames() {
+    QStringList names;
+    for (const auto &f : kFaultNames) {
+        if (f.fault != Fault::None)
+            names << QLatin1String(f.name);
+    }
+    return names;
+}
+
+bool MeterEmulator::parseFault(const QString &spec, FaultRule *rule) {
+    const QStringList parts = spec.split(QLatin1Char(':'));
+    if (parts.isEmpty() || parts.size() > 4)
+        return false;
+    FaultRule r;
+    const QString name = squash(parts[0].trimmed());
+    bool found = false;
+    for (const auto &f : kFaultNames) {
+        if (squash(QLatin1String(f.name)) == name) {
+            r.fault = f.fault;
+            found = true;
+        }
+    }
+    if (!found || r.fault == Fault::None)
+        return false;
+    auto number = [&parts](int i, int *out, int min) {
+        if (parts.size() <= i || parts[i].trimmed().isEmpty())
+            return true;
+        bool ok = false;
+        const int v = parts[i].trimmed().toInt(&ok);
+        if (!ok || v < min)
+            return false;
+        *out = v;
+        return true;
+    };
+    if (!number(1, &r.everyNth, 1) || !number(2, &r.param, -1) || !number(3, &r.lateMs, 0))
+        return false;
+    if (r.param > MeterModel::kMaxParam)
+        return false;
+    *rule = r;
+    return true;
+}
+
+}  // namespace kestiva::emu

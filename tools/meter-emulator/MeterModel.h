@@ -1,0 +1,178 @@
+#pragma once
+// The meter's side of the line protocol without any I/O: the numbered
+// parameters 0..300 held as text, live values that move with a monotonic
+// clock, the access level, the action table and the reply to one request line.
+
+#include <QMap>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+#include <functional>
+
+#include "MeterEmulator.h"
+
+namespace kestiva::emu {
+
+// Access levels as "R 017" reports them.
+enum AccessLevel : int {
+    kLevelNone = 0,          // no or unknown password
+    kLevelUser = 1,          // DefaultUserPassword, or the user password held in parameter 42
+    kLevelFieldService = 2,  // FieldServiceCode
+    kLevelFactory = 3,       // FactoryAccessCode
+};
+
+// The codes the meter accepts in "S 024 <pw>". Empty codes never match.
+struct AccessCodes {
+    QString factoryAccessCode;
+    QString defaultUserPassword;
+    QString fieldServiceCode;
+    QString certificateSheetPassword;  // not used by the meter; read for completeness
+};
+
+// Reads the access file (INI, section "Access", keys FactoryAccessCode,
+// DefaultUserPassword, FieldServiceCode, CertificateSheetPassword). Returns
+// false when the file does not exist or cannot be read; *codes is then unchanged.
+bool readAccessFile(const QString &path, AccessCodes *codes);
+
+class MeterModel {
+public:
+    static constexpr int kMaxParam = 300;
+    static constexpr int kMaxRequestChars = 30;  // before the CR
+    static constexpr int kReadOnly = -1;         // requiredLevel() of a parameter no S may change
+
+    // Alarm word bits (parameter 106) the model drives itself.
+    static constexpr quint32 kAlarmFlowHigh = 0x0002;
+    static constexpr quint32 kAlarmFlowLow = 0x0004;
+    static constexpr quint32 kAlarmTempHigh = 0x0008;
+    static constexpr quint32 kAlarmTempLow = 0x0010;
+    static constexpr quint32 kAlarmSimulation = 0x0100;
+
+    // Parameter 100: simulation mode bits; kSimRunning is set in the read-back while it runs.
+    static constexpr int kSimCsv = 1;
+    static constexpr int kSimFlow = 2;
+    static constexpr int kSimTemp = 4;
+    static constexpr int kSimRunning = 0x80;
+
+    using Clock = std::function<qint64()>;  // monotonic milliseconds
+    using ActionHandler = std::function<void(MeterModel &)>;
+
+    explicit MeterModel(Preset preset = Preset::KX4B_V2);
+
+    // Resets every parameter, the live state, the access level and the alarm
+    // bits to the defaults of the preset. Access codes, actions and the clock stay.
+    void applyPreset(Preset preset);
+    Preset preset() const { return preset_; }
+
+    static QString presetName(Preset preset);                         // "KX4B_V2", "KX4_305", ...
+    static bool presetFromName(const QString &name, Preset *preset);  // case-insensitive
+    static QStringList presetNames();
+    static QString versionText(Preset preset);  // what "R 023" answers after "R 23 "
+    static QString modelText(Preset preset);    // what "R 059" answers after "R 59 "
+
+    // The text the meter holds now; live parameters are computed at the
+    // present clock time. Empty for numbers outside 0..300.
+    QString param(int n) const;
+    // Overrides a parameter without any access check. On a live parameter
+    // (flow, temperature, totals, elapsed time, CSV, alarm word, access level,
+    // simulation state) the text is pinned: it is answered as given until
+    // releaseParam(n).
+    void setParam(int n, const QString &text);
+    void releaseParam(int n);
+    bool isLive(int n) const;
+    bool isPinned(int n) const { return pinned_.contains(n); }
+
+    // One request line, without CR and checksum characters. Returns the reply
+    // line without CR and checksum, or an empty text when the meter does not
+    // answer (bad form, more than 30 characters, number above 300).
+    QString handleRequest(const QString &line);
+
+    // Access.
+    void setAccessCodes(const AccessCodes &codes);
+    AccessCodes accessCodes() const { return codes_; }
+    int accessLevel() const { return level_; }
+    void setAccessLevel(int level) { level_ = level; }
+    int levelForPassword(const QString &password) const;
+    // The level an S request for parameter n needs: kReadOnly, kLevelNone (24),
+    // kLevelUser (configuration) or kLevelFactory (calibration). Action levels
+    // are per action (actionLevel()).
+    static int requiredLevel(int n);
+
+    // Actions ("S 57 n").
+    void setAction(int code, int minLevel, ActionHandler handler);
+    bool hasAction(int code) const { return actions_.contains(code); }
+    int actionLevel(int code) const;
+    void resetTotals();
+    void startSimulation();
+    void haltSimulation();
+    bool simulationRunning() const { return simRunning_; }
+    int simulationMode() const { return simMode_; }
+
+    // Bits OR-ed into the computed alarm word (106).
+    void setExtraAlarmBits(quint32 bits) { extraAlarms_ = bits; }
+    quint32 extraAlarmBits() const { return extraAlarms_; }
+    quint32 alarmWord() const;
+
+    // The clock the live values follow; the default is a steady clock from
+    // the model's creation. Setting a clock restarts the live state's time base.
+    void setClock(Clock clock);
+    qint64 now() const { return clock_(); }
+
+    // Live value bases: flow moves by about 2 % around its base over a
+    // minute, temperature by half a degree over 90 s.
+    void setFlowBase(double v) {
+        sync();
+        flowBase_ = v;
+    }
+    void setTemperatureBase(double v) {
+        sync();
+        tempBase_ = v;
+    }
+    double flowNow() const;
+    double temperatureNow() const;
+    double totalNow() const;         // parameter 20
+    double elapsedHoursNow() const;  // parameter 21
+
+    // Seconds per time unit of a flow unit code (60 for SCFM, 3600 for NM3/Hr, ...).
+    static double secondsPerFlowUnit(int code);
+
+private:
+    struct Live {
+        double total = 0;   // 20 (total unit)
+        double total2 = 0;  // 214
+        double elapsedMs = 0;
+        double elapsed2Ms = 0;
+        qint64 at = 0;  // clock time of the last integration
+    };
+
+    QString computeLive(int n) const;
+    QString handleSet(int n, const QString &value);
+    QString storeValue(int n, const QString &value, bool *ok) const;
+    void sync() const;  // integrates totals and elapsed time up to now
+    double flowAt(qint64 t) const;
+    double tempAt(qint64 t) const;
+    double numParam(int n) const;
+    int flowUnitCode() const;
+    void installDefaultActions();
+
+    Preset preset_ = Preset::KX4B_V2;
+    QVector<QString> params_;
+    QMap<int, QString> pinned_;
+    AccessCodes codes_;
+    int level_ = kLevelNone;
+    struct ActionEntry {
+        int minLevel = kLevelUser;
+        ActionHandler handler;
+    };
+    QMap<int, ActionEntry> actions_;
+    bool simRunning_ = false;
+    int simMode_ = 0;
+    quint32 extraAlarms_ = 0;
+    double flowBase_ = 125.0;
+    double tempBase_ = 70.0;
+    double csvBase_ = 1.2345;
+    Clock clock_;
+    qint64 epoch_ = 0;  // clock time at which the sine phases start
+    mutable Live live_;
+};
+
+}  // namespace kestiva::emu
