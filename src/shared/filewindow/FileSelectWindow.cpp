@@ -51,9 +51,8 @@ FileWindowButton::FileWindowButton(const QString &caption, QWidget *parent)
 // ---- FolderList ----
 
 FolderList::FolderList(QWidget *parent) : QListWidget(parent) {
-    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        setPath(item->data(Qt::UserRole).toString());
-    });
+    connect(this, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { setPath(item->data(Qt::UserRole).toString()); });
 }
 
 bool FolderList::setPath(const QString &folder) {
@@ -92,8 +91,8 @@ void FolderList::fill() {
         current = item;
         ++depth;
     }
-    const QStringList subfolders = QDir(path_).entryList(
-        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QStringList subfolders =
+        QDir(path_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : subfolders) {
         auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
         item->setData(Qt::UserRole, QDir(path_).filePath(name));

@@ -1,0 +1,402 @@
+// The parameter readers and UpdateUnits through the real link against the
+// meter emulator on a pseudo-terminal: value extraction, display rows and
+// units, failure markers, the NaN question, the reader's own copy of the
+// reply, a comma locale, and unit codes kept across failed reads.
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "MeterEmulator.h"
+#include "MeterModel.h"
+#include "link/Link.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+#include "platform/Settings.h"
+#include "shared/ParamReaders.h"
+#include "shared/ParamTables.h"
+#include "shared/SharedState.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempSettings.h"
+
+using namespace kestiva;
+using emu::Fault;
+using emu::FaultRule;
+using link::linkState;
+using platform::Answer;
+using shared::currentUnits;
+using shared::NoReadingValue;
+
+namespace {
+
+// A prompt service that runs another reading while its box is open (as a
+// timer tick of the main window would) and then answers No.
+class NestedReadPrompts : public platform::PromptService {
+public:
+    int asked = 0;
+    double nestedValue = 0;
+    platform::Answer message(const QString &, const QString &, platform::Buttons,
+                             platform::Icon) override {
+        ++asked;
+        nestedValue = shared::ReadParamValue(0);
+        return platform::Answer::No;
+    }
+    platform::InputAnswer input(const QString &, const QString &, const QString &, bool) override {
+        return {};
+    }
+};
+
+shared::CurrentUnits knownUnits() {
+    shared::CurrentUnits u;
+    u.FlowUnitIndex = 1;
+    u.TempUnitIndex = 1;
+    u.PressUnitIndex = 1;
+    u.FlowUnitName = QStringLiteral("SCFH");
+    u.TotalUnitName = QStringLiteral("SCF");
+    u.VelocityUnitName = QStringLiteral("SFT/Hr");
+    u.AreaUnitName = QStringLiteral("Ft^2");
+    u.TempUnitName = QStringLiteral("Deg C");
+    u.PressUnitName = QStringLiteral("Psia");
+    return u;
+}
+
+}  // namespace
+
+class ParamReadersTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempSettings> settings_;
+    QTemporaryDir dir_;
+    std::unique_ptr<emu::MeterEmulator> emu_;
+
+    void noReplyFor(int param) {
+        FaultRule rule;
+        rule.fault = Fault::NoReply;
+        rule.param = param;
+        emu_->addFault(rule);
+    }
+
+private slots:
+    void initTestCase() {
+        settings_ = std::make_unique<test::TempSettings>();
+        QVERIFY(settings_->isValid());
+        QVERIFY(dir_.isValid());
+        const QString devLink = dir_.filePath(QStringLiteral("kx4"));
+        emu_ = std::make_unique<emu::MeterEmulator>();
+        QVERIFY(emu_->start(devLink));
+        platform::Settings::set(QStringLiteral("Port Map"), QStringLiteral("COM1"), devLink);
+        linkState().MSComm1->setPortNumber(1);
+        platform::setApplicationTitle(QStringLiteral("Kestiva"));
+        shared::initSharedTables(emu::MeterModel::versionText(emu::Preset::KX4B_V2));
+    }
+
+    void init() {
+        emu_->clearFaults();
+        emu_->model().applyPreset(emu::Preset::KX4B_V2);
+        emu_->clearLog();
+        linkState().CommBusy = false;
+        shared::state().NanDetectOff = false;
+        currentUnits() = shared::CurrentUnits();
+        currentUnits().FlowUnitName = QStringLiteral("SCFM");
+        currentUnits().TempUnitName = QStringLiteral("Deg F");
+    }
+
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    // Display rows, units, text parameters and replies without a value.
+    void readParamText_data() {
+        QTest::addColumn<int>("param");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("meterText");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("flow row, pattern and flow unit") << 0 << 0 << "12.345"
+                                                         << "12.345 SCFM";
+        QTest::newRow("pattern rounds") << 0 << 0 << "12.34567"
+                                        << "12.346 SCFM";
+        QTest::newRow("temperature row") << 12 << 10 << "70.04"
+                                         << "70.0 Deg F";
+        QTest::newRow("elapsed row: catalogue row 14 has no unit") << 21 << 14 << "3456.7"
+                                                                   << "3456.7 ";
+        QTest::newRow("row without pattern: number text") << 9 << 11 << "0.5"
+                                                          << " .5";
+        QTest::newRow("negative without pattern") << 9 << 11 << "-2.25"
+                                                  << "-2.25";
+        QTest::newRow("non-numeric value reads 0") << 15 << 9 << "abc"
+                                                   << "0. ";
+        QTest::newRow("text parameter as it came") << 34 << 0 << "  AB 12"
+                                                   << "   AB 12";
+        QTest::newRow("text parameter, row ignored") << 23 << 10 << "KX4B V2.1"
+                                                     << " KX4B V2.1";
+        QTest::newRow("empty value") << 12 << 10 << ""
+                                     << "????";
+        QTest::newRow("blanks only") << 12 << 10 << "   "
+                                     << "????";
+        QTest::newRow("text parameter, blanks only") << 34 << 0 << "  "
+                                                     << "????";
+        QTest::newRow("row past the list: no pattern, no unit") << 0 << 99 << "12.345"
+                                                                << " 12.345";
+        QTest::newRow("negative row") << 0 << -1 << "12.345"
+                                      << " 12.345";
+        QTest::newRow("parameter past the catalogue") << 290 << 11 << "7"
+                                                      << " 7";
+    }
+    void readParamText() {
+        QFETCH(int, param);
+        QFETCH(int, row);
+        QFETCH(QString, meterText);
+        QFETCH(QString, expected);
+        test::ScriptedPrompts prompts;
+        emu_->model().setParam(param, meterText);
+        linkState().InputLen = 7;
+        const int errors = linkState().CommErrorCount;
+
+        QCOMPARE(shared::ReadParamText(param, row), expected);
+        QCOMPARE(emu_->receivedLines().value(0),
+                 QStringLiteral("R %1").arg(param, 3, 10, QLatin1Char('0')));
+        QCOMPARE(linkState().InputLen, 0);
+        QCOMPARE(linkState().CommErrorCount, errors);
+        // The shared buffer holds the reply line.
+        QCOMPARE(linkState().RxReply, QStringLiteral("R %1 %2").arg(param).arg(meterText));
+        QVERIFY(prompts.requests.isEmpty());
+    }
+
+    void readParamValue_data() {
+        QTest::addColumn<QString>("meterText");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("number") << "12.345" << 12.345;
+        QTest::newRow("exponent") << "-3.5e2" << -350.0;
+        QTest::newRow("trailing text") << "12abc" << 12.0;
+        QTest::newRow("non-numeric") << "abc" << 0.0;
+        QTest::newRow("empty value") << "" << NoReadingValue;
+        QTest::newRow("blanks only") << "    " << NoReadingValue;
+    }
+    void readParamValue() {
+        QFETCH(QString, meterText);
+        QFETCH(double, expected);
+        emu_->model().setParam(7, meterText);
+        linkState().InputLen = 7;
+        QCOMPARE(shared::ReadParamValue(7), expected);
+        // Written without leading zeros.
+        QCOMPARE(emu_->receivedLines(), QStringList{QStringLiteral("R 7")});
+        QCOMPARE(linkState().InputLen, 0);
+    }
+
+    // No valid reply, and numbers the request check refuses.
+    void failedReads() {
+        test::ScriptedPrompts prompts;
+        noReplyFor(0);
+        QCOMPARE(shared::ReadParamText(0, 0), QStringLiteral("no_resp/"));
+        QCOMPARE(shared::ReadParamValue(0), NoReadingValue);
+        QCOMPARE(shared::ReadParamAuto(0, 0), QStringLiteral("0.00000"));
+        QVERIFY(linkState().RxReply.isEmpty());
+        emu_->clearLog();
+        QCOMPARE(shared::ReadParamText(-1, 0), QStringLiteral("no_resp/"));
+        QCOMPARE(shared::ReadParamText(5000, 0), QStringLiteral("no_resp/"));
+        QCOMPARE(emu_->receivedLines(), QStringList());
+        QVERIFY(prompts.requests.isEmpty());
+    }
+
+    // The question comes once per reading until the user answers Yes; the
+    // reading goes on and the "NaN" value reads as 0.
+    void nanQuestion_data() {
+        QTest::addColumn<bool>("textReader");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("text, No") << true << int(Answer::No);
+        QTest::newRow("text, Yes") << true << int(Answer::Yes);
+        QTest::newRow("value, No") << false << int(Answer::No);
+        QTest::newRow("value, Yes") << false << int(Answer::Yes);
+    }
+    void nanQuestion() {
+        QFETCH(bool, textReader);
+        QFETCH(int, answer);
+        FaultRule rule;
+        rule.fault = Fault::NaN;
+        rule.param = 12;
+        emu_->addFault(rule);
+        const auto read = [textReader]() -> QString {
+            return textReader ? shared::ReadParamText(12, 10)
+                              : QString::number(shared::ReadParamValue(12));
+        };
+        const QString zero = textReader ? QStringLiteral("0.0 Deg F") : QStringLiteral("0");
+
+        test::ScriptedPrompts prompts;
+        prompts.expectMessage(Answer(answer));
+        QCOMPARE(read(), zero);
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(prompts.requests[0].text,
+                 QStringLiteral("Invalid value detected (NaN), Index = 12     "
+                                "Do you want to disable Nan Detect ?"));
+        QCOMPARE(prompts.requests[0].title, QStringLiteral("Kestiva"));
+        QCOMPARE(prompts.requests[0].buttons, platform::Buttons::YesNo);
+        QCOMPARE(shared::state().NanDetectOff, answer == int(Answer::Yes));
+
+        // Asked again after No; never again after Yes.
+        if (answer == int(Answer::No)) {
+            prompts.expectMessage(Answer::No);
+        }
+        QCOMPARE(read(), zero);
+        QCOMPARE(prompts.remaining(), 0);
+        QCOMPARE(prompts.requests.size(), answer == int(Answer::No) ? 2 : 1);
+    }
+
+    void nanDetectOffAsksNothing() {
+        test::ScriptedPrompts prompts;
+        shared::state().NanDetectOff = true;
+        emu_->model().setParam(12, QStringLiteral("NaN"));
+        QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("0.0 Deg F"));
+        QCOMPARE(shared::ReadParamValue(12), 0.0);
+        QVERIFY(prompts.requests.isEmpty());
+        QVERIFY(shared::state().NanDetectOff);
+    }
+
+    // "Nan" (small a, small n) marks the text and counts a communication error.
+    void nanTextCountsError() {
+        test::ScriptedPrompts prompts;
+        emu_->model().setParam(12, QStringLiteral("Nan"));
+        const int errors = linkState().CommErrorCount;
+        QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("NaN"));
+        QCOMPARE(linkState().CommErrorCount, errors + 1);
+        QCOMPARE(linkState().text_comm_error.text, QString::number(errors + 1) + ": Nan");
+        QCOMPARE(linkState().text_comm_error.background,
+                 link::ErrorBox::Background::WindowBackground);
+        QVERIFY(prompts.requests.isEmpty());
+    }
+
+    // A reading started while the question is open overwrites the shared
+    // reply buffer; the asking reader still gives its own parameter's value.
+    void ownCopyOfReply_data() {
+        QTest::addColumn<bool>("textReader");
+        QTest::newRow("text") << true;
+        QTest::newRow("value") << false;
+    }
+    void ownCopyOfReply() {
+        QFETCH(bool, textReader);
+        NestedReadPrompts nested;
+        test::PromptServiceGuard guard(nested);
+        emu_->model().setParam(0, QStringLiteral("99.5"));
+        emu_->model().setParam(12, QStringLiteral("5.5 NaN"));
+        if (textReader) {
+            QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("5.5 Deg F"));
+        } else {
+            QCOMPARE(shared::ReadParamValue(12), 5.5);
+        }
+        QCOMPARE(nested.asked, 1);
+        QCOMPARE(nested.nestedValue, 99.5);
+        QCOMPARE(linkState().RxReply, QStringLiteral("R 0 99.5"));
+    }
+
+    void readParamAuto_data() {
+        QTest::addColumn<bool>("comma");
+        QTest::addColumn<int>("param");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("meterText");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("above 10000") << false << 9 << 11 << "10000.4"
+                                     << "10000";
+        QTest::newRow("exactly 10000") << false << 9 << 11 << "10000"
+                                       << "10000.";
+        QTest::newRow("above 100") << false << 9 << 11 << "123.4567"
+                                   << "123.46";
+        QTest::newRow("exactly 1") << false << 9 << 11 << "1"
+                                   << "1.00000";
+        QTest::newRow("negative") << false << 9 << 11 << "-5"
+                                  << "-5.00000";
+        QTest::newRow("unit dropped") << false << 0 << 0 << "12.3456"
+                                      << "12.346";
+        QTest::newRow("no value") << false << 0 << 0 << ""
+                                  << "0.00000";
+        QTest::newRow("comma, pattern row") << true << 0 << 0 << "12.3456"
+                                            << "12,346";
+        QTest::newRow("comma, below 1") << true << 0 << 0 << "0.25"
+                                        << "0,25000";
+        QTest::newRow("comma, plain number row") << true << 9 << 11 << "1.5"
+                                                 << "1,5";
+    }
+    void readParamAuto() {
+        QFETCH(bool, comma);
+        QFETCH(int, param);
+        QFETCH(int, row);
+        QFETCH(QString, meterText);
+        QFETCH(QString, expected);
+        if (comma) {
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        }
+        emu_->model().setParam(param, meterText);
+        QCOMPARE(shared::ReadParamAuto(param, row), expected);
+    }
+
+    // Codes and names after one UpdateUnits, starting from known units
+    // (flow 1 SCFH, temperature 1 Deg C, pressure 1 Psia).
+    void updateUnits_data() {
+        QTest::addColumn<int>("silentParam");
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("temp");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("all read") << -1 << "2"
+                                  << "0"
+                                  << "2" << QList<int>{2, 0, 2}
+                                  << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg F", "Bara"};
+        QTest::newRow("two-digit codes")
+            << -1 << "27"
+            << "1"
+            << "0" << QList<int>{27, 1, 0}
+            << QStringList{"SM3/D", "SM3", "SMPD", "M^2", "Deg C", "mmHG"};
+        QTest::newRow("codes outside the tables keep the names")
+            << -1 << "40"
+            << "5"
+            << "-1" << QList<int>{40, 5, -1}
+            << QStringList{"SCFH", "SCF", "SFT/Hr", "Ft^2", "Deg C", "Psia"};
+        QTest::newRow("only two characters count")
+            << -1 << "1234"
+            << "0"
+            << "0" << QList<int>{12, 0, 0}
+            << QStringList{"SMPS", "---", "SMPS", "M^2", "Deg F", "mmHG"};
+        QTest::newRow("flow unit fails: nothing changes")
+            << 22 << "2"
+            << "0"
+            << "0" << QList<int>{1, 1, 1}
+            << QStringList{"SCFH", "SCF", "SFT/Hr", "Ft^2", "Deg C", "Psia"};
+        QTest::newRow("temperature fails: kept")
+            << 38 << "2"
+            << "0"
+            << "2" << QList<int>{2, 1, 2}
+            << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg C", "Bara"};
+        QTest::newRow("pressure fails: kept")
+            << 36 << "2"
+            << "0"
+            << "2" << QList<int>{2, 0, 1}
+            << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg F", "Psia"};
+    }
+    void updateUnits() {
+        QFETCH(int, silentParam);
+        QFETCH(QString, flow);
+        QFETCH(QString, temp);
+        QFETCH(QString, press);
+        QFETCH(QList<int>, codes);
+        QFETCH(QStringList, names);
+        currentUnits() = knownUnits();
+        emu_->model().setParam(22, flow);
+        emu_->model().setParam(38, temp);
+        emu_->model().setParam(36, press);
+        if (silentParam >= 0) {
+            noReplyFor(silentParam);
+        }
+        shared::UpdateUnits();
+        const shared::CurrentUnits &u = currentUnits();
+        QCOMPARE((QList<int>{u.FlowUnitIndex, u.TempUnitIndex, u.PressUnitIndex}), codes);
+        QCOMPARE((QStringList{u.FlowUnitName, u.TotalUnitName, u.VelocityUnitName, u.AreaUnitName,
+                              u.TempUnitName, u.PressUnitName}),
+                 names);
+        // A failed flow-unit read stops before the other two.
+        const QStringList sent = emu_->receivedLines();
+        QCOMPARE(sent.first(), QStringLiteral("R 022"));
+        QCOMPARE(sent.contains(QStringLiteral("R 038")), silentParam != 22);
+        QCOMPARE(sent.contains(QStringLiteral("R 036")), silentParam != 22);
+    }
+};
+
+QTEST_GUILESS_MAIN(ParamReadersTest)
+#include "tst_paramreaders.moc"
