@@ -40,18 +40,24 @@ case "$mode" in
   fuzz)
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DKESTIVA_FUZZ=ON -DKESTIVA_WERROR=$werror >/dev/null
-    ninja -C build-fuzz fuzz_targets
+    # Every fuzz_* target; its seeds are the corpus/ folder beside its source.
+    mapfile -t targets < <(ninja -C build-fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | grep -v -e '_autogen' | sort -u)
+    [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets" >&2; exit 1; }
+    ninja -C build-fuzz "${targets[@]}"
+    export ASAN_OPTIONS="detect_leaks=1"
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-    for f in build-fuzz/fuzz/*; do
-      [ -x "$f" ] && [ -f "$f" ] || continue
-      name=$(basename "$f")
+    passed=0
+    for name in "${targets[@]}"; do
+      bin=$(find build-fuzz -type f -name "$name" -perm -u+x | head -n 1)
+      src=$(find tests src -name "$name.cpp" | head -n 1)
       corpus="build-fuzz/corpus/$name"
       mkdir -p "$corpus"
-      seeds="tests/fuzz-seeds/$name"
+      seeds=()
+      [ -n "$src" ] && [ -d "$(dirname "$src")/corpus" ] && seeds=("$(dirname "$src")/corpus")
       echo "== $name for ${fuzz_secs}s"
-      "$f" -max_total_time="$fuzz_secs" -timeout=10 -print_final_stats=1 "$corpus" \
-        $( [ -d "$seeds" ] && echo "$seeds" )
+      "$bin" -max_total_time="$fuzz_secs" -timeout=10 -print_final_stats=1 "$corpus" "${seeds[@]}"
+      passed=$((passed + 1))
     done
-    echo "fuzz: 1 passed, 0 failed"
+    echo "fuzz: $passed passed, 0 failed"
     ;;
 esac
