@@ -33,7 +33,7 @@ public:
     int interval() const;
     void setEnabled(bool on);  // on: starts counting a full interval from now
     bool isEnabled() const;
-    int activeTicks() const;   // ticks currently running (nested)
+    int activeTicks() const;  // ticks currently running (nested)
 
 signals:
     void tick();

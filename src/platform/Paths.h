@@ -16,7 +16,7 @@ QString mapDefaultPath(const QString &windowsDefault);
 
 bool isRelativePath(const QString &path);
 bool folderExists(const QString &path);
-bool createFolder(const QString &path);  // one level; true when it exists afterwards
+bool createFolder(const QString &path);    // one level; true when it exists afterwards
 QString driveOfPath(const QString &path);  // "/" on Linux for an absolute path, "" otherwise
 
 }  // namespace kestiva::platform

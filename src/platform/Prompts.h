@@ -12,7 +12,7 @@ enum class Icon { None, Information, Question, Exclamation, Critical };
 enum class Answer { Ok, Cancel, Yes, No };
 
 struct InputAnswer {
-    QString text;            // empty when cancelled, as the input box gives it
+    QString text;  // empty when cancelled, as the input box gives it
     bool cancelled = false;
 };
 
@@ -28,7 +28,7 @@ public:
 // The service in force (the Qt dialogs unless a test installed its own).
 PromptService &prompts();
 void setPromptService(PromptService *service);  // not owned; nullptr restores the default
-PromptService *installedPromptService();         // what setPromptService installed, or nullptr
+PromptService *installedPromptService();        // what setPromptService installed, or nullptr
 
 // The service used when none is installed. The widgets library registers the
 // Qt dialogs here (installQtPromptService in QtPrompts.h); without one, every

@@ -44,8 +44,8 @@ public:
     QString lastError() const;   // human-readable reason of the last failure
 
 signals:
-    void received();                     // characters have arrived
-    void portLost(const QString &why);   // the device went away; the port is closed
+    void received();                    // characters have arrived
+    void portLost(const QString &why);  // the device went away; the port is closed
 
 private:
     void onError(int error);
@@ -57,9 +57,9 @@ private:
     QString settings_ = QStringLiteral("9600,n,8,1");
     QString device_;
     QString lastError_;
-    quint64 generation_ = 0;   // counts opens and closes; stale loss reports are dropped
-    bool opening_ = false;     // errors of optional line settings during open are ignored
-    bool inWrite_ = false;     // a loss seen inside write() is handled before it returns
+    quint64 generation_ = 0;  // counts opens and closes; stale loss reports are dropped
+    bool opening_ = false;    // errors of optional line settings during open are ignored
+    bool inWrite_ = false;    // a loss seen inside write() is handled before it returns
     bool lossPending_ = false;
     QString lossReason_;
 };

@@ -17,7 +17,7 @@ public:
     static QString folder();
     static void setFolder(const QString &folder);  // empty: back to the default
     static QString folderOverride();               // what setFolder set; empty: default
-    static QString filePath();  // the settings INI file
+    static QString filePath();                     // the settings INI file
 
     // The program file's own name without extension.
     static QString applicationName();

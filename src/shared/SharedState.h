@@ -10,17 +10,17 @@ namespace kestiva::shared {
 
 struct ChartSettings {
     int ChartNumPoints = 20;
-    double ChartSampleTime = 2;     // seconds between main-chart samples
-    int ChartDataType = 0;          // 0 flow, 1 total, 2 temperature
-    int ChartScaleMode = 0;         // 0 percent around the reference, 1 manual, 2 automatic
+    double ChartSampleTime = 2;  // seconds between main-chart samples
+    int ChartDataType = 0;       // 0 flow, 1 total, 2 temperature
+    int ChartScaleMode = 0;      // 0 percent around the reference, 1 manual, 2 automatic
     double ChartVerticalMargin = 0.2;
     double ChartMin = 25;
     double ChartMax = 50;
-    double MainChartYMin = 0;       // the applied axis range as computed
+    double MainChartYMin = 0;  // the applied axis range as computed
     double MainChartYMax = 0;
-    double EditSampleTime = 2;      // preview period of the chart setup window
-    qint64 MainChartNextDue = 0;    // monotonic ms
-    qint64 PreviewNextDue = 0;      // monotonic ms
+    double EditSampleTime = 2;    // preview period of the chart setup window
+    qint64 MainChartNextDue = 0;  // monotonic ms
+    qint64 PreviewNextDue = 0;    // monotonic ms
     bool ChartSetupOpen = false;
     bool ChartPreviewIdle = true;
 };
@@ -36,7 +36,7 @@ struct SharedState {
     bool MainPollPaused = false;    // the user configuration window is open
     bool SimulationRequested = false;
     bool NanDetectOff = false;
-    int FileSelectResult = 0;       // 1 Exit, 2 OK
+    int FileSelectResult = 0;  // 1 Exit, 2 OK
     QString WinUserName;
     std::array<ChartSettings, 2> charts{};
 };

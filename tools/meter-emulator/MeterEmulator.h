@@ -31,9 +31,9 @@ enum class Fault {
 
 struct FaultRule {
     Fault fault = Fault::None;
-    int everyNth = 1;   // 1: every reply; n: every n-th matching reply
-    int param = -1;     // -1: any parameter, else only this one
-    int lateMs = 150;   // for LateReply
+    int everyNth = 1;  // 1: every reply; n: every n-th matching reply
+    int param = -1;    // -1: any parameter, else only this one
+    int lateMs = 150;  // for LateReply
 };
 
 class MeterEmulator : public QObject {
@@ -46,10 +46,10 @@ public:
     // slave device is made there (replacing a stale one).
     bool start(const QString &linkPath = QString());
     void stop();
-    bool isRunning() const;      // started and not stopped (also while unplugged)
-    bool isPlugged() const;      // the pseudo-terminal is open
-    QString devicePath() const;  // the link path if given, else the slave device
-    QString slaveDevice() const; // the present slave device ("/dev/pts/N"); empty while unplugged
+    bool isRunning() const;       // started and not stopped (also while unplugged)
+    bool isPlugged() const;       // the pseudo-terminal is open
+    QString devicePath() const;   // the link path if given, else the slave device
+    QString slaveDevice() const;  // the present slave device ("/dev/pts/N"); empty while unplugged
 
     // Closes the pseudo-terminal and removes the link, then comes back (with
     // a new pseudo-terminal and the same link) after backAfterMs; a negative
@@ -61,7 +61,7 @@ public:
 
     void addFault(const FaultRule &rule);
     void clearFaults();
-    void setChecksumEnabled(bool on);    // the meter's side of "checksum off"
+    void setChecksumEnabled(bool on);  // the meter's side of "checksum off"
     void setPacing(bool at9600, int turnaroundMs = 0);
 
     // Every line received and sent, with a timestamp ("hh:mm:ss.zzz RX|TX text");

@@ -1,0 +1,28 @@
+// The one place where the windows of the other parts of the program are
+// plugged into the main window's routes. A route whose window is not
+// registered here does nothing:
+//   Form_Configure, Form_Configure_2   "Configure" (routing code 8)
+//   Form_Datalog_Excel                 "Collect Data To Excel" (10)
+//   Form_SENQ                          "SEN-Q" (3)
+//   Form_Zero_check                    "Zero NUL-TRACE" (17)
+//   Form_Simulation                    "Simulation" (16, through the main loop)
+//   Form_Chart_1, Form_Chart_2         "Charts"
+// Each registers a factory that makes the window on its first use, e.g.
+//   windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
+
+#include "PluggedWindows.h"
+
+#include "ErrorListWindow.h"
+#include "WindowRegistry.h"
+
+namespace kestiva::app {
+
+namespace WindowNames = mainwindow::WindowNames;
+using mainwindow::windows;
+
+void registerWindows() {
+    windows().registerWindow(WindowNames::ErrorList,
+                             [] { return new mainwindow::ErrorListWindow; });
+}
+
+}  // namespace kestiva::app

@@ -1,0 +1,67 @@
+// Kestiva: start-up. The main window's load runs the port window and the
+// meter identification; the program then lives in the main window's loop
+// until its close box sends the exit sequence.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include "MainWindow.h"
+#include "PluggedWindows.h"
+#include "PortWindow.h"
+#include "PushCheckButton.h"
+#include "platform/Prompts.h"
+#include "platform/QtPrompts.h"
+
+namespace {
+
+// --screenshot FILE: confirms the port the search preselected, lets the main
+// loop run for a few seconds, saves an image of the main window and quits
+// (scripts/screenshot.sh; no exit sequence is sent).
+void scheduleScreenshot(kestiva::mainwindow::MainWindow &window, const QString &file, int afterMs) {
+    // Polls without waiting: the search itself pumps events.
+    auto *poll = new QTimer(&window);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, file, afterMs] {
+        kestiva::link::PortWindow *pw = window.portWindow();
+        if (pw == nullptr || !pw->isVisible() || pw->searching()) {
+            return;
+        }
+        poll->stop();
+        QTimer::singleShot(afterMs, &window, [&window, file] {
+            window.grab().save(file);
+            window.setProgramEnd(nullptr);
+            QCoreApplication::exit(0);
+        });
+        pw->Check_Ok->press();
+    });
+    poll->start();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    kestiva::platform::installQtPromptService();
+
+    QCommandLineParser parser;
+    const QCommandLineOption shot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Save an image of the main window."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption wait(QStringLiteral("screenshot-after"),
+                                  QStringLiteral("Milliseconds before the image is taken."),
+                                  QStringLiteral("ms"), QStringLiteral("8000"));
+    parser.addOptions({shot, wait});
+    parser.process(app);
+
+    kestiva::app::registerWindows();
+    kestiva::mainwindow::MainWindow window;
+    if (parser.isSet(shot)) {
+        scheduleScreenshot(window, parser.value(shot), parser.value(wait).toInt());
+    }
+    if (!window.startUp()) {
+        return 0;  // the port window was closed
+    }
+    window.show();
+    return app.exec();
+}

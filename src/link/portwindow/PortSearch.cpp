@@ -1,0 +1,75 @@
+#include "PortSearch.h"
+
+#include <cmath>
+
+#include "link/Link.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+#include "platform/Settings.h"
+
+namespace kestiva::link {
+
+namespace {
+
+const QString kSection = QStringLiteral("Comm Settings");
+const QString kLineSettings = QStringLiteral("9600,n,8,1");
+
+bool inSearchRange(int p) {
+    return p >= 1 && p <= 254;
+}
+
+}  // namespace
+
+int searchMeterPort(int remembered, int start, const std::function<bool(int)> &meterAnswersOn) {
+    int p = inSearchRange(remembered) ? remembered : (inSearchRange(start) ? start : 1);
+    while (p < kPortNotFound) {
+        if (meterAnswersOn(p)) {
+            return p;
+        }
+        if (p == remembered) {
+            remembered = 0;  // it was not there after all: from the first port on
+            p = 1;
+        } else {
+            ++p;
+        }
+    }
+    return kPortNotFound;
+}
+
+bool askMeterModelOn(platform::SerialPort &port, int p) {
+    if (port.isOpen()) {
+        port.close();
+    }
+    if (!port.setSettings(kLineSettings)) {
+        return false;
+    }
+    port.setPortNumber(p);
+    if (!port.open()) {
+        return false;
+    }
+    // The search runs before the checksum setting is applied: the link still
+    // sends checksum characters, so a meter with checksum off is not found.
+    QString reply;
+    MeterTransaction(QStringLiteral("R 059\r"), reply);
+    port.close();
+    return reply.contains(QStringLiteral("KX"));
+}
+
+int FindUsbPort(platform::SerialPort &port, int start) {
+    const double stored =
+        LeadingNumber(platform::Settings::get(kSection, QStringLiteral("USBPort")));
+    // A stored text beyond the range of an int reads as none remembered.
+    const int remembered = std::fabs(stored) < 1e9 ? static_cast<int>(std::nearbyint(stored)) : 0;
+    const int found =
+        searchMeterPort(remembered, start, [&port](int p) { return askMeterModelOn(port, p); });
+    if (port.isOpen()) {
+        port.close();
+    }
+    if (found == kPortNotFound) {
+        platform::messageBox(QStringLiteral("KX4B USB Port was not found"));
+    }
+    platform::Settings::set(kSection, QStringLiteral("USBPort"), QString::number(found));
+    return found;
+}
+
+}  // namespace kestiva::link

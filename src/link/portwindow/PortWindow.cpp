@@ -1,0 +1,159 @@
+#include "PortWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+
+#include "PortSearch.h"
+#include "PushCheckButton.h"
+#include "link/Link.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+#include "platform/Settings.h"
+#include "shared/Captions.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::link {
+
+namespace {
+
+const QString kSection = QStringLiteral("Comm Settings");
+const QString kLineSettings = QStringLiteral("9600,n,8,1");
+constexpr int kLastListedPort = 100;
+
+// A stored number that is not one ("abc", or beyond an int) reads as def.
+int storedInt(const QString &key, const QString &def) {
+    const double v = LeadingNumber(platform::Settings::get(kSection, key, def));
+    if (!(std::fabs(v) < 1e9)) {
+        return LeadingNumber(def);
+    }
+    return static_cast<int>(std::nearbyint(v));
+}
+
+}  // namespace
+
+QString windowCaptionPrefix() {
+    return shared::VersionCaption();
+}
+
+PortWindow::PortWindow(QWidget *parent) : QWidget(parent) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    Label1 = new QLabel(QStringLiteral("Select Com Port"), this);
+    Combo_com_select = new QComboBox(this);
+    Combo_com_select->setEditable(false);
+    Combo_com_select->addItem(QStringLiteral("NONE"));
+    for (int n = 1; n <= kLastListedPort; ++n) {
+        Combo_com_select->addItem(QStringLiteral("COM%1").arg(n));
+    }
+    Combo_com_select->setCurrentIndex(-1);
+    Combo_com_select->setMaxVisibleItems(12);
+    Check_Ok = new controls::PushCheckButton(QStringLiteral("OK"), this);
+    Command_ok = new QPushButton(QStringLiteral("OK"), this);
+    Command_ok->setEnabled(false);
+    Command_ok->setVisible(false);
+    Command_cancel = new QPushButton(QStringLiteral("Exit"), this);
+    Command_cancel->setEnabled(false);
+    Command_cancel->setVisible(false);
+    Check_USB_checksum_disabled = new QCheckBox(QStringLiteral("USB checksum disabled"), this);
+    Check_USB_checksum_disabled->setEnabled(false);
+    Check_USB_checksum_disabled->setVisible(false);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(Combo_com_select, 1, 0);
+    grid->addWidget(Check_Ok, 1, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Check_Ok, &controls::PushCheckButton::activated, this, [this] { okAction(); });
+    connect(Command_ok, &QPushButton::clicked, this, [this] { okAction(); });
+    connect(Command_cancel, &QPushButton::clicked, this, &PortWindow::requestExit);
+}
+
+void PortWindow::load() {
+    setWindowTitle(windowCaptionPrefix() + QStringLiteral(" Com Select"));
+    adjustSize();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+
+    const int start = storedInt(QStringLiteral("Port"), QStringLiteral("1"));
+    // The search pumps events: keep OK and the list out of reach until it is
+    // done, so OK cannot hide the window in the middle of it.
+    searching_ = true;
+    Check_Ok->setEnabled(false);
+    Combo_com_select->setEnabled(false);
+    platform::SerialPort *port = linkState().MSComm1;
+    found_ = port ? FindUsbPort(*port, start) : kPortNotFound;
+    searching_ = false;
+    Check_Ok->setEnabled(true);
+    Combo_com_select->setEnabled(true);
+    if (found_ >= 0 && found_ <= kLastListedPort) {
+        Combo_com_select->setCurrentIndex(found_);
+    }
+    // A port found beyond the list (COM101 to COM255) stays unselected; the
+    // user picks one by hand.
+
+    Check_USB_checksum_disabled->setChecked(
+        storedInt(QStringLiteral("checksum_disabled"), QStringLiteral("0")) != 0);
+}
+
+bool PortWindow::okAction() {
+    if (searching_) {
+        return false;
+    }
+    platform::SerialPort *port = linkState().MSComm1;
+    const int number = Combo_com_select->currentIndex();  // 0 "NONE", -1 none chosen
+    bool opened = false;
+    if (port != nullptr && number >= 1) {
+        if (port->isOpen()) {
+            port->close();
+        }
+        port->setSettings(kLineSettings);
+        port->setPortNumber(number);
+        opened = port->open();
+    }
+    if (!opened) {
+        platform::messageBox(QStringLiteral("Invalid Port !"), platform::Buttons::Ok,
+                             platform::Icon::Critical, QStringLiteral("Com Port Error"));
+        return false;
+    }
+    platform::Settings::set(kSection, QStringLiteral("Port"), QString::number(number));
+    const bool checksumOff = Check_USB_checksum_disabled->isChecked();
+    linkState().ChecksumDisabled = checksumOff;
+    platform::Settings::set(kSection, QStringLiteral("checksum_disabled"),
+                            checksumOff ? QStringLiteral("1") : QStringLiteral("0"));
+    // Open once more with the final settings, as the link will use it.
+    port->close();
+    port->setSettings(kLineSettings);
+    port->setPortNumber(number);
+    if (!port->open()) {
+        platform::messageBox(QStringLiteral("Invalid Port !"), platform::Buttons::Ok,
+                             platform::Icon::Critical, QStringLiteral("Com Port Error"));
+        return false;
+    }
+    shared::state().CommEnabled = true;
+    hide();
+    return true;
+}
+
+void PortWindow::requestExit() {
+    exitRequested_ = true;
+    hide();
+    emit programEndRequested();
+}
+
+void PortWindow::closeEvent(QCloseEvent *event) {
+    event->accept();
+    requestExit();
+}
+
+}  // namespace kestiva::link

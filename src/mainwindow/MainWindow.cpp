@@ -1,0 +1,466 @@
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "MainLoop.h"
+#include "MeterAccess.h"
+#include "PasswordDialog.h"
+#include "PortWindow.h"
+#include "PushCheckButton.h"
+#include "Routing.h"
+#include "StripChart.h"
+#include "StripChartView.h"
+#include "WindowRegistry.h"
+#include "link/ComLog.h"
+#include "link/Link.h"
+#include "platform/EventLoop.h"
+#include "platform/Paths.h"
+#include "platform/SerialPort.h"
+#include "platform/Settings.h"
+#include "shared/Captions.h"
+#include "shared/Formats.h"
+#include "shared/ParamTables.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::mainwindow {
+
+namespace {
+
+const QString kLineSettings = QStringLiteral("9600,n,8,1");
+constexpr int kMainTimerMs = 100;
+constexpr int kTwipsPerPixel = 15;
+
+// The leading number of a reply from its sixth character, rounded to an int
+// (0 for an empty or failed reply).
+int replyInt(const QString &reply) {
+    const double v = shared::leadingNumber(reply.mid(5));
+    if (!(std::fabs(v) < 2e9)) {
+        return 0;
+    }
+    return static_cast<int>(std::nearbyint(v));
+}
+
+QLineEdit *valueBox(const QString &designText) {
+    auto *box = new QLineEdit(designText);
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFocusPolicy(Qt::NoFocus);
+    QFont f = box->font();
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    f.setBold(true);
+    box->setFont(f);
+    return box;
+}
+
+QGroupBox *valueFrame(const QString &caption, QLineEdit *box) {
+    auto *frame = new QGroupBox(caption);
+    auto *layout = new QVBoxLayout(frame);
+    layout->addWidget(box);
+    return frame;
+}
+
+double chartSampleSetting(int i) {
+    const QString text =
+        platform::Settings::get(QStringLiteral("Chart Settings"),
+                                QStringLiteral("ChartSampleTime") + QString::number(i),
+                                QStringLiteral("2"))
+            .trimmed();
+    bool ok = false;
+    double v = QLocale().toDouble(text, &ok);
+    if (!ok) {
+        v = QLocale::c().toDouble(text, &ok);
+    }
+    // Not a number (a hand-edited store): the default period.
+    return ok && std::isfinite(v) ? v : 2.0;
+}
+
+}  // namespace
+
+MainWindow::MainWindow() : tmrCharts_(new platform::Poller(kMainTimerMs, this)) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    windows().adopt(WindowNames::Main, this);
+
+    TxtFlow = valueBox(QStringLiteral("----"));
+    TxtTemperature = valueBox(QStringLiteral("----"));
+    txtTotal = valueBox(QStringLiteral("---"));
+    txtElapsedTime = valueBox(QStringLiteral("----"));
+    Frame_flow = valueFrame(QStringLiteral("Flow"), TxtFlow);
+    Frame_temperature = valueFrame(QStringLiteral("Temperature"), TxtTemperature);
+    Frame_total = valueFrame(QStringLiteral("Total"), txtTotal);
+    Frame_elapsed_time = valueFrame(QStringLiteral("Elapsed Time"), txtElapsedTime);
+
+    Frame2 = new QGroupBox(QStringLiteral("Alarms"));
+    auto *alarmLayout = new QVBoxLayout(Frame2);
+    for (QLabel *&line : lblAlarms) {
+        line = new QLabel;
+        line->setTextFormat(Qt::PlainText);
+        line->setMinimumWidth(260);
+        alarmLayout->addWidget(line);
+    }
+    alarmLayout->addStretch();
+
+    using controls::PushCheckButton;
+    Check_Log = new PushCheckButton(QStringLiteral("Collect Data To Excel"));
+    Check_cfg = new PushCheckButton(QStringLiteral("Configure"));
+    Check_sim = new PushCheckButton(QStringLiteral("Simulation"));
+    Check_Zero_Nul_Trace = new PushCheckButton(QStringLiteral("Zero NUL-TRACE"));
+    Check_Sen_Q = new PushCheckButton(QStringLiteral("SEN-Q"));
+    Check_Sen_Q->setVisible(false);
+    Check_reset_total = new PushCheckButton(QStringLiteral("Reset Total and Elapsed Time"));
+    Check_chart = new PushCheckButton(QStringLiteral("Charts"));
+    Command_print_log = new QPushButton(QStringLiteral("Print Log"));
+    Command_print_log->setVisible(false);
+    text_comm_error = new QLineEdit(link::linkState().text_comm_error.text.trimmed());
+    text_comm_error->setEnabled(false);
+    text_comm_error->setVisible(false);
+    Label1 = new QLabel(QStringLiteral("Last Comm. Error"));
+    Label1->setVisible(false);
+
+    auto *buttons = new QGridLayout;
+    buttons->addWidget(Check_cfg, 0, 0);
+    buttons->addWidget(Check_Log, 0, 1);
+    buttons->addWidget(Check_chart, 1, 0);
+    buttons->addWidget(Check_sim, 1, 1);
+    buttons->addWidget(Check_Zero_Nul_Trace, 2, 0);
+    buttons->addWidget(Check_Sen_Q, 2, 1);
+    buttons->addWidget(Check_reset_total, 3, 0, 1, 2);
+    buttons->addWidget(Command_print_log, 4, 0);
+    buttons->addWidget(Label1, 5, 0);
+    buttons->addWidget(text_comm_error, 5, 1);
+    buttons->setRowStretch(6, 1);
+
+    auto *values = new QHBoxLayout;
+    values->addWidget(Frame_flow);
+    values->addWidget(Frame_temperature);
+    values->addWidget(Frame_total);
+    values->addWidget(Frame_elapsed_time);
+
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(Frame2, 1);
+    middle->addLayout(buttons, 1);
+
+    auto *charts = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        chartModels_[i] = new StripChartModel(this);
+        chartViews_[i] = new StripChartView(chartModels_[i]);
+        chartViews_[i]->setMinimumSize(380, 260);
+        lblXaxis[i] = new QLabel(QStringLiteral("TIME (secs)"));
+        lblXaxis[i]->setTextFormat(Qt::PlainText);
+        lblXaxis[i]->setAlignment(Qt::AlignCenter);
+        auto *column = new QVBoxLayout;
+        column->addWidget(chartViews_[i], 1);
+        column->addWidget(lblXaxis[i]);
+        charts->addLayout(column);
+    }
+
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(values);
+    top->addLayout(middle);
+    top->addLayout(charts, 1);
+
+    connect(tmrCharts_, &platform::Poller::tick, this, &MainWindow::mainLoopTick);
+    connect(Check_cfg, &PushCheckButton::activated, this,
+            [] { PasswordDialog::Start_Dialog(kMainWindowCaller, RouteCode::Configure); });
+    connect(Check_Log, &PushCheckButton::activated, this,
+            [] { PasswordDialog::Start_Dialog(kMainWindowCaller, RouteCode::DataLogger); });
+    connect(Check_sim, &PushCheckButton::activated, this,
+            [] { PasswordDialog::Start_Dialog(kMainWindowCaller, RouteCode::Simulation); });
+    connect(Check_Zero_Nul_Trace, &PushCheckButton::activated, this,
+            [] { PasswordDialog::Start_Dialog(kMainWindowCaller, RouteCode::ZeroCheck); });
+    connect(Check_Sen_Q, &PushCheckButton::activated, this,
+            [] { PasswordDialog::Start_Dialog(kMainWindowCaller, RouteCode::SenQ); });
+    connect(Check_reset_total, &PushCheckButton::activated, this,
+            [] { ResetTotalAndElapsedTime(); });
+    connect(Check_chart, &PushCheckButton::activated, this, &MainWindow::openChartWindows);
+    connect(Command_print_log, &QPushButton::clicked, this, [] { link::PrintComLog(); });
+
+    programEnd_ = [] { QCoreApplication::exit(0); };
+}
+
+MainWindow::~MainWindow() {
+    // Unloaded other than by the close box: the port is closed.
+    tmrCharts_->setEnabled(false);
+    if (platform::SerialPort *port = link::linkState().MSComm1) {
+        if (port->isOpen()) {
+            port->close();
+        }
+    }
+    if (portWindow_ != nullptr) {
+        delete portWindow_;
+    }
+}
+
+bool MainWindow::startUp() {
+    shared::SharedState &st = shared::state();
+    setWindowTitle(shared::VersionCaption());
+
+    platform::SerialPort *port = link::linkState().MSComm1;
+    if (port != nullptr) {
+        if (port->isOpen()) {
+            port->close();
+        }
+        port->setSettings(kLineSettings);
+    }
+
+    // The port window searches for the meter; the start-up waits until the
+    // user has confirmed a port (or closed the window, which ends the program).
+    if (portWindow_ == nullptr) {
+        portWindow_ = new link::PortWindow;
+        windows().adopt(WindowNames::PortSelect, portWindow_);
+    }
+    portWindow_->load();
+    platform::pumpUntil(
+        [this] { return portWindow_->exitRequested() || !portWindow_->isVisible(); });
+    if (portWindow_->exitRequested()) {
+        return false;
+    }
+
+    QString reply;
+    st.MeterVersion.clear();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (link::MeterTransaction(QStringLiteral("R 023\r"), reply)) {
+            st.MeterVersion = reply.mid(4);
+            break;
+        }
+    }
+
+    // Model gates of the buttons.
+    const double firmware = shared::leadingNumber(st.MeterVersion.mid(6));
+    if (firmware < 3.03) {
+        Check_Zero_Nul_Trace->setVisible(false);
+    }
+    if (st.MeterVersion.contains(QStringLiteral("KX4B V2"))) {
+        link::MeterTransaction(QStringLiteral("R 277\r"), reply);
+        if (replyInt(reply) > 0) {
+            Check_Zero_Nul_Trace->setVisible(true);
+        }
+    }
+    link::MeterTransaction(QStringLiteral("R 216\r"), reply);
+    st.CurveType = replyInt(reply);
+    st.CurveSelect = 0;
+    if (st.CurveType == 3) {
+        link::MeterTransaction(QStringLiteral("R 211\r"), reply);
+        st.CurveSelect = replyInt(reply);
+    }
+    MainLoopState &loop = mainLoopState();
+    link::MeterTransaction(QStringLiteral("R 124\r"), reply);
+    loop.SimLockValue = replyInt(reply);
+    if (loop.SimLockValue > 0) {
+        Check_sim->setVisible(false);
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        lblXaxis[i]->setText(initMainCharts(i, *chartModels_[i]));
+        lblXaxis[i]->setVisible(true);
+    }
+    shared::initSharedTables(st.MeterVersion);
+    loop.PulseOptionIndex = 0;
+    initUpdateRates();
+    tmrCharts_->setInterval(kMainTimerMs);
+    tmrCharts_->setEnabled(true);
+    return true;
+}
+
+void MainWindow::initUpdateRates() {
+    shared::SharedState &st = shared::state();
+    for (int i = 0; i < 2; ++i) {
+        st.charts[i].ChartSampleTime = chartSampleSetting(i);
+        st.charts[i].EditSampleTime = st.charts[i].ChartSampleTime;
+    }
+    MainLoopState &loop = mainLoopState();
+    loop.ValueRefreshPeriod = 0.5;
+    const qint64 now = platform::monotonicMs();
+    for (int i = 0; i < 2; ++i) {
+        st.charts[i].MainChartNextDue = now + periodMs(st.charts[i].ChartSampleTime);
+    }
+    loop.ValueNextDue = now + periodMs(loop.ValueRefreshPeriod);
+}
+
+void MainWindow::mainLoopTick() {
+    shared::SharedState &st = shared::state();
+    if (!st.CommEnabled) {
+        return;
+    }
+    const qint64 now = platform::monotonicMs();
+    MainLoopState &loop = mainLoopState();
+
+    // Every due time moves on before the work it stands for, so a tick that
+    // runs during this one's meter waits does not repeat it.
+    if (takeValueRefresh(now, loop.ValueNextDue, periodMs(loop.ValueRefreshPeriod))) {
+        ++valueRefreshes_;
+        if (st.MainPollPaused) {
+            const QString blanks(6, QLatin1Char(' '));
+            TxtFlow->setText(blanks);
+            TxtTemperature->setText(blanks);
+            txtTotal->setText(blanks);
+            txtElapsedTime->setText(blanks);
+        } else {
+            refreshValues();
+        }
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        shared::ChartSettings &c = st.charts[i];
+        if (takeSample(now, c.MainChartNextDue, periodMs(c.ChartSampleTime)) &&
+            !st.MainPollPaused) {
+            ++chartSamples_;
+            UpdateMainChart(i, *chartModels_[i]);
+        }
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        shared::ChartSettings &c = st.charts[i];
+        if (!c.ChartSetupOpen) {
+            continue;
+        }
+        if (takeSample(now, c.PreviewNextDue, periodMs(c.EditSampleTime)) && !st.MainPollPaused) {
+            auto *preview = dynamic_cast<ChartPreview *>(
+                windows().loaded(i == 0 ? WindowNames::Chart1 : WindowNames::Chart2));
+            if (preview != nullptr) {
+                c.ChartPreviewIdle = false;
+                preview->UpdateChart();
+                c.ChartPreviewIdle = true;
+            }
+        }
+    }
+
+    if (st.SimulationRequested) {
+        st.SimulationRequested = false;
+        // The simulation window turns the main timer on again when it has
+        // loaded; while no such window is plugged in the timer stays on.
+        if (windows().isRegistered(WindowNames::Simulation)) {
+            loop.SimulationOpen = true;
+            tmrCharts_->setEnabled(false);
+            windows().show(WindowNames::Simulation);
+        }
+    }
+}
+
+void MainWindow::refreshValues() {
+    const shared::SharedState &st = shared::state();
+    updateUnits();
+    TxtFlow->setText(readParamAuto(0, 0) + QLatin1Char(' ') + flowUnitForDisplay());
+    TxtTemperature->setText(readParamAuto(12, 10) + QLatin1Char(' ') + tempUnitForDisplay());
+    const bool second = st.CurveType == 3 && st.CurveSelect == 1;
+    const int totalPrm = second ? 214 : 20;
+    const int elapsedPrm = second ? 215 : 21;
+    txtTotal->setText(readParamAuto(totalPrm, 8) + QLatin1Char(' ') + totalUnitForDisplay());
+    txtElapsedTime->setText(readParamText(elapsedPrm, 14) + QStringLiteral(" Hr"));
+    Frame_total->setTitle(second ? QStringLiteral("Total #2") : QStringLiteral("Total"));
+    Frame_elapsed_time->setTitle(second ? QStringLiteral("Elapsed Time #2")
+                                        : QStringLiteral("Elapsed Time"));
+    UpdateMainAlarms();
+    text_comm_error->setText(link::linkState().text_comm_error.text.trimmed());
+}
+
+void MainWindow::UpdateMainAlarms() {
+    link::LinkState &ls = link::linkState();
+    const bool ok = link::MeterTransaction(QStringLiteral("R 106\r"), ls.MeterReply);
+    AlarmLines lines = alarmLines();
+    applyAlarmReply(ok, ls.MeterReply, lines);
+    for (int k = 0; k < kAlarmLineCount; ++k) {
+        lblAlarms[k]->setText(lines[k]);
+    }
+}
+
+AlarmLines MainWindow::alarmLines() const {
+    AlarmLines lines;
+    for (int k = 0; k < kAlarmLineCount; ++k) {
+        lines[k] = lblAlarms[k]->text();
+    }
+    return lines;
+}
+
+void MainWindow::openChartWindows() {
+    // The chart setup windows come with their own part of the program;
+    // until they are plugged in the button does nothing.
+    WindowRegistry &reg = windows();
+    if (!reg.isRegistered(WindowNames::Chart1) || !reg.isRegistered(WindowNames::Chart2)) {
+        return;
+    }
+    if (QScreen *screen = this->screen()) {
+        const int targetTop =
+            screen->geometry().height() - frameGeometry().height() - 300 / kTwipsPerPixel;
+        const QPoint at = frameGeometry().topLeft();
+        if (at.x() != 0 && at.y() != targetTop) {
+            hide();
+            move(0, targetTop);
+            show();
+        }
+    }
+    shared::SharedState &st = shared::state();
+    QWidget *chart1 = reg.window(WindowNames::Chart1);
+    if (chart1 == nullptr) {
+        return;
+    }
+    chart1->hide();
+    if (!st.charts[0].ChartSetupOpen) {
+        chart1->show();
+    }
+    chart1->move(0, 0);
+    chart1->show();
+    QWidget *chart2 = reg.window(WindowNames::Chart2);
+    if (chart2 == nullptr) {
+        return;
+    }
+    chart2->hide();
+    if (!st.charts[1].ChartSetupOpen) {
+        chart2->show();
+    }
+    chart2->move(chart1->frameGeometry().left() + chart1->frameGeometry().width(),
+                 chart1->frameGeometry().top());
+    chart2->show();
+}
+
+void MainWindow::exitSequence() {
+    if (exiting_) {
+        return;
+    }
+    exiting_ = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QString reply;
+    // Log in at the factory level so that the halt is accepted; without a
+    // factory code on this computer only the other two requests go out.
+    const QString factory = platform::accessCodes().factoryAccessCode;
+    if (!factory.isEmpty()) {
+        link::SendSetCommand(QStringLiteral("S 24 ") + factory + QStringLiteral("\r"), reply);
+    }
+    link::SendSetCommand(QStringLiteral("S 57 4\r"), reply);
+    // An invalid password drops the meter's access level.
+    link::SendSetCommand(QStringLiteral("S 24 ?\r"), reply);
+    QGuiApplication::restoreOverrideCursor();
+    tmrCharts_->setEnabled(false);
+    if (programEnd_) {
+        programEnd_();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    // The close box: the program ends by the exit sequence, not by unloading.
+    event->ignore();
+    exitSequence();
+}
+
+void MainWindow::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        shared::state().WinUserName = platform::userName();
+    }
+    QWidget::changeEvent(event);
+}
+
+}  // namespace kestiva::mainwindow

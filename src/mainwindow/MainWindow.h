@@ -1,0 +1,108 @@
+#pragma once
+// The main window (Form_main): start-up (port window, meter identification,
+// the buttons' model gates, tables, charts, timing), the 100 ms main loop
+// with live values, alarm panel and strip charts, the routing buttons and the
+// exit sequence of its close box.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "Alarms.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kestiva::platform {
+class Poller;
+}
+namespace kestiva::controls {
+class PushCheckButton;
+}
+namespace kestiva::link {
+class PortWindow;
+}
+
+namespace kestiva::mainwindow {
+
+class StripChartModel;
+class StripChartView;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // Form_Load. False when the user closed the port window (the program ends).
+    bool startUp();
+
+    // One tick of the main timer (tmrCharts).
+    void mainLoopTick();
+
+    // Re-reads the alarm word into the panel.
+    void UpdateMainAlarms();
+
+    // Sends the exit sequence and ends the program (the close box).
+    void exitSequence();
+
+    // What ends the program after the exit sequence; by default the
+    // application's event loop is told to quit.
+    void setProgramEnd(std::function<void()> end) { programEnd_ = std::move(end); }
+
+    // The main timer; the simulation and factory windows switch it off and on.
+    platform::Poller &tmrCharts() { return *tmrCharts_; }
+
+    StripChartModel &chartMain(int i) { return *chartModels_[i & 1]; }
+    StripChartView *chartView(int i) const { return chartViews_[i & 1]; }
+    link::PortWindow *portWindow() const { return portWindow_; }
+    AlarmLines alarmLines() const;
+
+    // Counters for the benchmark: value refreshes and chart samples taken.
+    int valueRefreshCount() const { return valueRefreshes_; }
+    int chartSampleCount() const { return chartSamples_; }
+
+    QGroupBox *Frame_flow;
+    QGroupBox *Frame_temperature;
+    QGroupBox *Frame_total;
+    QGroupBox *Frame_elapsed_time;
+    QLineEdit *TxtFlow;
+    QLineEdit *TxtTemperature;
+    QLineEdit *txtTotal;
+    QLineEdit *txtElapsedTime;
+    QGroupBox *Frame2;
+    std::array<QLabel *, kAlarmLineCount> lblAlarms{};
+    std::array<QLabel *, 2> lblXaxis{};
+    controls::PushCheckButton *Check_Log;
+    controls::PushCheckButton *Check_cfg;
+    controls::PushCheckButton *Check_sim;
+    controls::PushCheckButton *Check_Zero_Nul_Trace;
+    controls::PushCheckButton *Check_Sen_Q;
+    controls::PushCheckButton *Check_reset_total;
+    controls::PushCheckButton *Check_chart;
+    QPushButton *Command_print_log;  // hidden
+    QLineEdit *text_comm_error;      // hidden
+    QLabel *Label1;                  // hidden
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void initUpdateRates();
+    void refreshValues();
+    void openChartWindows();
+
+    platform::Poller *tmrCharts_;
+    std::array<StripChartModel *, 2> chartModels_{};
+    std::array<StripChartView *, 2> chartViews_{};
+    link::PortWindow *portWindow_ = nullptr;
+    std::function<void()> programEnd_;
+    bool exiting_ = false;
+    int valueRefreshes_ = 0;
+    int chartSamples_ = 0;
+};
+
+}  // namespace kestiva::mainwindow

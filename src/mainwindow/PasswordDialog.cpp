@@ -1,0 +1,141 @@
+#include "PasswordDialog.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "PushCheckButton.h"
+#include "Routing.h"
+#include "WindowRegistry.h"
+#include "platform/Prompts.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::mainwindow {
+
+namespace {
+
+QPointer<PasswordDialog> &currentDialog() {
+    static QPointer<PasswordDialog> dialog;
+    return dialog;
+}
+
+void enableMainWindow() {
+    if (QWidget *main = windows().loaded(WindowNames::Main)) {
+        main->setEnabled(true);
+    }
+}
+
+}  // namespace
+
+PasswordDialog::PasswordDialog() {
+    // Fixed dialog border, no minimise or maximise box, not in the task bar,
+    // above every other window.
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(QStringLiteral("Password Entry"));
+    Label_Password_Entry = new QLabel(QStringLiteral("Enter Password"), this);
+    Text_Password = new QLineEdit(this);
+    Text_Password->setEchoMode(QLineEdit::Password);
+    Check_Enter = new controls::PushCheckButton(QStringLiteral("OK"), this);
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Label_Password_Entry, 0, 0);
+    grid->addWidget(Text_Password, 0, 1);
+    grid->addWidget(Check_Enter, 1, 1, Qt::AlignRight);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    resize(344, 150);
+    connect(Text_Password, &QLineEdit::returnPressed, this, &PasswordDialog::CheckPassword);
+    connect(Check_Enter, &controls::PushCheckButton::activated, this,
+            &PasswordDialog::CheckPassword);
+}
+
+PasswordDialog *PasswordDialog::current() {
+    return currentDialog().data();
+}
+
+void PasswordDialog::Start_Dialog(int callerFormIndex, int nextFormIndex) {
+    if (shared::state().PasswordAccepted) {
+        OpenNextForm(nextFormIndex);  // the dialog is never shown
+        return;
+    }
+    PasswordDialog *dialog = currentDialog();
+    if (dialog == nullptr) {
+        dialog = new PasswordDialog;
+        currentDialog() = dialog;
+    }
+    dialog->caller_ = callerFormIndex;
+    dialog->next_ = nextFormIndex;
+    QWidget *main = windows().loaded(WindowNames::Main);
+    if (callerFormIndex == kMainWindowCaller && main != nullptr) {
+        main->setEnabled(false);
+    }
+    dialog->adjustSize();
+    if (main != nullptr) {
+        const QRect m = main->frameGeometry();
+        dialog->move(m.left() + m.width() / 2 - dialog->width() / 2,
+                     m.top() + m.height() / 2 - dialog->height() / 2);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void PasswordDialog::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    Text_Password->setFocus();
+}
+
+void PasswordDialog::CheckPassword() {
+    if (checking_ || unloaded_) {
+        return;  // a second Enter while the meter is being asked
+    }
+    checking_ = true;
+    Text_Password->setReadOnly(true);
+    Check_Enter->setEnabled(false);
+    QPointer<PasswordDialog> self(this);
+    const int caller = caller_;
+    const int next = next_;
+    const bool accepted = SendPassword(Text_Password->text());
+    if (!self || unloaded_) {
+        // Closed with its close box while the meter was being asked: the
+        // close routes nothing and has already enabled the main window.
+        return;
+    }
+    hide();
+    if (accepted) {
+        shared::state().PasswordAccepted = true;
+        if (caller == kMainWindowCaller) {
+            enableMainWindow();
+        }
+        unload();
+        OpenNextForm(next);
+    } else {
+        platform::messageBox(QStringLiteral("Wrong password"));
+        if (caller == kMainWindowCaller) {
+            enableMainWindow();
+        }
+        unload();
+    }
+}
+
+void PasswordDialog::unload() {
+    if (unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    enableMainWindow();  // whatever the caller code
+    if (currentDialog() == this) {
+        currentDialog() = nullptr;
+    }
+    hide();
+    deleteLater();
+}
+
+void PasswordDialog::closeEvent(QCloseEvent *event) {
+    event->accept();
+    unload();
+}
+
+}  // namespace kestiva::mainwindow

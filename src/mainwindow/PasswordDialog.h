@@ -1,0 +1,54 @@
+#pragma once
+// The password dialog (Dialog_Password_Entry): asks for the meter password
+// once per run, then opens the window of the routing code. It exists only
+// between Start_Dialog and the end of CheckPassword (or its close box).
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace kestiva::controls {
+class PushCheckButton;
+}
+
+namespace kestiva::mainwindow {
+
+class PasswordDialog : public QWidget {
+    Q_OBJECT
+public:
+    // The only way in. Once a password was accepted in this run it routes at
+    // once and shows nothing; otherwise it shows a fresh dialog on top of all
+    // windows, centred on the main window, and disables the main window when
+    // the caller is the main window.
+    static void Start_Dialog(int callerFormIndex, int nextFormIndex);
+
+    // The dialog now up, if any.
+    static PasswordDialog *current();
+
+    // Tries the typed text and routes or reports; the dialog unloads after.
+    void CheckPassword();
+
+    QLabel *Label_Password_Entry;
+    QLineEdit *Text_Password;
+    controls::PushCheckButton *Check_Enter;
+
+    int callerFormIndex() const { return caller_; }
+    int nextFormIndex() const { return next_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    PasswordDialog();
+    void unload();
+
+    int caller_ = 0;
+    int next_ = 0;
+    bool checking_ = false;
+    bool unloaded_ = false;
+};
+
+}  // namespace kestiva::mainwindow

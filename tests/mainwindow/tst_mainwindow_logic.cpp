@@ -1,0 +1,392 @@
+// The main window's logic without a meter: alarm lines, the error code list,
+// strip chart scaling and scrolling, the port search order, due times, routing.
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "Alarms.h"
+#include "MainLoop.h"
+#include "PortSearch.h"
+#include "PushCheckButton.h"
+#include "Routing.h"
+#include "StripChart.h"
+#include "StripChartView.h"
+#include "platform/Settings.h"
+#include "shared/SharedState.h"
+#include "support/TempSettings.h"
+
+#include <QValueAxis>
+
+using namespace kestiva;
+using namespace kestiva::mainwindow;
+
+class MainWindowLogicTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void alarmReplies_data();
+    void alarmReplies();
+    void failedAlarmReadKeepsLowerLines();
+    void errorCodeList();
+
+    void chartDefaultsFromEmptySettings();
+    void chartFirstReadingFillsFlatLine();
+    void chartScrollsAndScales_data();
+    void chartScrollsAndScales();
+    void chartIgnoresNoReading();
+    void chartGrowsAndFillsEmptyRows();
+    void chartViewGetsAValidRange_data();
+    void chartViewGetsAValidRange();
+
+    void portSearchOrder_data();
+    void portSearchOrder();
+
+    void dueTimes();
+    void routeNames_data();
+    void routeNames();
+    void pushButtonRunsOncePerClick();
+
+private:
+    std::unique_ptr<test::TempSettings> settings_;
+};
+
+void MainWindowLogicTest::init() {
+    settings_.reset();
+    settings_ = std::make_unique<test::TempSettings>();
+    shared::state() = shared::SharedState();
+}
+
+void MainWindowLogicTest::alarmReplies_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("zero") << "R 106 0" << QStringList{"No alarms", "", "", ""};
+    QTest::newRow("None text") << "R 106 None" << QStringList{"No alarms", "", "", ""};
+    QTest::newRow("zero with point") << "R 106 0.0" << QStringList{"", "", "", ""};
+    QTest::newRow("bits 0 and 2") << "R 106 5"
+                                  << QStringList{"System Initializing", "Flow is below low limit",
+                                                 "", ""};
+    QTest::newRow("bits 0-14 show four")
+        << "R 106 32767"
+        << QStringList{"System Initializing", "Flow is over high limit", "Flow is below low limit",
+                       "Temperature is over high limit"};
+    QTest::newRow("bit 15") << "R 106 32768"
+                            << QStringList{"Error Detected with Total", "", "", ""};
+    QTest::newRow("negative word")
+        << "R 106 -32768" << QStringList{"Error Detected with Total", "", "", ""};
+    QTest::newRow("higher bit") << "R 106 65792"
+                                << QStringList{"In simulation mode", "Error Detected with Total",
+                                               "", ""};
+    QTest::newRow("simulation and flow high")
+        << "R 106 258" << QStringList{"Flow is over high limit", "In simulation mode", "", ""};
+    QTest::newRow("not a number") << "R 106 abc" << QStringList{"Unknown alarm", "", "", ""};
+    QTest::newRow("no value") << "R 106" << QStringList{"Unknown alarm", "", "", ""};
+}
+
+void MainWindowLogicTest::alarmReplies() {
+    QFETCH(QString, reply);
+    QFETCH(QStringList, lines);
+    AlarmLines panel{"old 0", "old 1", "old 2", "old 3"};
+    applyAlarmReply(true, reply, panel);
+    QCOMPARE(QStringList(panel.begin(), panel.end()), lines);
+}
+
+void MainWindowLogicTest::failedAlarmReadKeepsLowerLines() {
+    AlarmLines panel;
+    applyAlarmReply(true, "R 106 7", panel);
+    applyAlarmReply(false, QString(), panel);
+    QCOMPARE(
+        QStringList(panel.begin(), panel.end()),
+        (QStringList{"No response", "Flow is over high limit", "Flow is below low limit", ""}));
+}
+
+void MainWindowLogicTest::errorCodeList() {
+    const QStringList lines = errorCodeListLines();
+    QCOMPARE(lines.size(), 16);
+    QCOMPARE(lines.first(), "12 = Power up initialization");
+    QCOMPARE(lines.last(), "37 = Invalid Total");
+    QVERIFY(lines.contains("15 = Temperature above  high limit"));
+    QVERIFY(lines.contains("25 = Simulatio mode"));
+    const QString text = errorCodeListText();
+    QVERIFY(text.endsWith("37 = Invalid Total\r\n"));
+    QCOMPARE(text.count("\r\n"), 16);
+}
+
+void MainWindowLogicTest::chartDefaultsFromEmptySettings() {
+    StripChartModel chart;
+    QCOMPARE(initMainCharts(0, chart), "TIME ( 400.0 secs )");
+    QCOMPARE(initMainCharts(1, chart), "TIME ( 400.0 secs )");
+    const auto &c0 = shared::state().charts[0];
+    const auto &c1 = shared::state().charts[1];
+    QCOMPARE(c0.ChartNumPoints, 20);
+    QCOMPARE(c0.ChartScaleMode, 2);
+    QCOMPARE(c0.ChartDataType, 0);
+    QCOMPARE(c1.ChartDataType, 1);
+    QCOMPARE(chart.title, "TOTAL");
+    QCOMPARE(chart.categoryTitle, "TIME ( 400.0 secs )");
+    QVERIFY(chart.isReset());
+
+    platform::Settings::set("Chart Settings", "NumPoints0", "10");
+    platform::Settings::set("Chart Settings", "ChartSampleTime0", "0.04");
+    platform::Settings::set("Chart Settings", "DataType0", "2");
+    platform::Settings::set("Chart Settings", "VerticalMarginFixed0", "junk");
+    QCOMPARE(initMainCharts(0, chart), "TIME ( .4 secs )");
+    QCOMPARE(chart.title, "TEMPERATURE");
+    QCOMPARE(shared::state().charts[0].ChartScaleMode, 2);  // a hand-edited text: the default
+}
+
+void MainWindowLogicTest::chartFirstReadingFillsFlatLine() {
+    StripChartModel chart;
+    initMainCharts(0, chart);
+    addMainChartReading(0, 125.5, chart);
+    QCOMPARE(chart.rowCount(), 20);
+    for (int row = 1; row <= 20; ++row) {
+        QCOMPARE(chart.rowValue(row), chartValueText(125.5));
+    }
+    QCOMPARE(mainChartLastValue(0), 125.5);
+    QCOMPARE(shared::state().charts[0].MainChartYMin, 125.5);
+    QCOMPARE(shared::state().charts[0].MainChartYMax, 125.5);
+    QCOMPARE(chart.axisMin, 125.5);
+}
+
+void MainWindowLogicTest::chartScrollsAndScales_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<double>>("readings");
+    QTest::addColumn<double>("yMin");
+    QTest::addColumn<double>("yMax");
+    // Four points; the reference value is the first reading.
+    QTest::newRow("auto") << 2 << QList<double>{10, 20, 5, 7} << 5.0 << 20.0;
+    QTest::newRow("auto scrolled out") << 2 << QList<double>{10, 20, 5, 7, 8, 9, 6} << 6.0 << 9.0;
+    QTest::newRow("percent") << 0 << QList<double>{100, 300} << 99.9 << 100.1;
+    QTest::newRow("percent zero ref") << 0 << QList<double>{0, 5} << -1.0 << 1.0;
+    QTest::newRow("percent negative ref") << 0 << QList<double>{-100, 3} << -99.9 << -100.1;
+    QTest::newRow("manual") << 1 << QList<double>{100, 300} << 25.0 << 50.0;
+    QTest::newRow("other acts as auto") << 7 << QList<double>{3, 4} << 3.0 << 4.0;
+    QTest::newRow("auto huge") << 2 << QList<double>{2e6, 3e6} << 1e6 << 3e6;
+    QTest::newRow("auto very negative") << 2 << QList<double>{-2e6, -3e6} << -3e6 << -1e6;
+}
+
+void MainWindowLogicTest::chartScrollsAndScales() {
+    QFETCH(int, mode);
+    QFETCH(QList<double>, readings);
+    QFETCH(double, yMin);
+    QFETCH(double, yMax);
+    platform::Settings::set("Chart Settings", "NumPoints0", "4");
+    platform::Settings::set("Chart Settings", "VerticalMarginFixed0", QString::number(mode));
+    StripChartModel chart;
+    initMainCharts(0, chart);
+    for (double r : readings) {
+        addMainChartReading(0, r, chart);
+    }
+    const auto &c = shared::state().charts[0];
+    // The margin is single precision, as stored.
+    QVERIFY2(qAbs(c.MainChartYMin - yMin) < 1e-6, qPrintable(QString::number(c.MainChartYMin)));
+    QVERIFY2(qAbs(c.MainChartYMax - yMax) < 1e-6, qPrintable(QString::number(c.MainChartYMax)));
+    QCOMPARE(mainChartLastValue(0), readings.first());
+    // Filled flat with the first reading, then each reading enters at the
+    // last row and the others move one row towards row 1.
+    QStringList expected(4, chartValueText(readings.first()));
+    for (int k = 1; k < readings.size(); ++k) {
+        expected.removeFirst();
+        expected << chartValueText(readings.at(k));
+    }
+    QStringList rows;
+    for (int row = 1; row <= chart.rowCount(); ++row) {
+        rows << chart.rowValue(row);
+    }
+    QCOMPARE(rows, expected);
+}
+
+void MainWindowLogicTest::chartIgnoresNoReading() {
+    StripChartModel chart;
+    initMainCharts(0, chart);
+    addMainChartReading(0, -1e9, chart);
+    QVERIFY(chart.isReset());
+    addMainChartReading(0, 5, chart);
+    const double yMax = shared::state().charts[0].MainChartYMax;
+    addMainChartReading(0, -2e9, chart);
+    addMainChartReading(0, std::nan(""), chart);
+    QCOMPARE(chart.rowValue(20), chartValueText(5));
+    QCOMPARE(shared::state().charts[0].MainChartYMax, yMax);
+}
+
+void MainWindowLogicTest::chartGrowsAndFillsEmptyRows() {
+    // A chart re-laid with fewer rows than its points: the new rows are
+    // empty and take the value scrolled before them.
+    StripChartModel chart;
+    initMainCharts(0, chart);
+    shared::state().charts[0].ChartNumPoints = 4;
+    chart.setRowCount(2);
+    chart.setRowValue(1, chartValueText(1));
+    chart.setRowValue(2, chartValueText(2));
+    chart.setCurrentRow(2);
+    addMainChartReading(0, 9, chart);
+    QCOMPARE(chart.rowCount(), 4);
+    QCOMPARE(chart.rowValue(1), chartValueText(2));
+    QCOMPARE(chart.rowValue(2), chartValueText(2));
+    QCOMPARE(chart.rowValue(3), chartValueText(2));
+    QCOMPARE(chart.rowValue(4), chartValueText(9));
+    QCOMPARE(shared::state().charts[0].MainChartYMin, 2.0);
+}
+
+void MainWindowLogicTest::chartViewGetsAValidRange_data() {
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::newRow("normal") << 1.0 << 2.0;
+    QTest::newRow("reversed") << -99.9 << -100.1;
+    QTest::newRow("empty") << 7.0 << 7.0;
+}
+
+void MainWindowLogicTest::chartViewGetsAValidRange() {
+    QFETCH(double, min);
+    QFETCH(double, max);
+    StripChartModel model;
+    StripChartView view(&model);
+    model.autoScale = false;
+    model.axisMin = min;
+    model.axisMax = max;
+    model.refresh();
+    QVERIFY(view.valueAxis()->min() < view.valueAxis()->max());
+    QVERIFY(view.valueAxis()->min() <= qMin(min, max));
+    QVERIFY(view.valueAxis()->max() >= qMax(min, max));
+    // The computed range itself is kept as it was.
+    QCOMPARE(model.axisMin, min);
+}
+
+void MainWindowLogicTest::portSearchOrder_data() {
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("meterOn");
+    QTest::addColumn<QList<int>>("tried");
+    QTest::addColumn<int>("found");
+    QTest::newRow("remembered and there") << 7 << 1 << 7 << QList<int>{7} << 7;
+    QTest::newRow("remembered, meter moved") << 7 << 1 << 3 << QList<int>{7, 1, 2, 3} << 3;
+    QTest::newRow("none remembered, start at Port") << 0 << 5 << 6 << QList<int>{5, 6} << 6;
+    QTest::newRow("256 remembered") << 256 << 5 << 6 << QList<int>{5, 6} << 6;
+    QTest::newRow("Port out of range") << 0 << 300 << 2 << QList<int>{1, 2} << 2;
+    QTest::newRow("255 stored restarts at 1")
+        << 255 << 254 << 3 << QList<int>{254, 255, 1, 2, 3} << 3;
+}
+
+void MainWindowLogicTest::portSearchOrder() {
+    QFETCH(int, remembered);
+    QFETCH(int, start);
+    QFETCH(int, meterOn);
+    QFETCH(QList<int>, tried);
+    QFETCH(int, found);
+    QList<int> asked;
+    const int result = link::searchMeterPort(remembered, start, [&](int p) {
+        asked << p;
+        return p == meterOn;
+    });
+    QCOMPARE(result, found);
+    QCOMPARE(asked, tried);
+
+    // Without a meter every port up to 255 is asked once after the restart.
+    asked.clear();
+    QCOMPARE(link::searchMeterPort(7, 1,
+                                   [&](int p) {
+                                       asked << p;
+                                       return false;
+                                   }),
+             link::kPortNotFound);
+    QCOMPARE(asked.size(), 256);  // 7, then 1 to 255
+    QCOMPARE(asked.last(), 255);
+}
+
+void MainWindowLogicTest::dueTimes() {
+    // Values: one period per tick after a short stall, then on time again.
+    qint64 due = 1000;
+    int refreshes = 0;
+    for (qint64 now = 4000; now < 6000; now += 100) {
+        refreshes += takeValueRefresh(now, due, 500);
+    }
+    // Behind by 3 s at 4000: one refresh per tick until the due time is ahead.
+    QVERIFY(due > 5900);
+    QVERIFY2(refreshes >= 8 && refreshes <= 10, qPrintable(QString::number(refreshes)));
+
+    // A long stall: the due time jumps to the present, no run of refreshes.
+    due = 0;
+    refreshes = 0;
+    for (qint64 now = 60000; now < 61000; now += 100) {
+        refreshes += takeValueRefresh(now, due, 500);
+    }
+    QVERIFY2(refreshes <= 3, qPrintable(QString::number(refreshes)));
+
+    // A chart sample after a stall: one sample, then one period from now.
+    qint64 sampleDue = 1000;
+    QVERIFY(takeSample(4000, sampleDue, 2000));
+    QCOMPARE(sampleDue, 6000);
+    QVERIFY(!takeSample(4100, sampleDue, 2000));
+    QVERIFY(takeSample(6001, sampleDue, 2000));
+    QCOMPARE(sampleDue, 8000);
+    QVERIFY(!takeSample(8000, sampleDue, 2000));  // "later than" is strict
+}
+
+void MainWindowLogicTest::routeNames_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("factory");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("configure user") << 8 << "1234"
+                                    << "F4CT"
+                                    << "Form_Configure";
+    QTest::newRow("configure factory") << 8 << "F4CT"
+                                       << "F4CT"
+                                       << "Form_Configure_2";
+    QTest::newRow("factory code differs in case") << 8 << "f4ct"
+                                                  << "F4CT"
+                                                  << "Form_Configure";
+    QTest::newRow("after factory window closed") << 8 << "-"
+                                                 << "F4CT"
+                                                 << "Form_Configure";
+    QTest::newRow("no factory code") << 8 << ""
+                                     << ""
+                                     << "Form_Configure";
+    QTest::newRow("sen-q") << 3 << "x"
+                           << "F"
+                           << "Form_SENQ";
+    QTest::newRow("logger") << 10 << "x"
+                            << "F"
+                            << "Form_Datalog_Excel";
+    QTest::newRow("zero") << 17 << "x"
+                          << "F"
+                          << "Form_Zero_check";
+    QTest::newRow("simulation opens nothing") << 16 << "x"
+                                              << "F"
+                                              << "";
+    QTest::newRow("unknown") << 5 << "x"
+                             << "F"
+                             << "";
+}
+
+void MainWindowLogicTest::routeNames() {
+    QFETCH(int, code);
+    QFETCH(QString, entered);
+    QFETCH(QString, factory);
+    QFETCH(QString, window);
+    QCOMPARE(routeWindowName(code, entered, factory), window);
+}
+
+void MainWindowLogicTest::pushButtonRunsOncePerClick() {
+    controls::PushCheckButton button("Go");
+    int runs = 0;
+    bool upDuringAction = false;
+    connect(&button, &controls::PushCheckButton::activated, this, [&] {
+        ++runs;
+        upDuringAction = !button.isChecked();
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    QVERIFY(upDuringAction);
+    QVERIFY(!button.isChecked());
+    button.press();
+    QCOMPARE(runs, 2);
+    button.setEnabled(false);
+    button.press();
+    QCOMPARE(runs, 2);
+}
+
+QTEST_MAIN(MainWindowLogicTest)
+#include "tst_mainwindow_logic.moc"

@@ -1,0 +1,666 @@
+// The main window against the meter emulator, in-process and offscreen: the
+// port search and port window, the start-up, the main loop's values, alarms
+// and timing, the password dialog and routing, reset total and the exit.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "MainLoop.h"
+#include "MainWindow.h"
+#include "PasswordDialog.h"
+#include "PortSearch.h"
+#include "PortWindow.h"
+#include "PushCheckButton.h"
+#include "Routing.h"
+#include "StripChart.h"
+#include "WindowRegistry.h"
+#include "link/ComLog.h"
+#include "link/Link.h"
+#include "meter-emulator/MeterEmulator.h"
+#include "meter-emulator/MeterModel.h"
+#include "platform/EventLoop.h"
+#include "platform/SerialPort.h"
+#include "platform/Settings.h"
+#include "shared/Captions.h"
+#include "shared/Formats.h"
+#include "shared/ParamReaders.h"
+#include "shared/SharedState.h"
+#include "shared/UnitNames.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempSettings.h"
+
+using namespace kestiva;
+using namespace kestiva::mainwindow;
+using test::Answer;
+
+namespace {
+
+const QString kFactory = QStringLiteral("F4CT0RY");
+const QString kUser = QStringLiteral("1234");
+
+// A window of a later part of the program, as a route would show it.
+void plugIn(const QString &name) {
+    windows().registerWindow(name, [name] {
+        auto *w = new QWidget;
+        w->setObjectName(name);
+        return w;
+    });
+}
+
+bool shown(const QString &name) {
+    QWidget *w = windows().loaded(name);
+    return w != nullptr && w->isVisible();
+}
+
+}  // namespace
+
+class MainWindowMeterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void searchFindsRememberedPort();
+    void searchRestartsAfterMissOnRememberedPort();
+    void searchStartsAtPortSetting();
+    void searchWithoutMeter();
+    void portWindowOkAndInvalidPort();
+    void portWindowLockedDuringSearch();
+    void portWindowCloseEndsStartUp();
+
+    void startUpRequestSequence();
+    void versionGates_data();
+    void versionGates();
+    void secondTotalAndParameter124();
+    void valuesShowWithUnits();
+    void silentMeterValues();
+    void pausedValuesAndNoChartPoint();
+    void catchUpAfterStall();
+    void alarmPanel();
+
+    void passwordAcceptedRoutes();
+    void passwordFactoryCodeOpensFactoryWindow();
+    void passwordRefused();
+    void passwordSilentMeter();
+    void passwordCloseBox();
+    void routingOnceAccepted();
+    void resetTotal();
+    void exitSequence();
+
+private:
+    void mapPorts(const QMap<int, QString> &ports);
+    void pressOkWhenFound(std::function<void(link::PortWindow *)> action = {});
+    bool startWindow(emu::Preset preset = emu::Preset::KX4B_V2,
+                     const std::function<void(emu::MeterModel &)> &setUp = {});
+    QStringList sentLines() const { return emulator_->receivedLines(); }
+    void tickValues();
+
+    std::unique_ptr<test::TempSettings> settings_;
+    std::unique_ptr<test::ScriptedPrompts> prompts_;
+    std::unique_ptr<emu::MeterEmulator> emulator_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<QTimer> okTimer_;
+    int programEnds_ = 0;
+};
+
+void MainWindowMeterTest::init() {
+    settings_ = std::make_unique<test::TempSettings>();
+    QVERIFY(settings_->isValid());
+    prompts_ = std::make_unique<test::ScriptedPrompts>();
+    shared::state() = shared::SharedState();
+    mainLoopState() = MainLoopState();
+    shared::currentUnits() = shared::CurrentUnits();
+    shared::resetUnitNames();
+    link::linkState().ChecksumDisabled = false;
+    emulator_ = std::make_unique<emu::MeterEmulator>(emu::Preset::KX4B_V2);
+    QVERIFY(emulator_->start());
+    emu::AccessCodes codes;
+    codes.factoryAccessCode = kFactory;
+    codes.defaultUserPassword = kUser;
+    emulator_->model().setAccessCodes(codes);
+    platform::AccessCodes mine;
+    mine.factoryAccessCode = kFactory;
+    mine.defaultUserPassword = kUser;
+    QVERIFY(platform::writeAccessCodes(mine));
+    mapPorts({{1, emulator_->devicePath()}});
+    programEnds_ = 0;
+}
+
+void MainWindowMeterTest::cleanup() {
+    okTimer_.reset();
+    if (PasswordDialog *d = PasswordDialog::current()) {
+        d->close();
+    }
+    for (const QString &name :
+         {WindowNames::UserConfigure, WindowNames::FactoryConfigure, WindowNames::DataLogger,
+          WindowNames::ZeroCheck, WindowNames::SenQ, WindowNames::Simulation}) {
+        windows().unregisterWindow(name);
+    }
+    window_.reset();
+    platform::pumpPending();
+    emulator_.reset();
+    QCOMPARE(prompts_->remaining(), 0);
+    prompts_.reset();
+    settings_.reset();
+}
+
+// Every COM port that is not given leads nowhere, so a search never meets the
+// machine's own serial devices.
+void MainWindowMeterTest::mapPorts(const QMap<int, QString> &ports) {
+    QString ini = QStringLiteral("[Port Map]\n");
+    for (int n = 1; n <= 255; ++n) {
+        ini += QStringLiteral("COM%1=%2\n")
+                   .arg(n)
+                   .arg(ports.value(n, QStringLiteral("/nonexistent/tty%1").arg(n)));
+    }
+    QVERIFY(settings_->writeIni(ini));
+}
+
+void MainWindowMeterTest::pressOkWhenFound(std::function<void(link::PortWindow *)> action) {
+    okTimer_ = std::make_unique<QTimer>();
+    okTimer_->setInterval(5);
+    connect(okTimer_.get(), &QTimer::timeout, this, [this, action] {
+        link::PortWindow *pw = window_ ? window_->portWindow() : nullptr;
+        if (pw == nullptr || !pw->isVisible() || pw->searching()) {
+            return;
+        }
+        okTimer_->stop();
+        if (action) {
+            action(pw);
+        } else {
+            pw->Check_Ok->press();
+        }
+    });
+    okTimer_->start();
+}
+
+bool MainWindowMeterTest::startWindow(emu::Preset preset,
+                                      const std::function<void(emu::MeterModel &)> &setUp) {
+    emulator_->model().applyPreset(preset);
+    if (setUp) {
+        setUp(emulator_->model());
+    }
+    emulator_->clearLog();
+    window_ = std::make_unique<MainWindow>();
+    window_->setProgramEnd([this] { ++programEnds_; });
+    pressOkWhenFound();
+    const bool started = window_->startUp();
+    // The tests drive the main loop tick by tick.
+    window_->tmrCharts().setEnabled(false);
+    return started;
+}
+
+// One tick with the values due now.
+void MainWindowMeterTest::tickValues() {
+    mainLoopState().ValueNextDue = platform::monotonicMs() - 1;
+    window_->mainLoopTick();
+}
+
+void MainWindowMeterTest::searchFindsRememberedPort() {
+    mapPorts({{7, emulator_->devicePath()}});
+    platform::Settings::set("Comm Settings", "USBPort", "7");
+    platform::SerialPort &port = *link::linkState().MSComm1;
+    QCOMPARE(link::FindUsbPort(port, 1), 7);
+    QCOMPARE(sentLines(), QStringList{"R 059"});
+    QVERIFY(!port.isOpen());
+    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "7");
+}
+
+void MainWindowMeterTest::searchRestartsAfterMissOnRememberedPort() {
+    // Port 7 is some other device that never answers; the meter is on 3.
+    emu::MeterEmulator silent;
+    QVERIFY(silent.start());
+    silent.addFault({emu::Fault::NoReply});
+    mapPorts({{3, emulator_->devicePath()}, {7, silent.devicePath()}});
+    platform::Settings::set("Comm Settings", "USBPort", "7");
+    QCOMPARE(link::FindUsbPort(*link::linkState().MSComm1, 5), 3);
+    QCOMPARE(silent.receivedLines().size(), 4);  // four attempts on port 7
+    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "3");
+}
+
+void MainWindowMeterTest::searchStartsAtPortSetting() {
+    // The meter on port 2 is never asked: the search starts at port 5.
+    emu::MeterEmulator early;
+    QVERIFY(early.start());
+    mapPorts({{2, early.devicePath()}, {6, emulator_->devicePath()}});
+    QCOMPARE(link::FindUsbPort(*link::linkState().MSComm1, 5), 6);
+    QVERIFY(early.receivedLines().isEmpty());
+    platform::Settings::set("Comm Settings", "USBPort", "256");
+    QCOMPARE(link::FindUsbPort(*link::linkState().MSComm1, 5), 6);
+    QVERIFY(early.receivedLines().isEmpty());
+}
+
+void MainWindowMeterTest::searchWithoutMeter() {
+    // A meter whose checksum is off is not found either.
+    emulator_->setChecksumEnabled(false);
+    emulator_->addFault({emu::Fault::NoReply});
+    mapPorts({});
+    prompts_->expectMessage(Answer::Ok, "KX4B USB Port was not found");
+    QCOMPARE(link::FindUsbPort(*link::linkState().MSComm1, 1), link::kPortNotFound);
+    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "256");
+    QCOMPARE(prompts_->requests.at(0).title, platform::applicationTitle());
+}
+
+void MainWindowMeterTest::portWindowOkAndInvalidPort() {
+    platform::Settings::set("Comm Settings", "checksum_disabled", "0");
+    window_ = std::make_unique<MainWindow>();
+    prompts_->expectMessage(Answer::Ok, "Invalid Port !");
+    bool stayed = false;
+    pressOkWhenFound([&](link::PortWindow *pw) {
+        QCOMPARE(pw->Combo_com_select->currentIndex(), 1);  // preselected by the search
+        QCOMPARE(pw->Combo_com_select->count(), 101);
+        pw->Combo_com_select->setCurrentIndex(0);  // "NONE"
+        pw->Check_Ok->press();
+        stayed = pw->isVisible() && !shared::state().CommEnabled;
+        pw->Combo_com_select->setCurrentIndex(1);
+        pw->Check_Ok->press();
+    });
+    QVERIFY(window_->startUp());
+    QVERIFY(stayed);
+    QCOMPARE(prompts_->requests.at(0).title, "Com Port Error");
+    QCOMPARE(prompts_->requests.at(0).icon, test::Icon::Critical);
+    QVERIFY(shared::state().CommEnabled);
+    QVERIFY(!window_->portWindow()->isVisible());
+    QCOMPARE(platform::Settings::get("Comm Settings", "Port"), "1");
+    QCOMPARE(platform::Settings::get("Comm Settings", "checksum_disabled"), "0");
+    QVERIFY(link::linkState().MSComm1->isOpen());
+}
+
+void MainWindowMeterTest::portWindowLockedDuringSearch() {
+    emu::MeterEmulator silent;
+    QVERIFY(silent.start());
+    silent.addFault({emu::Fault::NoReply});
+    mapPorts({{1, silent.devicePath()}, {2, emulator_->devicePath()}});
+    window_ = std::make_unique<MainWindow>();
+    window_->setProgramEnd([] {});
+    bool lockedSeen = false;
+    bool hiddenDuringSearch = false;
+    QTimer probe;
+    probe.setInterval(20);
+    connect(&probe, &QTimer::timeout, this, [&] {
+        link::PortWindow *pw = window_->portWindow();
+        if (pw != nullptr && pw->searching()) {
+            lockedSeen = !pw->Check_Ok->isEnabled() && !pw->Combo_com_select->isEnabled();
+            pw->Check_Ok->press();
+            pw->Command_ok->click();
+            hiddenDuringSearch = hiddenDuringSearch || !pw->isVisible();
+        }
+    });
+    probe.start();
+    pressOkWhenFound();
+    QVERIFY(window_->startUp());
+    QVERIFY(lockedSeen);
+    QVERIFY(!hiddenDuringSearch);
+    QCOMPARE(window_->portWindow()->foundPort(), 2);
+}
+
+void MainWindowMeterTest::portWindowCloseEndsStartUp() {
+    window_ = std::make_unique<MainWindow>();
+    pressOkWhenFound([](link::PortWindow *pw) { pw->close(); });
+    QVERIFY(!window_->startUp());
+    QVERIFY(!shared::state().CommEnabled);
+    QVERIFY(sentLines().size() == 1);  // only the search's "R 059"
+}
+
+void MainWindowMeterTest::startUpRequestSequence() {
+    QVERIFY(startWindow(emu::Preset::KX4B_V2));
+    QCOMPARE(sentLines(), (QStringList{"R 059", "R 023", "R 277", "R 216", "R 124"}));
+    QCOMPARE(shared::state().MeterVersion, " KX4B V2.10");
+    QCOMPARE(window_->windowTitle(), shared::VersionCaption());
+    QVERIFY(window_->tmrCharts().interval() == 100);
+    QCOMPARE(window_->lblXaxis[0]->text(), "TIME ( 400.0 secs )");
+    // The loop's sample period is the other default.
+    QCOMPARE(shared::state().charts[0].ChartSampleTime, 2.0);
+    QCOMPARE(shared::state().charts[1].EditSampleTime, 2.0);
+}
+
+void MainWindowMeterTest::versionGates_data() {
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("p277");
+    QTest::addColumn<bool>("zeroVisible");
+    QTest::newRow("3.02 hides") << int(emu::Preset::KX4_302) << "1" << false;
+    QTest::newRow("3.05 keeps") << int(emu::Preset::KX4_305) << "0" << true;
+    QTest::newRow("KX4B V2 with 277 at 1") << int(emu::Preset::KX4B_V2) << "1" << true;
+    QTest::newRow("KX4B V2 with 277 at 0") << int(emu::Preset::KX4B_V2) << "0" << false;
+}
+
+void MainWindowMeterTest::versionGates() {
+    QFETCH(int, preset);
+    QFETCH(QString, p277);
+    QFETCH(bool, zeroVisible);
+    QVERIFY(startWindow(emu::Preset(preset), [&](emu::MeterModel &m) { m.setParam(277, p277); }));
+    window_->show();
+    QCOMPARE(window_->Check_Zero_Nul_Trace->isVisible(), zeroVisible);
+    QVERIFY(window_->Check_sim->isVisible());
+    QVERIFY(!window_->Check_Sen_Q->isVisible());
+    QCOMPARE(sentLines().contains("R 277"), preset == int(emu::Preset::KX4B_V2));
+}
+
+void MainWindowMeterTest::secondTotalAndParameter124() {
+    QVERIFY(startWindow(emu::Preset::KX4_305, [](emu::MeterModel &m) {
+        m.setParam(216, "3");
+        m.setParam(211, "1");
+        m.setParam(124, "1");
+        m.setParam(214, "55.5");
+        m.setParam(215, "7.25");
+    }));
+    window_->show();
+    QCOMPARE(shared::state().CurveType, 3);
+    QCOMPARE(shared::state().CurveSelect, 1);
+    QVERIFY(sentLines().contains("R 211"));
+    QVERIFY(!window_->Check_sim->isVisible());
+    tickValues();
+    QCOMPARE(window_->Frame_total->title(), "Total #2");
+    QCOMPARE(window_->Frame_elapsed_time->title(), "Elapsed Time #2");
+    QVERIFY2(window_->txtTotal->text().startsWith(shared::formatMainValue(55.5) + " "),
+             qPrintable(window_->txtTotal->text()));
+    QVERIFY(window_->txtElapsedTime->text().endsWith(" Hr"));
+    QCOMPARE(window_->txtElapsedTime->text(),
+             shared::formatNumber(7.25, "0.#") + "  Hr");  // the row's unit is blank
+    QVERIFY(sentLines().contains("R 214"));
+    QVERIFY(!sentLines().contains("R 020"));
+}
+
+void MainWindowMeterTest::valuesShowWithUnits() {
+    QVERIFY(startWindow(emu::Preset::KX4B_V2, [](emu::MeterModel &m) {
+        m.setParam(0, "12.345");
+        m.setParam(12, "71.5");
+        m.setParam(20, "1234.56");
+        m.setParam(22, "1");
+        m.setParam(38, "1");
+    }));
+    QCOMPARE(window_->TxtFlow->text(), "----");
+    emulator_->clearLog();
+    tickValues();
+    const auto &names = shared::unitNames();
+    QCOMPARE(window_->TxtFlow->text(), shared::formatMainValue(12.345) + " " + names.flowName(1));
+    QCOMPARE(window_->TxtTemperature->text(),
+             shared::formatMainValue(71.5) + " " + names.tempName(1));
+    QCOMPARE(window_->txtTotal->text(),
+             shared::formatMainValue(1234.56) + " " + names.totalName(1));
+    QCOMPARE(window_->Frame_total->title(), "Total");
+    // Units first, then the four values, then the alarm word.
+    QCOMPARE(sentLines(),
+             (QStringList{"R 022", "R 038", "R 036", "R 000", "R 012", "R 020", "R 021", "R 106"}));
+    QCOMPARE(window_->valueRefreshCount(), 1);
+}
+
+void MainWindowMeterTest::silentMeterValues() {
+    QVERIFY(startWindow());
+    emulator_->addFault({emu::Fault::NoReply});
+    tickValues();
+    QCOMPARE(window_->TxtFlow->text(), "0.00000 " + shared::unitNames().flowName(0));
+    QCOMPARE(window_->txtElapsedTime->text(), "no_resp/ Hr");
+    QCOMPARE(window_->alarmLines()[0], "No response");
+}
+
+void MainWindowMeterTest::pausedValuesAndNoChartPoint() {
+    QVERIFY(startWindow());
+    shared::state().MainPollPaused = true;
+    emulator_->clearLog();
+    shared::state().charts[0].MainChartNextDue = platform::monotonicMs() - 1;
+    tickValues();
+    QCOMPARE(window_->TxtFlow->text(), "      ");
+    QCOMPARE(window_->txtElapsedTime->text(), "      ");
+    QVERIFY(sentLines().isEmpty());
+    QVERIFY(window_->chartMain(0).isReset());
+    QVERIFY(shared::state().charts[0].MainChartNextDue > platform::monotonicMs());
+
+    shared::state().MainPollPaused = false;
+    shared::state().charts[0].MainChartNextDue = platform::monotonicMs() - 1;
+    window_->mainLoopTick();
+    QCOMPARE(window_->chartMain(0).rowCount(), 20);  // the first point fills the chart
+    QCOMPARE(window_->chartMain(0).title, "FLOW");
+}
+
+void MainWindowMeterTest::catchUpAfterStall() {
+    QVERIFY(startWindow());
+    // The timer was off for 3 s: values refresh at every tick until caught
+    // up; each chart takes one sample and then keeps its period from now.
+    const qint64 now = platform::monotonicMs();
+    mainLoopState().ValueNextDue = now - 3000;
+    shared::state().charts[0].MainChartNextDue = now - 3000;
+    shared::state().charts[1].MainChartNextDue = now - 3000;
+    int ticks = 0;
+    while (mainLoopState().ValueNextDue < platform::monotonicMs() && ticks < 40) {
+        const int before = window_->valueRefreshCount();
+        window_->mainLoopTick();
+        QCOMPARE(window_->valueRefreshCount(), before + 1);
+        ++ticks;
+    }
+    QVERIFY2(ticks >= 4 && ticks < 40, qPrintable(QString::number(ticks)));
+    QCOMPARE(window_->chartSampleCount(), 2);
+    QVERIFY(shared::state().charts[0].MainChartNextDue > now + 1000);
+
+    // Off for a minute: no run of refreshes.
+    mainLoopState().ValueNextDue = platform::monotonicMs() - 60000;
+    const int before = window_->valueRefreshCount();
+    for (int k = 0; k < 4; ++k) {
+        window_->mainLoopTick();
+    }
+    QVERIFY(window_->valueRefreshCount() - before <= 2);
+
+    // Nothing at all until the port is enabled.
+    shared::state().CommEnabled = false;
+    emulator_->clearLog();
+    tickValues();
+    QVERIFY(sentLines().isEmpty());
+}
+
+void MainWindowMeterTest::alarmPanel() {
+    QVERIFY(startWindow());
+    emulator_->model().setParam(106, "0");
+    window_->UpdateMainAlarms();
+    QCOMPARE(window_->alarmLines()[0], "No alarms");
+    emulator_->model().setParam(106, "41");  // bits 0, 3 and 5
+    window_->UpdateMainAlarms();
+    QCOMPARE(window_->alarmLines()[0], "System Initializing");
+    QCOMPARE(window_->alarmLines()[1], "Temperature is over high limit");
+    QCOMPARE(window_->alarmLines()[2], "Sensor is out of range");
+    QCOMPARE(window_->lblAlarms[1]->textFormat(), Qt::PlainText);
+    emulator_->addFault({emu::Fault::NoReply});
+    window_->UpdateMainAlarms();
+    QCOMPARE(window_->alarmLines()[0], "No response");
+    QCOMPARE(window_->alarmLines()[2], "Sensor is out of range");
+    emulator_->clearFaults();
+    emulator_->model().setParam(106, "<b>x</b>");
+    window_->UpdateMainAlarms();
+    QCOMPARE(window_->alarmLines()[0], "Unknown alarm");
+    QCOMPARE(window_->alarmLines()[1], "");
+}
+
+void MainWindowMeterTest::passwordAcceptedRoutes() {
+    plugIn(WindowNames::UserConfigure);
+    QVERIFY(startWindow());
+    window_->show();
+    window_->Check_cfg->press();
+    PasswordDialog *dialog = PasswordDialog::current();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!window_->isEnabled());
+    QVERIFY(dialog->isEnabled());
+    QVERIFY(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(dialog->parentWidget() == nullptr);
+    QCOMPARE(dialog->Text_Password->echoMode(), QLineEdit::Password);
+    const QPoint centre = window_->frameGeometry().center();
+    QVERIFY(qAbs(dialog->frameGeometry().center().x() - centre.x()) <= 5);
+    QVERIFY(qAbs(dialog->frameGeometry().center().y() - centre.y()) <= 5);
+    QCOMPARE(dialog->windowTitle(), "Password Entry");
+
+    emulator_->clearLog();
+    QTest::keyClicks(dialog->Text_Password, kUser);
+    QTest::keyClick(dialog->Text_Password, Qt::Key_Return);
+    QVERIFY(PasswordDialog::current() == nullptr);
+    QVERIFY(shared::state().PasswordAccepted);
+    QVERIFY(window_->isEnabled());
+    QVERIFY(shown(WindowNames::UserConfigure));
+    QCOMPARE(sentLines(), (QStringList{"S 024 " + kUser, "R 017"}));
+}
+
+void MainWindowMeterTest::passwordFactoryCodeOpensFactoryWindow() {
+    plugIn(WindowNames::UserConfigure);
+    plugIn(WindowNames::FactoryConfigure);
+    QVERIFY(startWindow());
+    window_->Check_cfg->press();
+    PasswordDialog *dialog = PasswordDialog::current();
+    QVERIFY(dialog);
+    dialog->Text_Password->setText(kFactory);
+    dialog->Check_Enter->press();
+    QVERIFY(shown(WindowNames::FactoryConfigure));
+    QVERIFY(!shown(WindowNames::UserConfigure));
+    // The password never reaches the communication log in clear.
+    for (const QString &line : link::ComLog().fileLines()) {
+        QVERIFY2(!line.contains(kFactory), qPrintable(line));
+    }
+}
+
+void MainWindowMeterTest::passwordRefused() {
+    plugIn(WindowNames::UserConfigure);
+    QVERIFY(startWindow());
+    window_->Check_cfg->press();
+    PasswordDialog::current()->Text_Password->setText("wrong");
+    prompts_->expectMessage(Answer::Ok, "Wrong password");
+    PasswordDialog::current()->Check_Enter->press();
+    QVERIFY(PasswordDialog::current() == nullptr);
+    QVERIFY(!shared::state().PasswordAccepted);
+    QVERIFY(window_->isEnabled());
+    QVERIFY(!shown(WindowNames::UserConfigure));
+    QCOMPARE(shared::state().EnteredPassword, "wrong");
+    // The next click meets a fresh dialog with an empty box; an empty
+    // password goes out as it is.
+    window_->Check_cfg->press();
+    QVERIFY(PasswordDialog::current() != nullptr);
+    QCOMPARE(PasswordDialog::current()->Text_Password->text(), "");
+    emulator_->clearLog();
+    prompts_->expectMessage(Answer::Ok, "Wrong password");
+    PasswordDialog::current()->Check_Enter->press();
+    QCOMPARE(sentLines().value(0), "S 024 ");
+}
+
+void MainWindowMeterTest::passwordSilentMeter() {
+    QVERIFY(startWindow());
+    window_->Check_Log->press();
+    emulator_->addFault({emu::Fault::NoReply});
+    PasswordDialog::current()->Text_Password->setText(kUser);
+    prompts_->expectMessage(Answer::Ok, "No Answer Detected");
+    prompts_->expectMessage(Answer::Ok, "Wrong password");
+    PasswordDialog::current()->Check_Enter->press();
+    QVERIFY(window_->isEnabled());
+    QVERIFY(!shared::state().PasswordAccepted);
+    QCOMPARE(shared::state().EnteredPassword, kUser);
+}
+
+void MainWindowMeterTest::passwordCloseBox() {
+    plugIn(WindowNames::ZeroCheck);
+    QVERIFY(startWindow(emu::Preset::KX4_305));
+    window_->Check_Zero_Nul_Trace->press();
+    QVERIFY(!window_->isEnabled());
+    emulator_->clearLog();
+    PasswordDialog::current()->close();
+    platform::pumpPending();
+    QVERIFY(PasswordDialog::current() == nullptr);
+    QVERIFY(window_->isEnabled());
+    QVERIFY(!shown(WindowNames::ZeroCheck));
+    QVERIFY(sentLines().isEmpty());
+}
+
+void MainWindowMeterTest::routingOnceAccepted() {
+    plugIn(WindowNames::DataLogger);
+    plugIn(WindowNames::ZeroCheck);
+    plugIn(WindowNames::Simulation);
+    QVERIFY(startWindow(emu::Preset::KX4_305));
+    shared::state().PasswordAccepted = true;
+    shared::state().EnteredPassword = "-";
+    emulator_->clearLog();
+    window_->Check_Log->press();
+    QVERIFY(PasswordDialog::current() == nullptr);
+    QVERIFY(shown(WindowNames::DataLogger));
+    window_->Check_Zero_Nul_Trace->press();
+    QVERIFY(shown(WindowNames::ZeroCheck));
+    QVERIFY(sentLines().isEmpty());  // no password asked or sent
+
+    // Simulation opens nothing itself; the next tick hands over the loop.
+    window_->tmrCharts().setEnabled(true);
+    window_->Check_sim->press();
+    QVERIFY(shared::state().SimulationRequested);
+    QVERIFY(!shown(WindowNames::Simulation));
+    window_->mainLoopTick();
+    QVERIFY(!shared::state().SimulationRequested);
+    QVERIFY(mainLoopState().SimulationOpen);
+    QVERIFY(!window_->tmrCharts().isEnabled());
+    QVERIFY(shown(WindowNames::Simulation));
+
+    // Without a simulation window the request is dropped and the loop goes on.
+    windows().unregisterWindow(WindowNames::Simulation);
+    window_->tmrCharts().setEnabled(true);
+    window_->Check_sim->press();
+    window_->mainLoopTick();
+    QVERIFY(!shared::state().SimulationRequested);
+    QVERIFY(window_->tmrCharts().isEnabled());
+    window_->tmrCharts().setEnabled(false);
+}
+
+void MainWindowMeterTest::resetTotal() {
+    QVERIFY(startWindow());
+    // No password known: ask (masked), refuse, forget.
+    prompts_->expectInput("nope", "Enter Password:");
+    prompts_->expectMessage(Answer::Ok, "Wrong password");
+    emulator_->clearLog();
+    window_->Check_reset_total->press();
+    QVERIFY(prompts_->requests.at(0).masked);
+    QCOMPARE(prompts_->requests.at(0).title, platform::applicationTitle());
+    QCOMPARE(shared::state().EnteredPassword, "-");
+    QVERIFY(!sentLines().contains("S 57 2"));
+
+    // Asked again, accepted: the total is reset.
+    prompts_->expectInput(kUser, "Enter Password:");
+    emulator_->clearLog();
+    window_->Check_reset_total->press();
+    QCOMPARE(sentLines(), (QStringList{"S 024 " + kUser, "R 017", "S 57 2"}));
+    QVERIFY(shared::state().AccessLevel > 0);
+
+    // A known password (even one the dialog refused) is not asked again.
+    shared::state().EnteredPassword = "refused-in-dialog";
+    emulator_->clearLog();
+    window_->Check_reset_total->press();
+    QCOMPARE(sentLines(), QStringList{"S 57 2"});
+
+    emulator_->addFault({emu::Fault::NoReply});
+    prompts_->expectMessage(Answer::Ok, "No response detected");
+    window_->Check_reset_total->press();
+}
+
+void MainWindowMeterTest::exitSequence() {
+    QVERIFY(startWindow());
+    window_->show();
+    emulator_->clearLog();
+    window_->close();
+    QCOMPARE(programEnds_, 1);
+    QCOMPARE(sentLines(), (QStringList{"S 24 " + kFactory, "S 57 4", "S 24 ?"}));
+    bool maskedSeen = false;
+    for (const QString &line : link::ComLog().fileLines()) {
+        QVERIFY2(!line.contains(kFactory), qPrintable(line));
+        maskedSeen = maskedSeen || line.contains("Request:  S 24 *******");
+    }
+    QVERIFY(maskedSeen);
+
+    // Without a factory code on this computer the login is left out.
+    platform::writeAccessCodes(platform::AccessCodes{});
+    MainWindow second;
+    int ends = 0;
+    second.setProgramEnd([&] { ++ends; });
+    emulator_->clearLog();
+    second.exitSequence();
+    QCOMPARE(sentLines(), (QStringList{"S 57 4", "S 24 ?"}));
+    QCOMPARE(ends, 1);
+}
+
+QTEST_MAIN(MainWindowMeterTest)
+#include "tst_mainwindow_meter.moc"
