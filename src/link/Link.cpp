@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,15 @@ double LeadingNumber(QStringView text) {
         }
         if (expDigits) {
             number += exponent;
+        }
+    }
+    // strtod reads the point of the C library's locale, which the application
+    // object takes from the environment; the protocol's point is always ".".
+    const std::string point = std::localeconv()->decimal_point;
+    if (point != ".") {
+        const std::size_t at = number.find('.');
+        if (at != std::string::npos) {
+            number.replace(at, 1, point);
         }
     }
     return std::strtod(number.c_str(), nullptr);

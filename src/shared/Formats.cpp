@@ -55,9 +55,8 @@ void fixedDigits(double absValue, int places, std::string &intPart, std::string 
             all.append(static_cast<size_t>(pointAt) - all.size(), '0');
         }
     } else {
-        all.assign(static_cast<size_t>(-pointAt), '0');
+        all.assign(static_cast<size_t>(1 - pointAt), '0');
         all += d.digits;
-        all.insert(0, "0");
         pointAt = 1;
     }
     const size_t keep = static_cast<size_t>(pointAt + places);
@@ -77,7 +76,7 @@ void fixedDigits(double absValue, int places, std::string &intPart, std::string 
             }
         }
         if (i < 0) {
-            all.insert(0, "1");
+            all = '1' + all;
             ++pointAt;
         }
     }

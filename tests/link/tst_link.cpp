@@ -5,6 +5,10 @@
 
 #include <time.h>
 
+#include <clocale>
+#include <cstring>
+#include <string>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -53,6 +57,29 @@ bool masked(const QString &raw) {
     return !tail.isEmpty() && tail.count(u'*') > 0 &&
            QRegularExpression(QStringLiteral("^[*\\r]+$")).match(tail).hasMatch();
 }
+
+// Sets the C library's numeric locale to one with a decimal comma (as the
+// application object does from the environment) for the guard's lifetime.
+class CommaNumericLocale {
+public:
+    CommaNumericLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+        for (const char *name :
+             {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8", "de_DE"}) {
+            if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+                std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+                active_ = true;
+                return;
+            }
+        }
+        std::setlocale(LC_NUMERIC, saved_.c_str());
+    }
+    ~CommaNumericLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
 
 }  // namespace
 
@@ -146,11 +173,13 @@ private slots:
         QCOMPARE(link::CalcChecksum(request), checksum);
 
         QString reply = QStringLiteral("stale");
+        linkState().MeterReply = QStringLiteral("stale");
         const qint64 t0 = platform::monotonicMs();
         const bool ok = viaSetCommand ? link::SendSetCommand(request, reply)
                                       : link::MeterTransaction(request, reply);
         const qint64 elapsed = platform::monotonicMs() - t0;
         QVERIFY(ok);
+        QVERIFY(linkState().MeterReply.isEmpty());  // every reply wait clears it
         QVERIFY2(reply.startsWith(replyStart), qPrintable(reply));
         QVERIFY(!reply.contains(u'\r'));
         if (viaSetCommand) {
@@ -201,6 +230,49 @@ private slots:
         platform::pumpUntil([] { return false; }, 30);  // anything on the wire arrives
         QCOMPARE(emu_->receivedLines(), QStringList{});
         QCOMPARE(logged(), QStringList{});
+    }
+
+    // A request that is never sent does not touch PauseRefresh: a handler
+    // that changes it during the retry pauses has the last word.
+    void pauseRefreshLeftAloneWhenNothingSent() {
+        bool changed = false;
+        QTimer::singleShot(5, this, [&changed] {
+            linkState().PauseRefresh = true;
+            changed = true;
+        });
+        QString reply;
+        QVERIFY(!link::MeterTransaction(QStringLiteral("R 301\r"), reply));
+        QVERIFY(changed);
+        QVERIFY(linkState().PauseRefresh);
+    }
+
+    // The two 100 ms waits of a set command follow a failed exchange too.
+    void setCommandWaitsWhateverTheResult() {
+        QString reply = QStringLiteral("stale");
+        const qint64 t0 = platform::monotonicMs();
+        QVERIFY(!link::SendSetCommand(QStringLiteral("S 301 1\r"), reply));
+        QVERIFY(platform::monotonicMs() - t0 >= 4 * link::kRetryPauseMs + 200);
+        QVERIFY(reply.isEmpty());
+    }
+
+    // Numbers of the protocol use "." whatever the C library's locale.
+    void leadingNumberIgnoresLocale_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("point") << " 12.5" << 12.5;
+        QTest::newRow("below 1 with exponent") << "-.25e1" << -2.5;
+        QTest::newRow("number echo") << "1.6 " << 1.6;
+        QTest::newRow("comma is not a point") << "1,5" << 1.0;
+    }
+    void leadingNumberIgnoresLocale() {
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        QCOMPARE(link::LeadingNumber(text), expected);
+        const CommaNumericLocale comma;
+        if (!comma.active()) {
+            QSKIP("no locale with a decimal comma installed");
+        }
+        QCOMPARE(link::LeadingNumber(text), expected);
     }
 
     // Boundary requests that pass the checks do go out.

@@ -88,6 +88,8 @@ private slots:
         platform::Settings::set(QStringLiteral("Port Map"), QStringLiteral("COM1"), devLink);
         linkState().MSComm1->setPortNumber(1);
         platform::setApplicationTitle(QStringLiteral("Kestiva"));
+        // The expected texts use the point; a comma locale is set by the cases that want it.
+        QLocale::setDefault(QLocale::c());
         shared::initSharedTables(emu::MeterModel::versionText(emu::Preset::KX4B_V2));
     }
 

@@ -20,9 +20,13 @@ bool inSearchRange(int p) {
 
 }  // namespace
 
-int searchMeterPort(int remembered, int start, const std::function<bool(int)> &meterAnswersOn) {
+int searchMeterPort(int remembered, int start, const std::function<bool(int)> &meterAnswersOn,
+                    const std::function<bool()> &stop) {
     int p = inSearchRange(remembered) ? remembered : (inSearchRange(start) ? start : 1);
     while (p < kPortNotFound) {
+        if (stop && stop()) {
+            return kSearchAbandoned;
+        }
         if (meterAnswersOn(p)) {
             return p;
         }
@@ -55,15 +59,18 @@ bool askMeterModelOn(platform::SerialPort &port, int p) {
     return reply.contains(QStringLiteral("KX"));
 }
 
-int FindUsbPort(platform::SerialPort &port, int start) {
+int FindUsbPort(platform::SerialPort &port, int start, const std::function<bool()> &stop) {
     const double stored =
         LeadingNumber(platform::Settings::get(kSection, QStringLiteral("USBPort")));
     // A stored text beyond the range of an int reads as none remembered.
     const int remembered = std::fabs(stored) < 1e9 ? static_cast<int>(std::nearbyint(stored)) : 0;
-    const int found =
-        searchMeterPort(remembered, start, [&port](int p) { return askMeterModelOn(port, p); });
+    const int found = searchMeterPort(
+        remembered, start, [&port](int p) { return askMeterModelOn(port, p); }, stop);
     if (port.isOpen()) {
         port.close();
+    }
+    if (found == kSearchAbandoned) {
+        return found;
     }
     if (found == kPortNotFound) {
         platform::messageBox(QStringLiteral("KX4B USB Port was not found"));

@@ -92,8 +92,13 @@ void PortWindow::load() {
     Check_Ok->setEnabled(false);
     Combo_com_select->setEnabled(false);
     platform::SerialPort *port = linkState().MSComm1;
-    found_ = port ? FindUsbPort(*port, start) : kPortNotFound;
+    // Closing the window ends the program at once, also in the middle of
+    // the search: the ports not yet asked are left alone.
+    found_ = port ? FindUsbPort(*port, start, [this] { return exitRequested_; }) : kPortNotFound;
     searching_ = false;
+    if (exitRequested_) {
+        return;
+    }
     Check_Ok->setEnabled(true);
     Combo_com_select->setEnabled(true);
     if (found_ >= 0 && found_ <= kLastListedPort) {
