@@ -39,6 +39,8 @@ PasswordDialog::PasswordDialog() {
     Label_Password_Entry = new QLabel(QStringLiteral("Enter Password"), this);
     Text_Password = new QLineEdit(this);
     Text_Password->setEchoMode(QLineEdit::Password);
+    // Every typed character shows as "*", whatever the style would draw.
+    Text_Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     Check_Enter = new controls::PushCheckButton(QStringLiteral("OK"), this);
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label_Password_Entry, 0, 0);

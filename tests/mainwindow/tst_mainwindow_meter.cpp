@@ -74,6 +74,7 @@ private slots:
     void portWindowOkAndInvalidPort();
     void portWindowLockedDuringSearch();
     void portWindowCloseEndsStartUp();
+    void portWindowCloseDuringSearch();
 
     void startUpRequestSequence();
     void versionGates_data();
@@ -309,6 +310,31 @@ void MainWindowMeterTest::portWindowCloseEndsStartUp() {
     QVERIFY(sentLines().size() == 1);  // only the search's "R 059"
 }
 
+void MainWindowMeterTest::portWindowCloseDuringSearch() {
+    // Closed while port 1 is being asked: the search stops there, the meter
+    // on port 2 is never asked, and nothing is stored or shown.
+    emu::MeterEmulator silent;
+    QVERIFY(silent.start());
+    silent.addFault({emu::Fault::NoReply});
+    mapPorts({{1, silent.devicePath()}, {2, emulator_->devicePath()}});
+    window_ = std::make_unique<MainWindow>();
+    QTimer probe;
+    probe.setInterval(20);
+    connect(&probe, &QTimer::timeout, this, [&] {
+        link::PortWindow *pw = window_->portWindow();
+        if (pw != nullptr && pw->searching() && pw->isVisible()) {
+            pw->close();
+        }
+    });
+    probe.start();
+    QVERIFY(!window_->startUp());
+    QVERIFY(!silent.receivedLines().isEmpty());
+    QVERIFY(sentLines().isEmpty());
+    QVERIFY(prompts_->requests.isEmpty());
+    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), QString());
+    QVERIFY(!shared::state().CommEnabled);
+}
+
 void MainWindowMeterTest::startUpRequestSequence() {
     QVERIFY(startWindow(emu::Preset::KX4B_V2));
     QCOMPARE(sentLines(), (QStringList{"R 059", "R 023", "R 277", "R 216", "R 124"}));
@@ -426,8 +452,12 @@ void MainWindowMeterTest::catchUpAfterStall() {
     // up; each chart takes one sample and then keeps its period from now.
     const qint64 now = platform::monotonicMs();
     mainLoopState().ValueNextDue = now - 3000;
-    shared::state().charts[0].MainChartNextDue = now - 3000;
-    shared::state().charts[1].MainChartNextDue = now - 3000;
+    // A long sample period, so that however slowly the ticks run (sanitizer
+    // builds, a loaded machine) no chart falls due a second time.
+    for (auto &chart : shared::state().charts) {
+        chart.ChartSampleTime = 600;
+        chart.MainChartNextDue = now - 3000;
+    }
     int ticks = 0;
     while (mainLoopState().ValueNextDue < platform::monotonicMs() && ticks < 40) {
         const int before = window_->valueRefreshCount();
@@ -489,6 +519,9 @@ void MainWindowMeterTest::passwordAcceptedRoutes() {
     QVERIFY(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(dialog->parentWidget() == nullptr);
     QCOMPARE(dialog->Text_Password->echoMode(), QLineEdit::Password);
+    dialog->Text_Password->setText("ab1");
+    QCOMPARE(dialog->Text_Password->displayText(), "***");
+    dialog->Text_Password->clear();
     const QPoint centre = window_->frameGeometry().center();
     QVERIFY(qAbs(dialog->frameGeometry().center().x() - centre.x()) <= 5);
     QVERIFY(qAbs(dialog->frameGeometry().center().y() - centre.y()) <= 5);
