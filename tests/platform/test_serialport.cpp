@@ -367,9 +367,10 @@ void TestSerialPort::writeAfterMasterClosed() {
     pumpUntil([] { return false; }, 50);
     QCOMPARE(lost.count(), 1);  // the error Qt reported on the way is not a second loss
 
-    // A closed port is opened again by its user; the same device cannot be.
-    QVERIFY(!port.open());
-    QVERIFY(!port.isOpen());
+    // A closed port is opened again by its user. (Whether the vanished
+    // device's path can be opened is not asked here: the system may hand the
+    // same pts number to another pseudo-terminal at once, e.g. to a test
+    // running in parallel.)
     pty = std::make_unique<Pty>();
     mapCom1(pty->slavePath());
     QVERIFY2(port.open(), qPrintable(port.lastError()));
