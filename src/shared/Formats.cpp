@@ -1,5 +1,6 @@
 #include "Formats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -88,6 +89,38 @@ void fixedDigits(double absValue, int places, std::string &intPart, std::string 
 
 bool isPlaceholder(QChar c) {
     return c == u'0' || c == u'#' || c == u'.';
+}
+
+// The position of the exponent part ("e-0", "E+00", ...) in a pattern body,
+// or -1 when the pattern has none.
+qsizetype exponentAt(const QString &body) {
+    for (qsizetype i = 0; i + 2 < body.size(); ++i) {
+        const QChar c = body[i];
+        const QChar sign = body[i + 1];
+        if ((c == u'e' || c == u'E') && (sign == u'-' || sign == u'+') &&
+            (body[i + 2] == u'0' || body[i + 2] == u'#')) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// |value| (not zero) as a mantissa of one digit before the point, rounded half
+// away from zero to `places` decimals, and its decimal exponent.
+void scientificDigits(double absValue, int places, std::string &intPart, std::string &fracPart,
+                      int &exponent) {
+    const Decimal d = toDecimal15(absValue);
+    exponent = d.exponent;
+    // The 15 digits with the point after the first one read back exactly.
+    const std::string mantissa = d.digits.substr(0, 1) + '.' + d.digits.substr(1);
+    double m = 0.0;
+    std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), m);
+    fixedDigits(m, places, intPart, fracPart);
+    if (intPart.size() > 1) {  // 9.99... rounded up to 10
+        intPart = "1";
+        fracPart.assign(static_cast<size_t>(places), '0');
+        ++exponent;
+    }
 }
 
 QString separatorOf(const QString &format, const QString &fallback) {
@@ -222,7 +255,13 @@ QString formatNumber(double value, const QString &pattern, const QLocale &locale
     }
     const QString prefix = pattern.left(first);
     const QString suffix = pattern.mid(last + 1);
-    const QString body = pattern.mid(first, last - first + 1);
+    QString body = pattern.mid(first, last - first + 1);
+    const qsizetype expAt = exponentAt(body);
+    QString expPattern;  // sign and digit places of the exponent
+    if (expAt >= 0) {
+        expPattern = body.mid(expAt + 1);
+        body.truncate(expAt);
+    }
 
     const qsizetype point = body.indexOf(u'.');
     const QString intPattern = point < 0 ? body : body.left(point);
@@ -238,7 +277,12 @@ QString formatNumber(double value, const QString &pattern, const QLocale &locale
 
     std::string intDigits;
     std::string fracDigits;
-    fixedDigits(std::fabs(value), places, intDigits, fracDigits);
+    int exponent = 0;
+    if (expAt >= 0 && value != 0.0) {
+        scientificDigits(std::fabs(value), places, intDigits, fracDigits, exponent);
+    } else {
+        fixedDigits(std::fabs(value), places, intDigits, fracDigits);
+    }
     const bool isZero = intDigits.empty() && fracDigits.find_first_not_of('0') == std::string::npos;
 
     if (static_cast<int>(intDigits.size()) < minInt) {
@@ -256,6 +300,16 @@ QString formatNumber(double value, const QString &pattern, const QLocale &locale
     if (point >= 0) {
         out += locale.decimalPoint();
         out += QString::fromLatin1(fracDigits);
+    }
+    if (expAt >= 0) {
+        out += pattern[first + expAt];
+        if (exponent < 0) {
+            out += u'-';
+        } else if (expPattern[0] == u'+') {
+            out += u'+';
+        }
+        const int minExp = std::max<int>(1, static_cast<int>(expPattern.count(u'0')));
+        out += QString::number(std::abs(exponent)).rightJustified(minExp, u'0');
     }
     out += suffix;
     return out;

@@ -45,8 +45,13 @@ double leadingNumber(const QString &text);
 // Decimal places after the last "0" of the fraction drop trailing zeros.
 // A negative value gets "-", unless it rounds to zero. Characters before the
 // first and after the last placeholder are copied as they stand.
+// An exponent part "e-0" ("e", "E"; "-" or "+"; its "0"s the least number of
+// exponent digits, at least one) writes the value with one digit before the
+// point (none for zero) and then the letter, the exponent's sign ("-" only for
+// a negative exponent, or always with "+") and its digits.
 //   (6, "#.#####") -> "6.", (2.5, "000") -> "003", (1234.5678, "0.##") -> "1234.57",
-//   (0.4, "#.0") -> ".4", (-3.14159, "0.000") -> "-3.142".
+//   (0.4, "#.0") -> ".4", (-3.14159, "0.000") -> "-3.142",
+//   (0.0012345, "#.000000e-0") -> "1.234500e-3", (0, "#.000000e-0") -> ".000000e0".
 // An empty pattern gives numberText(value). Not-a-number gives "NaN".
 QString formatNumber(double value, const QString &pattern, const QLocale &locale = QLocale());
 

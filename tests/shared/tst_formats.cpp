@@ -167,6 +167,16 @@ void FormatsTest::formatNumber_data() {
     QTest::newRow("literal suffix") << 1.5 << "0.0 secs" << c << "1.5 secs";
     QTest::newRow("empty pattern is the number text") << 0.5 << "" << c << " .5";
     QTest::newRow("nan") << std::nan("") << "0.00" << c << "NaN";
+    QTest::newRow("e-0 small") << 0.0012345 << "#.000000e-0" << c << "1.234500e-3";
+    QTest::newRow("e-0 large, no plus") << 1234.5 << "#.000000e-0" << c << "1.234500e3";
+    QTest::newRow("e-0 one") << 1.0 << "#.0000000e-0" << c << "1.0000000e0";
+    QTest::newRow("e-0 negative") << -2.5e-7 << "#.0000000e-0" << c << "-2.5000000e-7";
+    QTest::newRow("e-0 rounds into next power")
+        << 9.9999999e-5 << "#.000000e-0" << c << "1.000000e-4";
+    QTest::newRow("e-0 zero has no digit before the point")
+        << 0.0 << "#.000000e-0" << c << ".000000e0";
+    QTest::newRow("E+00 two exponent digits") << 12345.0 << "0.00E+00" << c << "1.23E+04";
+    QTest::newRow("comma e-0") << 0.0012345 << "#.000000e-0" << de << "1,234500e-3";
     QTest::newRow("comma 0.###") << 12.345 << "0.###" << de << "12,345";
     QTest::newRow("comma no grouping") << 1234.5678 << "0.##" << de << "1234,57";
     QTest::newRow("comma #.##### keeps separator") << 6.0 << "#.#####" << de << "6,";
