@@ -44,6 +44,7 @@ if [ ! -f "$ini" ]; then
   printf '[Port Map]\nCOM1=%s\n\n[Comm Settings]\nPort=1\nUSBPort=1\nchecksum_disabled=0\n' "$link" > "$ini"
 fi
 
+rm -f "$link"  # a link left by a killed run must not pass for the new one
 build-release/tools/meter-emulator/kx4-emulator --link "$link" --access-file "$access" --pace \
   --log "$demo/meter-requests.log" &
 emu=$!

@@ -204,28 +204,40 @@ void TestPrompts::qtMessageBox_data() {
     QTest::addColumn<Buttons>("buttons");
     QTest::addColumn<QMessageBox::StandardButton>("click");  // NoButton: press Escape
     QTest::addColumn<Answer>("answer");
-    QTest::newRow("Ok") << Buttons::Ok << QMessageBox::Ok << Answer::Ok;
-    QTest::newRow("OkCancel cancel") << Buttons::OkCancel << QMessageBox::Cancel << Answer::Cancel;
-    QTest::newRow("OkCancel escape")
-        << Buttons::OkCancel << QMessageBox::NoButton << Answer::Cancel;
-    QTest::newRow("YesNo yes") << Buttons::YesNo << QMessageBox::Yes << Answer::Yes;
-    QTest::newRow("YesNo no") << Buttons::YesNo << QMessageBox::No << Answer::No;
-    QTest::newRow("YesNo escape") << Buttons::YesNo << QMessageBox::NoButton << Answer::No;
-    QTest::newRow("YesNoCancel no") << Buttons::YesNoCancel << QMessageBox::No << Answer::No;
+    QTest::addColumn<Icon>("icon");
+    QTest::addColumn<QMessageBox::Icon>("qtIcon");
+    QTest::newRow("Ok") << Buttons::Ok << QMessageBox::Ok << Answer::Ok << Icon::None
+                        << QMessageBox::NoIcon;
+    QTest::newRow("OkCancel cancel") << Buttons::OkCancel << QMessageBox::Cancel << Answer::Cancel
+                                     << Icon::Exclamation << QMessageBox::Warning;
+    QTest::newRow("OkCancel escape") << Buttons::OkCancel << QMessageBox::NoButton << Answer::Cancel
+                                     << Icon::Critical << QMessageBox::Critical;
+    QTest::newRow("YesNo yes") << Buttons::YesNo << QMessageBox::Yes << Answer::Yes
+                               << Icon::Question << QMessageBox::Question;
+    QTest::newRow("YesNo no") << Buttons::YesNo << QMessageBox::No << Answer::No
+                              << Icon::Information << QMessageBox::Information;
+    QTest::newRow("YesNo escape") << Buttons::YesNo << QMessageBox::NoButton << Answer::No
+                                  << Icon::Exclamation << QMessageBox::Warning;
+    QTest::newRow("YesNoCancel no") << Buttons::YesNoCancel << QMessageBox::No << Answer::No
+                                    << Icon::Question << QMessageBox::Question;
     QTest::newRow("YesNoCancel escape")
-        << Buttons::YesNoCancel << QMessageBox::NoButton << Answer::Cancel;
+        << Buttons::YesNoCancel << QMessageBox::NoButton << Answer::Cancel << Icon::Critical
+        << QMessageBox::Critical;
 }
 
 void TestPrompts::qtMessageBox() {
     QFETCH(Buttons, buttons);
     QFETCH(QMessageBox::StandardButton, click);
     QFETCH(Answer, answer);
+    QFETCH(Icon, icon);
+    QFETCH(QMessageBox::Icon, qtIcon);
     installQtPromptService();
     QVERIFY(dynamic_cast<QtPromptService *>(&prompts()) != nullptr);
 
     QString title;
     QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons shownButtons;
     onNextDialog([&](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
         if (box == nullptr) {
@@ -234,7 +246,8 @@ void TestPrompts::qtMessageBox() {
         }
         title = box->windowTitle();
         text = box->text();
-        icon = box->icon();
+        shownIcon = box->icon();
+        shownButtons = box->standardButtons();
         if (click == QMessageBox::NoButton) {
             QTest::keyClick(box, Qt::Key_Escape);
         } else if (QAbstractButton *button = box->button(click)) {
@@ -243,10 +256,19 @@ void TestPrompts::qtMessageBox() {
             box->done(-1);
         }
     });
-    QCOMPARE(prompts().message("Invalid Port !", QString(), buttons, Icon::Exclamation), answer);
+    QCOMPARE(prompts().message("Invalid Port !", QString(), buttons, icon), answer);
     QCOMPARE(title, QStringLiteral("Kestiva"));
     QCOMPARE(text, QStringLiteral("Invalid Port !"));
-    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(shownIcon, qtIcon);
+    QMessageBox::StandardButtons expected = QMessageBox::Ok;
+    if (buttons == Buttons::OkCancel) {
+        expected = QMessageBox::Ok | QMessageBox::Cancel;
+    } else if (buttons == Buttons::YesNo) {
+        expected = QMessageBox::Yes | QMessageBox::No;
+    } else if (buttons == Buttons::YesNoCancel) {
+        expected = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    QCOMPARE(shownButtons, expected);
 }
 
 void TestPrompts::qtInputBox() {

@@ -7,8 +7,11 @@
 #include "platform/Settings.h"
 #include "support/TempSettings.h"
 
+#include "meter-emulator/MeterEmulator.h"
+
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -110,6 +113,7 @@ private slots:
     void bytesWaitingAndDiscard();
     void masterClosedWhileIdle();
     void writeAfterMasterClosed();
+    void emulatorUnpluggedAndBack();
 
 private:
     static void mapCom1(const QString &device) {
@@ -376,6 +380,53 @@ void TestSerialPort::writeAfterMasterClosed() {
     QVERIFY2(port.open(), qPrintable(port.lastError()));
     QVERIFY(port.writeText("ok\r"));
     QCOMPARE(pty->receive(3), QByteArray("ok\r"));
+}
+
+// The way the program meets the emulated meter: COM1 mapped to the emulator's
+// symbolic link. Pulling the cable removes the link; the open port reports the
+// loss once, opening fails while the meter is away, and the same port number
+// opens the meter's new pseudo-terminal once it is back.
+void TestSerialPort::emulatorUnpluggedAndBack() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("meter"));
+    kestiva::emu::MeterEmulator meter;
+    QVERIFY(meter.start(link));
+    mapCom1(link);
+    SerialPort port;
+    QVERIFY2(port.open(), qPrintable(port.lastError()));
+    QCOMPARE(port.devicePath(), link);
+
+    const auto exchange = [&port] {
+        QByteArray got;
+        if (!port.writeText(QStringLiteral("R 023\r4E"))) {
+            return got;
+        }
+        pumpUntil(
+            [&] {
+                got += port.readAll();
+                const qsizetype cr = got.indexOf('\r');
+                return cr >= 0 && got.size() >= cr + 3;
+            },
+            2000);
+        return got;
+    };
+    QCOMPARE(exchange(), QByteArray("R 23 KX4B V2.10\r50"));
+
+    QSignalSpy lost(&port, &SerialPort::portLost);
+    meter.unplug(50);
+    QVERIFY(pumpUntil([&] { return lost.count() > 0; }, 2000));
+    QVERIFY(!port.isOpen());
+    QVERIFY(exchange().isEmpty());
+    // The meter cannot come back before events are pumped again.
+    QVERIFY(!meter.isPlugged());
+    QVERIFY(!port.open());
+    QVERIFY(!port.lastError().isEmpty());
+
+    QVERIFY(pumpUntil([&] { return meter.isPlugged(); }, 2000));
+    QVERIFY2(port.open(), qPrintable(port.lastError()));
+    QCOMPARE(exchange(), QByteArray("R 23 KX4B V2.10\r50"));
+    QCOMPARE(lost.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

@@ -151,7 +151,10 @@ private slots:
     void checksumOff();
     void clientReopens();
     void unplugAndComeBack();
+    void unplugFromAHandler_data();
+    void unplugFromAHandler();
     void staleLinkReplaced();
+    void linkTakenOverIsLeftAlone();
     void pacing_data();
     void pacing();
     void requestLogAndFile();
@@ -402,6 +405,45 @@ void TstMeterEmulator::unplugAndComeBack() {
     QCOMPARE(client_.ask(QStringLiteral("R 022")), Client::frame(QStringLiteral("R 22 0")));
 }
 
+// A test that pulls the cable when it sees a request does so from inside the
+// emulator's own receive notification: the request is lost with the cable,
+// nothing is answered on the next line, and the meter comes back working.
+void TstMeterEmulator::unplugFromAHandler_data() {
+    QTest::addColumn<bool>("stopInstead");
+    QTest::newRow("unplug") << false;
+    QTest::newRow("stop") << true;
+}
+
+void TstMeterEmulator::unplugFromAHandler() {
+    QFETCH(bool, stopInstead);
+    bool pulled = false;
+    connect(emu_.get(), &MeterEmulator::lineReceived, this, [&](const QString &line) {
+        if (line == QLatin1String("S 024 user-42") && !pulled) {
+            pulled = true;
+            if (stopInstead)
+                emu_->stop();
+            else
+                emu_->unplug(-1);
+        }
+    });
+    QSignalSpy replies(emu_.get(), &MeterEmulator::replySent);
+    QVERIFY(client_.send(Client::frame(QStringLiteral("S 024 user-42"))));
+    QVERIFY(pumpUntil([&] { return pulled; }, 2000));
+    client_.collect(30, nullptr);
+    QVERIFY(client_.hungUp());
+    QCOMPARE(replies.size(), 0);
+    QCOMPARE(emu_->model().accessLevel(), int(kLevelNone));  // the request never took effect
+    QVERIFY(!linkExists(link_));
+
+    if (stopInstead)
+        QVERIFY(emu_->start(link_));
+    else
+        emu_->plugIn();
+    QVERIFY(client_.open(link_));
+    QCOMPARE(client_.ask(QStringLiteral("R 017")), Client::frame(QStringLiteral("R 17 0")));
+    QCOMPARE(replies.size(), 1);
+}
+
 void TstMeterEmulator::staleLinkReplaced() {
     const QString stale = dir_.filePath(QStringLiteral("stale"));
     QVERIFY(QFile::link(QStringLiteral("/nonexistent/pts/99"), stale));
@@ -421,6 +463,26 @@ void TstMeterEmulator::staleLinkReplaced() {
     QVERIFY(other.start());
     QCOMPARE(other.devicePath(), other.slaveDevice());
     QVERIFY(other.devicePath().startsWith(QLatin1String("/dev/")));
+}
+
+// A second emulator started on the same link takes it over; the first one,
+// when it stops or is unplugged, leaves the second's link in place.
+void TstMeterEmulator::linkTakenOverIsLeftAlone() {
+    MeterEmulator second(Preset::KX5);
+    QVERIFY(second.start(link_));
+    QCOMPARE(QFileInfo(link_).symLinkTarget(), second.slaveDevice());
+    emu_->unplug(-1);
+    QVERIFY(linkExists(link_));
+    emu_->plugIn();  // takes the link back
+    QCOMPARE(QFileInfo(link_).symLinkTarget(), emu_->slaveDevice());
+    QVERIFY(second.start(link_));
+    emu_->stop();
+    QCOMPARE(QFileInfo(link_).symLinkTarget(), second.slaveDevice());
+    QVERIFY(client_.open(link_));
+    QCOMPARE(client_.ask(QStringLiteral("R 059")), Client::frame(QStringLiteral("R 59 KX5")));
+    client_.close();
+    second.stop();
+    QVERIFY(!linkExists(link_));
 }
 
 void TstMeterEmulator::pacing_data() {
@@ -475,6 +537,24 @@ void TstMeterEmulator::requestLogAndFile() {
     QCOMPARE(QString::fromUtf8(f.readAll()), log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     emu_->clearLog();
     QVERIFY(emu_->requestLog().isEmpty() && emu_->receivedLines().isEmpty());
+
+    // Passwords reach the file only as asterisks, their checksums too; the
+    // log in memory keeps the exact wire text for the tests.
+    f.close();
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.close();
+    client_.ask(QStringLiteral("S 024 secret"));
+    client_.ask(QStringLiteral("R 42"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString onDisk = QString::fromUtf8(f.readAll());
+    QVERIFY2(!onDisk.contains(QLatin1String("secret")), qPrintable(onDisk));
+    QVERIFY2(onDisk.contains(QLatin1String(" RX S 024 ******<CR>**")), qPrintable(onDisk));
+    QVERIFY2(onDisk.contains(QLatin1String(" TX S 24 *<CR>**")), qPrintable(onDisk));
+    QVERIFY2(onDisk.contains(QLatin1String(" RX R 42<CR>")), qPrintable(onDisk));
+    const QString param42 = emu_->model().param(42);
+    QVERIFY(!param42.trimmed().isEmpty());
+    QVERIFY2(!onDisk.contains(QLatin1String(" TX R 42 ") + param42), qPrintable(onDisk));
+    QVERIFY(emu_->requestLog().join(QLatin1Char('\n')).contains(QLatin1String("S 024 secret")));
 }
 
 void TstMeterEmulator::parseFault_data() {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVector>
@@ -51,7 +52,29 @@ QString squash(QString s) {
     return s.toLower();
 }
 
-// Wire text for the log: CR as <CR>, LF as <LF>, other control codes as <hh>.
+// A log entry with the value of every parameter 24 or 42 line, and the two
+// checksum characters after its CR, written as asterisks.
+QString maskPasswords(const QString &entry) {
+    static const QRegularExpression line(
+        QStringLiteral("\\b([RS]) 0*(24|42) ([^<]*)(?:<CR>(.{0,2}))?"));
+    QString out = entry;
+    qsizetype from = 0;
+    for (;;) {
+        const QRegularExpressionMatch m = line.match(out, from);
+        if (!m.hasMatch())
+            break;
+        for (int group : {3, 4}) {
+            if (m.capturedLength(group) > 0)
+                out.replace(m.capturedStart(group), m.capturedLength(group),
+                            QString(m.capturedLength(group), QLatin1Char('*')));
+        }
+        from = m.capturedEnd(0);
+    }
+    return out;
+}
+
+// Wire text for the log: CR as <CR>, LF as <LF>, other control codes (C0, DEL
+// and C1) as <hh>.
 QString shown(const QByteArray &bytes) {
     QString out;
     for (char c : bytes) {
@@ -60,7 +83,7 @@ QString shown(const QByteArray &bytes) {
             out += QLatin1String("<CR>");
         else if (c == '\n')
             out += QLatin1String("<LF>");
-        else if (u < 0x20 || u == 0x7f)
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
             out += QStringLiteral("<%1>").arg(u, 2, 16, QLatin1Char('0')).toUpper();
         else
             out += QChar(u);
@@ -86,9 +109,11 @@ struct MeterEmulator::Impl {
     MeterModel model;
 
     QString linkPath;
+    QString linkTarget;  // what the link made by this emulator points at
     QString slaveName;
     int masterFd = -1;
-    int slaveFd = -1;  // kept open so the master never sees a hang-up
+    int slaveFd = -1;    // kept open so the master never sees a hang-up
+    int generation = 0;  // counts pseudo-terminals opened and closed
     QSocketNotifier *notifier = nullptr;
     bool running = false;
     bool plugged = false;
@@ -129,9 +154,11 @@ struct MeterEmulator::Impl {
                               QLatin1Char(' ') + dir + QLatin1Char(' ') + text;
         log << entry;
         if (!logFile.isEmpty()) {
+            // The file may be read by anyone who can see the folder: passwords
+            // (parameters 24 and 42) and their checksums go there as asterisks.
             QFile f(logFile);
             if (f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-                f.write(entry.toUtf8() + '\n');
+                f.write(maskPasswords(entry).toUtf8() + '\n');
         }
     }
 
@@ -161,6 +188,7 @@ struct MeterEmulator::Impl {
         ::fcntl(m, F_SETFD, FD_CLOEXEC);
         masterFd = m;
         slaveFd = s;
+        ++generation;
         slaveName = QString::fromLocal8Bit(name);
         notifier = new QSocketNotifier(masterFd, QSocketNotifier::Read, q);
         QObject::connect(notifier, &QSocketNotifier::activated, q, [this] { onReadable(); });
@@ -168,13 +196,20 @@ struct MeterEmulator::Impl {
     }
 
     void closePty() {
-        delete notifier;
+        // An unplug may come from a handler of lineReceived, that is from
+        // inside the notifier's own signal: the notifier goes later.
+        if (notifier) {
+            notifier->setEnabled(false);
+            QObject::disconnect(notifier, nullptr, q, nullptr);
+            notifier->deleteLater();
+        }
         notifier = nullptr;
         if (masterFd >= 0)
             ::close(masterFd);
         if (slaveFd >= 0)
             ::close(slaveFd);
         masterFd = slaveFd = -1;
+        ++generation;
         slaveName.clear();
         resetWire();
     }
@@ -198,16 +233,23 @@ struct MeterEmulator::Impl {
                 return false;  // never replace a real file
             ::unlink(path.constData());
         }
-        return ::symlink(QFile::encodeName(slaveName).constData(), path.constData()) == 0;
+        if (::symlink(QFile::encodeName(slaveName).constData(), path.constData()) != 0)
+            return false;
+        linkTarget = slaveName;
+        return true;
     }
 
+    // Removes the link only while it is still the one this emulator made: a
+    // second emulator that took the same path over keeps its link.
     void removeLink() {
-        if (linkPath.isEmpty())
+        if (linkPath.isEmpty() || linkTarget.isEmpty())
             return;
         const QByteArray path = QFile::encodeName(linkPath);
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        char target[4096];
+        const ssize_t len = ::readlink(path.constData(), target, sizeof target - 1);
+        if (len > 0 && QFile::decodeName(QByteArray(target, int(len))) == linkTarget)
             ::unlink(path.constData());
+        linkTarget.clear();
     }
 
     bool plug() {
@@ -284,7 +326,10 @@ struct MeterEmulator::Impl {
     void onRawLine(const QByteArray &raw, int cr, qint64 firstAt) {
         const QString line = QString::fromLatin1(raw.left(cr));
         lines << line;
+        const int openedAt = generation;
         emit q->lineReceived(line);
+        if (generation != openedAt)
+            return;  // unplugged or stopped by a handler: the line is lost with the cable
         if (checksum && raw.mid(cr + 1, 2) != lineChecksum(raw.left(cr + 1))) {
             addLog(QStringLiteral("RX"), shown(raw) + QLatin1String(" [ignored: checksum]"));
             return;
@@ -420,7 +465,7 @@ struct MeterEmulator::Impl {
         for (int i = 0; i < bytes.size(); ++i) {
             double due = delayMs;
             if (paced)
-                due += i * kMsPerChar9600;
+                due += (i + 1) * kMsPerChar9600;  // a character is there at the end of its frame
             if (split)
                 due += kSplitGapMs * ((i >= cutA ? 1 : 0) + (i >= cutB ? 1 : 0));
             outDue[i] = due;

@@ -43,7 +43,10 @@ public:
     ~MeterEmulator() override;
 
     // Opens a pseudo-terminal; when linkPath is given a symbolic link to the
-    // slave device is made there (replacing a stale one).
+    // slave device is made there (replacing a stale link, never a real file).
+    // stop() and unplug() remove the link only while it still points at this
+    // emulator's device. A request whose lineReceived handler unplugs or stops
+    // the emulator is lost with the cable and never answered.
     bool start(const QString &linkPath = QString());
     void stop();
     bool isRunning() const;       // started and not stopped (also while unplugged)

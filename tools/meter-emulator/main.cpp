@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 
 #include "MeterEmulator.h"
@@ -24,10 +25,13 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// Async-signal-safe: one byte into the pipe, errno left as the interrupted code had it.
 void onSignal(int sig) {
+    const int savedErrno = errno;
     const unsigned char c = static_cast<unsigned char>(sig);
     const ssize_t ignored = ::write(signalPipe[1], &c, 1);
     (void)ignored;
+    errno = savedErrno;
 }
 
 QTextStream &out() {
