@@ -151,6 +151,27 @@ QStringList systemSerialDevices() {
     return orderSerialDevices(devices);
 }
 
+QStringList resolvePortDevices(int count) {
+    QStringList devices;
+#ifndef Q_OS_WIN
+    const QStringList system = systemSerialDevices();
+#endif
+    for (int number = 1; number <= qBound(0, count, 255); ++number) {
+        QString device =
+            Settings::get(QStringLiteral("Port Map"), QStringLiteral("COM%1").arg(number))
+                .trimmed();
+        if (device.isEmpty()) {
+#ifdef Q_OS_WIN
+            device = QStringLiteral("COM%1").arg(number);
+#else
+            device = number <= system.size() ? system.at(number - 1) : QString();
+#endif
+        }
+        devices << device;
+    }
+    return devices;
+}
+
 QString resolvePortDevice(int number) {
     if (number < 1 || number > 255) {
         return QString();

@@ -69,6 +69,9 @@ private:
 // others, each in natural order) are COM1, COM2, ... Empty when unmapped.
 // On Windows COMn is itself.
 QString resolvePortDevice(int number);
+// The devices of COM1..COMcount at once (one look at the system's devices);
+// an empty entry where the number is unmapped.
+QStringList resolvePortDevices(int count);
 QStringList systemSerialDevices();
 // The ordering above applied to a list of device paths.
 QStringList orderSerialDevices(QStringList devices);

@@ -257,6 +257,12 @@ void MainWindowMeterTest::portWindowOkAndInvalidPort() {
     pressOkWhenFound([&](link::PortWindow *pw) {
         QCOMPARE(pw->Combo_com_select->currentIndex(), 1);  // preselected by the search
         QCOMPARE(pw->Combo_com_select->count(), 101);
+        // The entries keep their texts; the tooltip names the resolved device.
+        QCOMPARE(pw->Combo_com_select->itemText(1), "COM1");
+        QCOMPARE(pw->Combo_com_select->itemData(1, Qt::ToolTipRole).toString(),
+                 emulator_->devicePath());
+        QCOMPARE(pw->Combo_com_select->itemData(100, Qt::ToolTipRole).toString(),
+                 "/nonexistent/tty100");
         pw->Combo_com_select->setCurrentIndex(0);  // "NONE"
         pw->Check_Ok->press();
         stayed = pw->isVisible() && !shared::state().CommEnabled;

@@ -167,6 +167,12 @@ void TestSettingsPaths::handWrittenFileIsRead() {
     QCOMPARE(Settings::get("Comm Settings", "Settings"), QStringLiteral("9600,n,8,1"));
     QCOMPARE(resolvePortDevice(1), QStringLiteral("/dev/pts/3"));
     QCOMPARE(resolvePortDevice(2), QStringLiteral("/dev/ttyUSB7"));
+    // The list form (the port window's tooltips) follows the same rule.
+    const QStringList all = resolvePortDevices(255);
+    QCOMPARE(all.size(), 255);
+    for (int n = 1; n <= 255; ++n) {
+        QCOMPARE(all.at(n - 1), resolvePortDevice(n));
+    }
 
     // Writing another key keeps the hand-written entries readable.
     Settings::set("Comm Settings", "Port", "2");

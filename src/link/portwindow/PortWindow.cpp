@@ -83,6 +83,12 @@ void PortWindow::load() {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    // Each entry's tooltip names the device its number resolves to (the
+    // entries' texts stay "COM1", "COM2", ...).
+    const QStringList devices = platform::resolvePortDevices(kLastListedPort);
+    for (int n = 1; n <= kLastListedPort; ++n) {
+        Combo_com_select->setItemData(n, devices.at(n - 1), Qt::ToolTipRole);
+    }
     show();
 
     const int start = storedInt(QStringLiteral("Port"), QStringLiteral("1"));
