@@ -9,12 +9,14 @@
 namespace kestiva::mainwindow {
 
 StripChartView::StripChartView(StripChartModel *model, QWidget *parent)
-    : QChartView(parent),
+    // Given its chart at construction: a view made without one creates a
+    // default chart, and setChart() would release that one without deleting it.
+    : QChartView(new QChart, parent),
       model_(model),
       series_(new QLineSeries),
       xAxis_(new QValueAxis),
       yAxis_(new QValueAxis) {
-    auto *chart = new QChart;
+    QChart *chart = this->chart();
     chart->legend()->hide();
     chart->addSeries(series_);
     chart->addAxis(xAxis_, Qt::AlignBottom);
@@ -23,7 +25,6 @@ StripChartView::StripChartView(StripChartModel *model, QWidget *parent)
     series_->attachAxis(yAxis_);
     xAxis_->setLabelFormat(QStringLiteral("%d"));
     chart->setMargins(QMargins(2, 2, 2, 2));
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     connect(model_, &StripChartModel::changed, this, &StripChartView::redraw);
     redraw();
