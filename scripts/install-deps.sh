@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/install-deps.sh [build|dev|run]   (default: build)
+# Usage: scripts/install-deps.sh [build|dev|run|shot]   (default: build)
+#   build/run: the compiler and Qt; dev: also clang (sanitizers, fuzzing) and
+#   clang-format; shot: also the virtual X server for the screenshot script.
 set -euo pipefail
 
 want=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
       qt6-qpa-plugins libgl-dev fonts-dejavu-core)
 case "${1:-build}" in
-  dev) want+=(clang libclang-rt-14-dev clang-format xvfb xauth imagemagick) ;;
+  dev) want+=(clang libclang-rt-14-dev clang-format) ;;
+  shot) want+=(xvfb xauth) ;;
   run) ;;
   build) ;;
-  *) echo "usage: $0 [build|dev|run]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|dev|run|shot]" >&2; exit 2 ;;
 esac
 
 missing=()

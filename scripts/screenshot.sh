@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 out="$(realpath -m "${1:-docs/screenshot.png}")"
 build="${BUILD_DIR:-build-release}"
 
-scripts/install-deps.sh build
+scripts/install-deps.sh shot
 command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (Debian packages xvfb and xauth)" >&2; exit 1; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" kestiva kx4-emulator
