@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
-#include <clocale>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -95,29 +95,34 @@ LinkState &linkState() {
 // ---- Pure rules ----
 
 double LeadingNumber(QStringView text) {
+    // Blanks, tabs and line ends before the number are skipped; then an
+    // optional sign, digits with at most one ".", and an exponent (e or d)
+    // only when a digit follows it. Read with "." whatever the locale.
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n')) {
+    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) {
         ++i;
     }
+    const auto isDigit = [&](qsizetype k) {
+        return k < n && text[k].unicode() >= '0' && text[k].unicode() <= '9';
+    };
     std::string number;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        number += char(text[i].unicode());
+        if (text[i] == u'-') {
+            number += '-';
+        }
         ++i;
     }
     bool digits = false;
-    while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
+    for (; isDigit(i); ++i) {
         number += char(text[i].unicode());
         digits = true;
-        ++i;
     }
     if (i < n && text[i] == u'.') {
         number += '.';
-        ++i;
-        while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
+        for (++i; isDigit(i); ++i) {
             number += char(text[i].unicode());
             digits = true;
-            ++i;
         }
     }
     if (!digits) {
@@ -131,25 +136,19 @@ double LeadingNumber(QStringView text) {
             ++j;
         }
         bool expDigits = false;
-        while (j < n && text[j].unicode() >= '0' && text[j].unicode() <= '9') {
+        for (; isDigit(j); ++j) {
             exponent += char(text[j].unicode());
             expDigits = true;
-            ++j;
         }
         if (expDigits) {
             number += exponent;
         }
     }
-    // strtod reads the point of the C library's locale, which the application
-    // object takes from the environment; the protocol's point is always ".".
-    const std::string point = std::localeconv()->decimal_point;
-    if (point != ".") {
-        const std::size_t at = number.find('.');
-        if (at != std::string::npos) {
-            number.replace(at, 1, point);
-        }
-    }
-    return std::strtod(number.c_str(), nullptr);
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)ptr;
+    // Out of range reads as 0, like any other text that is not a number.
+    return ec == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 bool RequestIsValid(const QString &request, double *number) {

@@ -1,5 +1,7 @@
 #include "Formats.h"
 
+#include "link/Link.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -182,60 +184,7 @@ QString numberText(double value) {
 }
 
 double leadingNumber(const QString &text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) {
-        ++i;
-    }
-    std::string num;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-') {
-            num += '-';
-        }
-        ++i;
-    }
-    bool anyDigit = false;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-        num += static_cast<char>(text[i].unicode());
-        anyDigit = true;
-        ++i;
-    }
-    if (i < n && text[i] == u'.') {
-        num += '.';
-        ++i;
-        while (i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9') {
-            num += static_cast<char>(text[i].unicode());
-            anyDigit = true;
-            ++i;
-        }
-    }
-    if (!anyDigit) {
-        return 0.0;
-    }
-    if (i < n && QStringLiteral("eEdD").contains(text[i])) {
-        std::string exp = "e";
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == u'+' || text[j] == u'-')) {
-            exp += static_cast<char>(text[j].unicode());
-            ++j;
-        }
-        bool expDigit = false;
-        while (j < n && text[j].unicode() >= '0' && text[j].unicode() <= '9') {
-            exp += static_cast<char>(text[j].unicode());
-            expDigit = true;
-            ++j;
-        }
-        if (expDigit) {
-            num += exp;
-        }
-    }
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(num.data(), num.data() + num.size(), value);
-    (void)ptr;
-    if (ec != std::errc() || !std::isfinite(value)) {
-        return 0.0;
-    }
-    return value;
+    return link::LeadingNumber(text);  // the one reading of the protocol's numbers
 }
 
 QString formatNumber(double value, const QString &pattern, const QLocale &locale) {
