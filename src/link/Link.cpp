@@ -92,6 +92,31 @@ LinkState &linkState() {
     return s;
 }
 
+void resetLinkState() {
+    LinkState &s = linkState();
+    s.Timer1->stop();
+    s.timer_wait->timer.stop();
+    s.timer_wait->pending.clear();
+    s.CommBusy = false;
+    s.ChecksumDisabled = false;
+    s.RxBuffer.clear();
+    s.RxReply.clear();
+    s.RxComplete = false;
+    s.RxDropped = 0;
+    s.RxDroppedXor = 0;
+    s.DroppedCharCount = 0;
+    s.MeterReply.clear();
+    s.CommErrorCount = 0;
+    s.PauseRefresh = false;
+    s.InputLen = 0;
+    s.text_comm_error = ErrorBox();
+    s.TransactionDepth = 0;
+    s.MaxTransactionDepth = 0;
+    s.exchanges.clear();
+    s.ExitStarted = false;
+    s.ExitPermit = false;
+}
+
 // ---- Pure rules ----
 
 double LeadingNumber(QStringView text) {
@@ -231,21 +256,38 @@ QString MaskPasswords(const QString &text) {
     return masked;
 }
 
-QString CalcChecksum(const QString &text) {
-    static const char kDigits[] = "0123456789ABCDEF";
+namespace {
+
+unsigned charCode(QChar ch) {
+    const char16_t c = ch.unicode();
+    return c <= 0xFF ? c : u'?';
+}
+
+unsigned lineXor(const QString &text) {
     unsigned sum = 0;
     for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        sum ^= c <= 0xFF ? c : u'?';
+        sum ^= charCode(ch);
         if (ch == kCR) {
             break;
         }
     }
+    return sum;
+}
+
+QString checksumText(unsigned sum) {
+    static const char kDigits[] = "0123456789ABCDEF";
     return QString(QChar(kDigits[(sum >> 4) & 0xF])) + QChar(kDigits[sum & 0xF]);
 }
 
-bool VerifyChecksum(const QString &rawReply) {
-    return rawReply.size() >= 5 && rawReply.right(2) == CalcChecksum(rawReply);
+}  // namespace
+
+QString CalcChecksum(const QString &text) {
+    return checksumText(lineXor(text));
+}
+
+bool VerifyChecksum(const QString &rawReply, unsigned droppedXor) {
+    return rawReply.size() >= 5 &&
+           rawReply.right(2) == checksumText(lineXor(rawReply) ^ droppedXor);
 }
 
 void StripAtCR(QString &text) {
@@ -256,10 +298,37 @@ void StripAtCR(QString &text) {
 }
 
 bool ReceiveText(LinkState &state, const QString &chars) {
-    state.RxBuffer += chars;
+    const qsizetype n = chars.size();
+    qsizetype i = 0;
+    qsizetype cr = state.RxBuffer.indexOf(kCR);
+    if (cr < 0) {
+        // The line itself: at most kMaxLineLength characters are kept.
+        const qsizetype end = chars.indexOf(kCR);
+        const qsizetype lineChars = end < 0 ? n : end;
+        const qsizetype room = std::max<qsizetype>(0, kMaxLineLength - state.RxBuffer.size());
+        const qsizetype keep = std::min(room, lineChars);
+        state.RxBuffer += QStringView(chars).left(keep);
+        for (qsizetype k = keep; k < lineChars; ++k) {
+            ++state.RxDropped;
+            state.RxDroppedXor ^= charCode(chars[k]);
+        }
+        if (end < 0) {
+            return false;
+        }
+        cr = state.RxBuffer.size();
+        state.RxBuffer += kCR;
+        i = end + 1;
+    }
+    const qsizetype need = state.ChecksumDisabled ? 0 : 2;
+    const qsizetype have = state.RxBuffer.size() - cr - 1;
+    const qsizetype take = std::min(std::max<qsizetype>(0, need - have), n - i);
+    state.RxBuffer += QStringView(chars).mid(i, take);
+    i += take;
     if (!ReplyComplete(state.RxBuffer, !state.ChecksumDisabled)) {
         return false;
     }
+    // Whatever follows the complete reply is dropped.
+    state.DroppedCharCount += state.RxDropped + (n - i);
     state.RxReply = state.RxBuffer;
     state.RxBuffer.clear();
     state.RxComplete = true;
@@ -271,6 +340,11 @@ bool ReceiveText(LinkState &state, const QString &chars) {
 void MSComm1_OnComm() {
     LinkState &s = linkState();
     if (s.MSComm1->bytesWaiting() == 0) {
+        return;
+    }
+    if (s.RxComplete) {
+        // A complete reply waits to be taken: what comes after it is dropped.
+        s.DroppedCharCount += s.MSComm1->readAll().size();
         return;
     }
     if (ReceiveText(s, s.MSComm1->readAllText())) {
@@ -328,8 +402,54 @@ void ClearInputLen() {
 
 // ---- The exchange ----
 
-void SendRequest(const QString &request) {
+struct Exchange {
+    bool waiting = false;  // its WaitForReply has begun
+    bool refused = false;  // not sent: the exit had begun
+    // A request sent inside this exchange's reply wait took the wire over
+    // after this one had finished; its outcome was kept here.
+    bool sealed = false;
+    QString raw;
+    bool complete = false;
+    int dropped = 0;
+    unsigned droppedXor = 0;
+};
+
+namespace {
+
+// Lets the exchange whose reply wait this call interrupts finish (reply
+// complete or reply time passed) and keeps its outcome for it.
+void finishInterruptedExchange(LinkState &s) {
+    while (!s.exchanges.empty() && !s.exchanges.back()->waiting) {
+        s.exchanges.pop_back();  // sent without a reply wait: nobody takes its reply
+    }
+    if (s.exchanges.empty()) {
+        return;
+    }
+    const std::shared_ptr<Exchange> open = s.exchanges.back();
+    if (open->sealed || open->refused) {
+        return;
+    }
+    platform::pumpUntil([&] { return open->sealed || s.RxComplete || !s.Timer1->isActive(); });
+    if (open->sealed) {
+        return;  // a request started during that pump finished it already
+    }
+    open->raw = s.RxReply;
+    open->complete = s.RxComplete;
+    open->dropped = s.RxDropped;
+    open->droppedXor = s.RxDroppedXor;
+    open->sealed = true;
+}
+
+void sendRequest(const QString &request, bool exitPass) {
     LinkState &s = linkState();
+    finishInterruptedExchange(s);
+    auto exchange = std::make_shared<Exchange>();
+    s.exchanges.push_back(exchange);
+    if (s.ExitStarted && !exitPass) {
+        exchange->refused = true;
+        return;
+    }
+
     s.Timer1->stop();
     s.Timer1->setInterval(kReplyTimeoutMs);
     s.Timer1->start();
@@ -337,6 +457,8 @@ void SendRequest(const QString &request) {
     s.RxComplete = false;
     s.RxBuffer.clear();
     s.RxReply.clear();
+    s.RxDropped = 0;
+    s.RxDroppedXor = 0;
 
     platform::SerialPort &port = *s.MSComm1;
     if (!port.isOpen()) {
@@ -358,24 +480,64 @@ void SendRequest(const QString &request) {
     AddComLog(QStringLiteral("Request:  ") + MaskPasswords(line));
 }
 
+void removeExchange(LinkState &s, const std::shared_ptr<Exchange> &exchange) {
+    const auto it = std::find(s.exchanges.begin(), s.exchanges.end(), exchange);
+    if (it != s.exchanges.end()) {
+        s.exchanges.erase(it);
+    }
+}
+
+QString droppedNote(int dropped) {
+    return dropped > 0 ? QStringLiteral(" (%1 characters dropped)").arg(dropped) : QString();
+}
+
+}  // namespace
+
+void SendRequest(const QString &request) {
+    sendRequest(request, false);
+}
+
 bool WaitForReply(QString &reply) {
     LinkState &s = linkState();
     s.MeterReply.clear();
-    platform::pumpUntil([&s] { return s.RxComplete || !s.Timer1->isActive(); });
+    // The exchange of the SendRequest just before this call, if there is one.
+    std::shared_ptr<Exchange> exchange;
+    if (!s.exchanges.empty() && !s.exchanges.back()->waiting) {
+        exchange = s.exchanges.back();
+        exchange->waiting = true;
+    }
+    if (exchange && exchange->refused) {
+        removeExchange(s, exchange);
+        return false;
+    }
+    platform::pumpUntil([&s, &exchange] {
+        return (exchange && exchange->sealed) || s.RxComplete || !s.Timer1->isActive();
+    });
+    if (exchange && exchange->sealed) {
+        // Another request had the wire meanwhile; this exchange's own outcome.
+        s.RxReply = exchange->raw;
+        s.RxComplete = exchange->complete;
+        s.RxDropped = exchange->dropped;
+        s.RxDroppedXor = exchange->droppedXor;
+    }
+    if (exchange) {
+        removeExchange(s, exchange);
+    }
 
-    if (!s.ChecksumDisabled && !VerifyChecksum(s.RxReply)) {
+    if (!s.ChecksumDisabled && !VerifyChecksum(s.RxReply, s.RxDroppedXor)) {
         s.RxComplete = false;
     }
     s.Timer1->stop();
 
     bool result = false;
+    const QString note = droppedNote(s.RxDropped);
     if (s.RxComplete) {
-        AddComLog(QStringLiteral("Response: ") + MaskPasswords(s.RxReply));
+        AddComLog(QStringLiteral("Response: ") + MaskPasswords(s.RxReply) + note);
         reply = s.RxReply;
         StripAtCR(reply);
         result = true;
     } else {
-        AddComLog(QStringLiteral("Err Response Detected, rx=") + MaskPasswords(s.RxReply));
+        AddComLog(QStringLiteral("Err Response Detected, rx=") + MaskPasswords(s.RxReply) + note);
         ++s.CommErrorCount;
         s.text_comm_error.background = ErrorBox::Background::WindowBackground;
         s.text_comm_error.text =
@@ -388,29 +550,50 @@ bool WaitForReply(QString &reply) {
 bool MeterTransaction(const QString &requestIn, QString &reply) {
     const QString request = requestIn;  // the reply may be the caller's request variable
     LinkState &s = linkState();
+    const bool exitPass = s.ExitPermit;
+    s.ExitPermit = false;
+    if (s.ExitStarted && !exitPass) {
+        reply.clear();
+        return false;
+    }
 
-    // The lock is advisory: a transaction that finds it taken waits a little,
-    // then proceeds anyway.
-    if (s.CommBusy) {
+    // The lock is advisory. A holder lower on this call stack cannot go on
+    // before this call returns, so waiting for it would only delay; a lock
+    // set by anything else is waited for a little, then passed anyway.
+    if (s.CommBusy && s.TransactionDepth == 0) {
         platform::pumpUntil([&s] { return !s.CommBusy; }, kCommBusyWaitMs);
     }
+    const bool tookLock = !s.CommBusy;
     s.CommBusy = true;
+    ++s.TransactionDepth;
+    s.MaxTransactionDepth = std::max(s.MaxTransactionDepth, s.TransactionDepth);
+    const auto finish = [&s, tookLock](bool result) {
+        --s.TransactionDepth;
+        if (tookLock) {
+            s.CommBusy = false;
+        }
+        return result;
+    };
 
     bool sentAny = false;
     bool savedPauseRefresh = s.PauseRefresh;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        if (s.ExitStarted && !exitPass) {
+            break;  // the exit began during this transaction: no further attempt
+        }
         const QChar verb = request.isEmpty() ? QChar() : request[0];
         double number = 0;
         if (RequestIsValid(request, &number)) {
             savedPauseRefresh = s.PauseRefresh;
             sentAny = true;
             s.RxBuffer.clear();
-            SendRequest(request);
+            sendRequest(request, exitPass);
             const bool received = WaitForReply(reply);
-            if (received && EchoMatches(reply, verb, number)) {
+            // A line the receive handler cut short was over-long: never valid.
+            const bool cut = s.RxDropped > 0;
+            if (received && !cut && EchoMatches(reply, verb, number)) {
                 s.PauseRefresh = savedPauseRefresh;
-                s.CommBusy = false;
-                return true;
+                return finish(true);
             }
         }
         Wait_ms(kRetryPauseMs);
@@ -419,8 +602,7 @@ bool MeterTransaction(const QString &requestIn, QString &reply) {
         s.PauseRefresh = savedPauseRefresh;
     }
     reply.clear();
-    s.CommBusy = false;
-    return false;
+    return finish(false);
 }
 
 bool SendSetCommand(const QString &request, QString &reply) {
@@ -428,6 +610,15 @@ bool SendSetCommand(const QString &request, QString &reply) {
     Wait_ms(100);
     Wait_ms(100);
     return result;
+}
+
+void BeginExit() {
+    linkState().ExitStarted = true;
+}
+
+bool SendExitCommand(const QString &request, QString &reply) {
+    linkState().ExitPermit = true;
+    return SendSetCommand(request, reply);
 }
 
 }  // namespace kestiva::link

@@ -6,8 +6,17 @@
 //
 // Requests and replies are Latin-1 text; CR is "\r". A request is built by the
 // caller ("R 023\r", "S 57 2\r") and checked here before anything is sent.
+//
+// Nesting: a transaction started inside another one's reply wait (a timer of
+// another window, a click) lets the interrupted exchange finish first (its
+// reply complete, or its 100 ms passed), then goes out; the interrupted one
+// keeps its own reply and finds it when it resumes. The lock is released only
+// by the transaction that took it, and a nested transaction never waits for a
+// lock held lower on its own stack (that holder cannot go on before it returns).
 
 #include <QString>
+#include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -17,15 +26,18 @@ class SerialPort;
 
 namespace kestiva::link {
 
-// How long a transaction that finds the link busy pumps events before it
-// proceeds anyway (the lock is advisory).
+// How long a transaction that finds the link busy, with no transaction of its
+// own call stack holding it, pumps events before it proceeds anyway (the lock
+// is advisory).
 inline constexpr int kCommBusyWaitMs = 250;
 // A reply must be complete this long after the request was sent.
 inline constexpr int kReplyTimeoutMs = 100;
 // Attempts of one transaction, and the pause after each failed one.
 inline constexpr int kAttempts = 4;
 inline constexpr int kRetryPauseMs = 10;
-// Longest request (CR included) and reply (CR excluded) line.
+// Longest request (CR included) and reply (CR excluded) line. The receive
+// handler keeps at most this much of a reply line; the rest of an over-long
+// line, up to its CR, is dropped and counted.
 inline constexpr int kMaxLineLength = 30;
 // Highest parameter number a request may name.
 inline constexpr int kMaxParamNumber = 300;
@@ -43,6 +55,9 @@ struct ErrorBox {
     Background background = Background::Initial;
 };
 
+// One request on the wire and what came back for it (see SendRequest).
+struct Exchange;
+
 // The program-wide link state.
 struct LinkState {
     bool CommBusy = false;          // a transaction holds the link lock
@@ -50,11 +65,22 @@ struct LinkState {
     QString RxBuffer;               // characters received so far for the current reply
     QString RxReply;                // the last complete raw reply (with CR and checksum)
     bool RxComplete = false;        // the receive handler has seen a complete reply
+    int RxDropped = 0;              // characters of the current reply dropped (over-long line)
+    unsigned RxDroppedXor = 0;      // their checksum share, so the line's checksum still holds
+    qint64 DroppedCharCount = 0;    // characters dropped in the run
     QString MeterReply;             // shared reply buffer; cleared at every reply wait
     qint32 CommErrorCount = 0;      // failed reply waits (and NaN replies counted by readers)
     bool PauseRefresh = false;      // shared refresh-pause flag, restored around each exchange
     int InputLen = 0;               // the port's read length; 0 reads every waiting character
     ErrorBox text_comm_error;
+
+    int TransactionDepth = 0;     // MeterTransaction calls now running (nested ones included)
+    int MaxTransactionDepth = 0;  // the deepest nesting seen in the run
+    // Requests on the wire whose reply wait has not ended, innermost last.
+    std::vector<std::shared_ptr<Exchange>> exchanges;
+    // Once the exit has begun only the exit sequence's own requests go out.
+    bool ExitStarted = false;
+    bool ExitPermit = false;  // the next MeterTransaction is the exit's own
 
     platform::SerialPort *MSComm1 = nullptr;  // the meter's port
     QTimer *Timer1 = nullptr;                 // reply time-out
@@ -65,6 +91,10 @@ struct LinkState {
 // released when the application object goes away.
 LinkState &linkState();
 
+// Puts the link's flags, counters and reception state back as at program
+// start (the port, its settings and the timers stay). For tests.
+void resetLinkState();
+
 // One checked exchange with up to four attempts. True when a valid reply came:
 // reply then holds the reply line up to, not including, its CR. On False the
 // reply is empty. The request is not changed.
@@ -73,9 +103,18 @@ bool MeterTransaction(const QString &request, QString &reply);
 // MeterTransaction followed by two waits of 100 ms, whatever the result.
 bool SendSetCommand(const QString &request, QString &reply);
 
-// The send half: restarts the reply time-out, clears the reception state,
-// opens the port when closed, discards stale input, appends the checksum and
-// logs the line (unless checksum is off), and writes it. No lock, no check.
+// The program's exit: from now on every transaction and raw request is
+// refused at once (nothing sent, nothing logged) except those made with
+// SendExitCommand; a transaction already running makes no further attempt.
+void BeginExit();
+// SendSetCommand that passes the exit's gate (for the exit sequence alone).
+bool SendExitCommand(const QString &request, QString &reply);
+
+// The send half: when another request's reply wait is still open (this call
+// runs inside it) it first lets that exchange finish and keeps its outcome
+// for it; then restarts the reply time-out, clears the reception state, opens
+// the port when closed, discards stale input, appends the checksum and logs
+// the line (unless checksum is off), and writes it. No lock, no check.
 void SendRequest(const QString &request);
 
 // The receive half: pumps events until the reply is complete or the time-out
@@ -88,8 +127,9 @@ bool WaitForReply(QString &reply);
 QString CalcChecksum(const QString &text);
 
 // True when the raw reply has at least 5 characters and ends in the exact
-// (case-sensitive) checksum of its line.
-bool VerifyChecksum(const QString &rawReply);
+// (case-sensitive) checksum of its line. droppedXor is the checksum share of
+// line characters the receive handler dropped (0 when it dropped none).
+bool VerifyChecksum(const QString &rawReply, unsigned droppedXor = 0);
 
 // Cuts text before its first CR; no change when it holds none.
 void StripAtCR(QString &text);
@@ -133,7 +173,10 @@ QString MaskPasswords(const QString &text);
 
 // The body of the receive handler, for text that has been read from the port:
 // appends to RxBuffer and, once the reply is complete, moves it to RxReply and
-// sets RxComplete. Returns true when the reply became complete.
+// sets RxComplete. Returns true when the reply became complete. The reply
+// kept is at most the longest valid one: kMaxLineLength characters of the
+// line (the rest up to the CR dropped and counted in RxDropped), the CR and,
+// with checksum on, two characters; what follows in the same text is dropped.
 bool ReceiveText(LinkState &state, const QString &chars);
 
 }  // namespace kestiva::link

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
@@ -293,9 +294,11 @@ void MainWindow::initUpdateRates() {
 
 void MainWindow::mainLoopTick() {
     shared::SharedState &st = shared::state();
-    if (!st.CommEnabled) {
+    if (!st.CommEnabled || exiting_ || loopWorkRunning_) {
         return;
     }
+    loopWorkRunning_ = true;
+    const auto done = qScopeGuard([this] { loopWorkRunning_ = false; });
     const qint64 now = platform::monotonicMs();
     MainLoopState &loop = mainLoopState();
 
@@ -316,8 +319,8 @@ void MainWindow::mainLoopTick() {
 
     for (int i = 0; i < 2; ++i) {
         shared::ChartSettings &c = st.charts[i];
-        if (takeSample(now, c.MainChartNextDue, periodMs(c.ChartSampleTime)) &&
-            !st.MainPollPaused) {
+        if (takeSample(platform::monotonicMs(), c.MainChartNextDue, periodMs(c.ChartSampleTime)) &&
+            !st.MainPollPaused && !exiting_) {
             ++chartSamples_;
             UpdateMainChart(i, *chartModels_[i]);
         }
@@ -328,7 +331,8 @@ void MainWindow::mainLoopTick() {
         if (!c.ChartSetupOpen) {
             continue;
         }
-        if (takeSample(now, c.PreviewNextDue, periodMs(c.EditSampleTime)) && !st.MainPollPaused) {
+        if (takeSample(platform::monotonicMs(), c.PreviewNextDue, periodMs(c.EditSampleTime)) &&
+            !st.MainPollPaused && !exiting_) {
             auto *preview = dynamic_cast<ChartPreview *>(
                 windows().loaded(i == 0 ? WindowNames::Chart1 : WindowNames::Chart2));
             if (preview != nullptr) {
@@ -339,7 +343,7 @@ void MainWindow::mainLoopTick() {
         }
     }
 
-    if (st.SimulationRequested) {
+    if (st.SimulationRequested && !exiting_) {
         st.SimulationRequested = false;
         // The simulation window turns the main timer on again when it has
         // loaded; while no such window is plugged in the timer stays on.
@@ -432,19 +436,22 @@ void MainWindow::exitSequence() {
         return;
     }
     exiting_ = true;
+    tmrCharts_->setEnabled(false);
+    // From here on only the three requests below go out; a request already
+    // on the wire (the close came during its reply wait) finishes first.
+    link::BeginExit();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString reply;
     // Log in at the factory level so that the halt is accepted; without a
     // factory code on this computer only the other two requests go out.
     const QString factory = platform::accessCodes().factoryAccessCode;
     if (!factory.isEmpty()) {
-        link::SendSetCommand(QStringLiteral("S 24 ") + factory + QStringLiteral("\r"), reply);
+        link::SendExitCommand(QStringLiteral("S 24 ") + factory + QStringLiteral("\r"), reply);
     }
-    link::SendSetCommand(QStringLiteral("S 57 4\r"), reply);
+    link::SendExitCommand(QStringLiteral("S 57 4\r"), reply);
     // An invalid password drops the meter's access level.
-    link::SendSetCommand(QStringLiteral("S 24 ?\r"), reply);
+    link::SendExitCommand(QStringLiteral("S 24 ?\r"), reply);
     QGuiApplication::restoreOverrideCursor();
-    tmrCharts_->setEnabled(false);
     if (programEnd_) {
         programEnd_();
     }

@@ -39,14 +39,22 @@ public:
     // Form_Load. False when the user closed the port window (the program ends).
     bool startUp();
 
-    // One tick of the main timer (tmrCharts).
+    // One tick of the main timer (tmrCharts). The timer is re-entrant: it
+    // fires during the meter waits of its own earlier tick. Such a nested
+    // tick does no work (the work in progress would be repeated and nest
+    // without bound on a slow or silent meter); what falls due meanwhile is
+    // taken up by the next tick once the work in progress has ended.
     void mainLoopTick();
 
     // Re-reads the alarm word into the panel.
     void UpdateMainAlarms();
 
-    // Sends the exit sequence and ends the program (the close box).
+    // The close box: stops the main timer, waits for the request on the wire
+    // (if any) to finish, sends the exit sequence and ends the program.
+    // Nothing is sent after it: the link refuses every other request from
+    // then on, so a refresh that the close interrupted goes no further.
     void exitSequence();
+    bool exiting() const { return exiting_; }
 
     // What ends the program after the exit sequence; by default the
     // application's event loop is told to quit.
@@ -101,6 +109,7 @@ private:
     link::PortWindow *portWindow_ = nullptr;
     std::function<void()> programEnd_;
     bool exiting_ = false;
+    bool loopWorkRunning_ = false;  // a tick's refresh or samples are under way
     int valueRefreshes_ = 0;
     int chartSamples_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace kestiva::platform {
 
@@ -96,6 +97,14 @@ int Poller::activeTicks() const {
     return active_;
 }
 
+int Poller::maxActiveTicks() const {
+    return maxActive_;
+}
+
+void Poller::resetMaxActiveTicks() {
+    maxActive_ = active_;
+}
+
 void Poller::fire() {
     if (!enabled_) {
         return;
@@ -105,6 +114,7 @@ void Poller::fire() {
     timer_->start();
     QPointer<Poller> self(this);
     ++active_;
+    maxActive_ = std::max(maxActive_, active_);
     emit tick();
     if (self) {
         --active_;

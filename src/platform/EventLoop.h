@@ -33,7 +33,9 @@ public:
     int interval() const;
     void setEnabled(bool on);  // on: starts counting a full interval from now
     bool isEnabled() const;
-    int activeTicks() const;  // ticks currently running (nested)
+    int activeTicks() const;     // ticks currently running (nested)
+    int maxActiveTicks() const;  // the deepest nesting since the last reset
+    void resetMaxActiveTicks();
 
 signals:
     void tick();
@@ -43,6 +45,7 @@ private:
     QTimer *timer_;
     bool enabled_ = false;
     int active_ = 0;
+    int maxActive_ = 0;
 };
 
 }  // namespace kestiva::platform

@@ -1,6 +1,7 @@
 #include "ParamReaders.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <cmath>
 
 #include "Formats.h"
@@ -20,11 +21,16 @@ const QString kNaN = QStringLiteral("NaN");
 
 // Asks whether to stop asking about not-a-number replies, when the reply holds
 // one and nobody has said so yet. The box pumps events, so the caller must
-// already hold its own copy of the reply.
+// already hold its own copy of the reply. While the question is open the
+// readers that run beneath it do not ask again: their readings count as when
+// the question is off.
 void askNanQuestion(const QString &reply, int prm) {
-    if (state().NanDetectOff || !reply.contains(kNaN)) {
+    static bool questionOpen = false;
+    if (state().NanDetectOff || questionOpen || !reply.contains(kNaN)) {
         return;
     }
+    questionOpen = true;
+    const auto closed = qScopeGuard([] { questionOpen = false; });
     const platform::Answer answer =
         platform::messageBox(nanQuestionText(prm), platform::Buttons::YesNo);
     if (answer == platform::Answer::Yes) {

@@ -35,6 +35,16 @@ Q_DECLARE_METATYPE(kestiva::emu::Fault)
 
 namespace {
 
+// Resident memory of this process in KiB.
+qint64 residentKiB() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4 : -1;
+}
+
 double cpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -138,6 +148,7 @@ private slots:
         linkState().ChecksumDisabled = false;
         linkState().PauseRefresh = false;
         linkState().CommBusy = false;
+        linkState().ExitStarted = false;
         logMark_ = link::ComLog().nextSlot();
     }
 
@@ -310,8 +321,15 @@ private slots:
         const QStringList responses = loggedWith(QStringLiteral("Response: "));
         QCOMPARE(responses.size(), 4);
         for (const QString &r : responses) {
-            // Logged as it came (an echo of parameter 24 is masked like a password reply).
-            QVERIFY(!r.startsWith(QStringLiteral("R 23 ")) || r.indexOf(u'\r') > 30);
+            // Logged as it came (an echo of parameter 24 is masked like a password reply);
+            // an over-long line is logged cut at 30 characters with a note.
+            if (fault == Fault::OverLong) {
+                QVERIFY2(r.contains(QStringLiteral("R 23 ")) &&
+                             r.endsWith(QStringLiteral(" (4 characters dropped)")),
+                         qPrintable(r));
+            } else {
+                QVERIFY(!r.contains(QStringLiteral("Response: R 23 ")));
+            }
         }
         QCOMPARE(linkState().CommErrorCount, errors);
     }
@@ -458,36 +476,147 @@ private slots:
         QVERIFY(!linkState().PauseRefresh);
     }
 
-    // A timer tick during a reply wait starts a second transaction: it waits
-    // out the lock, takes over the link and succeeds; the first one's attempt
-    // then fails (counted) and its retry succeeds.
+    // A timer tick during a reply wait starts a second transaction: it lets
+    // the first one's reply come in, goes out, and each gets its own reply;
+    // nothing is counted as an error and the lock ends free.
+    void nestedTransactionFromTimer_data() {
+        QTest::addColumn<int>("turnaroundMs");
+        QTest::addColumn<int>("startAfterMs");
+        QTest::newRow("during the wait") << 30 << 10;
+        QTest::newRow("reply in the same pass") << 0 << 0;
+    }
     void nestedTransactionFromTimer() {
-        emu_->setPacing(false, 30);  // the first reply wait lasts about 30 ms
+        QFETCH(int, turnaroundMs);
+        QFETCH(int, startAfterMs);
+        emu_->setPacing(false, turnaroundMs);
         QString innerReply;
         bool innerOk = false;
-        qint64 innerElapsed = 0;
-        QTimer::singleShot(10, this, [&] {
-            const qint64 t0 = platform::monotonicMs();
+        bool innerRan = false;
+        bool innerSawLock = false;
+        QTimer::singleShot(startAfterMs, this, [&] {
+            innerRan = true;
+            innerSawLock = linkState().CommBusy;
             innerOk = link::MeterTransaction(QStringLiteral("R 012\r"), innerReply);
-            innerElapsed = platform::monotonicMs() - t0;
         });
         const qint32 errors = linkState().CommErrorCount;
         const double cpu0 = cpuMs();
+        const qint64 t0 = platform::monotonicMs();
         QString outerReply;
         const bool outerOk = link::MeterTransaction(QStringLiteral("R 023\r"), outerReply);
+        const qint64 elapsed = platform::monotonicMs() - t0;
         const double cpu = cpuMs() - cpu0;
 
+        if (!innerRan) {
+            QSKIP("the timer did not fire inside the reply wait");
+        }
+        QVERIFY(innerSawLock);
         QVERIFY(innerOk);
         QVERIFY(outerOk);
         QVERIFY2(innerReply.startsWith(QStringLiteral("R 12 ")), qPrintable(innerReply));
         QVERIFY2(outerReply.startsWith(QStringLiteral("R 23 ")), qPrintable(outerReply));
-        QVERIFY(innerElapsed >= link::kCommBusyWaitMs);    // the lock was held
-        QCOMPARE(linkState().CommErrorCount, errors + 1);  // the interrupted attempt
+        QCOMPARE(linkState().CommErrorCount, errors);
         QCOMPARE(emu_->receivedLines(),
-                 (QStringList{QStringLiteral("R 023"), QStringLiteral("R 012"),
-                              QStringLiteral("R 023")}));
+                 (QStringList{QStringLiteral("R 023"), QStringLiteral("R 012")}));
         QVERIFY(!linkState().CommBusy);
-        QVERIFY2(cpu < 0.5 * innerElapsed, qPrintable(QString::number(cpu)));  // no spinning
+        QVERIFY(linkState().exchanges.empty());
+        QVERIFY2(elapsed < link::kCommBusyWaitMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(cpu < 0.5 * elapsed + 5, qPrintable(QString::number(cpu)));  // no spinning
+    }
+
+    // Three levels: a transaction inside the nested one's wait, and a raw
+    // exchange (the simulation window's way) inside that; each finds its own
+    // reply and the order on the wire follows the nesting.
+    void deeplyNestedExchanges() {
+        emu_->setPacing(false, 20);
+        QString middleReply;
+        QString rawReply;
+        QString innerReply;
+        bool middleOk = false;
+        bool rawOk = false;
+        QTimer::singleShot(5, this, [&] {
+            QTimer::singleShot(5, this, [&] {
+                link::SendRequest(QStringLiteral("R 038\r"));
+                rawOk = link::WaitForReply(rawReply);
+                link::MeterTransaction(QStringLiteral("R 036\r"), innerReply);
+            });
+            middleOk = link::MeterTransaction(QStringLiteral("R 012\r"), middleReply);
+        });
+        const qint32 errors = linkState().CommErrorCount;
+        QString outerReply;
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), outerReply));
+        QVERIFY(middleOk);
+        QVERIFY(rawOk);
+        QVERIFY2(outerReply.startsWith(QStringLiteral("R 23 ")), qPrintable(outerReply));
+        QVERIFY2(middleReply.startsWith(QStringLiteral("R 12 ")), qPrintable(middleReply));
+        QVERIFY2(rawReply.startsWith(QStringLiteral("R 38 ")), qPrintable(rawReply));
+        QVERIFY2(innerReply.startsWith(QStringLiteral("R 36 ")), qPrintable(innerReply));
+        QCOMPARE(linkState().CommErrorCount, errors);
+        QCOMPARE(emu_->receivedLines().size(), 4);
+        QVERIFY(!linkState().CommBusy);
+        QVERIFY(linkState().exchanges.empty());
+    }
+
+    // A device that answers with 64 KiB lines: what the link keeps of each is
+    // bounded (the receive buffer, the reply, every log line), memory stays
+    // flat, and the next good reply is taken as usual.
+    void longRepliesBounded() {
+        emu_->addFault(FaultRule{Fault::LongReply});
+        QString reply;
+        link::MeterTransaction(QStringLiteral("R 023\r"), reply);  // warm-up
+        const qint64 rss0 = residentKiB();
+        const qint64 dropped0 = linkState().DroppedCharCount;
+        int transactions = 0;
+        const qint64 end = platform::monotonicMs() + 10000;
+        while (platform::monotonicMs() < end) {
+            QVERIFY(!link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+            QVERIFY(reply.isEmpty());
+            QVERIFY(linkState().RxBuffer.size() <= link::kMaxLineLength + 3);
+            QVERIFY(linkState().RxReply.size() <= link::kMaxLineLength + 3);
+            ++transactions;
+        }
+        const qint64 grown = residentKiB() - rss0;
+        QVERIFY(transactions > 0);
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
+        QVERIFY(linkState().DroppedCharCount - dropped0 >= qint64(transactions) * 4 * 60000);
+        for (const QString &line : logged()) {
+            QVERIFY2(line.size() <= 80, qPrintable(line.left(100)));
+        }
+        // Cut lines still pass their checksum and fail the echo check.
+        QVERIFY(!loggedWith(QStringLiteral("Response: "))
+                     .filter(QStringLiteral("characters dropped)"))
+                     .isEmpty());
+
+        emu_->clearFaults();
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QVERIFY2(reply.startsWith(QStringLiteral("R 23 ")), qPrintable(reply));
+    }
+
+    // The exit's gate: once the exit has begun, a transaction started by
+    // anything but the exit sequence sends nothing, and one already waiting
+    // makes no further attempt.
+    void exitGate() {
+        emu_->addFault(FaultRule{Fault::NoReply, 1, 23});  // the first transaction keeps failing
+        QString refusedReply = QStringLiteral("stale");
+        bool refusedOk = true;
+        QString exitReply;
+        bool exitOk = false;
+        QTimer::singleShot(20, this, [&] {
+            link::BeginExit();
+            refusedOk = link::MeterTransaction(QStringLiteral("R 012\r"), refusedReply);
+            exitOk = link::SendExitCommand(QStringLiteral("S 57 4\r"), exitReply);
+        });
+        QString reply;
+        QVERIFY(!link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QVERIFY(exitOk);
+        QVERIFY(!refusedOk);
+        QVERIFY(refusedReply.isEmpty());
+        QVERIFY(!link::MeterTransaction(QStringLiteral("R 036\r"), reply));
+        link::SendRequest(QStringLiteral("R 038\r"));
+        QVERIFY(!link::WaitForReply(reply));
+        QCOMPARE(emu_->receivedLines(),
+                 (QStringList{QStringLiteral("R 023"), QStringLiteral("S 57 4")}));
+        QVERIFY(!linkState().CommBusy);
+        linkState().ExitStarted = false;
     }
 
     // A busy link delays a transaction by a bounded time, without spinning;
@@ -509,7 +638,9 @@ private slots:
         QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
         const qint64 elapsed = platform::monotonicMs() - t0;
         const double cpu = cpuMs() - cpu0;
-        QVERIFY(!linkState().CommBusy);
+        // Released only by whoever took it.
+        QCOMPARE(linkState().CommBusy, releaseAfterMs < 0);
+        linkState().CommBusy = false;
         if (releaseAfterMs < 0) {
             QVERIFY(elapsed >= link::kCommBusyWaitMs);
             QVERIFY2(cpu < 0.5 * elapsed, qPrintable(QString::number(cpu)));

@@ -44,6 +44,8 @@ const struct {
     {Fault::SplitReply, "split-reply"},
     {Fault::TrailingGarbage, "trailing-garbage"},
     {Fault::NaN, "nan"},
+    {Fault::LongReply, "long-reply"},
+    {Fault::SilentAfter, "silent-after"},
 };
 
 QString squash(QString s) {
@@ -75,8 +77,15 @@ QString maskPasswords(const QString &entry) {
 
 // Wire text for the log: CR as <CR>, LF as <LF>, other control codes (C0, DEL
 // and C1) as <hh>.
+// Lines longer than this are logged cut, with their length.
+constexpr int kMaxShownBytes = 120;
+
 QString shown(const QByteArray &bytes) {
     QString out;
+    if (bytes.size() > kMaxShownBytes) {
+        return shown(bytes.left(kMaxShownBytes - 8)) + QStringLiteral("...") +
+               shown(bytes.right(5)) + QStringLiteral(" [%1 bytes]").arg(bytes.size());
+    }
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '\r')
@@ -129,6 +138,7 @@ struct MeterEmulator::Impl {
 
     QVector<FaultRule> faults;
     QVector<int> faultCounts;
+    QVector<qint64> faultAddedAt;
     bool checksum = true;
     bool paced = false;
     int turnaroundMs = 0;
@@ -383,6 +393,13 @@ struct MeterEmulator::Impl {
             const FaultRule &rule = faults[i];
             if (rule.fault == Fault::None || (rule.param >= 0 && rule.param != n))
                 continue;
+            if (rule.fault == Fault::SilentAfter) {
+                const qint64 since = wall.elapsed() - faultAddedAt[i];
+                if (since >= rule.afterMs &&
+                    (rule.forMs < 0 || since < qint64(rule.afterMs) + rule.forMs))
+                    send = false;
+                continue;
+            }
             ++faultCounts[i];
             if (faultCounts[i] % std::max(1, rule.everyNth) != 0)
                 continue;
@@ -431,6 +448,12 @@ struct MeterEmulator::Impl {
                     reply = reply.left(b2) + QLatin1String(" NaN");
                     break;
                 }
+                case Fault::LongReply:
+                    if (reply.size() < rule.length)
+                        reply += QString(rule.length - reply.size(), QLatin1Char('#'));
+                    break;
+                case Fault::SilentAfter:
+                    break;
             }
         }
 
@@ -596,11 +619,13 @@ MeterModel &MeterEmulator::model() {
 void MeterEmulator::addFault(const FaultRule &rule) {
     d->faults << rule;
     d->faultCounts << 0;
+    d->faultAddedAt << d->wall.elapsed();
 }
 
 void MeterEmulator::clearFaults() {
     d->faults.clear();
     d->faultCounts.clear();
+    d->faultAddedAt.clear();
 }
 
 void MeterEmulator::setChecksumEnabled(bool on) {
@@ -659,7 +684,7 @@ QStringList MeterEmulator::faultNames() {
 
 bool MeterEmulator::parseFault(const QString &spec, FaultRule *rule) {
     const QStringList parts = spec.split(QLatin1Char(':'));
-    if (parts.isEmpty() || parts.size() > 4)
+    if (parts.isEmpty() || parts.size() > 5)
         return false;
     FaultRule r;
     const QString name = squash(parts[0].trimmed());
@@ -682,7 +707,14 @@ bool MeterEmulator::parseFault(const QString &spec, FaultRule *rule) {
         *out = v;
         return true;
     };
-    if (!number(1, &r.everyNth, 1) || !number(2, &r.param, -1) || !number(3, &r.lateMs, 0))
+    int *fourth = &r.lateMs;
+    if (r.fault == Fault::LongReply)
+        fourth = &r.length;
+    else if (r.fault == Fault::SilentAfter)
+        fourth = &r.afterMs;
+    if (!number(1, &r.everyNth, 1) || !number(2, &r.param, -1) || !number(3, fourth, 0))
+        return false;
+    if (parts.size() == 5 && (r.fault != Fault::SilentAfter || !number(4, &r.forMs, -1)))
         return false;
     if (r.param > MeterModel::kMaxParam)
         return false;

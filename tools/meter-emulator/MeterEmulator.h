@@ -27,13 +27,18 @@ enum class Fault {
     SplitReply,         // reply written in several pieces
     TrailingGarbage,    // characters after the checksum
     NaN,                // the value reads "NaN"
+    LongReply,          // the value padded to `length` characters (a wrong or hostile device)
+    SilentAfter,        // no reply from afterMs after the rule was added, for forMs (-1: for good)
 };
 
 struct FaultRule {
     Fault fault = Fault::None;
-    int everyNth = 1;  // 1: every reply; n: every n-th matching reply
-    int param = -1;    // -1: any parameter, else only this one
-    int lateMs = 150;  // for LateReply
+    int everyNth = 1;    // 1: every reply; n: every n-th matching reply
+    int param = -1;      // -1: any parameter, else only this one
+    int lateMs = 150;    // for LateReply
+    int length = 65536;  // for LongReply: characters before the CR
+    int afterMs = 0;     // for SilentAfter: quiet from this long after the rule was added
+    int forMs = -1;      // for SilentAfter: this long (-1: until the faults are cleared)
 };
 
 class MeterEmulator : public QObject {
@@ -79,9 +84,11 @@ public:
     static QByteArray lineChecksum(const QByteArray &bytes);
     // Fault names for the command line: "no-reply", "late-reply", "bad-checksum",
     // "lower-case-checksum", "wrong-verb", "wrong-number", "no-second-blank",
-    // "over-long", "split-reply", "trailing-garbage", "nan". parseFault also takes
-    // the enum's spelling in any case ("NoReply") and the form
-    // NAME[:everyN[:param[:lateMs]]] (param -1 or empty: any parameter).
+    // "over-long", "split-reply", "trailing-garbage", "nan", "long-reply",
+    // "silent-after". parseFault also takes the enum's spelling in any case
+    // ("NoReply") and the form NAME[:everyN[:param[:ms[:forMs]]]] (param -1 or
+    // empty: any parameter); ms is lateMs for late-reply, the length for
+    // long-reply and afterMs for silent-after; forMs only for silent-after.
     static QString faultName(Fault fault);
     static QStringList faultNames();
     static bool parseFault(const QString &spec, FaultRule *rule);

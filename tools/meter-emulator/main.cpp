@@ -78,7 +78,10 @@ int main(int argc, char *argv[]) {
                                    QStringLiteral("N=TEXT"));
     const QCommandLineOption fault(
         QStringLiteral("fault"),
-        QStringLiteral("Fault NAME[:everyN[:param[:lateMs]]], repeatable; names: %1.")
+        QStringLiteral(
+            "Fault NAME[:everyN[:param[:ms[:forMs]]]], repeatable; ms: the delay of late-reply, "
+            "the length of long-reply, the start of silent-after; forMs: how long "
+            "silent-after lasts. Names: %1.")
             .arg(MeterEmulator::faultNames().join(QStringLiteral(", "))),
         QStringLiteral("spec"));
     const QCommandLineOption checksumOff(QStringLiteral("checksum-off"),

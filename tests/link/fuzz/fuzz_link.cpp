@@ -148,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.RxBuffer.clear();
     s.RxReply.clear();
     s.RxComplete = false;
+    s.RxDropped = 0;
+    s.RxDroppedXor = 0;
 
     // The meter's side, piece by piece, as the receive notifications bring it.
     QString sent;
@@ -165,7 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fail("completion rule", sent);
         }
         if (complete) {
-            if (s.RxReply != sent || !s.RxBuffer.isEmpty() || !s.RxComplete) {
+            // At most 30 characters of the line are kept; the CR and, with
+            // checksum on, two characters complete it; the rest is dropped.
+            const QString kept = sent.left(std::min<qsizetype>(cr, kMaxLineLength)) + u'\r' +
+                                 sent.mid(cr + 1, checksumOn ? 2 : 0);
+            if (s.RxReply != kept || !s.RxBuffer.isEmpty() || !s.RxComplete ||
+                s.RxDropped != std::max<qsizetype>(0, cr - kMaxLineLength)) {
                 fail("complete reply not handed over", sent);
             }
             break;  // the handler drops whatever follows a complete reply
@@ -174,6 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The reply wait (the time-out is not running, so it returns at once).
     const QString raw = s.RxReply;
+    const qsizetype sentCr = sent.indexOf(u'\r');
+    const QString fullRaw =
+        sentCr < 0 ? sent : sent.left(sentCr + 1) + sent.mid(sentCr + 1, checksumOn ? 2 : 0);
     QString reply = QStringLiteral("untouched");
     const bool received = WaitForReply(reply);
     if (s.RxComplete) {
@@ -188,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (raw.indexOf(u'\r') < 0) {
         fail("reply accepted without CR", raw);
     }
-    if (checksumOn && !oracleChecksumOk(latin1(raw))) {
+    if (checksumOn && !oracleChecksumOk(latin1(fullRaw))) {
         fail("reply accepted with a bad checksum", raw);
     }
     if (reply != raw.left(raw.indexOf(u'\r'))) {

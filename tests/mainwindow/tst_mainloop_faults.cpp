@@ -1,0 +1,304 @@
+// The main loop with its timer running, against a meter paced like the real
+// one at 9600 baud that misbehaves: replies missing or late, a silent spell,
+// an unplugged cable, NaN values; and the close box in the middle of it all.
+// The loop's nesting stays bounded, it recovers when the meter does, and the
+// exit sequence is the last thing on the wire.
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "MainLoop.h"
+#include "MainWindow.h"
+#include "PortWindow.h"
+#include "PushCheckButton.h"
+#include "link/Link.h"
+#include "meter-emulator/MeterEmulator.h"
+#include "meter-emulator/MeterModel.h"
+#include "platform/EventLoop.h"
+#include "platform/Settings.h"
+#include "shared/ParamReaders.h"
+#include "shared/SharedState.h"
+#include "shared/UnitNames.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempSettings.h"
+
+using namespace kestiva;
+using namespace kestiva::mainwindow;
+
+namespace {
+
+const QString kFactory = QStringLiteral("F4CT0RY");
+const QStringList kExitLines{QStringLiteral("S 24 ") + kFactory, QStringLiteral("S 57 4"),
+                             QStringLiteral("S 24 ?")};
+
+// A NaN question that stays open for a while (the user reads it), pumping
+// events as a real box does, then is answered No.
+class SlowNanPrompts : public platform::PromptService {
+public:
+    int open = 0;
+    int maxOpen = 0;
+    int asked = 0;
+    platform::Answer message(const QString &, const QString &, platform::Buttons,
+                             platform::Icon) override {
+        ++asked;
+        ++open;
+        maxOpen = std::max(maxOpen, open);
+        platform::pumpUntil([] { return false; }, 1500);
+        --open;
+        return platform::Answer::No;
+    }
+    platform::InputAnswer input(const QString &, const QString &, const QString &, bool) override {
+        return {};
+    }
+};
+
+}  // namespace
+
+class MainLoopFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void exitDuringReplyWait();
+    void exitAtQuietMoment();
+    void nestingBoundedOnMissingReplies();
+    void recoversAfterOutage_data();
+    void recoversAfterOutage();
+    void shortStallChangesNothing();
+    void oneNanQuestionAtATime();
+
+private:
+    void startLoop();
+    // Runs the event loop for ms, or until stop() holds.
+    void runFor(int ms, const std::function<bool()> &stop = {});
+    QStringList sent() const { return emulator_->receivedLines(); }
+    // Times (ms on the test's clock) at which the meter received "R 106".
+    QList<qint64> alarmReads_;
+
+    std::unique_ptr<test::TempSettings> settings_;
+    std::unique_ptr<emu::MeterEmulator> emulator_;
+    std::unique_ptr<MainWindow> window_;
+    QElapsedTimer clock_;
+    int programEnds_ = 0;
+};
+
+void MainLoopFaultsTest::init() {
+    settings_ = std::make_unique<test::TempSettings>();
+    QVERIFY(settings_->isValid());
+    shared::state() = shared::SharedState();
+    mainLoopState() = MainLoopState();
+    shared::currentUnits() = shared::CurrentUnits();
+    shared::resetUnitNames();
+    link::resetLinkState();
+    emulator_ = std::make_unique<emu::MeterEmulator>(emu::Preset::KX4B_V2);
+    // A link of its own: an unplugged meter comes back at the same path,
+    // whatever pseudo-terminal other processes took meanwhile.
+    QVERIFY(emulator_->start(settings_->folder() + QStringLiteral("/meter-tty")));
+    emulator_->setPacing(true);
+    emu::AccessCodes codes;
+    codes.factoryAccessCode = kFactory;
+    emulator_->model().setAccessCodes(codes);
+    platform::AccessCodes mine;
+    mine.factoryAccessCode = kFactory;
+    QVERIFY(platform::writeAccessCodes(mine));
+    QVERIFY(settings_->writeIni(QStringLiteral("[Port Map]\nCOM1=%1\n[Comm Settings]\nUSBPort=1\n")
+                                    .arg(emulator_->devicePath())));
+    programEnds_ = 0;
+    alarmReads_.clear();
+    clock_.start();
+    connect(emulator_.get(), &emu::MeterEmulator::lineReceived, this, [this](const QString &l) {
+        if (l == QStringLiteral("R 106")) {
+            alarmReads_ << clock_.elapsed();
+        }
+    });
+}
+
+void MainLoopFaultsTest::cleanup() {
+    window_.reset();
+    platform::pumpPending();
+    emulator_.reset();
+    settings_.reset();
+    link::resetLinkState();
+}
+
+// The start-up with the port window's OK pressed once the search is done,
+// then the main timer running on its own.
+void MainLoopFaultsTest::startLoop() {
+    window_ = std::make_unique<MainWindow>();
+    window_->setProgramEnd([this] { ++programEnds_; });
+    QTimer ok;
+    ok.setInterval(5);
+    connect(&ok, &QTimer::timeout, this, [this, &ok] {
+        link::PortWindow *pw = window_->portWindow();
+        if (pw != nullptr && pw->isVisible() && !pw->searching()) {
+            ok.stop();
+            pw->Check_Ok->press();
+        }
+    });
+    ok.start();
+    QVERIFY(window_->startUp());
+    window_->show();
+    QVERIFY(window_->tmrCharts().isEnabled());
+    emulator_->clearLog();
+    window_->tmrCharts().resetMaxActiveTicks();
+}
+
+void MainLoopFaultsTest::runFor(int ms, const std::function<bool()> &stop) {
+    platform::pumpUntil(stop ? stop : [] { return false; }, ms);
+}
+
+// The close box while a refresh waits for a reply: the interrupted request
+// gets its reply, then the three exit requests go out and nothing follows.
+void MainLoopFaultsTest::exitDuringReplyWait() {
+    startLoop();
+    bool closed = false;
+    bool inReplyWait = false;
+    connect(emulator_.get(), &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
+        if (!closed && line == QStringLiteral("R 000")) {
+            closed = true;
+            QTimer::singleShot(0, window_.get(), [&] {
+                inReplyWait = !link::linkState().exchanges.empty();
+                window_->close();
+            });
+        }
+    });
+    runFor(5000, [&] { return programEnds_ > 0; });
+    QCOMPARE(programEnds_, 1);
+    QVERIFY(inReplyWait);
+    runFor(1500);  // whatever was suspended unwinds now
+    const QStringList lines = sent();
+    QVERIFY2(lines.size() >= 4, qPrintable(lines.join(u'|')));
+    QCOMPARE(lines.mid(lines.size() - 3), kExitLines);
+    QCOMPARE(lines.at(lines.size() - 4), QStringLiteral("R 000"));
+    QCOMPARE(lines.count(QStringLiteral("R 000")), 1);  // not retried: it had its reply
+    QCOMPARE(emulator_->model().accessLevel(), int(emu::kLevelNone));
+    QVERIFY(!window_->tmrCharts().isEnabled());
+}
+
+void MainLoopFaultsTest::exitAtQuietMoment() {
+    startLoop();
+    runFor(1200);
+    // Between two refreshes: no transaction is running.
+    runFor(3000, [] { return link::linkState().TransactionDepth == 0 &&
+                             mainLoopState().ValueNextDue - platform::monotonicMs() > 200; });
+    QCOMPARE(link::linkState().TransactionDepth, 0);
+    emulator_->clearLog();
+    window_->close();
+    QCOMPARE(programEnds_, 1);
+    runFor(1500);
+    QCOMPARE(sent(), kExitLines);
+}
+
+// Every third reply missing for 30 s: the loop never nests more than one
+// tick deep and the full value cycle keeps coming round.
+void MainLoopFaultsTest::nestingBoundedOnMissingReplies() {
+    emulator_->addFault({emu::Fault::NoReply, 3});
+    startLoop();
+    runFor(30000);
+    QVERIFY2(window_->tmrCharts().maxActiveTicks() <= 2,
+             qPrintable(QString::number(window_->tmrCharts().maxActiveTicks())));
+    QVERIFY2(link::linkState().MaxTransactionDepth <= 1,
+             qPrintable(QString::number(link::linkState().MaxTransactionDepth)));
+    QVERIFY2(alarmReads_.size() >= 10, qPrintable(QString::number(alarmReads_.size())));
+    QVERIFY(window_->chartSampleCount() >= 10);
+    QVERIFY(!window_->TxtFlow->text().startsWith(QStringLiteral("----")));
+}
+
+void MainLoopFaultsTest::recoversAfterOutage_data() {
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("silent for 5 s") << false;
+    QTest::newRow("unplugged for 5 s") << true;
+}
+
+// After a 5 s outage the full value cycle, through "R 106", is back within
+// 1 s of the meter's return.
+void MainLoopFaultsTest::recoversAfterOutage() {
+    QFETCH(bool, unplug);
+    startLoop();
+    runFor(1500);
+    const qint64 outageStart = clock_.elapsed();
+    if (unplug) {
+        emulator_->unplug(5000);
+    } else {
+        emu::FaultRule silence{emu::Fault::SilentAfter};
+        silence.afterMs = 0;
+        silence.forMs = 5000;
+        emulator_->addFault(silence);
+    }
+    const qint64 back = outageStart + 5000;
+    runFor(8000);
+    QVERIFY(emulator_->isPlugged());
+    qint64 firstAfter = -1;
+    for (const qint64 t : alarmReads_) {
+        if (t >= back) {
+            firstAfter = t;
+            break;
+        }
+    }
+    QVERIFY2(firstAfter >= 0, "no value cycle after the meter came back");
+    QVERIFY2(firstAfter - back <= 1000, qPrintable(QString::number(firstAfter - back)));
+    // And it keeps coming at the refresh period.
+    QVERIFY(alarmReads_.last() - firstAfter >= 1000);
+    QVERIFY(window_->tmrCharts().maxActiveTicks() <= 2);
+}
+
+// One reply 150 ms late: one retry, nothing else changes.
+void MainLoopFaultsTest::shortStallChangesNothing() {
+    startLoop();
+    int lines = 0;
+    connect(emulator_.get(), &emu::MeterEmulator::lineReceived, this, [&](const QString &) {
+        ++lines;
+        if (lines == 20) {
+            emulator_->addFault({emu::Fault::LateReply, 1, -1, 150});
+        } else if (lines == 21) {
+            emulator_->clearFaults();
+        }
+    });
+    runFor(6000);
+    QVERIFY(lines > 40);
+    QVERIFY(window_->tmrCharts().maxActiveTicks() <= 2);
+    // Refreshes every 0.5 s before and after the stall (some slack for slow builds).
+    QVERIFY2(alarmReads_.size() >= 9, qPrintable(QString::number(alarmReads_.size())));
+    for (int i = 1; i < alarmReads_.size(); ++i) {
+        QVERIFY2(alarmReads_[i] - alarmReads_[i - 1] < 1200,
+                 qPrintable(QString::number(alarmReads_[i] - alarmReads_[i - 1])));
+    }
+}
+
+// A meter whose flow reads NaN: while the question is open, readings taken
+// beneath it (another window's poller) count as NaN without a second
+// question; once it is answered the next refresh asks again.
+void MainLoopFaultsTest::oneNanQuestionAtATime() {
+    emulator_->addFault({emu::Fault::NaN, 1, 0});
+    SlowNanPrompts prompts;
+    test::PromptServiceGuard guard(prompts);
+    startLoop();
+    QTimer poller;
+    int readsBeneath = 0;
+    bool allNaN = true;
+    connect(&poller, &QTimer::timeout, this, [&] {
+        if (prompts.open == 0) {
+            return;
+        }
+        ++readsBeneath;
+        allNaN = allNaN && shared::ReadParamValue(0) == 0.0;
+    });
+    poller.start(200);
+    runFor(6000);
+    poller.stop();
+    QVERIFY(prompts.asked >= 2);
+    QCOMPARE(prompts.maxOpen, 1);
+    QVERIFY2(readsBeneath >= 3, qPrintable(QString::number(readsBeneath)));
+    QVERIFY(allNaN);
+    QVERIFY(alarmReads_.size() >= 2);
+    QVERIFY(!shared::state().NanDetectOff);
+}
+
+QTEST_MAIN(MainLoopFaultsTest)
+#include "tst_mainloop_faults.moc"
