@@ -12,6 +12,18 @@ public:
                        const QString &defaultValue = QString());
     static void set(const QString &section, const QString &key, const QString &value);
 
+    // A stored number, read the same whatever the user's locale: blanks before
+    // it are skipped, then its leading number is taken with "." as the point
+    // ("1.5 s" reads 1.5, "1,5" reads 1). A missing key, a text that does not
+    // start with a number, and a number that is not finite or lies outside
+    // [min, max] all give defaultValue. Every stored count and period is read
+    // through here.
+    static double getNumber(const QString &section, const QString &key, double defaultValue,
+                            double min, double max);
+    // The same, the number rounded to the nearest whole one.
+    static int getInt(const QString &section, const QString &key, int defaultValue, int min,
+                      int max);
+
     // The folder that holds the settings and access files. Defaults to
     // <user configuration folder>/<application name>; tests point it elsewhere.
     static QString folder();

@@ -8,8 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -49,6 +53,8 @@ private slots:
     void valuesRoundTrip();
     void missingKeyGivesDefault();
     void handWrittenFileIsRead();
+    void storedNumbers_data();
+    void storedNumbers();
     void accessCodesRoundTripOwnerOnly();
     void accessFileMadeOwnerOnly();
     void missingAccessFileGivesEmptyCodes();
@@ -178,6 +184,76 @@ void TestSettingsPaths::handWrittenFileIsRead() {
     Settings::set("Comm Settings", "Port", "2");
     QCOMPARE(Settings::get("Port Map", "COM1"), QStringLiteral("/dev/pts/3"));
     QCOMPARE(resolvePortDevice(1), QStringLiteral("/dev/pts/3"));
+}
+
+void TestSettingsPaths::storedNumbers_data() {
+    QTest::addColumn<QString>("stored");  // the value as written by hand; null: no such key
+    QTest::addColumn<bool>("whole");      // read with getInt rather than getNumber
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<double>("expected");  // the default is 7 (whole: 1)
+    constexpr double big = std::numeric_limits<double>::max();
+    // Numbers in range; "." is the point under the German locale too.
+    QTest::newRow("point, German locale") << "1.125" << false << 0.0 << 10.0 << 1.125;
+    QTest::newRow("whole number") << "3" << false << 0.0 << 10.0 << 3.0;
+    QTest::newRow("leading point") << ".5" << false << 0.0 << 10.0 << 0.5;
+    QTest::newRow("exponent") << "1.5e2" << false << 0.0 << 1000.0 << 150.0;
+    QTest::newRow("plus sign") << "+3" << false << 0.0 << 10.0 << 3.0;
+    QTest::newRow("negative in range") << "-2.5" << false << -big << big << -2.5;
+    QTest::newRow("blanks and a unit") << "  \t20 s" << false << 0.1 << 90060.0 << 20.0;
+    QTest::newRow("lowest") << "0.1" << false << 0.1 << 90060.0 << 0.1;
+    QTest::newRow("highest") << "90060" << false << 0.1 << 90060.0 << 90060.0;
+    QTest::newRow("huge, no range") << "1e300" << false << -big << big << 1e300;
+    // Only the leading number counts: a comma ends it.
+    QTest::newRow("comma") << "1,5" << false << 0.0 << 10.0 << 1.0;
+    QTest::newRow("German grouping") << "1.000,5" << false << 0.0 << 10.0 << 1.0;
+    // Not a number, not finite or out of range: the default.
+    QTest::newRow("missing key") << QString() << false << 0.0 << 10.0 << 7.0;
+    QTest::newRow("empty") << "" << false << 0.0 << 10.0 << 7.0;
+    QTest::newRow("letters") << "abc" << false << 0.0 << 10.0 << 7.0;
+    QTest::newRow("sign alone") << "-" << false << -10.0 << 10.0 << 7.0;
+    QTest::newRow("two signs") << "+-3" << false << -10.0 << 10.0 << 7.0;
+    QTest::newRow("German decimal comma alone") << ",5" << false << 0.0 << 10.0 << 7.0;
+    QTest::newRow("zero below range") << "0" << false << 0.1 << 90060.0 << 7.0;
+    QTest::newRow("millisecond below range") << "0.001" << false << 0.1 << 90060.0 << 7.0;
+    QTest::newRow("negative below range") << "-1" << false << 0.1 << 90060.0 << 7.0;
+    QTest::newRow("above range") << "90060.5" << false << 0.1 << 90060.0 << 7.0;
+    QTest::newRow("beyond a double") << "1e400" << false << -big << big << 7.0;
+    QTest::newRow("nan") << "nan" << false << -big << big << 7.0;
+    QTest::newRow("infinity") << "inf" << false << -big << big << 7.0;
+    QTest::newRow("minus infinity") << "-infinity" << false << -big << big << 7.0;
+    // Whole numbers round to the nearest; the range is of the number read.
+    QTest::newRow("whole: in range") << "2" << true << 0.0 << 2.0 << 2.0;
+    QTest::newRow("whole: rounds down") << "1.4" << true << 0.0 << 2.0 << 1.0;
+    QTest::newRow("whole: rounds half up") << "1.5" << true << 0.0 << 2.0 << 2.0;
+    QTest::newRow("whole: above range") << "2.6" << true << 0.0 << 2.0 << 1.0;
+    QTest::newRow("whole: below range") << "-0.4" << true << 0.0 << 2.0 << 1.0;
+    QTest::newRow("whole: port 254") << "254" << true << 1.0 << 254.0 << 254.0;
+    QTest::newRow("whole: port 256") << "256" << true << 1.0 << 254.0 << 1.0;
+    QTest::newRow("whole: letters") << "x1" << true << 0.0 << 2.0 << 1.0;
+}
+
+void TestSettingsPaths::storedNumbers() {
+    QFETCH(QString, stored);
+    QFETCH(bool, whole);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(double, expected);
+    // The user's locale reads "1.125" as 1125 and writes "1,5" for 1.5; the
+    // store's numbers do not depend on it.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(before); });
+    QCOMPARE(QLocale().toDouble(QStringLiteral("1.125")), 1125.0);
+
+    kestiva::test::TempSettings temp;
+    QVERIFY(temp.writeIni(stored.isNull() ? QStringLiteral("[Chart Settings]\nOther=1\n")
+                                          : "[Chart Settings]\nValue=" + stored + "\n"));
+    if (whole) {
+        QCOMPARE(Settings::getInt("Chart Settings", "Value", 1, int(min), int(max)), int(expected));
+    } else {
+        QCOMPARE(Settings::getNumber("Chart Settings", "Value", 7, min, max), expected);
+    }
 }
 
 void TestSettingsPaths::accessCodesRoundTripOwnerOnly() {
