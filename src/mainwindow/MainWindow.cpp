@@ -27,6 +27,7 @@
 #include "link/Link.h"
 #include "platform/EventLoop.h"
 #include "platform/Paths.h"
+#include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "shared/Captions.h"
@@ -195,6 +196,9 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::startUp() {
+    if (const QString problem = platform::accessFileProblem(); !problem.isEmpty()) {
+        platform::messageBox(problem, platform::Buttons::Ok, platform::Icon::Exclamation);
+    }
     shared::SharedState &st = shared::state();
     setWindowTitle(shared::VersionCaption());
 

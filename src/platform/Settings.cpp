@@ -74,6 +74,21 @@ bool makeOwnerOnly(const QString &path) {
 }
 #endif
 
+// True when group or others may read or write the file (its codes would be
+// known to, or set by, other users).
+bool othersMayUse(const QString &path) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return false;  // missing
+    }
+    return (st.st_mode & 077) != 0;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
 // The leading number of a stored text; none when the text does not start
 // with one (blanks before it aside).
 std::optional<double> leadingNumber(const QString &text) {
@@ -169,7 +184,7 @@ QString accessFilePath() {
 
 AccessCodes readAccessCodes(const QString &path) {
     AccessCodes codes;
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo::exists(path) || othersMayUse(path)) {
         return codes;
     }
     QSettings store(path, QSettings::IniFormat);
@@ -180,6 +195,18 @@ AccessCodes readAccessCodes(const QString &path) {
     codes.certificateSheetPassword =
         asText(store.value(QStringLiteral("CertificateSheetPassword")));
     return codes;
+}
+
+QString accessFileProblem(const QString &path) {
+    if (!othersMayUse(path)) {
+        return QString();
+    }
+    const QString name = QDir::toNativeSeparators(path);
+    return QStringLiteral(
+               "The access file %1 can be read or written by other users, so its "
+               "codes are not used. Make it readable by its owner only, for example "
+               "with chmod 600 %1.")
+        .arg(name);
 }
 
 bool writeAccessCodes(const AccessCodes &codes, const QString &path) {

@@ -45,7 +45,12 @@ struct AccessCodes {
 };
 
 QString accessFilePath();
+// The codes of an access file that group or others may read or write are not
+// used: such a file reads as holding none, like a missing one.
 AccessCodes readAccessCodes(const QString &path = accessFilePath());
+// What is wrong with the access file, in words for the user (the start-up
+// shows it once); empty when the file is owner-only or missing.
+QString accessFileProblem(const QString &path = accessFilePath());
 bool writeAccessCodes(const AccessCodes &codes, const QString &path = accessFilePath());  // 0600
 AccessCodes accessCodes();  // read from the access file each call
 

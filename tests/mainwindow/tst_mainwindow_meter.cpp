@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "MainLoop.h"
 #include "MainWindow.h"
 #include "PasswordDialog.h"
@@ -80,6 +82,8 @@ private slots:
 
     void startUpRequestSequence();
     void startUpSamplePeriod_data();
+    void startUpTellsOfAnOpenAccessFile_data();
+    void startUpTellsOfAnOpenAccessFile();
     void startUpSamplePeriod();
     void versionGates_data();
     void versionGates();
@@ -391,6 +395,41 @@ void MainWindowMeterTest::startUpSamplePeriod() {
     // The other chart keeps its defaults.
     QCOMPARE(shared::state().charts[1].ChartSampleTime, 2.0);
     QCOMPARE(window_->lblXaxis[1]->text(), "TIME ( 400,0 secs )");
+}
+
+// An access file other users may read or write: the start-up says so in one
+// box, and its codes are not used (the exit leaves out the factory login).
+void MainWindowMeterTest::startUpTellsOfAnOpenAccessFile_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("owner only") << 0600 << false;
+    QTest::newRow("group reads") << 0640 << true;
+    QTest::newRow("everyone reads") << 0644 << true;
+    QTest::newRow("others write") << 0602 << true;
+}
+
+void MainWindowMeterTest::startUpTellsOfAnOpenAccessFile() {
+    QFETCH(int, mode);
+    QFETCH(bool, told);
+    const QString path = platform::accessFilePath();
+    QVERIFY(QFile::exists(path));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    if (told) {
+        prompts_->expectMessage(Answer::Ok, "can be read or written by other users");
+    }
+    QVERIFY(startWindow());
+    window_->show();
+    tickValues();
+    emulator_->clearLog();
+    window_->close();  // the exit reads the codes again
+    QCOMPARE(sentLines().contains("S 24 " + kFactory), !told);
+    QCOMPARE(prompts_->requests.size(), told ? 1 : 0);
+    if (told) {
+        const test::PromptRequest &box = prompts_->requests.first();
+        QCOMPARE(box.buttons, test::Buttons::Ok);
+        QVERIFY2(box.text.contains(path) && box.text.contains("chmod 600 " + path),
+                 qPrintable(box.text));
+    }
 }
 
 void MainWindowMeterTest::versionGates_data() {

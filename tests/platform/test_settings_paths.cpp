@@ -58,6 +58,8 @@ private slots:
     void accessCodesRoundTripOwnerOnly();
     void accessFileMadeOwnerOnly();
     void missingAccessFileGivesEmptyCodes();
+    void accessFileMode_data();
+    void accessFileMode();
     void codeMatches_data();
     void codeMatches();
 
@@ -317,6 +319,7 @@ void TestSettingsPaths::accessFileMadeOwnerOnly() {
         "[Access]\nFactoryAccessCode=abc123\nDefaultUserPassword=9999\n"
         "FieldServiceCode=fs\nCertificateSheetPassword=sheet\n");
     file.close();
+    QVERIFY(::chmod(QFile::encodeName(hand).constData(), 0600) == 0);
     const AccessCodes handCodes = readAccessCodes(hand);
     QCOMPARE(handCodes.factoryAccessCode, QStringLiteral("abc123"));
     QCOMPARE(handCodes.defaultUserPassword, QStringLiteral("9999"));
@@ -332,8 +335,58 @@ void TestSettingsPaths::missingAccessFileGivesEmptyCodes() {
     QVERIFY(codes.fieldServiceCode.isEmpty());
     QVERIFY(codes.certificateSheetPassword.isEmpty());
     QVERIFY(!QFileInfo::exists(accessFilePath()));  // reading creates nothing
+    QCOMPARE(accessFileProblem(), QString());       // nothing to tell either
     // With no codes configured nothing typed is ever accepted.
     QVERIFY(!kestiva::platform::codeMatches(QString(), codes.factoryAccessCode));
+}
+
+// Codes in a file that other users may read or write are not used; the
+// problem names the file and how to mend it.
+void TestSettingsPaths::accessFileMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("0600") << 0600 << true;
+    QTest::newRow("0400") << 0400 << true;
+    QTest::newRow("0640 group reads") << 0640 << false;
+    QTest::newRow("0644 all read") << 0644 << false;
+    QTest::newRow("0660 group writes") << 0660 << false;
+    QTest::newRow("0620 group writes only") << 0620 << false;
+    QTest::newRow("0606 others read and write") << 0606 << false;
+    QTest::newRow("0602 others write only") << 0602 << false;
+}
+
+void TestSettingsPaths::accessFileMode() {
+    QFETCH(int, mode);
+    QFETCH(bool, used);
+    kestiva::test::TempSettings temp;
+    AccessCodes codes;
+    codes.factoryAccessCode = "f4ct0ry";
+    codes.defaultUserPassword = "1234";
+    codes.fieldServiceCode = "5678";
+    codes.certificateSheetPassword = "sheet";
+    QVERIFY(writeAccessCodes(codes));
+    QVERIFY(::chmod(QFile::encodeName(accessFilePath()).constData(), mode_t(mode)) == 0);
+
+    const AccessCodes read = accessCodes();
+    const QString problem = accessFileProblem();
+    if (used) {
+        QCOMPARE(read.factoryAccessCode, codes.factoryAccessCode);
+        QCOMPARE(read.defaultUserPassword, codes.defaultUserPassword);
+        QCOMPARE(read.fieldServiceCode, codes.fieldServiceCode);
+        QCOMPARE(read.certificateSheetPassword, codes.certificateSheetPassword);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    } else {
+        QVERIFY(read.factoryAccessCode.isEmpty());
+        QVERIFY(read.defaultUserPassword.isEmpty());
+        QVERIFY(read.fieldServiceCode.isEmpty());
+        QVERIFY(read.certificateSheetPassword.isEmpty());
+        QVERIFY(!kestiva::platform::codeMatches("f4ct0ry", read.factoryAccessCode));
+        QVERIFY2(problem.contains(accessFilePath() + " can be read or written by other users"),
+                 qPrintable(problem));
+        QVERIFY2(problem.contains("chmod 600 " + accessFilePath()), qPrintable(problem));
+        QVERIFY(!problem.contains("f4ct0ry"));  // never the codes themselves
+    }
+    QCOMPARE(fileMode(accessFilePath()), mode_t(mode));  // reading changes nothing
 }
 
 void TestSettingsPaths::codeMatches_data() {
