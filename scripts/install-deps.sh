@@ -1,19 +1,41 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # Usage: scripts/install-deps.sh [build|dev|run|shot]   (default: build)
+#        scripts/install-deps.sh --list [build|dev|run|shot|all]
 #   build/run: the compiler and Qt; dev: also clang (sanitizers, fuzzing) and
 #   clang-format; shot: also the virtual X server for the screenshot script.
+#   --list prints the packages of a mode (all: of every mode), one a line,
+#   and installs nothing; scripts/check-deps.sh reads it.
 set -euo pipefail
 
-want=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
-      qt6-qpa-plugins libgl-dev fonts-dejavu-core)
-case "${1:-build}" in
-  dev) want+=(clang libclang-rt-14-dev clang-format) ;;
-  shot) want+=(xvfb xauth) ;;
-  run) ;;
-  build) ;;
-  *) echo "usage: $0 [build|dev|run|shot]" >&2; exit 2 ;;
-esac
+# Qt6Charts' CMake package looks for Qt6OpenGL, which qt6-charts-dev does not
+# pull in: libqt6opengl6-dev must be listed on its own.
+base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
+      libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
+extra_dev=(clang libclang-rt-14-dev clang-format)
+extra_shot=(xvfb xauth)
+
+usage() { echo "usage: $0 [build|dev|run|shot] | --list [build|dev|run|shot|all]" >&2; exit 2; }
+
+# want=(the packages of mode $1)
+select_mode() {
+  want=("${base[@]}")
+  case "$1" in
+    dev) want+=("${extra_dev[@]}") ;;
+    shot) want+=("${extra_shot[@]}") ;;
+    all) want+=("${extra_dev[@]}" "${extra_shot[@]}") ;;
+    run | build) ;;
+    *) usage ;;
+  esac
+}
+
+if [ "${1:-}" = "--list" ]; then
+  select_mode "${2:-all}"
+  printf '%s\n' "${want[@]}"
+  exit 0
+fi
+[ "${1:-build}" = all ] && usage
+select_mode "${1:-build}"
 
 missing=()
 for p in "${want[@]}"; do

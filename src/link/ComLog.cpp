@@ -46,6 +46,11 @@ QStringList CommLog::fileLines() const {
 }
 
 bool CommLog::writeFile(const QString &path) const {
+    // The proposed name lies in a folder of its own that a fresh machine does
+    // not have yet.
+    if (!platform::createFoldersOf(path)) {
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;

@@ -28,7 +28,8 @@ public:
     QStringList fileLines() const;
 
     // Writes every line followed by CR LF into path, replacing the file only
-    // once it is completely written. False when it could not be written.
+    // once it is completely written. Missing folders on the way are created,
+    // owner-only. False when it could not be written.
     bool writeFile(const QString &path) const;
 
 private:

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -29,6 +28,7 @@
 #include "link/Link.h"
 #include "platform/EventLoop.h"
 #include "platform/Paths.h"
+#include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "shared/Captions.h"
@@ -73,19 +73,9 @@ QGroupBox *valueFrame(const QString &caption, QLineEdit *box) {
     return frame;
 }
 
+// The main loop's sampling period of chart i (default 2 s).
 double chartSampleSetting(int i) {
-    const QString text =
-        platform::Settings::get(QStringLiteral("Chart Settings"),
-                                QStringLiteral("ChartSampleTime") + QString::number(i),
-                                QStringLiteral("2"))
-            .trimmed();
-    bool ok = false;
-    double v = QLocale().toDouble(text, &ok);
-    if (!ok) {
-        v = QLocale::c().toDouble(text, &ok);
-    }
-    // Not a number (a hand-edited store): the default period.
-    return ok && std::isfinite(v) ? v : 2.0;
+    return chartSampleTimeSetting(i, 2.0);
 }
 
 }  // namespace
@@ -207,6 +197,9 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::startUp() {
+    if (const QString problem = platform::accessFileProblem(); !problem.isEmpty()) {
+        platform::messageBox(problem, platform::Buttons::Ok, platform::Icon::Exclamation);
+    }
     shared::SharedState &st = shared::state();
     setWindowTitle(shared::VersionCaption());
 

@@ -21,27 +21,24 @@ QLocale numberLocale() {
     return locale;
 }
 
-// A settings text read with the locale's number conversion; def when it is
-// not a number (only a hand-edited store holds such a text).
-double settingNumber(const QString &key, int i, double def) {
-    const QString text = platform::Settings::get(kSection, key + QString::number(i)).trimmed();
-    if (text.isEmpty()) {
-        return def;
-    }
-    bool ok = false;
-    double v = QLocale().toDouble(text, &ok);
-    if (!ok) {
-        v = QLocale::c().toDouble(text, &ok);
-    }
-    return ok && std::isfinite(v) ? v : def;
+// What a stored chart setting may be; anything else reads as its default.
+constexpr int kMinNumPoints = 2;  // a line needs two points
+constexpr int kMaxNumPoints = 1000;
+constexpr double kMinSampleTime = 0.1;    // the main loop ticks every 100 ms
+constexpr double kMaxSampleTime = 90060;  // 24:60:60 as hours, minutes and seconds
+// The margin and the manual range are kept in single precision.
+constexpr double kMaxFloat = std::numeric_limits<float>::max();
+
+QString keyOf(const QString &key, int i) {
+    return key + QString::number(i);
 }
 
-int settingInt16(const QString &key, int i, int def) {
-    const double v = std::nearbyint(settingNumber(key, i, def));
-    if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max()) {
-        return def;
-    }
-    return static_cast<int>(v);
+double settingNumber(const QString &key, int i, double def, double min, double max) {
+    return platform::Settings::getNumber(kSection, keyOf(key, i), def, min, max);
+}
+
+int settingInt(const QString &key, int i, int def, int min, int max) {
+    return platform::Settings::getInt(kSection, keyOf(key, i), def, min, max);
 }
 
 }  // namespace
@@ -133,21 +130,27 @@ QString chartTimeCaption(int numPoints, double sampleTime) {
            QStringLiteral(" secs )");
 }
 
+double chartSampleTimeSetting(int i, double defaultValue) {
+    return settingNumber(QStringLiteral("ChartSampleTime"), i, defaultValue, kMinSampleTime,
+                         kMaxSampleTime);
+}
+
 QString initMainCharts(int i, StripChartModel &chart) {
     shared::ChartSettings &s = shared::state().charts[i];
-    s.ChartNumPoints = settingInt16(QStringLiteral("NumPoints"), i, 20);
+    s.ChartNumPoints = settingInt(QStringLiteral("NumPoints"), i, 20, kMinNumPoints, kMaxNumPoints);
     // This reading of the sample time serves the caption alone (default 20);
     // the main loop's period is read again by the start-up (default 2).
-    const double captionTime = shared::leadingNumber(platform::Settings::get(
-        kSection, QStringLiteral("ChartSampleTime") + QString::number(i), QStringLiteral("20")));
+    const double captionTime = chartSampleTimeSetting(i, 20);
     s.ChartSampleTime = captionTime;
-    s.ChartVerticalMargin =
-        static_cast<float>(settingNumber(QStringLiteral("VerticalMargin"), i, 0.2));
-    s.ChartScaleMode = settingInt16(QStringLiteral("VerticalMarginFixed"), i, 2);
-    s.ChartMin = static_cast<float>(settingNumber(QStringLiteral("ChartMin"), i, 25));
-    s.ChartMax = static_cast<float>(settingNumber(QStringLiteral("ChartMax"), i, 50));
+    s.ChartVerticalMargin = static_cast<float>(
+        settingNumber(QStringLiteral("VerticalMargin"), i, 0.2, -kMaxFloat, kMaxFloat));
+    s.ChartScaleMode = settingInt(QStringLiteral("VerticalMarginFixed"), i, 2, 0, 2);
+    s.ChartMin =
+        static_cast<float>(settingNumber(QStringLiteral("ChartMin"), i, 25, -kMaxFloat, kMaxFloat));
+    s.ChartMax =
+        static_cast<float>(settingNumber(QStringLiteral("ChartMax"), i, 50, -kMaxFloat, kMaxFloat));
     const QString caption = chartTimeCaption(s.ChartNumPoints, captionTime);
-    s.ChartDataType = settingInt16(QStringLiteral("DataType"), i, i);
+    s.ChartDataType = settingInt(QStringLiteral("DataType"), i, i, 0, 2);
 
     chart.reset();
     chart.autoScale = false;

@@ -61,8 +61,13 @@ QString chartTitle(int dataType);  // "FLOW", "TOTAL", "TEMPERATURE"; empty othe
 // "TIME ( " + points x period with "#.0" + " secs )".
 QString chartTimeCaption(int numPoints, double sampleTime);
 
+// Chart i's stored sample time in seconds ("ChartSampleTime<i>"), from 0.1 s
+// up to 90060 s; defaultValue when it is missing or not such a number.
+double chartSampleTimeSetting(int i, double defaultValue);
+
 // Loads chart i's settings into the shared chart settings and resets the
-// chart; returns the caption for the time label under the chart.
+// chart; returns the caption for the time label under the chart. A stored
+// setting that is not a number of its range reads as its default.
 QString initMainCharts(int i, StripChartModel &chart);
 
 // The reference value of chart i's percent band (the reading with which the

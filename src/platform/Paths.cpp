@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
@@ -71,6 +72,31 @@ bool createFolder(const QString &path) {
         QDir().mkdir(path);
     }
     return folderExists(path);
+}
+
+bool createFoldersOf(const QString &filePath) {
+    if (filePath.isEmpty()) {
+        return false;
+    }
+    const QString folder = QFileInfo(filePath).absolutePath();
+    QStringList missing;  // outermost first
+    for (QString at = folder; !QFileInfo::exists(at);) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at) {
+            break;
+        }
+        at = up;
+    }
+    constexpr QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString &dir : missing) {
+        // Another writer may make the same folder meanwhile; that is fine.
+        if (!QDir().mkdir(dir, ownerOnly) && !folderExists(dir)) {
+            return false;
+        }
+    }
+    return folderExists(folder);
 }
 
 QString driveOfPath(const QString &path) {

@@ -16,7 +16,11 @@ QString mapDefaultPath(const QString &windowsDefault);
 
 bool isRelativePath(const QString &path);
 bool folderExists(const QString &path);
-bool createFolder(const QString &path);    // one level; true when it exists afterwards
+bool createFolder(const QString &path);  // one level; true when it exists afterwards
+// Creates the missing folders on the way to a file, each readable by its owner
+// only (0700); folders that exist are left as they are. True when the file's
+// folder exists afterwards.
+bool createFoldersOf(const QString &filePath);
 QString driveOfPath(const QString &path);  // "/" on Linux for an absolute path, "" otherwise
 
 }  // namespace kestiva::platform

@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
+#include <charconv>
+#include <cmath>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -71,6 +74,44 @@ bool makeOwnerOnly(const QString &path) {
 }
 #endif
 
+// True when group or others may read or write the file (its codes would be
+// known to, or set by, other users).
+bool othersMayUse(const QString &path) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return false;  // missing
+    }
+    return (st.st_mode & 077) != 0;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+// The leading number of a stored text; none when the text does not start
+// with one (blanks before it aside).
+std::optional<double> leadingNumber(const QString &text) {
+    qsizetype i = 0;
+    while (i < text.size() &&
+           (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) {
+        ++i;
+    }
+    // from_chars takes no "+" and reads "." as the point whatever the locale.
+    if (i < text.size() && text[i] == u'+' && i + 1 < text.size() && text[i + 1] != u'-') {
+        ++i;
+    }
+    const QByteArray bytes = text.mid(i).toLatin1();
+    double value = 0;
+    const auto [end, ec] =
+        std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
+    (void)end;
+    if (ec != std::errc()) {
+        return std::nullopt;  // no number, or beyond a double
+    }
+    return value;
+}
+
 }  // namespace
 
 QString Settings::applicationName() {
@@ -113,6 +154,21 @@ QString Settings::get(const QString &section, const QString &key, const QString 
     return asText(value);
 }
 
+double Settings::getNumber(const QString &section, const QString &key, double defaultValue,
+                           double min, double max) {
+    const std::optional<double> value = leadingNumber(get(section, key));
+    if (!value || !std::isfinite(*value) || *value < min || *value > max) {
+        return defaultValue;
+    }
+    return *value;
+}
+
+int Settings::getInt(const QString &section, const QString &key, int defaultValue, int min,
+                     int max) {
+    // Whole bounds keep the rounded number inside them.
+    return static_cast<int>(std::lround(getNumber(section, key, defaultValue, min, max)));
+}
+
 void Settings::set(const QString &section, const QString &key, const QString &value) {
     QDir().mkpath(folder());
     QSettings store(filePath(), QSettings::IniFormat);
@@ -128,7 +184,7 @@ QString accessFilePath() {
 
 AccessCodes readAccessCodes(const QString &path) {
     AccessCodes codes;
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo::exists(path) || othersMayUse(path)) {
         return codes;
     }
     QSettings store(path, QSettings::IniFormat);
@@ -139,6 +195,18 @@ AccessCodes readAccessCodes(const QString &path) {
     codes.certificateSheetPassword =
         asText(store.value(QStringLiteral("CertificateSheetPassword")));
     return codes;
+}
+
+QString accessFileProblem(const QString &path) {
+    if (!othersMayUse(path)) {
+        return QString();
+    }
+    const QString name = QDir::toNativeSeparators(path);
+    return QStringLiteral(
+               "The access file %1 can be read or written by other users, so its "
+               "codes are not used. Make it readable by its owner only, for example "
+               "with chmod 600 %1.")
+        .arg(name);
 }
 
 bool writeAccessCodes(const AccessCodes &codes, const QString &path) {

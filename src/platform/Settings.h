@@ -12,6 +12,18 @@ public:
                        const QString &defaultValue = QString());
     static void set(const QString &section, const QString &key, const QString &value);
 
+    // A stored number, read the same whatever the user's locale: blanks before
+    // it are skipped, then its leading number is taken with "." as the point
+    // ("1.5 s" reads 1.5, "1,5" reads 1). A missing key, a text that does not
+    // start with a number, and a number that is not finite or lies outside
+    // [min, max] all give defaultValue. Every stored count and period is read
+    // through here.
+    static double getNumber(const QString &section, const QString &key, double defaultValue,
+                            double min, double max);
+    // The same, the number rounded to the nearest whole one.
+    static int getInt(const QString &section, const QString &key, int defaultValue, int min,
+                      int max);
+
     // The folder that holds the settings and access files. Defaults to
     // <user configuration folder>/<application name>; tests point it elsewhere.
     static QString folder();
@@ -33,7 +45,12 @@ struct AccessCodes {
 };
 
 QString accessFilePath();
+// The codes of an access file that group or others may read or write are not
+// used: such a file reads as holding none, like a missing one.
 AccessCodes readAccessCodes(const QString &path = accessFilePath());
+// What is wrong with the access file, in words for the user (the start-up
+// shows it once); empty when the file is owner-only or missing.
+QString accessFileProblem(const QString &path = accessFilePath());
 bool writeAccessCodes(const AccessCodes &codes, const QString &path = accessFilePath());  // 0600
 AccessCodes accessCodes();  // read from the access file each call
 

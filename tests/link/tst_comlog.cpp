@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -89,18 +90,24 @@ private slots:
         QCOMPARE(readBytes(path), fileOf(expected));
     }
 
-    // PrintComLog asks for the name and writes the program's log; a name that
-    // cannot be written says so once and changes nothing on disk.
+    // PrintComLog asks for the name and writes the program's log, making the
+    // folders on the way owner-only; a name that cannot be written says so once
+    // and changes nothing on disk.
     void printComLog_data() {
-        QTest::addColumn<QString>("answer");  // "<cancel>", or the path relative to the temp dir
+        // "<cancel>", "<default>" (the proposed name, the home folder being the
+        // temp dir), or the path relative to the temp dir.
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("written");
         QTest::addColumn<bool>("complains");
         QTest::newRow("cancel") << "<cancel>" << false << false;
         QTest::newRow("empty name") << "" << false << false;
         QTest::newRow("new file") << "log.txt" << true << false;
         QTest::newRow("replaces an existing file") << "old.txt" << true << false;
-        QTest::newRow("missing folder") << "no/such/folder/log.txt" << false << true;
+        QTest::newRow("the proposed name on a fresh machine") << "<default>" << true << false;
+        QTest::newRow("missing folders") << "no/such/folder/log.txt" << true << false;
+        QTest::newRow("in an existing folder") << "afolder/log.txt" << true << false;
         QTest::newRow("name of a folder") << "afolder" << false << true;
+        QTest::newRow("folder under a file") << "old.txt/sub/log.txt" << false << true;
     }
     void printComLog() {
         QFETCH(QString, answer);
@@ -108,7 +115,15 @@ private slots:
         QFETCH(bool, complains);
 
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("afolder")));
+        const QString existingFolder = dir.filePath(QStringLiteral("afolder"));
+        QVERIFY(QDir().mkdir(existingFolder));
+        const QFileDevice::Permissions existingMode = QFileInfo(existingFolder).permissions();
+        const QString home = qEnvironmentVariable("HOME");
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", QFile::encodeName(home)); });
+        const QString proposed =
+            platform::mapDefaultPath(QStringLiteral("c:\\veltrum\\KX4_log.txt"));
+        QVERIFY(proposed.startsWith(dir.path() + u'/'));
         {
             QFile old(dir.filePath(QStringLiteral("old.txt")));
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -119,8 +134,9 @@ private slots:
         const QStringList lines = link::ComLog().fileLines();
 
         test::ScriptedPrompts prompts;
-        const QString path =
-            answer == "<cancel>" || answer.isEmpty() ? QString() : dir.filePath(answer);
+        const QString path = answer == "<cancel>" || answer.isEmpty() ? QString()
+                             : answer == "<default>"                  ? proposed
+                                                                      : dir.filePath(answer);
         if (answer == "<cancel>") {
             prompts.expectInputCancel();
         } else {
@@ -141,8 +157,7 @@ private slots:
         QCOMPARE(ask.kind, test::PromptRequest::Kind::Input);
         QCOMPARE(ask.text, QStringLiteral("Enter Log Filename"));
         QCOMPARE(ask.title, QStringLiteral("Log Filename"));
-        QCOMPARE(ask.defaultText,
-                 platform::mapDefaultPath(QStringLiteral("c:\\veltrum\\KX4_log.txt")));
+        QCOMPARE(ask.defaultText, proposed);
         if (complains) {
             QVERIFY(prompts.requests.at(1).text.endsWith(path));
         }
@@ -151,6 +166,22 @@ private slots:
             QCOMPARE(readBytes(path), fileOf(lines));
             // Writing does not change the ring.
             QCOMPARE(link::ComLog().fileLines(), lines);
+            // The folders it made are the owner's alone; one that existed is as it was.
+            constexpr QFileDevice::Permissions groupOrOthers =
+                QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+            constexpr QFileDevice::Permissions ownerAll =
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+            for (QString folder = QFileInfo(path).absolutePath(); folder != dir.path();
+                 folder = QFileInfo(folder).absolutePath()) {
+                const QFileDevice::Permissions mode = QFileInfo(folder).permissions();
+                if (folder == existingFolder) {
+                    QCOMPARE(mode, existingMode);
+                } else {
+                    QVERIFY2((mode & groupOrOthers) == 0 && (mode & ownerAll) == ownerAll,
+                             qPrintable(folder));
+                }
+            }
         } else {
             // Nothing new on disk: no file, no temporary left behind.
             QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);

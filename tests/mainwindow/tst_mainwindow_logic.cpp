@@ -32,6 +32,8 @@ private slots:
     void errorCodeList();
 
     void chartDefaultsFromEmptySettings();
+    void chartStoredSettings_data();
+    void chartStoredSettings();
     void chartFirstReadingFillsFlatLine();
     void chartScrollsAndScales_data();
     void chartScrollsAndScales();
@@ -128,12 +130,86 @@ void MainWindowLogicTest::chartDefaultsFromEmptySettings() {
     QVERIFY(chart.isReset());
 
     platform::Settings::set("Chart Settings", "NumPoints0", "10");
-    platform::Settings::set("Chart Settings", "ChartSampleTime0", "0.04");
+    platform::Settings::set("Chart Settings", "ChartSampleTime0", "0.5");
     platform::Settings::set("Chart Settings", "DataType0", "2");
-    platform::Settings::set("Chart Settings", "VerticalMarginFixed0", "junk");
-    QCOMPARE(initMainCharts(0, chart), "TIME ( .4 secs )");
+    QCOMPARE(initMainCharts(0, chart), "TIME ( 5.0 secs )");
     QCOMPARE(chart.title, "TEMPERATURE");
-    QCOMPARE(shared::state().charts[0].ChartScaleMode, 2);  // a hand-edited text: the default
+}
+
+// Each stored chart setting is used when it is a number of its range, and
+// reads as its default otherwise.
+void MainWindowLogicTest::chartStoredSettings_data() {
+    QTest::addColumn<QString>("key");  // of chart 0
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("points") << "NumPoints0"
+                            << "10" << 10.0;
+    QTest::newRow("points, fewest") << "NumPoints0"
+                                    << "2" << 2.0;
+    QTest::newRow("points, most") << "NumPoints0"
+                                  << "1000" << 1000.0;
+    QTest::newRow("points, one") << "NumPoints0"
+                                 << "1" << 20.0;
+    QTest::newRow("points, too many") << "NumPoints0"
+                                      << "1001" << 20.0;
+    QTest::newRow("points, negative") << "NumPoints0"
+                                      << "-5" << 20.0;
+    QTest::newRow("sample time") << "ChartSampleTime0"
+                                 << "1.5" << 1.5;
+    QTest::newRow("sample time, zero") << "ChartSampleTime0"
+                                       << "0" << 20.0;
+    QTest::newRow("sample time, 1 ms") << "ChartSampleTime0"
+                                       << "0.001" << 20.0;
+    QTest::newRow("sample time, negative") << "ChartSampleTime0"
+                                           << "-1" << 20.0;
+    QTest::newRow("sample time, letters") << "ChartSampleTime0"
+                                          << "abc" << 20.0;
+    QTest::newRow("scale mode") << "VerticalMarginFixed0"
+                                << "1" << 1.0;
+    QTest::newRow("scale mode, percent") << "VerticalMarginFixed0"
+                                         << "0" << 0.0;
+    QTest::newRow("scale mode, unknown") << "VerticalMarginFixed0"
+                                         << "3" << 2.0;
+    QTest::newRow("scale mode, letters") << "VerticalMarginFixed0"
+                                         << "junk" << 2.0;
+    QTest::newRow("quantity") << "DataType0"
+                              << "2" << 2.0;
+    QTest::newRow("quantity, unknown") << "DataType0"
+                                       << "3" << 0.0;
+    QTest::newRow("margin") << "VerticalMargin0"
+                            << "0.5" << 0.5;
+    QTest::newRow("margin, negative") << "VerticalMargin0"
+                                      << "-4" << -4.0;
+    QTest::newRow("margin, beyond single precision") << "VerticalMargin0"
+                                                     << "1e39" << 0.2;
+    QTest::newRow("minimum") << "ChartMin0"
+                             << "-1e30" << double(-1e30f);
+    QTest::newRow("minimum, nan") << "ChartMin0"
+                                  << "nan" << 25.0;
+    QTest::newRow("maximum") << "ChartMax0"
+                             << "1e6" << 1e6;
+    QTest::newRow("maximum, infinity") << "ChartMax0"
+                                       << "inf" << 50.0;
+}
+
+void MainWindowLogicTest::chartStoredSettings() {
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(double, expected);
+    platform::Settings::set("Chart Settings", key, stored);
+    StripChartModel chart;
+    initMainCharts(0, chart);
+    const shared::ChartSettings &c = shared::state().charts[0];
+    const QMap<QString, double> read{{"NumPoints0", c.ChartNumPoints},
+                                     {"ChartSampleTime0", c.ChartSampleTime},
+                                     {"VerticalMarginFixed0", c.ChartScaleMode},
+                                     {"DataType0", c.ChartDataType},
+                                     {"VerticalMargin0", c.ChartVerticalMargin},
+                                     {"ChartMin0", c.ChartMin},
+                                     {"ChartMax0", c.ChartMax}};
+    QVERIFY(read.contains(key));
+    // The margin is single precision, as stored.
+    QCOMPARE(float(read.value(key)), float(expected));
 }
 
 void MainWindowLogicTest::chartFirstReadingFillsFlatLine() {
@@ -162,7 +238,7 @@ void MainWindowLogicTest::chartScrollsAndScales_data() {
     QTest::newRow("percent zero ref") << 0 << QList<double>{0, 5} << -1.0 << 1.0;
     QTest::newRow("percent negative ref") << 0 << QList<double>{-100, 3} << -99.9 << -100.1;
     QTest::newRow("manual") << 1 << QList<double>{100, 300} << 25.0 << 50.0;
-    QTest::newRow("other acts as auto") << 7 << QList<double>{3, 4} << 3.0 << 4.0;
+    QTest::newRow("unknown mode stored: auto") << 7 << QList<double>{3, 4} << 3.0 << 4.0;
     QTest::newRow("auto huge") << 2 << QList<double>{2e6, 3e6} << 1e6 << 3e6;
     QTest::newRow("auto very negative") << 2 << QList<double>{-2e6, -3e6} << -3e6 << -1e6;
 }

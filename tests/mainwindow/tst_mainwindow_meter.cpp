@@ -6,10 +6,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "MainLoop.h"
 #include "MainWindow.h"
@@ -77,6 +81,10 @@ private slots:
     void portWindowCloseDuringSearch();
 
     void startUpRequestSequence();
+    void startUpSamplePeriod_data();
+    void startUpTellsOfAnOpenAccessFile_data();
+    void startUpTellsOfAnOpenAccessFile();
+    void startUpSamplePeriod();
     void versionGates_data();
     void versionGates();
     void secondTotalAndParameter124();
@@ -351,6 +359,77 @@ void MainWindowMeterTest::startUpRequestSequence() {
     // The loop's sample period is the other default.
     QCOMPARE(shared::state().charts[0].ChartSampleTime, 2.0);
     QCOMPARE(shared::state().charts[1].EditSampleTime, 2.0);
+}
+
+// The stored sample time of a chart is both its sampling period (default 2 s)
+// and, for the caption under it, a time of its own default (20 s); a stored
+// time the loop cannot keep to gives both defaults.
+void MainWindowMeterTest::startUpSamplePeriod_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("period");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("1.125 s under the German locale") << "1.125" << 1.125 << "TIME ( 22,5 secs )";
+    QTest::newRow("the loop's tick") << "0.1" << 0.1 << "TIME ( 2,0 secs )";
+    QTest::newRow("zero") << "0" << 2.0 << "TIME ( 400,0 secs )";
+    QTest::newRow("a millisecond") << "0.001" << 2.0 << "TIME ( 400,0 secs )";
+    QTest::newRow("negative") << "-1" << 2.0 << "TIME ( 400,0 secs )";
+    QTest::newRow("German decimal comma") << "0,5" << 2.0 << "TIME ( 400,0 secs )";
+}
+
+void MainWindowMeterTest::startUpSamplePeriod() {
+    QFETCH(QString, stored);
+    QFETCH(double, period);
+    QFETCH(QString, caption);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(before); });
+    platform::Settings::set("Chart Settings", "ChartSampleTime0", stored);
+
+    const qint64 started = platform::monotonicMs();
+    QVERIFY(startWindow());
+    const shared::ChartSettings &chart = shared::state().charts[0];
+    QCOMPARE(chart.ChartSampleTime, period);
+    QCOMPARE(chart.EditSampleTime, period);
+    QVERIFY(chart.MainChartNextDue >= started + periodMs(period));
+    QCOMPARE(window_->lblXaxis[0]->text(), caption);
+    // The other chart keeps its defaults.
+    QCOMPARE(shared::state().charts[1].ChartSampleTime, 2.0);
+    QCOMPARE(window_->lblXaxis[1]->text(), "TIME ( 400,0 secs )");
+}
+
+// An access file other users may read or write: the start-up says so in one
+// box, and its codes are not used (the exit leaves out the factory login).
+void MainWindowMeterTest::startUpTellsOfAnOpenAccessFile_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("owner only") << 0600 << false;
+    QTest::newRow("group reads") << 0640 << true;
+    QTest::newRow("everyone reads") << 0644 << true;
+    QTest::newRow("others write") << 0602 << true;
+}
+
+void MainWindowMeterTest::startUpTellsOfAnOpenAccessFile() {
+    QFETCH(int, mode);
+    QFETCH(bool, told);
+    const QString path = platform::accessFilePath();
+    QVERIFY(QFile::exists(path));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    if (told) {
+        prompts_->expectMessage(Answer::Ok, "can be read or written by other users");
+    }
+    QVERIFY(startWindow());
+    window_->show();
+    tickValues();
+    emulator_->clearLog();
+    window_->close();  // the exit reads the codes again
+    QCOMPARE(sentLines().contains("S 24 " + kFactory), !told);
+    QCOMPARE(prompts_->requests.size(), told ? 1 : 0);
+    if (told) {
+        const test::PromptRequest &box = prompts_->requests.first();
+        QCOMPARE(box.buttons, test::Buttons::Ok);
+        QVERIFY2(box.text.contains(path) && box.text.contains("chmod 600 " + path),
+                 qPrintable(box.text));
+    }
 }
 
 void MainWindowMeterTest::versionGates_data() {

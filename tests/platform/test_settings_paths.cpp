@@ -8,8 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -49,9 +53,13 @@ private slots:
     void valuesRoundTrip();
     void missingKeyGivesDefault();
     void handWrittenFileIsRead();
+    void storedNumbers_data();
+    void storedNumbers();
     void accessCodesRoundTripOwnerOnly();
     void accessFileMadeOwnerOnly();
     void missingAccessFileGivesEmptyCodes();
+    void accessFileMode_data();
+    void accessFileMode();
     void codeMatches_data();
     void codeMatches();
 
@@ -180,6 +188,76 @@ void TestSettingsPaths::handWrittenFileIsRead() {
     QCOMPARE(resolvePortDevice(1), QStringLiteral("/dev/pts/3"));
 }
 
+void TestSettingsPaths::storedNumbers_data() {
+    QTest::addColumn<QString>("stored");  // the value as written by hand; null: no such key
+    QTest::addColumn<bool>("whole");      // read with getInt rather than getNumber
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<double>("expected");  // the default is 7 (whole: 1)
+    constexpr double big = std::numeric_limits<double>::max();
+    // Numbers in range; "." is the point under the German locale too.
+    QTest::newRow("point, German locale") << "1.125" << false << 0.0 << 10.0 << 1.125;
+    QTest::newRow("whole number") << "3" << false << 0.0 << 10.0 << 3.0;
+    QTest::newRow("leading point") << ".5" << false << 0.0 << 10.0 << 0.5;
+    QTest::newRow("exponent") << "1.5e2" << false << 0.0 << 1000.0 << 150.0;
+    QTest::newRow("plus sign") << "+3" << false << 0.0 << 10.0 << 3.0;
+    QTest::newRow("negative in range") << "-2.5" << false << -big << big << -2.5;
+    QTest::newRow("blanks and a unit") << "  \t20 s" << false << 0.1 << 90060.0 << 20.0;
+    QTest::newRow("lowest") << "0.1" << false << 0.1 << 90060.0 << 0.1;
+    QTest::newRow("highest") << "90060" << false << 0.1 << 90060.0 << 90060.0;
+    QTest::newRow("huge, no range") << "1e300" << false << -big << big << 1e300;
+    // Only the leading number counts: a comma ends it.
+    QTest::newRow("comma") << "1,5" << false << 0.0 << 10.0 << 1.0;
+    QTest::newRow("German grouping") << "1.000,5" << false << 0.0 << 10.0 << 1.0;
+    // Not a number, not finite or out of range: the default.
+    QTest::newRow("missing key") << QString() << false << 0.0 << 10.0 << 7.0;
+    QTest::newRow("empty") << "" << false << 0.0 << 10.0 << 7.0;
+    QTest::newRow("letters") << "abc" << false << 0.0 << 10.0 << 7.0;
+    QTest::newRow("sign alone") << "-" << false << -10.0 << 10.0 << 7.0;
+    QTest::newRow("two signs") << "+-3" << false << -10.0 << 10.0 << 7.0;
+    QTest::newRow("German decimal comma alone") << ",5" << false << 0.0 << 10.0 << 7.0;
+    QTest::newRow("zero below range") << "0" << false << 0.1 << 90060.0 << 7.0;
+    QTest::newRow("millisecond below range") << "0.001" << false << 0.1 << 90060.0 << 7.0;
+    QTest::newRow("negative below range") << "-1" << false << 0.1 << 90060.0 << 7.0;
+    QTest::newRow("above range") << "90060.5" << false << 0.1 << 90060.0 << 7.0;
+    QTest::newRow("beyond a double") << "1e400" << false << -big << big << 7.0;
+    QTest::newRow("nan") << "nan" << false << -big << big << 7.0;
+    QTest::newRow("infinity") << "inf" << false << -big << big << 7.0;
+    QTest::newRow("minus infinity") << "-infinity" << false << -big << big << 7.0;
+    // Whole numbers round to the nearest; the range is of the number read.
+    QTest::newRow("whole: in range") << "2" << true << 0.0 << 2.0 << 2.0;
+    QTest::newRow("whole: rounds down") << "1.4" << true << 0.0 << 2.0 << 1.0;
+    QTest::newRow("whole: rounds half up") << "1.5" << true << 0.0 << 2.0 << 2.0;
+    QTest::newRow("whole: above range") << "2.6" << true << 0.0 << 2.0 << 1.0;
+    QTest::newRow("whole: below range") << "-0.4" << true << 0.0 << 2.0 << 1.0;
+    QTest::newRow("whole: port 254") << "254" << true << 1.0 << 254.0 << 254.0;
+    QTest::newRow("whole: port 256") << "256" << true << 1.0 << 254.0 << 1.0;
+    QTest::newRow("whole: letters") << "x1" << true << 0.0 << 2.0 << 1.0;
+}
+
+void TestSettingsPaths::storedNumbers() {
+    QFETCH(QString, stored);
+    QFETCH(bool, whole);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(double, expected);
+    // The user's locale reads "1.125" as 1125 and writes "1,5" for 1.5; the
+    // store's numbers do not depend on it.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(before); });
+    QCOMPARE(QLocale().toDouble(QStringLiteral("1.125")), 1125.0);
+
+    kestiva::test::TempSettings temp;
+    QVERIFY(temp.writeIni(stored.isNull() ? QStringLiteral("[Chart Settings]\nOther=1\n")
+                                          : "[Chart Settings]\nValue=" + stored + "\n"));
+    if (whole) {
+        QCOMPARE(Settings::getInt("Chart Settings", "Value", 1, int(min), int(max)), int(expected));
+    } else {
+        QCOMPARE(Settings::getNumber("Chart Settings", "Value", 7, min, max), expected);
+    }
+}
+
 void TestSettingsPaths::accessCodesRoundTripOwnerOnly() {
     kestiva::test::TempSettings temp;
     AccessCodes codes;
@@ -241,6 +319,7 @@ void TestSettingsPaths::accessFileMadeOwnerOnly() {
         "[Access]\nFactoryAccessCode=abc123\nDefaultUserPassword=9999\n"
         "FieldServiceCode=fs\nCertificateSheetPassword=sheet\n");
     file.close();
+    QVERIFY(::chmod(QFile::encodeName(hand).constData(), 0600) == 0);
     const AccessCodes handCodes = readAccessCodes(hand);
     QCOMPARE(handCodes.factoryAccessCode, QStringLiteral("abc123"));
     QCOMPARE(handCodes.defaultUserPassword, QStringLiteral("9999"));
@@ -256,8 +335,58 @@ void TestSettingsPaths::missingAccessFileGivesEmptyCodes() {
     QVERIFY(codes.fieldServiceCode.isEmpty());
     QVERIFY(codes.certificateSheetPassword.isEmpty());
     QVERIFY(!QFileInfo::exists(accessFilePath()));  // reading creates nothing
+    QCOMPARE(accessFileProblem(), QString());       // nothing to tell either
     // With no codes configured nothing typed is ever accepted.
     QVERIFY(!kestiva::platform::codeMatches(QString(), codes.factoryAccessCode));
+}
+
+// Codes in a file that other users may read or write are not used; the
+// problem names the file and how to mend it.
+void TestSettingsPaths::accessFileMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("0600") << 0600 << true;
+    QTest::newRow("0400") << 0400 << true;
+    QTest::newRow("0640 group reads") << 0640 << false;
+    QTest::newRow("0644 all read") << 0644 << false;
+    QTest::newRow("0660 group writes") << 0660 << false;
+    QTest::newRow("0620 group writes only") << 0620 << false;
+    QTest::newRow("0606 others read and write") << 0606 << false;
+    QTest::newRow("0602 others write only") << 0602 << false;
+}
+
+void TestSettingsPaths::accessFileMode() {
+    QFETCH(int, mode);
+    QFETCH(bool, used);
+    kestiva::test::TempSettings temp;
+    AccessCodes codes;
+    codes.factoryAccessCode = "f4ct0ry";
+    codes.defaultUserPassword = "1234";
+    codes.fieldServiceCode = "5678";
+    codes.certificateSheetPassword = "sheet";
+    QVERIFY(writeAccessCodes(codes));
+    QVERIFY(::chmod(QFile::encodeName(accessFilePath()).constData(), mode_t(mode)) == 0);
+
+    const AccessCodes read = accessCodes();
+    const QString problem = accessFileProblem();
+    if (used) {
+        QCOMPARE(read.factoryAccessCode, codes.factoryAccessCode);
+        QCOMPARE(read.defaultUserPassword, codes.defaultUserPassword);
+        QCOMPARE(read.fieldServiceCode, codes.fieldServiceCode);
+        QCOMPARE(read.certificateSheetPassword, codes.certificateSheetPassword);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    } else {
+        QVERIFY(read.factoryAccessCode.isEmpty());
+        QVERIFY(read.defaultUserPassword.isEmpty());
+        QVERIFY(read.fieldServiceCode.isEmpty());
+        QVERIFY(read.certificateSheetPassword.isEmpty());
+        QVERIFY(!kestiva::platform::codeMatches("f4ct0ry", read.factoryAccessCode));
+        QVERIFY2(problem.contains(accessFilePath() + " can be read or written by other users"),
+                 qPrintable(problem));
+        QVERIFY2(problem.contains("chmod 600 " + accessFilePath()), qPrintable(problem));
+        QVERIFY(!problem.contains("f4ct0ry"));  // never the codes themselves
+    }
+    QCOMPARE(fileMode(accessFilePath()), mode_t(mode));  // reading changes nothing
 }
 
 void TestSettingsPaths::codeMatches_data() {

@@ -1,7 +1,5 @@
 #include "PortSearch.h"
 
-#include <cmath>
-
 #include "link/Link.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
@@ -15,7 +13,7 @@ const QString kSection = QStringLiteral("Comm Settings");
 const QString kLineSettings = QStringLiteral("9600,n,8,1");
 
 bool inSearchRange(int p) {
-    return p >= 1 && p <= 254;
+    return p >= 1 && p <= kLastSearchedPort;
 }
 
 }  // namespace
@@ -60,10 +58,9 @@ bool askMeterModelOn(platform::SerialPort &port, int p) {
 }
 
 int FindUsbPort(platform::SerialPort &port, int start, const std::function<bool()> &stop) {
-    const double stored =
-        LeadingNumber(platform::Settings::get(kSection, QStringLiteral("USBPort")));
-    // A stored text beyond the range of an int reads as none remembered.
-    const int remembered = std::fabs(stored) < 1e9 ? static_cast<int>(std::nearbyint(stored)) : 0;
+    // A stored text that is not a port of the search reads as none remembered.
+    const int remembered =
+        platform::Settings::getInt(kSection, QStringLiteral("USBPort"), 0, 1, kLastSearchedPort);
     const int found = searchMeterPort(
         remembered, start, [&port](int p) { return askMeterModelOn(port, p); }, stop);
     if (port.isOpen()) {

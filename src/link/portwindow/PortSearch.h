@@ -15,6 +15,8 @@ namespace kestiva::link {
 inline constexpr int kPortNotFound = 256;
 // The result of a search given up because the program is ending.
 inline constexpr int kSearchAbandoned = 0;
+// The ports the search asks: 1 to kLastSearchedPort.
+inline constexpr int kLastSearchedPort = 254;
 
 // The search order alone. remembered is the last port where the meter
 // answered (any value outside 1-254 means none); start the port to begin with

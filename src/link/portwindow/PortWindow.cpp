@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <cmath>
+#include <limits>
 
 #include "PortSearch.h"
 #include "PushCheckButton.h"
@@ -26,15 +26,6 @@ namespace {
 const QString kSection = QStringLiteral("Comm Settings");
 const QString kLineSettings = QStringLiteral("9600,n,8,1");
 constexpr int kLastListedPort = 100;
-
-// A stored number that is not one ("abc", or beyond an int) reads as def.
-int storedInt(const QString &key, const QString &def) {
-    const double v = LeadingNumber(platform::Settings::get(kSection, key, def));
-    if (!(std::fabs(v) < 1e9)) {
-        return LeadingNumber(def);
-    }
-    return static_cast<int>(std::nearbyint(v));
-}
 
 }  // namespace
 
@@ -91,7 +82,10 @@ void PortWindow::load() {
     }
     show();
 
-    const int start = storedInt(QStringLiteral("Port"), QStringLiteral("1"));
+    // The port to search from when none is remembered: port 1 unless one of
+    // the search is stored.
+    const int start =
+        platform::Settings::getInt(kSection, QStringLiteral("Port"), 1, 1, kLastSearchedPort);
     // The search pumps events: keep OK and the list out of reach until it is
     // done, so OK cannot hide the window in the middle of it.
     searching_ = true;
@@ -114,7 +108,9 @@ void PortWindow::load() {
     // user picks one by hand.
 
     Check_USB_checksum_disabled->setChecked(
-        storedInt(QStringLiteral("checksum_disabled"), QStringLiteral("0")) != 0);
+        platform::Settings::getInt(kSection, QStringLiteral("checksum_disabled"), 0,
+                                   std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()) != 0);
 }
 
 bool PortWindow::okAction() {
