@@ -150,7 +150,8 @@ void MainLoopFaultsTest::startLoop() {
 }
 
 void MainLoopFaultsTest::runFor(int ms, const std::function<bool()> &stop) {
-    platform::pumpUntil(stop ? stop : [] { return false; }, ms);
+    platform::pumpUntil(
+        stop ? stop : [] { return false; }, ms);
 }
 
 // The close box while a refresh waits for a reply: the interrupted request
@@ -185,8 +186,10 @@ void MainLoopFaultsTest::exitAtQuietMoment() {
     startLoop();
     runFor(1200);
     // Between two refreshes: no transaction is running.
-    runFor(3000, [] { return link::linkState().TransactionDepth == 0 &&
-                             mainLoopState().ValueNextDue - platform::monotonicMs() > 200; });
+    runFor(3000, [] {
+        return link::linkState().TransactionDepth == 0 &&
+               mainLoopState().ValueNextDue - platform::monotonicMs() > 200;
+    });
     QCOMPARE(link::linkState().TransactionDepth, 0);
     emulator_->clearLog();
     window_->close();

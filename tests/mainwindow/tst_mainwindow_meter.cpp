@@ -127,7 +127,7 @@ void MainWindowMeterTest::init() {
     mainLoopState() = MainLoopState();
     shared::currentUnits() = shared::CurrentUnits();
     shared::resetUnitNames();
-    link::linkState().ChecksumDisabled = false;
+    link::resetLinkState();
     emulator_ = std::make_unique<emu::MeterEmulator>(emu::Preset::KX4B_V2);
     QVERIFY(emulator_->start());
     emu::AccessCodes codes;
