@@ -576,7 +576,12 @@ private slots:
         }
         const qint64 grown = residentKiB() - rss0;
         QVERIFY(transactions > 0);
+#if !defined(__SANITIZE_ADDRESS__)
+        // (AddressSanitizer holds freed memory back for a while: no figure there.)
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
+#else
+        Q_UNUSED(grown);
+#endif
         QVERIFY(linkState().DroppedCharCount - dropped0 >= qint64(transactions) * 4 * 60000);
         for (const QString &line : logged()) {
             QVERIFY2(line.size() <= 80, qPrintable(line.left(100)));
