@@ -18,8 +18,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "MeterEmulator.h"
 #include "link/Link.h"
+#include "meter-emulator/MeterEmulator.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"

@@ -12,14 +12,14 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "MainWindow.h"
-#include "PortWindow.h"
-#include "PushCheckButton.h"
+#include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
 #include "platform/Settings.h"
+#include "portwindow/PortWindow.h"
 #include "shared/SharedState.h"
+#include "ui/PushCheckButton.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ int main(int argc, char **argv) {
     QTimer ok;
     ok.setInterval(5);
     QObject::connect(&ok, &QTimer::timeout, [&] {
-        link::PortWindow *pw = window.portWindow();
+        portwindow::PortWindow *pw = window.portWindow();
         if (pw != nullptr && pw->isVisible() && !pw->searching()) {
             ok.stop();
             pw->Check_Ok->press();
@@ -94,7 +94,7 @@ int main(int argc, char **argv) {
     const double cpu = cpuSeconds() - cpu0;
     const int refreshes = window.valueRefreshCount() - refresh0;
     const int samples = window.chartSampleCount() - samples0;
-    const auto &charts = shared::state().charts;
+    const auto &charts = shared::charts();
     const int due = int(elapsedMs / (charts[0].ChartSampleTime * 1000.0)) +
                     int(elapsedMs / (charts[1].ChartSampleTime * 1000.0));
     const double period = refreshes > 0 ? elapsedMs / 1000.0 / refreshes : 0;

@@ -10,15 +10,15 @@
 // Each registers a factory that makes the window on its first use, e.g.
 //   windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
 
-#include "PluggedWindows.h"
+#include "app/PluggedWindows.h"
 
-#include "ErrorListWindow.h"
-#include "WindowRegistry.h"
+#include "mainwindow/ErrorListWindow.h"
+#include "ui/WindowRegistry.h"
 
 namespace kestiva::app {
 
-namespace WindowNames = mainwindow::WindowNames;
-using mainwindow::windows;
+namespace WindowNames = ui::WindowNames;
+using ui::windows;
 
 void registerWindows() {
     windows().registerWindow(WindowNames::ErrorList,

@@ -6,12 +6,12 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
-#include "MainWindow.h"
-#include "PluggedWindows.h"
-#include "PortWindow.h"
-#include "PushCheckButton.h"
+#include "app/PluggedWindows.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Prompts.h"
 #include "platform/QtPrompts.h"
+#include "portwindow/PortWindow.h"
+#include "ui/PushCheckButton.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void scheduleScreenshot(kestiva::mainwindow::MainWindow &window, const QString &
     auto *poll = new QTimer(&window);
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, file, afterMs] {
-        kestiva::link::PortWindow *pw = window.portWindow();
+        kestiva::portwindow::PortWindow *pw = window.portWindow();
         if (pw == nullptr || !pw->isVisible() || pw->searching()) {
             return;
         }

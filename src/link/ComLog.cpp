@@ -1,4 +1,4 @@
-#include "ComLog.h"
+#include "link/ComLog.h"
 
 #include <QSaveFile>
 

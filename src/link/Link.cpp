@@ -1,4 +1,4 @@
-#include "Link.h"
+#include "link/Link.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ComLog.h"
+#include "link/ComLog.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
 
@@ -37,7 +37,7 @@ void releaseLinkObjects();
 
 void createLinkObjects(LinkState &s) {
     s.MSComm1 = new platform::SerialPort();
-    s.MSComm1->setSettings(QStringLiteral("9600,n,8,1"));
+    s.MSComm1->setSettings(kLineSettings);
     QObject::connect(s.MSComm1, &platform::SerialPort::received, s.MSComm1, &MSComm1_OnComm);
 
     s.Timer1 = new QTimer();
@@ -70,16 +70,6 @@ void releaseLinkObjects() {
     s.MSComm1 = nullptr;
     s.Timer1 = nullptr;
     s.timer_wait = nullptr;
-}
-
-// 1-based column of the first blank at or after 1-based column from; 0 when none.
-qsizetype blankColumn(const QString &text, qsizetype from) {
-    const qsizetype i = text.indexOf(u' ', from - 1);
-    return i < 0 ? 0 : i + 1;
-}
-
-double roundedNumber(QStringView text) {
-    return std::rint(LeadingNumber(text));
 }
 
 }  // namespace
@@ -117,186 +107,6 @@ void resetLinkState() {
     s.ExitPermit = false;
 }
 
-// ---- Pure rules ----
-
-double LeadingNumber(QStringView text) {
-    // Blanks, tabs and line ends before the number are skipped; then an
-    // optional sign, digits with at most one ".", and an exponent (e or d)
-    // only when a digit follows it. Read with "." whatever the locale.
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) {
-        ++i;
-    }
-    const auto isDigit = [&](qsizetype k) {
-        return k < n && text[k].unicode() >= '0' && text[k].unicode() <= '9';
-    };
-    std::string number;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-') {
-            number += '-';
-        }
-        ++i;
-    }
-    bool digits = false;
-    for (; isDigit(i); ++i) {
-        number += char(text[i].unicode());
-        digits = true;
-    }
-    if (i < n && text[i] == u'.') {
-        number += '.';
-        for (++i; isDigit(i); ++i) {
-            number += char(text[i].unicode());
-            digits = true;
-        }
-    }
-    if (!digits) {
-        return 0.0;
-    }
-    if (i < n && (text[i] == u'e' || text[i] == u'E' || text[i] == u'd' || text[i] == u'D')) {
-        std::string exponent = "e";
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == u'+' || text[j] == u'-')) {
-            exponent += char(text[j].unicode());
-            ++j;
-        }
-        bool expDigits = false;
-        for (; isDigit(j); ++j) {
-            exponent += char(text[j].unicode());
-            expDigits = true;
-        }
-        if (expDigits) {
-            number += exponent;
-        }
-    }
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    (void)ptr;
-    // Out of range reads as 0, like any other text that is not a number.
-    return ec == std::errc() && std::isfinite(value) ? value : 0.0;
-}
-
-bool RequestIsValid(const QString &request, double *number) {
-    if (request.isEmpty() || request.size() > kMaxLineLength) {
-        return false;
-    }
-    // Nothing but printable ASCII before the one final CR: a CR or another
-    // control character inside would put a second line on the wire.
-    const qsizetype bodyLength = request.endsWith(kCR) ? request.size() - 1 : request.size();
-    for (qsizetype i = 0; i < bodyLength; ++i) {
-        const char16_t c = request[i].unicode();
-        if (c < 0x20 || c > 0x7E) {
-            return false;
-        }
-    }
-    if (blankColumn(request, 1) != 2) {
-        return false;
-    }
-    qsizetype b2 = blankColumn(request, 3);
-    if (b2 == 0) {
-        b2 = request.size();
-    }
-    if (b2 > 6 || b2 < 3) {
-        return false;
-    }
-    const double requested = roundedNumber(QStringView(request).mid(2, b2 - 3));
-    if (!(requested <= kMaxParamNumber)) {
-        return false;
-    }
-    if (number != nullptr) {
-        *number = requested;
-    }
-    return true;
-}
-
-bool ReplyComplete(const QString &buffer, bool checksumOn) {
-    const qsizetype cr = buffer.indexOf(kCR);
-    if (cr < 0) {
-        return false;
-    }
-    return !checksumOn || buffer.size() - cr - 1 >= 2;
-}
-
-bool EchoMatches(const QString &reply, QChar verb, double number) {
-    if (reply.isEmpty() || reply[0] != verb || reply.size() > kMaxLineLength) {
-        return false;
-    }
-    if (blankColumn(reply, 1) != 2) {
-        return false;
-    }
-    const qsizetype b2 = blankColumn(reply, 3);
-    if (b2 < 4 || b2 > 6) {
-        return false;
-    }
-    // Columns 3 up to and including the second blank.
-    return roundedNumber(QStringView(reply).mid(2, b2 - 2)) == number;
-}
-
-QString MaskPasswords(const QString &text) {
-    if (text.size() < 3 || text[1] != u' ') {
-        return text;
-    }
-    qsizetype end = 2;
-    while (end < text.size() && text[end] != u' ' && text[end] != kCR) {
-        ++end;
-    }
-    if (end >= text.size() || text[end] != u' ') {
-        return text;
-    }
-    const double param = roundedNumber(QStringView(text).mid(2, end - 2));
-    if (param != 24 && param != 42) {
-        return text;
-    }
-    QString masked = text;
-    for (qsizetype i = end + 1; i < masked.size(); ++i) {
-        if (masked[i] != kCR) {
-            masked[i] = u'*';
-        }
-    }
-    return masked;
-}
-
-namespace {
-
-unsigned charCode(QChar ch) {
-    const char16_t c = ch.unicode();
-    return c <= 0xFF ? c : u'?';
-}
-
-unsigned lineXor(const QString &text) {
-    unsigned sum = 0;
-    for (const QChar ch : text) {
-        sum ^= charCode(ch);
-        if (ch == kCR) {
-            break;
-        }
-    }
-    return sum;
-}
-
-QString checksumText(unsigned sum) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    return QString(QChar(kDigits[(sum >> 4) & 0xF])) + QChar(kDigits[sum & 0xF]);
-}
-
-}  // namespace
-
-QString CalcChecksum(const QString &text) {
-    return checksumText(lineXor(text));
-}
-
-bool VerifyChecksum(const QString &rawReply, unsigned droppedXor) {
-    return rawReply.size() >= 5 &&
-           rawReply.right(2) == checksumText(lineXor(rawReply) ^ droppedXor);
-}
-
-void StripAtCR(QString &text) {
-    const qsizetype cr = text.indexOf(kCR);
-    if (cr >= 0) {
-        text.truncate(cr);
-    }
-}
-
 bool ReceiveText(LinkState &state, const QString &chars) {
     const qsizetype n = chars.size();
     qsizetype i = 0;
@@ -310,7 +120,7 @@ bool ReceiveText(LinkState &state, const QString &chars) {
         state.RxBuffer += QStringView(chars).left(keep);
         for (qsizetype k = keep; k < lineChars; ++k) {
             ++state.RxDropped;
-            state.RxDroppedXor ^= charCode(chars[k]);
+            state.RxDroppedXor ^= CharChecksumCode(chars[k]);
         }
         if (end < 0) {
             return false;

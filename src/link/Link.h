@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "link/Protocol.h"
+
 class QTimer;
 
 namespace kestiva::platform {
@@ -25,22 +27,6 @@ class SerialPort;
 }
 
 namespace kestiva::link {
-
-// How long a transaction that finds the link busy, with no transaction of its
-// own call stack holding it, pumps events before it proceeds anyway (the lock
-// is advisory).
-inline constexpr int kCommBusyWaitMs = 250;
-// A reply must be complete this long after the request was sent.
-inline constexpr int kReplyTimeoutMs = 100;
-// Attempts of one transaction, and the pause after each failed one.
-inline constexpr int kAttempts = 4;
-inline constexpr int kRetryPauseMs = 10;
-// Longest request (CR included) and reply (CR excluded) line. The receive
-// handler keeps at most this much of a reply line; the rest of an over-long
-// line, up to its CR, is dropped and counted.
-inline constexpr int kMaxLineLength = 30;
-// Highest parameter number a request may name.
-inline constexpr int kMaxParamNumber = 300;
 
 // The shared wait timer: one timer for every Wait_ms, each wait keeping its own
 // due time, so a nested wait can neither cut short nor stretch the one it
@@ -122,18 +108,6 @@ void SendRequest(const QString &request);
 // its CR; on False reply is left as it was.
 bool WaitForReply(QString &reply);
 
-// Two upper-case hex digits: the XOR of the character codes up to and
-// including the first CR (all of them when there is none).
-QString CalcChecksum(const QString &text);
-
-// True when the raw reply has at least 5 characters and ends in the exact
-// (case-sensitive) checksum of its line. droppedXor is the checksum share of
-// line characters the receive handler dropped (0 when it dropped none).
-bool VerifyChecksum(const QString &rawReply, unsigned droppedXor = 0);
-
-// Cuts text before its first CR; no change when it holds none.
-void StripAtCR(QString &text);
-
 // Waits ms milliseconds on the shared wait timer, pumping events.
 void Wait_ms(qint32 ms);
 
@@ -144,32 +118,6 @@ void ClearInputLen();
 void MSComm1_OnComm();
 void Timer1_Timer();
 void timer_wait_Timer();
-
-// ---- The rules of the link as pure functions (no port, no state) ----
-
-// The leading number of text as the meter's protocol reads it (blanks before
-// it skipped, sign, digits, point, exponent); 0 when there is none.
-double LeadingNumber(QStringView text);
-
-// The checks made before a request is sent: one-character verb, first blank at
-// column 2, number ending by column 6 and at most 300, line of at most 30
-// characters, and nothing but printable ASCII before the one final CR. On
-// success *number (when given) holds the requested number, rounded.
-bool RequestIsValid(const QString &request, double *number = nullptr);
-
-// The completion rule of the receive handler: a CR has arrived and, with
-// checksum on, at least two characters follow the first CR.
-bool ReplyComplete(const QString &buffer, bool checksumOn);
-
-// The echo check of a reply line (without its CR) against the request's verb
-// and number: same verb, first blank at column 2, second blank at column 4 to
-// 6, the same number (compared as a number, rounded), at most 30 characters.
-bool EchoMatches(const QString &reply, QChar verb, double number);
-
-// A request or reply text of parameter 24 or 42 (the passwords) with every
-// character after the blank that follows the number, other than CR, written
-// as an asterisk; other texts unchanged. Applied to every logged line.
-QString MaskPasswords(const QString &text);
 
 // The body of the receive handler, for text that has been read from the port:
 // appends to RxBuffer and, once the reply is complete, moves it to RxReply and

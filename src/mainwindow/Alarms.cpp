@@ -1,4 +1,4 @@
-#include "Alarms.h"
+#include "mainwindow/Alarms.h"
 
 #include <QLocale>
 #include <cmath>

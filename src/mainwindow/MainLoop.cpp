@@ -1,4 +1,4 @@
-#include "MainLoop.h"
+#include "mainwindow/MainLoop.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,44 +15,39 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "MainLoop.h"
-#include "MeterAccess.h"
-#include "PasswordDialog.h"
-#include "PortWindow.h"
-#include "PushCheckButton.h"
-#include "Routing.h"
-#include "StripChart.h"
-#include "StripChartView.h"
-#include "WindowRegistry.h"
 #include "link/ComLog.h"
 #include "link/Link.h"
+#include "mainwindow/MainCharts.h"
+#include "mainwindow/MainLoop.h"
+#include "mainwindow/PasswordDialog.h"
+#include "mainwindow/Routing.h"
 #include "platform/EventLoop.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
+#include "portwindow/PortWindow.h"
 #include "shared/Captions.h"
 #include "shared/Formats.h"
+#include "shared/MeterAccess.h"
+#include "shared/ParamReaders.h"
 #include "shared/ParamTables.h"
+#include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
+#include "shared/StripChart.h"
+#include "ui/PushCheckButton.h"
+#include "ui/StripChartView.h"
+#include "ui/Twips.h"
+#include "ui/WindowRegistry.h"
 
 namespace kestiva::mainwindow {
 
+using ui::windows;
+namespace WindowNames = ui::WindowNames;
+
 namespace {
 
-const QString kLineSettings = QStringLiteral("9600,n,8,1");
 constexpr int kMainTimerMs = 100;
-constexpr int kTwipsPerPixel = 15;
-
-// The leading number of a reply from its sixth character, rounded to an int
-// (0 for an empty or failed reply).
-int replyInt(const QString &reply) {
-    const double v = shared::leadingNumber(reply.mid(5));
-    if (!(std::fabs(v) < 2e9)) {
-        return 0;
-    }
-    return static_cast<int>(std::nearbyint(v));
-}
 
 QLineEdit *valueBox(const QString &designText) {
     auto *box = new QLineEdit(designText);
@@ -74,13 +69,12 @@ QGroupBox *valueFrame(const QString &caption, QLineEdit *box) {
 }
 
 // The main loop's sampling period of chart i (default 2 s).
-double chartSampleSetting(int i) {
-    return chartSampleTimeSetting(i, 2.0);
-}
 
 }  // namespace
 
-MainWindow::MainWindow() : tmrCharts_(new platform::Poller(kMainTimerMs, this)) {
+MainWindow::MainWindow()
+    : ui::TopLevelWindow(ui::WindowNames::Main),
+      tmrCharts_(new platform::Poller(kMainTimerMs, this)) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -105,7 +99,7 @@ MainWindow::MainWindow() : tmrCharts_(new platform::Poller(kMainTimerMs, this)) 
     }
     alarmLayout->addStretch();
 
-    using controls::PushCheckButton;
+    using ui::PushCheckButton;
     Check_Log = new PushCheckButton(QStringLiteral("Collect Data To Excel"));
     Check_cfg = new PushCheckButton(QStringLiteral("Configure"));
     Check_sim = new PushCheckButton(QStringLiteral("Simulation"));
@@ -147,8 +141,7 @@ MainWindow::MainWindow() : tmrCharts_(new platform::Poller(kMainTimerMs, this)) 
 
     auto *charts = new QHBoxLayout;
     for (int i = 0; i < 2; ++i) {
-        chartModels_[i] = new StripChartModel(this);
-        chartViews_[i] = new StripChartView(chartModels_[i]);
+        chartViews_[i] = new StripChartView(&shared::mainChart(i));
         chartViews_[i]->setMinimumSize(380, 260);
         lblXaxis[i] = new QLabel(QStringLiteral("TIME (secs)"));
         lblXaxis[i]->setTextFormat(Qt::PlainText);
@@ -176,7 +169,7 @@ MainWindow::MainWindow() : tmrCharts_(new platform::Poller(kMainTimerMs, this)) 
     connect(Check_Sen_Q, &PushCheckButton::activated, this,
             [] { PasswordDialog::Start_Dialog(kMainWindowCaller, RouteCode::SenQ); });
     connect(Check_reset_total, &PushCheckButton::activated, this,
-            [] { ResetTotalAndElapsedTime(); });
+            [] { shared::ResetTotalAndElapsedTime(); });
     connect(Check_chart, &PushCheckButton::activated, this, &MainWindow::openChartWindows);
     connect(Command_print_log, &QPushButton::clicked, this, [] { link::PrintComLog(); });
 
@@ -196,25 +189,28 @@ MainWindow::~MainWindow() {
     }
 }
 
+StripChartModel &MainWindow::chartMain(int i) {
+    return shared::mainChart(i);
+}
+
 bool MainWindow::startUp() {
     if (const QString problem = platform::accessFileProblem(); !problem.isEmpty()) {
         platform::messageBox(problem, platform::Buttons::Ok, platform::Icon::Exclamation);
     }
-    shared::SharedState &st = shared::state();
-    setWindowTitle(shared::VersionCaption());
+    setVersionCaption(QString());
 
     platform::SerialPort *port = link::linkState().MSComm1;
     if (port != nullptr) {
         if (port->isOpen()) {
             port->close();
         }
-        port->setSettings(kLineSettings);
+        port->setSettings(link::kLineSettings);
     }
 
     // The port window searches for the meter; the start-up waits until the
     // user has confirmed a port (or closed the window, which ends the program).
     if (portWindow_ == nullptr) {
-        portWindow_ = new link::PortWindow;
+        portWindow_ = new portwindow::PortWindow;
         windows().adopt(WindowNames::PortSelect, portWindow_);
     }
     portWindow_->load();
@@ -224,45 +220,25 @@ bool MainWindow::startUp() {
         return false;
     }
 
-    QString reply;
-    st.MeterVersion.clear();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (link::MeterTransaction(QStringLiteral("R 023\r"), reply)) {
-            st.MeterVersion = reply.mid(4);
-            break;
-        }
-    }
-
     // Model gates of the buttons.
-    const double firmware = shared::leadingNumber(st.MeterVersion.mid(6));
-    if (firmware < 3.03) {
+    const shared::MeterIdentification id = shared::IdentifyMeter();
+    if (id.hideZeroCheck) {
         Check_Zero_Nul_Trace->setVisible(false);
     }
-    if (st.MeterVersion.contains(QStringLiteral("KX4B V2"))) {
-        link::MeterTransaction(QStringLiteral("R 277\r"), reply);
-        if (replyInt(reply) > 0) {
-            Check_Zero_Nul_Trace->setVisible(true);
-        }
-    }
-    link::MeterTransaction(QStringLiteral("R 216\r"), reply);
-    st.CurveType = replyInt(reply);
-    st.CurveSelect = 0;
-    if (st.CurveType == 3) {
-        link::MeterTransaction(QStringLiteral("R 211\r"), reply);
-        st.CurveSelect = replyInt(reply);
+    if (id.showZeroCheck) {
+        Check_Zero_Nul_Trace->setVisible(true);
     }
     MainLoopState &loop = mainLoopState();
-    link::MeterTransaction(QStringLiteral("R 124\r"), reply);
-    loop.SimLockValue = replyInt(reply);
+    loop.SimLockValue = id.simulationLock;
     if (loop.SimLockValue > 0) {
         Check_sim->setVisible(false);
     }
 
     for (int i = 0; i < 2; ++i) {
-        lblXaxis[i]->setText(initMainCharts(i, *chartModels_[i]));
+        lblXaxis[i]->setText(initMainCharts(i, shared::mainChart(i)));
         lblXaxis[i]->setVisible(true);
     }
-    shared::initSharedTables(st.MeterVersion);
+    shared::initSharedTables(shared::meter().MeterVersion);
     loop.PulseOptionIndex = 0;
     initUpdateRates();
     tmrCharts_->setInterval(kMainTimerMs);
@@ -271,22 +247,22 @@ bool MainWindow::startUp() {
 }
 
 void MainWindow::initUpdateRates() {
-    shared::SharedState &st = shared::state();
+    std::array<shared::ChartSettings, 2> &charts = shared::charts();
     for (int i = 0; i < 2; ++i) {
-        st.charts[i].ChartSampleTime = chartSampleSetting(i);
-        st.charts[i].EditSampleTime = st.charts[i].ChartSampleTime;
+        charts[i].ChartSampleTime = shared::settings::chartSampleTime(i).read();
+        charts[i].EditSampleTime = charts[i].ChartSampleTime;
     }
     MainLoopState &loop = mainLoopState();
     loop.ValueRefreshPeriod = 0.5;
     const qint64 now = platform::monotonicMs();
     for (int i = 0; i < 2; ++i) {
-        st.charts[i].MainChartNextDue = now + periodMs(st.charts[i].ChartSampleTime);
+        charts[i].MainChartNextDue = now + periodMs(charts[i].ChartSampleTime);
     }
     loop.ValueNextDue = now + periodMs(loop.ValueRefreshPeriod);
 }
 
 void MainWindow::mainLoopTick() {
-    shared::SharedState &st = shared::state();
+    shared::WindowFlags &st = shared::flags();
     if (!st.CommEnabled || exiting_ || loopWorkRunning_) {
         return;
     }
@@ -311,22 +287,22 @@ void MainWindow::mainLoopTick() {
     }
 
     for (int i = 0; i < 2; ++i) {
-        shared::ChartSettings &c = st.charts[i];
+        shared::ChartSettings &c = shared::charts()[i];
         if (takeSample(platform::monotonicMs(), c.MainChartNextDue, periodMs(c.ChartSampleTime)) &&
             !st.MainPollPaused && !exiting_) {
             ++chartSamples_;
-            UpdateMainChart(i, *chartModels_[i]);
+            UpdateMainChart(i, shared::mainChart(i));
         }
     }
 
     for (int i = 0; i < 2; ++i) {
-        shared::ChartSettings &c = st.charts[i];
+        shared::ChartSettings &c = shared::charts()[i];
         if (!c.ChartSetupOpen) {
             continue;
         }
         if (takeSample(platform::monotonicMs(), c.PreviewNextDue, periodMs(c.EditSampleTime)) &&
             !st.MainPollPaused && !exiting_) {
-            auto *preview = dynamic_cast<ChartPreview *>(
+            auto *preview = dynamic_cast<ui::ChartPreview *>(
                 windows().loaded(i == 0 ? WindowNames::Chart1 : WindowNames::Chart2));
             if (preview != nullptr) {
                 c.ChartPreviewIdle = false;
@@ -349,15 +325,17 @@ void MainWindow::mainLoopTick() {
 }
 
 void MainWindow::refreshValues() {
-    const shared::SharedState &st = shared::state();
-    updateUnits();
-    TxtFlow->setText(readParamAuto(0, 0) + QLatin1Char(' ') + flowUnitForDisplay());
-    TxtTemperature->setText(readParamAuto(12, 10) + QLatin1Char(' ') + tempUnitForDisplay());
+    const shared::MeterIdentity &st = shared::meter();
+    shared::UpdateUnits();
+    TxtFlow->setText(shared::ReadParamAuto(0, 0) + QLatin1Char(' ') + shared::flowUnitByCode());
+    TxtTemperature->setText(shared::ReadParamAuto(12, 10) + QLatin1Char(' ') +
+                            shared::tempUnitByCode());
     const bool second = st.CurveType == 3 && st.CurveSelect == 1;
     const int totalPrm = second ? 214 : 20;
     const int elapsedPrm = second ? 215 : 21;
-    txtTotal->setText(readParamAuto(totalPrm, 8) + QLatin1Char(' ') + totalUnitForDisplay());
-    txtElapsedTime->setText(readParamText(elapsedPrm, 14) + QStringLiteral(" Hr"));
+    txtTotal->setText(shared::ReadParamAuto(totalPrm, 8) + QLatin1Char(' ') +
+                      shared::currentUnits().TotalUnitName);
+    txtElapsedTime->setText(shared::ReadParamText(elapsedPrm, 14) + QStringLiteral(" Hr"));
     Frame_total->setTitle(second ? QStringLiteral("Total #2") : QStringLiteral("Total"));
     Frame_elapsed_time->setTitle(second ? QStringLiteral("Elapsed Time #2")
                                         : QStringLiteral("Elapsed Time"));
@@ -367,7 +345,7 @@ void MainWindow::refreshValues() {
 
 void MainWindow::UpdateMainAlarms() {
     link::LinkState &ls = link::linkState();
-    const bool ok = link::MeterTransaction(QStringLiteral("R 106\r"), ls.MeterReply);
+    const bool ok = link::MeterTransaction(link::readRequest(106), ls.MeterReply);
     AlarmLines lines = alarmLines();
     applyAlarmReply(ok, ls.MeterReply, lines);
     for (int k = 0; k < kAlarmLineCount; ++k) {
@@ -386,13 +364,13 @@ AlarmLines MainWindow::alarmLines() const {
 void MainWindow::openChartWindows() {
     // The chart setup windows come with their own part of the program;
     // until they are plugged in the button does nothing.
-    WindowRegistry &reg = windows();
+    ui::WindowRegistry &reg = windows();
     if (!reg.isRegistered(WindowNames::Chart1) || !reg.isRegistered(WindowNames::Chart2)) {
         return;
     }
     if (QScreen *screen = this->screen()) {
         const int targetTop =
-            screen->geometry().height() - frameGeometry().height() - 300 / kTwipsPerPixel;
+            screen->geometry().height() - frameGeometry().height() - ui::pixelsFromTwips(300);
         const QPoint at = frameGeometry().topLeft();
         if (at.x() != 0 && at.y() != targetTop) {
             hide();
@@ -400,13 +378,13 @@ void MainWindow::openChartWindows() {
             show();
         }
     }
-    shared::SharedState &st = shared::state();
+    std::array<shared::ChartSettings, 2> &charts = shared::charts();
     QWidget *chart1 = reg.window(WindowNames::Chart1);
     if (chart1 == nullptr) {
         return;
     }
     chart1->hide();
-    if (!st.charts[0].ChartSetupOpen) {
+    if (!charts[0].ChartSetupOpen) {
         chart1->show();
     }
     chart1->move(0, 0);
@@ -416,7 +394,7 @@ void MainWindow::openChartWindows() {
         return;
     }
     chart2->hide();
-    if (!st.charts[1].ChartSetupOpen) {
+    if (!charts[1].ChartSetupOpen) {
         chart2->show();
     }
     chart2->move(chart1->frameGeometry().left() + chart1->frameGeometry().width(),
@@ -430,27 +408,17 @@ void MainWindow::exitSequence() {
     }
     exiting_ = true;
     tmrCharts_->setEnabled(false);
-    // From here on only the three requests below go out; a request already
-    // on the wire (the close came during its reply wait) finishes first.
-    link::BeginExit();
+    // From here on only the exit requests go out; a request already on the
+    // wire (the close came during its reply wait) finishes first.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QString reply;
-    // Log in at the factory level so that the halt is accepted; without a
-    // factory code on this computer only the other two requests go out.
-    const QString factory = platform::accessCodes().factoryAccessCode;
-    if (!factory.isEmpty()) {
-        link::SendExitCommand(QStringLiteral("S 24 ") + factory + QStringLiteral("\r"), reply);
-    }
-    link::SendExitCommand(QStringLiteral("S 57 4\r"), reply);
-    // An invalid password drops the meter's access level.
-    link::SendExitCommand(QStringLiteral("S 24 ?\r"), reply);
+    shared::SendExitSequence();
     QGuiApplication::restoreOverrideCursor();
     if (programEnd_) {
         programEnd_();
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent *event) {
+void MainWindow::closeBox(QCloseEvent *event) {
     // The close box: the program ends by the exit sequence, not by unloading.
     event->ignore();
     exitSequence();
@@ -458,7 +426,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 
 void MainWindow::changeEvent(QEvent *event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        shared::state().WinUserName = platform::userName();
+        shared::flags().WinUserName = platform::userName();
     }
     QWidget::changeEvent(event);
 }

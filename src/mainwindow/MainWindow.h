@@ -4,11 +4,11 @@
 // with live values, alarm panel and strip charts, the routing buttons and the
 // exit sequence of its close box.
 
-#include <QWidget>
 #include <array>
 #include <functional>
 
-#include "Alarms.h"
+#include "mainwindow/Alarms.h"
+#include "ui/TopLevelWindow.h"
 
 class QGroupBox;
 class QLabel;
@@ -18,19 +18,23 @@ class QPushButton;
 namespace kestiva::platform {
 class Poller;
 }
-namespace kestiva::controls {
+namespace kestiva::ui {
 class PushCheckButton;
-}
-namespace kestiva::link {
+class StripChartView;
+}  // namespace kestiva::ui
+namespace kestiva::portwindow {
 class PortWindow;
+}
+namespace kestiva::shared {
+class StripChartModel;
 }
 
 namespace kestiva::mainwindow {
 
-class StripChartModel;
-class StripChartView;
+using shared::StripChartModel;
+using ui::StripChartView;
 
-class MainWindow : public QWidget {
+class MainWindow : public ui::TopLevelWindow {
     Q_OBJECT
 public:
     MainWindow();
@@ -63,9 +67,9 @@ public:
     // The main timer; the simulation and factory windows switch it off and on.
     platform::Poller &tmrCharts() { return *tmrCharts_; }
 
-    StripChartModel &chartMain(int i) { return *chartModels_[i & 1]; }
+    StripChartModel &chartMain(int i);
     StripChartView *chartView(int i) const { return chartViews_[i & 1]; }
-    link::PortWindow *portWindow() const { return portWindow_; }
+    portwindow::PortWindow *portWindow() const { return portWindow_; }
     AlarmLines alarmLines() const;
 
     // Counters for the benchmark: value refreshes and chart samples taken.
@@ -83,19 +87,19 @@ public:
     QGroupBox *Frame2;
     std::array<QLabel *, kAlarmLineCount> lblAlarms{};
     std::array<QLabel *, 2> lblXaxis{};
-    controls::PushCheckButton *Check_Log;
-    controls::PushCheckButton *Check_cfg;
-    controls::PushCheckButton *Check_sim;
-    controls::PushCheckButton *Check_Zero_Nul_Trace;
-    controls::PushCheckButton *Check_Sen_Q;
-    controls::PushCheckButton *Check_reset_total;
-    controls::PushCheckButton *Check_chart;
+    ui::PushCheckButton *Check_Log;
+    ui::PushCheckButton *Check_cfg;
+    ui::PushCheckButton *Check_sim;
+    ui::PushCheckButton *Check_Zero_Nul_Trace;
+    ui::PushCheckButton *Check_Sen_Q;
+    ui::PushCheckButton *Check_reset_total;
+    ui::PushCheckButton *Check_chart;
     QPushButton *Command_print_log;  // hidden
     QLineEdit *text_comm_error;      // hidden
     QLabel *Label1;                  // hidden
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void closeBox(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -104,9 +108,8 @@ private:
     void openChartWindows();
 
     platform::Poller *tmrCharts_;
-    std::array<StripChartModel *, 2> chartModels_{};
     std::array<StripChartView *, 2> chartViews_{};
-    link::PortWindow *portWindow_ = nullptr;
+    portwindow::PortWindow *portWindow_ = nullptr;
     std::function<void()> programEnd_;
     bool exiting_ = false;
     bool loopWorkRunning_ = false;  // a tick's refresh or samples are under way

@@ -1,4 +1,4 @@
-#include "PasswordDialog.h"
+#include "mainwindow/PasswordDialog.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -6,13 +6,17 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "PushCheckButton.h"
-#include "Routing.h"
-#include "WindowRegistry.h"
+#include "mainwindow/Routing.h"
 #include "platform/Prompts.h"
+#include "shared/MeterAccess.h"
 #include "shared/SharedState.h"
+#include "ui/PushCheckButton.h"
+#include "ui/WindowRegistry.h"
 
 namespace kestiva::mainwindow {
+
+using ui::windows;
+namespace WindowNames = ui::WindowNames;
 
 namespace {
 
@@ -29,7 +33,7 @@ void enableMainWindow() {
 
 }  // namespace
 
-PasswordDialog::PasswordDialog() {
+PasswordDialog::PasswordDialog() : ui::TopLevelWindow(ui::WindowNames::PasswordEntry) {
     // Fixed dialog border, no minimise or maximise box, not in the task bar,
     // above every other window.
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -41,7 +45,7 @@ PasswordDialog::PasswordDialog() {
     Text_Password->setEchoMode(QLineEdit::Password);
     // Every typed character shows as "*", whatever the style would draw.
     Text_Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    Check_Enter = new controls::PushCheckButton(QStringLiteral("OK"), this);
+    Check_Enter = new ui::PushCheckButton(QStringLiteral("OK"), this);
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label_Password_Entry, 0, 0);
     grid->addWidget(Text_Password, 0, 1);
@@ -49,8 +53,7 @@ PasswordDialog::PasswordDialog() {
     grid->setSizeConstraint(QLayout::SetFixedSize);
     resize(344, 150);
     connect(Text_Password, &QLineEdit::returnPressed, this, &PasswordDialog::CheckPassword);
-    connect(Check_Enter, &controls::PushCheckButton::activated, this,
-            &PasswordDialog::CheckPassword);
+    connect(Check_Enter, &ui::PushCheckButton::activated, this, &PasswordDialog::CheckPassword);
 }
 
 PasswordDialog *PasswordDialog::current() {
@@ -58,7 +61,7 @@ PasswordDialog *PasswordDialog::current() {
 }
 
 void PasswordDialog::Start_Dialog(int callerFormIndex, int nextFormIndex) {
-    if (shared::state().PasswordAccepted) {
+    if (shared::access().PasswordAccepted) {
         OpenNextForm(nextFormIndex);  // the dialog is never shown
         return;
     }
@@ -75,9 +78,7 @@ void PasswordDialog::Start_Dialog(int callerFormIndex, int nextFormIndex) {
     }
     dialog->adjustSize();
     if (main != nullptr) {
-        const QRect m = main->frameGeometry();
-        dialog->move(m.left() + m.width() / 2 - dialog->width() / 2,
-                     m.top() + m.height() / 2 - dialog->height() / 2);
+        dialog->centreOn(main);
     }
     dialog->show();
     dialog->raise();
@@ -90,7 +91,7 @@ void PasswordDialog::showEvent(QShowEvent *event) {
 }
 
 void PasswordDialog::CheckPassword() {
-    if (checking_ || unloaded_) {
+    if (checking_ || unloading()) {
         return;  // a second Enter while the meter is being asked
     }
     checking_ = true;
@@ -99,15 +100,15 @@ void PasswordDialog::CheckPassword() {
     QPointer<PasswordDialog> self(this);
     const int caller = caller_;
     const int next = next_;
-    const bool accepted = SendPassword(Text_Password->text());
-    if (!self || unloaded_) {
+    const bool accepted = shared::SendPassword(Text_Password->text());
+    if (!self || unloading()) {
         // Closed with its close box while the meter was being asked: the
         // close routes nothing and has already enabled the main window.
         return;
     }
     hide();
     if (accepted) {
-        shared::state().PasswordAccepted = true;
+        shared::access().PasswordAccepted = true;
         if (caller == kMainWindowCaller) {
             enableMainWindow();
         }
@@ -122,22 +123,11 @@ void PasswordDialog::CheckPassword() {
     }
 }
 
-void PasswordDialog::unload() {
-    if (unloaded_) {
-        return;
-    }
-    unloaded_ = true;
+void PasswordDialog::aboutToUnload() {
     enableMainWindow();  // whatever the caller code
     if (currentDialog() == this) {
         currentDialog() = nullptr;
     }
-    hide();
-    deleteLater();
-}
-
-void PasswordDialog::closeEvent(QCloseEvent *event) {
-    event->accept();
-    unload();
 }
 
 }  // namespace kestiva::mainwindow

@@ -4,18 +4,19 @@
 // between Start_Dialog and the end of CheckPassword (or its close box).
 
 #include <QPointer>
-#include <QWidget>
+
+#include "ui/TopLevelWindow.h"
 
 class QLabel;
 class QLineEdit;
 
-namespace kestiva::controls {
+namespace kestiva::ui {
 class PushCheckButton;
 }
 
 namespace kestiva::mainwindow {
 
-class PasswordDialog : public QWidget {
+class PasswordDialog : public ui::TopLevelWindow {
     Q_OBJECT
 public:
     // The only way in. Once a password was accepted in this run it routes at
@@ -32,23 +33,21 @@ public:
 
     QLabel *Label_Password_Entry;
     QLineEdit *Text_Password;
-    controls::PushCheckButton *Check_Enter;
+    ui::PushCheckButton *Check_Enter;
 
     int callerFormIndex() const { return caller_; }
     int nextFormIndex() const { return next_; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void aboutToUnload() override;
     void showEvent(QShowEvent *event) override;
 
 private:
     PasswordDialog();
-    void unload();
 
     int caller_ = 0;
     int next_ = 0;
     bool checking_ = false;
-    bool unloaded_ = false;
 };
 
 }  // namespace kestiva::mainwindow

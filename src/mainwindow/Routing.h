@@ -1,6 +1,6 @@
 #pragma once
-// The meter password and the routing codes by which the main window opens
-// the other windows.
+// The routing codes by which the main window opens the other windows (the
+// password exchange itself is shared/MeterAccess.h).
 
 #include <QString>
 
@@ -26,25 +26,5 @@ QString routeWindowName(int code, const QString &enteredPassword, const QString 
 // Acts on a routing code (OpenNextForm): shows its window (when plugged in),
 // requests the simulation window (16) or resets the total (18).
 void OpenNextForm(int nextFormIndex);
-
-// The access level in a reply to "R 017" (the number from its sixth
-// character; 0 for an empty or non-numeric reply).
-int accessLevelFromReply(const QString &reply);
-
-// Tries one password with the meter ("S 024 " + password, then "R 017"); the
-// password is stored as EnteredPassword first. "No Answer Detected" when the
-// meter does not answer the password. True when the access level is not 0.
-bool SendPassword(const QString &password);
-
-// The main window's own prompt: asks "Enter Password:" (masked) when no
-// password is known, sends it and reads the access level into AccessLevel.
-// A refusal shows "Wrong password" and forgets the password ("-").
-bool EnterAndCheckPassword();
-
-// The "Reset Total and Elapsed Time" button's action.
-void ResetTotalAndElapsedTime();
-
-// True when EnteredPassword holds no known password ("" or "-").
-bool noPasswordKnown();
 
 }  // namespace kestiva::mainwindow

@@ -1,7 +1,7 @@
 #pragma once
 // The prompt service on Qt's standard dialogs (message box, input dialog).
 
-#include "Prompts.h"
+#include "platform/Prompts.h"
 
 namespace kestiva::platform {
 

@@ -1,6 +1,6 @@
-#include "SerialPort.h"
+#include "platform/SerialPort.h"
 
-#include "Settings.h"
+#include "platform/Settings.h"
 
 #include <QFileInfo>
 #include <QSerialPort>

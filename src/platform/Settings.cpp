@@ -1,4 +1,6 @@
-#include "Settings.h"
+#include "platform/Settings.h"
+
+#include "platform/Numbers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,29 +91,6 @@ bool othersMayUse(const QString &path) {
 #endif
 }
 
-// The leading number of a stored text; none when the text does not start
-// with one (blanks before it aside).
-std::optional<double> leadingNumber(const QString &text) {
-    qsizetype i = 0;
-    while (i < text.size() &&
-           (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) {
-        ++i;
-    }
-    // from_chars takes no "+" and reads "." as the point whatever the locale.
-    if (i < text.size() && text[i] == u'+' && i + 1 < text.size() && text[i + 1] != u'-') {
-        ++i;
-    }
-    const QByteArray bytes = text.mid(i).toLatin1();
-    double value = 0;
-    const auto [end, ec] =
-        std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
-    (void)end;
-    if (ec != std::errc()) {
-        return std::nullopt;  // no number, or beyond a double
-    }
-    return value;
-}
-
 }  // namespace
 
 QString Settings::applicationName() {
@@ -156,7 +135,7 @@ QString Settings::get(const QString &section, const QString &key, const QString 
 
 double Settings::getNumber(const QString &section, const QString &key, double defaultValue,
                            double min, double max) {
-    const std::optional<double> value = leadingNumber(get(section, key));
+    const std::optional<double> value = parseLeadingNumber(get(section, key));
     if (!value || !std::isfinite(*value) || *value < min || *value > max) {
         return defaultValue;
     }

@@ -1,4 +1,4 @@
-#include "Captions.h"
+#include "shared/Captions.h"
 
 #include "platform/Prompts.h"
 

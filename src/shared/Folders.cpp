@@ -1,4 +1,4 @@
-#include "Folders.h"
+#include "shared/Folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Formats.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
+#include "shared/Formats.h"
 
 namespace kestiva::shared {
 

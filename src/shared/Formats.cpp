@@ -1,6 +1,4 @@
-#include "Formats.h"
-
-#include "link/Link.h"
+#include "shared/Formats.h"
 
 #include <algorithm>
 #include <charconv>
@@ -181,10 +179,6 @@ QString numberText(double value) {
         out += d.digits;
     }
     return QString::fromLatin1(out);
-}
-
-double leadingNumber(const QString &text) {
-    return link::LeadingNumber(text);  // the one reading of the protocol's numbers
 }
 
 QString formatNumber(double value, const QString &pattern, const QLocale &locale) {

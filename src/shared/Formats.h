@@ -6,8 +6,8 @@
 //    ("S 102 " + numberText(v)); always "." as the point, whatever the locale.
 //  - formatNumber: a display pattern such as "0.##" or "000", written with the
 //    decimal separator of the user's locale.
-//  - leadingNumber: the number at the start of a reply value, read with "."
-//    as the point, whatever the locale.
+//  - platform::LeadingNumber (platform/Numbers.h): the number at the start
+//    of a reply value, read with "." as the point, whatever the locale.
 
 #include <QDateTime>
 #include <QLocale>
@@ -26,15 +26,6 @@ namespace kestiva::shared {
 //   1/3 -> " .333333333333333".
 // Not-a-number gives "NaN", infinities " Inf" and "-Inf".
 QString numberText(double value);
-
-// The leading number of a text: leading blanks and tabs skipped, an optional
-// sign, digits with an optional "." (never the locale's separator) and an
-// optional exponent ("e" or "d", either case, with optional sign; ignored when
-// no digit follows it). Whatever follows the number is ignored. An empty or
-// non-numeric text gives 0, and so does a number outside the range of a double.
-//   " 12.5 SCFM" -> 12.5, "1.5e3" -> 1500, "12abc" -> 12, "-.5" -> -0.5,
-//   "" -> 0, "abc" -> 0, "1e" -> 1.
-double leadingNumber(const QString &text);
 
 // The value written with a display pattern made of "0" (a digit always
 // shown), "#" (a digit shown only when significant) and at most one "." (the

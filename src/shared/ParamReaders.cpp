@@ -1,15 +1,16 @@
-#include "ParamReaders.h"
+#include "shared/ParamReaders.h"
 
 #include <QLocale>
 #include <QScopeGuard>
 #include <cmath>
 
-#include "Formats.h"
-#include "ParamTables.h"
-#include "SharedState.h"
-#include "UnitNames.h"
 #include "link/Link.h"
+#include "platform/Numbers.h"
 #include "platform/Prompts.h"
+#include "shared/Formats.h"
+#include "shared/ParamTables.h"
+#include "shared/SharedState.h"
+#include "shared/UnitNames.h"
 
 namespace kestiva::shared {
 
@@ -26,7 +27,7 @@ const QString kNaN = QStringLiteral("NaN");
 // the question is off.
 void askNanQuestion(const QString &reply, int prm) {
     static bool questionOpen = false;
-    if (state().NanDetectOff || questionOpen || !reply.contains(kNaN)) {
+    if (flags().NanDetectOff || questionOpen || !reply.contains(kNaN)) {
         return;
     }
     questionOpen = true;
@@ -34,7 +35,7 @@ void askNanQuestion(const QString &reply, int prm) {
     const platform::Answer answer =
         platform::messageBox(nanQuestionText(prm), platform::Buttons::YesNo);
     if (answer == platform::Answer::Yes) {
-        state().NanDetectOff = true;
+        flags().NanDetectOff = true;
     }
 }
 
@@ -86,7 +87,7 @@ bool unitForRow(int row, QString *unit) {
 
 // The unit code in the two characters from the reply's sixth on.
 int unitCodeOfReply(const QString &reply) {
-    return static_cast<int>(std::lround(leadingNumber(reply.mid(5, 2))));
+    return static_cast<int>(std::lround(platform::LeadingNumber(reply.mid(5, 2))));
 }
 
 }  // namespace
@@ -94,6 +95,30 @@ int unitCodeOfReply(const QString &reply) {
 CurrentUnits &currentUnits() {
     static CurrentUnits units;
     return units;
+}
+
+QString flowUnitByCode() {
+    return unitNames().flowName(currentUnits().FlowUnitIndex);
+}
+
+QString totalUnitByCode() {
+    return unitNames().totalName(currentUnits().FlowUnitIndex);
+}
+
+QString velocityUnitByCode() {
+    return unitNames().velocityName(currentUnits().FlowUnitIndex);
+}
+
+QString areaUnitByCode() {
+    return unitNames().areaName(currentUnits().FlowUnitIndex);
+}
+
+QString tempUnitByCode() {
+    return unitNames().tempName(currentUnits().TempUnitIndex);
+}
+
+QString pressUnitByCode() {
+    return unitNames().pressName(currentUnits().PressUnitIndex);
 }
 
 QString nanQuestionText(int prm) {
@@ -126,7 +151,7 @@ double ReadParamValue(int prm) {
     link.RxReply.clear();
 
     QString reply;
-    if (!readExchange(QStringLiteral("R ") + QString::number(prm) + QLatin1Char('\r'), &reply)) {
+    if (!readExchange(link::readRequest(prm, link::Digits::Plain), &reply)) {
         return NoReadingValue;
     }
     askNanQuestion(reply, prm);
@@ -134,7 +159,7 @@ double ReadParamValue(int prm) {
     QString valueText;
     const bool hasValue = replyValueText(reply, &valueText);
     link::ClearInputLen();
-    return hasValue ? leadingNumber(valueText) : NoReadingValue;
+    return hasValue ? platform::LeadingNumber(valueText) : NoReadingValue;
 }
 
 QString ReadParamText(int prm, int row) {
@@ -142,8 +167,7 @@ QString ReadParamText(int prm, int row) {
     link.RxReply.clear();
 
     QString reply;
-    const QString request =
-        QStringLiteral("R ") + formatNumber(prm, QStringLiteral("000")) + QLatin1Char('\r');
+    const QString request = link::readRequest(prm, link::Digits::Three);
     if (!readExchange(request, &reply)) {
         // The reply of a failed exchange is empty.
         return kNoResponse + reply;
@@ -161,7 +185,7 @@ QString ReadParamText(int prm, int row) {
     if (tables.prmByNumber(prm).isText()) {
         result = valueText;
     } else {
-        const double value = leadingNumber(valueText);
+        const double value = platform::LeadingNumber(valueText);
         const QString &pattern = tables.scan(row).DispFormat;
         result = pattern.isEmpty() ? numberText(value) : formatNumber(value, pattern);
         if (QString unit; unitForRow(row, &unit)) {
@@ -187,7 +211,7 @@ QString ReadParamAuto(int prm, int row) {
     if (separator != QLatin1String(".")) {
         text.replace(separator, QLatin1String("."));
     }
-    return formatMainValue(leadingNumber(text));
+    return formatMainValue(platform::LeadingNumber(text));
 }
 
 void UpdateUnits() {
@@ -197,7 +221,7 @@ void UpdateUnits() {
     const UnitNameTables &names = unitNames();
     QString reply;
 
-    if (!readExchange(QStringLiteral("R 022\r"), &reply)) {
+    if (!readExchange(link::readRequest(22), &reply)) {
         return;
     }
     units.FlowUnitIndex = unitCodeOfReply(reply);
@@ -209,13 +233,13 @@ void UpdateUnits() {
     }
 
     // A failed read keeps the code and name the meter last reported.
-    if (readExchange(QStringLiteral("R 038\r"), &reply)) {
+    if (readExchange(link::readRequest(38), &reply)) {
         units.TempUnitIndex = unitCodeOfReply(reply);
         if (units.TempUnitIndex >= 0 && units.TempUnitIndex < kTempUnitCount) {
             units.TempUnitName = names.tempName(units.TempUnitIndex);
         }
     }
-    if (readExchange(QStringLiteral("R 036\r"), &reply)) {
+    if (readExchange(link::readRequest(36), &reply)) {
         units.PressUnitIndex = unitCodeOfReply(reply);
         if (units.PressUnitIndex >= 0 && units.PressUnitIndex < kPressUnitCount) {
             units.PressUnitName = names.pressName(units.PressUnitIndex);

@@ -42,6 +42,16 @@ struct CurrentUnits {
 // The program-wide current units.
 CurrentUnits &currentUnits();
 
+// Unit names straight from the unit-name tables by the current unit codes,
+// so that a window that rewrites the tables' names shows them at once; ""
+// for a code outside its table.
+QString flowUnitByCode();
+QString totalUnitByCode();
+QString velocityUnitByCode();
+QString areaUnitByCode();
+QString tempUnitByCode();
+QString pressUnitByCode();
+
 // Sends "R " and the number without leading zeros. Returns the leading number
 // of the reply's value (the text from its second blank on, "." as the point
 // whatever the locale; 0 when it does not start with a number), or

@@ -1,4 +1,4 @@
-#include "ParamTables.h"
+#include "shared/ParamTables.h"
 
 #include <iterator>
 #include <span>

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "UnitNames.h"
+#include "shared/UnitNames.h"
 
 namespace kestiva::shared {
 

@@ -1,49 +1,74 @@
 #pragma once
-// Program-wide state shared between the windows (one copy for the run).
+// Program-wide state shared between the windows (one copy for the run), in
+// modules by owner. Each module's reset puts it back as at program start;
+// resetProgramState() resets every module of the program at once (tests).
 // The meter link keeps its own state in src/link; the unit names and the
 // parameter tables live with their modules.
 
 #include <QString>
 #include <array>
+#include <functional>
 
 namespace kestiva::shared {
 
+// What the program knows of the connected meter (read at start-up; the
+// configuration windows and the parameter table refresh the curve codes).
+struct MeterIdentity {
+    QString MeterVersion;  // from "R 023", from its fifth character
+    int CurveType = 0;     // parameter 216
+    int CurveSelect = 0;   // parameter 211
+};
+MeterIdentity &meter();
+
+// The meter password as the user gave it, and the level the meter granted.
+struct AccessState {
+    QString EnteredPassword;        // "" at start; "-" means none is known
+    bool PasswordAccepted = false;  // never cleared in the run
+    int AccessLevel = 0;            // the meter's "R 017"
+};
+AccessState &access();
+
+// The flags by which the windows coordinate instead of being modal.
+struct WindowFlags {
+    bool CommEnabled = false;     // the main loop runs once the port is open
+    bool MainPollPaused = false;  // the user configuration window is open
+    bool SimulationRequested = false;
+    bool NanDetectOff = false;  // no reader asks the NaN question again
+    int FileSelectResult = 0;   // the file window's end: 1 Exit, 2 OK
+    QString WinUserName;        // the user's name for default paths (read on activation)
+};
+WindowFlags &flags();
+
+// One main strip chart's committed settings and timing, shared by the main
+// window and the chart setup windows (chart index 0 and 1).
 struct ChartSettings {
     int ChartNumPoints = 20;
     double ChartSampleTime = 2;  // seconds between main-chart samples
     int ChartDataType = 0;       // 0 flow, 1 total, 2 temperature
     int ChartScaleMode = 0;      // 0 percent around the reference, 1 manual, 2 automatic
-    double ChartVerticalMargin = 0.2;
-    double ChartMin = 25;
-    double ChartMax = 50;
+    float ChartVerticalMargin = 0.2F;
+    float ChartMin = 25;
+    float ChartMax = 50;
     double MainChartYMin = 0;  // the applied axis range as computed
     double MainChartYMax = 0;
-    double EditSampleTime = 2;    // preview period of the chart setup window
-    qint64 MainChartNextDue = 0;  // monotonic ms
-    qint64 PreviewNextDue = 0;    // monotonic ms
+    double MainChartLastValue = 0;  // the percent band's reference (set when the chart fills)
+    double EditSampleTime = 2;      // preview period of the chart setup window
+    qint64 MainChartNextDue = 0;    // monotonic ms
+    qint64 PreviewNextDue = 0;      // monotonic ms
     bool ChartSetupOpen = false;
     bool ChartPreviewIdle = true;
 };
+std::array<ChartSettings, 2> &charts();
 
-struct SharedState {
-    QString MeterVersion;           // from "R 023", from its fifth character
-    QString EnteredPassword;        // "" at start; "-" means none is known
-    bool PasswordAccepted = false;  // never cleared in the run
-    int AccessLevel = 0;            // the meter's "R 017"
-    int CurveType = 0;              // parameter 216
-    int CurveSelect = 0;            // parameter 211
-    bool CommEnabled = false;       // the main loop runs once the port is open
-    bool MainPollPaused = false;    // the user configuration window is open
-    bool SimulationRequested = false;
-    bool NanDetectOff = false;
-    int FileSelectResult = 0;  // 1 Exit, 2 OK
-    QString WinUserName;
-    std::array<ChartSettings, 2> charts{};
-};
+// Resets the modules above.
+void resetSharedState();
 
-inline SharedState &state() {
-    static SharedState s;
-    return s;
-}
+// Resets the whole program state: the link's, the shared modules', the unit
+// names and the current units, and whatever the window modules registered
+// with addStateReset(). Tests call it between cases.
+void resetProgramState();
+// Registers a window module's own reset with resetProgramState(); a key
+// registers once (later calls with the same key are ignored).
+void addStateReset(const char *key, std::function<void()> reset);
 
 }  // namespace kestiva::shared

@@ -1,4 +1,4 @@
-#include "TextHelpers.h"
+#include "shared/TextHelpers.h"
 
 #include <iterator>
 

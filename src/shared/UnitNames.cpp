@@ -1,4 +1,4 @@
-#include "UnitNames.h"
+#include "shared/UnitNames.h"
 
 namespace kestiva::shared {
 

@@ -16,11 +16,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "MeterEmulator.h"
-#include "MeterModel.h"
 #include "link/ComLog.h"
 #include "link/Link.h"
+#include "meter-emulator/MeterEmulator.h"
+#include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
+#include "platform/Numbers.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "support/ScriptedPrompts.h"
@@ -278,12 +279,12 @@ private slots:
     void leadingNumberIgnoresLocale() {
         QFETCH(QString, text);
         QFETCH(double, expected);
-        QCOMPARE(link::LeadingNumber(text), expected);
+        QCOMPARE(platform::LeadingNumber(text), expected);
         const CommaNumericLocale comma;
         if (!comma.active()) {
             QSKIP("no locale with a decimal comma installed");
         }
-        QCOMPARE(link::LeadingNumber(text), expected);
+        QCOMPARE(platform::LeadingNumber(text), expected);
     }
 
     // Boundary requests that pass the checks do go out.

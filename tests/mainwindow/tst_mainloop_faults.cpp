@@ -11,23 +11,24 @@
 #include <functional>
 #include <memory>
 
-#include "MainLoop.h"
-#include "MainWindow.h"
-#include "PortWindow.h"
-#include "PushCheckButton.h"
 #include "link/Link.h"
+#include "mainwindow/MainLoop.h"
+#include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "platform/Settings.h"
+#include "portwindow/PortWindow.h"
 #include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
 #include "shared/UnitNames.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
+#include "ui/PushCheckButton.h"
 
 using namespace kestiva;
 using namespace kestiva::mainwindow;
+using namespace kestiva::ui;
 
 namespace {
 
@@ -91,7 +92,7 @@ private:
 void MainLoopFaultsTest::init() {
     settings_ = std::make_unique<test::TempSettings>();
     QVERIFY(settings_->isValid());
-    shared::state() = shared::SharedState();
+    shared::resetSharedState();
     mainLoopState() = MainLoopState();
     shared::currentUnits() = shared::CurrentUnits();
     shared::resetUnitNames();
@@ -135,7 +136,7 @@ void MainLoopFaultsTest::startLoop() {
     QTimer ok;
     ok.setInterval(5);
     connect(&ok, &QTimer::timeout, this, [this, &ok] {
-        link::PortWindow *pw = window_->portWindow();
+        portwindow::PortWindow *pw = window_->portWindow();
         if (pw != nullptr && pw->isVisible() && !pw->searching()) {
             ok.stop();
             pw->Check_Ok->press();
@@ -300,7 +301,7 @@ void MainLoopFaultsTest::oneNanQuestionAtATime() {
     QVERIFY2(readsBeneath >= 3, qPrintable(QString::number(readsBeneath)));
     QVERIFY(allNaN);
     QVERIFY(alarmReads_.size() >= 2);
-    QVERIFY(!shared::state().NanDetectOff);
+    QVERIFY(!shared::flags().NanDetectOff);
 }
 
 QTEST_MAIN(MainLoopFaultsTest)

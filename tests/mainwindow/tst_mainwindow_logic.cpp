@@ -4,21 +4,23 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "Alarms.h"
-#include "MainLoop.h"
-#include "PortSearch.h"
-#include "PushCheckButton.h"
-#include "Routing.h"
-#include "StripChart.h"
-#include "StripChartView.h"
+#include "mainwindow/Alarms.h"
+#include "mainwindow/MainCharts.h"
+#include "mainwindow/MainLoop.h"
+#include "mainwindow/Routing.h"
 #include "platform/Settings.h"
+#include "portwindow/PortSearch.h"
 #include "shared/SharedState.h"
 #include "support/TempSettings.h"
+#include "ui/PushCheckButton.h"
+#include "ui/StripChartView.h"
 
 #include <QValueAxis>
 
 using namespace kestiva;
 using namespace kestiva::mainwindow;
+using namespace kestiva::ui;
+using namespace kestiva::shared;
 
 class MainWindowLogicTest : public QObject {
     Q_OBJECT
@@ -57,7 +59,7 @@ private:
 void MainWindowLogicTest::init() {
     settings_.reset();
     settings_ = std::make_unique<test::TempSettings>();
-    shared::state() = shared::SharedState();
+    shared::resetSharedState();
 }
 
 void MainWindowLogicTest::alarmReplies_data() {
@@ -119,8 +121,8 @@ void MainWindowLogicTest::chartDefaultsFromEmptySettings() {
     StripChartModel chart;
     QCOMPARE(initMainCharts(0, chart), "TIME ( 400.0 secs )");
     QCOMPARE(initMainCharts(1, chart), "TIME ( 400.0 secs )");
-    const auto &c0 = shared::state().charts[0];
-    const auto &c1 = shared::state().charts[1];
+    const auto &c0 = shared::charts()[0];
+    const auto &c1 = shared::charts()[1];
     QCOMPARE(c0.ChartNumPoints, 20);
     QCOMPARE(c0.ChartScaleMode, 2);
     QCOMPARE(c0.ChartDataType, 0);
@@ -199,7 +201,7 @@ void MainWindowLogicTest::chartStoredSettings() {
     platform::Settings::set("Chart Settings", key, stored);
     StripChartModel chart;
     initMainCharts(0, chart);
-    const shared::ChartSettings &c = shared::state().charts[0];
+    const shared::ChartSettings &c = shared::charts()[0];
     const QMap<QString, double> read{{"NumPoints0", c.ChartNumPoints},
                                      {"ChartSampleTime0", c.ChartSampleTime},
                                      {"VerticalMarginFixed0", c.ChartScaleMode},
@@ -220,9 +222,9 @@ void MainWindowLogicTest::chartFirstReadingFillsFlatLine() {
     for (int row = 1; row <= 20; ++row) {
         QCOMPARE(chart.rowValue(row), chartValueText(125.5));
     }
-    QCOMPARE(mainChartLastValue(0), 125.5);
-    QCOMPARE(shared::state().charts[0].MainChartYMin, 125.5);
-    QCOMPARE(shared::state().charts[0].MainChartYMax, 125.5);
+    QCOMPARE(shared::charts()[0].MainChartLastValue, 125.5);
+    QCOMPARE(shared::charts()[0].MainChartYMin, 125.5);
+    QCOMPARE(shared::charts()[0].MainChartYMax, 125.5);
     QCOMPARE(chart.axisMin, 125.5);
 }
 
@@ -255,11 +257,11 @@ void MainWindowLogicTest::chartScrollsAndScales() {
     for (double r : readings) {
         addMainChartReading(0, r, chart);
     }
-    const auto &c = shared::state().charts[0];
+    const auto &c = shared::charts()[0];
     // The margin is single precision, as stored.
     QVERIFY2(qAbs(c.MainChartYMin - yMin) < 1e-6, qPrintable(QString::number(c.MainChartYMin)));
     QVERIFY2(qAbs(c.MainChartYMax - yMax) < 1e-6, qPrintable(QString::number(c.MainChartYMax)));
-    QCOMPARE(mainChartLastValue(0), readings.first());
+    QCOMPARE(shared::charts()[0].MainChartLastValue, readings.first());
     // Filled flat with the first reading, then each reading enters at the
     // last row and the others move one row towards row 1.
     QStringList expected(4, chartValueText(readings.first()));
@@ -280,11 +282,11 @@ void MainWindowLogicTest::chartIgnoresNoReading() {
     addMainChartReading(0, -1e9, chart);
     QVERIFY(chart.isReset());
     addMainChartReading(0, 5, chart);
-    const double yMax = shared::state().charts[0].MainChartYMax;
+    const double yMax = shared::charts()[0].MainChartYMax;
     addMainChartReading(0, -2e9, chart);
     addMainChartReading(0, std::nan(""), chart);
     QCOMPARE(chart.rowValue(20), chartValueText(5));
-    QCOMPARE(shared::state().charts[0].MainChartYMax, yMax);
+    QCOMPARE(shared::charts()[0].MainChartYMax, yMax);
 }
 
 void MainWindowLogicTest::chartGrowsAndFillsEmptyRows() {
@@ -292,7 +294,7 @@ void MainWindowLogicTest::chartGrowsAndFillsEmptyRows() {
     // empty and take the value scrolled before them.
     StripChartModel chart;
     initMainCharts(0, chart);
-    shared::state().charts[0].ChartNumPoints = 4;
+    shared::charts()[0].ChartNumPoints = 4;
     chart.setRowCount(2);
     chart.setRowValue(1, chartValueText(1));
     chart.setRowValue(2, chartValueText(2));
@@ -303,7 +305,7 @@ void MainWindowLogicTest::chartGrowsAndFillsEmptyRows() {
     QCOMPARE(chart.rowValue(2), chartValueText(2));
     QCOMPARE(chart.rowValue(3), chartValueText(2));
     QCOMPARE(chart.rowValue(4), chartValueText(9));
-    QCOMPARE(shared::state().charts[0].MainChartYMin, 2.0);
+    QCOMPARE(shared::charts()[0].MainChartYMin, 2.0);
 }
 
 void MainWindowLogicTest::chartViewGetsAValidRange_data() {
@@ -352,7 +354,7 @@ void MainWindowLogicTest::portSearchOrder() {
     QFETCH(QList<int>, tried);
     QFETCH(int, found);
     QList<int> asked;
-    const int result = link::searchMeterPort(remembered, start, [&](int p) {
+    const int result = portwindow::searchMeterPort(remembered, start, [&](int p) {
         asked << p;
         return p == meterOn;
     });
@@ -361,12 +363,12 @@ void MainWindowLogicTest::portSearchOrder() {
 
     // Without a meter every port up to 255 is asked once after the restart.
     asked.clear();
-    QCOMPARE(link::searchMeterPort(7, 1,
-                                   [&](int p) {
-                                       asked << p;
-                                       return false;
-                                   }),
-             link::kPortNotFound);
+    QCOMPARE(portwindow::searchMeterPort(7, 1,
+                                         [&](int p) {
+                                             asked << p;
+                                             return false;
+                                         }),
+             portwindow::kPortNotFound);
     QCOMPARE(asked.size(), 256);  // 7, then 1 to 255
     QCOMPARE(asked.last(), 255);
 }
@@ -446,10 +448,10 @@ void MainWindowLogicTest::routeNames() {
 }
 
 void MainWindowLogicTest::pushButtonRunsOncePerClick() {
-    controls::PushCheckButton button("Go");
+    ui::PushCheckButton button("Go");
     int runs = 0;
     bool upDuringAction = false;
-    connect(&button, &controls::PushCheckButton::activated, this, [&] {
+    connect(&button, &ui::PushCheckButton::activated, this, [&] {
         ++runs;
         upDuringAction = !button.isChecked();
     });

@@ -15,22 +15,20 @@
 
 #include <sys/stat.h>
 
-#include "MainLoop.h"
-#include "MainWindow.h"
-#include "PasswordDialog.h"
-#include "PortSearch.h"
-#include "PortWindow.h"
-#include "PushCheckButton.h"
-#include "Routing.h"
-#include "StripChart.h"
-#include "WindowRegistry.h"
 #include "link/ComLog.h"
 #include "link/Link.h"
+#include "mainwindow/MainCharts.h"
+#include "mainwindow/MainLoop.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/PasswordDialog.h"
+#include "mainwindow/Routing.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
+#include "portwindow/PortSearch.h"
+#include "portwindow/PortWindow.h"
 #include "shared/Captions.h"
 #include "shared/Formats.h"
 #include "shared/ParamReaders.h"
@@ -38,9 +36,12 @@
 #include "shared/UnitNames.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
+#include "ui/PushCheckButton.h"
+#include "ui/WindowRegistry.h"
 
 using namespace kestiva;
 using namespace kestiva::mainwindow;
+using namespace kestiva::ui;
 using test::Answer;
 
 namespace {
@@ -105,7 +106,7 @@ private slots:
 
 private:
     void mapPorts(const QMap<int, QString> &ports);
-    void pressOkWhenFound(std::function<void(link::PortWindow *)> action = {});
+    void pressOkWhenFound(std::function<void(portwindow::PortWindow *)> action = {});
     bool startWindow(emu::Preset preset = emu::Preset::KX4B_V2,
                      const std::function<void(emu::MeterModel &)> &setUp = {});
     QStringList sentLines() const { return emulator_->receivedLines(); }
@@ -123,7 +124,7 @@ void MainWindowMeterTest::init() {
     settings_ = std::make_unique<test::TempSettings>();
     QVERIFY(settings_->isValid());
     prompts_ = std::make_unique<test::ScriptedPrompts>();
-    shared::state() = shared::SharedState();
+    shared::resetSharedState();
     mainLoopState() = MainLoopState();
     shared::currentUnits() = shared::CurrentUnits();
     shared::resetUnitNames();
@@ -172,11 +173,11 @@ void MainWindowMeterTest::mapPorts(const QMap<int, QString> &ports) {
     QVERIFY(settings_->writeIni(ini));
 }
 
-void MainWindowMeterTest::pressOkWhenFound(std::function<void(link::PortWindow *)> action) {
+void MainWindowMeterTest::pressOkWhenFound(std::function<void(portwindow::PortWindow *)> action) {
     okTimer_ = std::make_unique<QTimer>();
     okTimer_->setInterval(5);
     connect(okTimer_.get(), &QTimer::timeout, this, [this, action] {
-        link::PortWindow *pw = window_ ? window_->portWindow() : nullptr;
+        portwindow::PortWindow *pw = window_ ? window_->portWindow() : nullptr;
         if (pw == nullptr || !pw->isVisible() || pw->searching()) {
             return;
         }
@@ -216,7 +217,7 @@ void MainWindowMeterTest::searchFindsRememberedPort() {
     mapPorts({{7, emulator_->devicePath()}});
     platform::Settings::set("Comm Settings", "USBPort", "7");
     platform::SerialPort &port = *link::linkState().MSComm1;
-    QCOMPARE(link::FindUsbPort(port, 1), 7);
+    QCOMPARE(portwindow::FindUsbPort(port, 1), 7);
     QCOMPARE(sentLines(), QStringList{"R 059"});
     QVERIFY(!port.isOpen());
     QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "7");
@@ -229,7 +230,7 @@ void MainWindowMeterTest::searchRestartsAfterMissOnRememberedPort() {
     silent.addFault({emu::Fault::NoReply});
     mapPorts({{3, emulator_->devicePath()}, {7, silent.devicePath()}});
     platform::Settings::set("Comm Settings", "USBPort", "7");
-    QCOMPARE(link::FindUsbPort(*link::linkState().MSComm1, 5), 3);
+    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 5), 3);
     QCOMPARE(silent.receivedLines().size(), 4);  // four attempts on port 7
     QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "3");
 }
@@ -239,10 +240,10 @@ void MainWindowMeterTest::searchStartsAtPortSetting() {
     emu::MeterEmulator early;
     QVERIFY(early.start());
     mapPorts({{2, early.devicePath()}, {6, emulator_->devicePath()}});
-    QCOMPARE(link::FindUsbPort(*link::linkState().MSComm1, 5), 6);
+    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 5), 6);
     QVERIFY(early.receivedLines().isEmpty());
     platform::Settings::set("Comm Settings", "USBPort", "256");
-    QCOMPARE(link::FindUsbPort(*link::linkState().MSComm1, 5), 6);
+    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 5), 6);
     QVERIFY(early.receivedLines().isEmpty());
 }
 
@@ -252,7 +253,7 @@ void MainWindowMeterTest::searchWithoutMeter() {
     emulator_->addFault({emu::Fault::NoReply});
     mapPorts({});
     prompts_->expectMessage(Answer::Ok, "KX4B USB Port was not found");
-    QCOMPARE(link::FindUsbPort(*link::linkState().MSComm1, 1), link::kPortNotFound);
+    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 1), portwindow::kPortNotFound);
     QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "256");
     QCOMPARE(prompts_->requests.at(0).title, platform::applicationTitle());
 }
@@ -262,7 +263,7 @@ void MainWindowMeterTest::portWindowOkAndInvalidPort() {
     window_ = std::make_unique<MainWindow>();
     prompts_->expectMessage(Answer::Ok, "Invalid Port !");
     bool stayed = false;
-    pressOkWhenFound([&](link::PortWindow *pw) {
+    pressOkWhenFound([&](portwindow::PortWindow *pw) {
         QCOMPARE(pw->Combo_com_select->currentIndex(), 1);  // preselected by the search
         QCOMPARE(pw->Combo_com_select->count(), 101);
         // The entries keep their texts; the tooltip names the resolved device.
@@ -273,7 +274,7 @@ void MainWindowMeterTest::portWindowOkAndInvalidPort() {
                  "/nonexistent/tty100");
         pw->Combo_com_select->setCurrentIndex(0);  // "NONE"
         pw->Check_Ok->press();
-        stayed = pw->isVisible() && !shared::state().CommEnabled;
+        stayed = pw->isVisible() && !shared::flags().CommEnabled;
         pw->Combo_com_select->setCurrentIndex(1);
         pw->Check_Ok->press();
     });
@@ -281,7 +282,7 @@ void MainWindowMeterTest::portWindowOkAndInvalidPort() {
     QVERIFY(stayed);
     QCOMPARE(prompts_->requests.at(0).title, "Com Port Error");
     QCOMPARE(prompts_->requests.at(0).icon, test::Icon::Critical);
-    QVERIFY(shared::state().CommEnabled);
+    QVERIFY(shared::flags().CommEnabled);
     QVERIFY(!window_->portWindow()->isVisible());
     QCOMPARE(platform::Settings::get("Comm Settings", "Port"), "1");
     QCOMPARE(platform::Settings::get("Comm Settings", "checksum_disabled"), "0");
@@ -300,7 +301,7 @@ void MainWindowMeterTest::portWindowLockedDuringSearch() {
     QTimer probe;
     probe.setInterval(20);
     connect(&probe, &QTimer::timeout, this, [&] {
-        link::PortWindow *pw = window_->portWindow();
+        portwindow::PortWindow *pw = window_->portWindow();
         if (pw != nullptr && pw->searching()) {
             lockedSeen = !pw->Check_Ok->isEnabled() && !pw->Combo_com_select->isEnabled();
             pw->Check_Ok->press();
@@ -318,9 +319,9 @@ void MainWindowMeterTest::portWindowLockedDuringSearch() {
 
 void MainWindowMeterTest::portWindowCloseEndsStartUp() {
     window_ = std::make_unique<MainWindow>();
-    pressOkWhenFound([](link::PortWindow *pw) { pw->close(); });
+    pressOkWhenFound([](portwindow::PortWindow *pw) { pw->close(); });
     QVERIFY(!window_->startUp());
-    QVERIFY(!shared::state().CommEnabled);
+    QVERIFY(!shared::flags().CommEnabled);
     QVERIFY(sentLines().size() == 1);  // only the search's "R 059"
 }
 
@@ -335,7 +336,7 @@ void MainWindowMeterTest::portWindowCloseDuringSearch() {
     QTimer probe;
     probe.setInterval(20);
     connect(&probe, &QTimer::timeout, this, [&] {
-        link::PortWindow *pw = window_->portWindow();
+        portwindow::PortWindow *pw = window_->portWindow();
         if (pw != nullptr && pw->searching() && pw->isVisible()) {
             pw->close();
         }
@@ -346,19 +347,19 @@ void MainWindowMeterTest::portWindowCloseDuringSearch() {
     QVERIFY(sentLines().isEmpty());
     QVERIFY(prompts_->requests.isEmpty());
     QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), QString());
-    QVERIFY(!shared::state().CommEnabled);
+    QVERIFY(!shared::flags().CommEnabled);
 }
 
 void MainWindowMeterTest::startUpRequestSequence() {
     QVERIFY(startWindow(emu::Preset::KX4B_V2));
     QCOMPARE(sentLines(), (QStringList{"R 059", "R 023", "R 277", "R 216", "R 124"}));
-    QCOMPARE(shared::state().MeterVersion, " KX4B V2.10");
+    QCOMPARE(shared::meter().MeterVersion, " KX4B V2.10");
     QCOMPARE(window_->windowTitle(), shared::VersionCaption());
     QVERIFY(window_->tmrCharts().interval() == 100);
     QCOMPARE(window_->lblXaxis[0]->text(), "TIME ( 400.0 secs )");
     // The loop's sample period is the other default.
-    QCOMPARE(shared::state().charts[0].ChartSampleTime, 2.0);
-    QCOMPARE(shared::state().charts[1].EditSampleTime, 2.0);
+    QCOMPARE(shared::charts()[0].ChartSampleTime, 2.0);
+    QCOMPARE(shared::charts()[1].EditSampleTime, 2.0);
 }
 
 // The stored sample time of a chart is both its sampling period (default 2 s)
@@ -387,13 +388,13 @@ void MainWindowMeterTest::startUpSamplePeriod() {
 
     const qint64 started = platform::monotonicMs();
     QVERIFY(startWindow());
-    const shared::ChartSettings &chart = shared::state().charts[0];
+    const shared::ChartSettings &chart = shared::charts()[0];
     QCOMPARE(chart.ChartSampleTime, period);
     QCOMPARE(chart.EditSampleTime, period);
     QVERIFY(chart.MainChartNextDue >= started + periodMs(period));
     QCOMPARE(window_->lblXaxis[0]->text(), caption);
     // The other chart keeps its defaults.
-    QCOMPARE(shared::state().charts[1].ChartSampleTime, 2.0);
+    QCOMPARE(shared::charts()[1].ChartSampleTime, 2.0);
     QCOMPARE(window_->lblXaxis[1]->text(), "TIME ( 400,0 secs )");
 }
 
@@ -463,8 +464,8 @@ void MainWindowMeterTest::secondTotalAndParameter124() {
         m.setParam(215, "7.25");
     }));
     window_->show();
-    QCOMPARE(shared::state().CurveType, 3);
-    QCOMPARE(shared::state().CurveSelect, 1);
+    QCOMPARE(shared::meter().CurveType, 3);
+    QCOMPARE(shared::meter().CurveSelect, 1);
     QVERIFY(sentLines().contains("R 211"));
     QVERIFY(!window_->Check_sim->isVisible());
     tickValues();
@@ -514,18 +515,18 @@ void MainWindowMeterTest::silentMeterValues() {
 
 void MainWindowMeterTest::pausedValuesAndNoChartPoint() {
     QVERIFY(startWindow());
-    shared::state().MainPollPaused = true;
+    shared::flags().MainPollPaused = true;
     emulator_->clearLog();
-    shared::state().charts[0].MainChartNextDue = platform::monotonicMs() - 1;
+    shared::charts()[0].MainChartNextDue = platform::monotonicMs() - 1;
     tickValues();
     QCOMPARE(window_->TxtFlow->text(), "      ");
     QCOMPARE(window_->txtElapsedTime->text(), "      ");
     QVERIFY(sentLines().isEmpty());
     QVERIFY(window_->chartMain(0).isReset());
-    QVERIFY(shared::state().charts[0].MainChartNextDue > platform::monotonicMs());
+    QVERIFY(shared::charts()[0].MainChartNextDue > platform::monotonicMs());
 
-    shared::state().MainPollPaused = false;
-    shared::state().charts[0].MainChartNextDue = platform::monotonicMs() - 1;
+    shared::flags().MainPollPaused = false;
+    shared::charts()[0].MainChartNextDue = platform::monotonicMs() - 1;
     window_->mainLoopTick();
     QCOMPARE(window_->chartMain(0).rowCount(), 20);  // the first point fills the chart
     QCOMPARE(window_->chartMain(0).title, "FLOW");
@@ -539,7 +540,7 @@ void MainWindowMeterTest::catchUpAfterStall() {
     mainLoopState().ValueNextDue = now - 3000;
     // A long sample period, so that however slowly the ticks run (sanitizer
     // builds, a loaded machine) no chart falls due a second time.
-    for (auto &chart : shared::state().charts) {
+    for (auto &chart : shared::charts()) {
         chart.ChartSampleTime = 600;
         chart.MainChartNextDue = now - 3000;
     }
@@ -552,7 +553,7 @@ void MainWindowMeterTest::catchUpAfterStall() {
     }
     QVERIFY2(ticks >= 4 && ticks < 40, qPrintable(QString::number(ticks)));
     QCOMPARE(window_->chartSampleCount(), 2);
-    QVERIFY(shared::state().charts[0].MainChartNextDue > now + 1000);
+    QVERIFY(shared::charts()[0].MainChartNextDue > now + 1000);
 
     // Off for a minute: no run of refreshes.
     mainLoopState().ValueNextDue = platform::monotonicMs() - 60000;
@@ -563,7 +564,7 @@ void MainWindowMeterTest::catchUpAfterStall() {
     QVERIFY(window_->valueRefreshCount() - before <= 2);
 
     // Nothing at all until the port is enabled.
-    shared::state().CommEnabled = false;
+    shared::flags().CommEnabled = false;
     emulator_->clearLog();
     tickValues();
     QVERIFY(sentLines().isEmpty());
@@ -616,7 +617,7 @@ void MainWindowMeterTest::passwordAcceptedRoutes() {
     QTest::keyClicks(dialog->Text_Password, kUser);
     QTest::keyClick(dialog->Text_Password, Qt::Key_Return);
     QVERIFY(PasswordDialog::current() == nullptr);
-    QVERIFY(shared::state().PasswordAccepted);
+    QVERIFY(shared::access().PasswordAccepted);
     QVERIFY(window_->isEnabled());
     QVERIFY(shown(WindowNames::UserConfigure));
     QCOMPARE(sentLines(), (QStringList{"S 024 " + kUser, "R 017"}));
@@ -647,10 +648,10 @@ void MainWindowMeterTest::passwordRefused() {
     prompts_->expectMessage(Answer::Ok, "Wrong password");
     PasswordDialog::current()->Check_Enter->press();
     QVERIFY(PasswordDialog::current() == nullptr);
-    QVERIFY(!shared::state().PasswordAccepted);
+    QVERIFY(!shared::access().PasswordAccepted);
     QVERIFY(window_->isEnabled());
     QVERIFY(!shown(WindowNames::UserConfigure));
-    QCOMPARE(shared::state().EnteredPassword, "wrong");
+    QCOMPARE(shared::access().EnteredPassword, "wrong");
     // The next click meets a fresh dialog with an empty box; an empty
     // password goes out as it is.
     window_->Check_cfg->press();
@@ -671,8 +672,8 @@ void MainWindowMeterTest::passwordSilentMeter() {
     prompts_->expectMessage(Answer::Ok, "Wrong password");
     PasswordDialog::current()->Check_Enter->press();
     QVERIFY(window_->isEnabled());
-    QVERIFY(!shared::state().PasswordAccepted);
-    QCOMPARE(shared::state().EnteredPassword, kUser);
+    QVERIFY(!shared::access().PasswordAccepted);
+    QCOMPARE(shared::access().EnteredPassword, kUser);
 }
 
 void MainWindowMeterTest::passwordCloseBox() {
@@ -694,8 +695,8 @@ void MainWindowMeterTest::routingOnceAccepted() {
     plugIn(WindowNames::ZeroCheck);
     plugIn(WindowNames::Simulation);
     QVERIFY(startWindow(emu::Preset::KX4_305));
-    shared::state().PasswordAccepted = true;
-    shared::state().EnteredPassword = "-";
+    shared::access().PasswordAccepted = true;
+    shared::access().EnteredPassword = "-";
     emulator_->clearLog();
     window_->Check_Log->press();
     QVERIFY(PasswordDialog::current() == nullptr);
@@ -707,10 +708,10 @@ void MainWindowMeterTest::routingOnceAccepted() {
     // Simulation opens nothing itself; the next tick hands over the loop.
     window_->tmrCharts().setEnabled(true);
     window_->Check_sim->press();
-    QVERIFY(shared::state().SimulationRequested);
+    QVERIFY(shared::flags().SimulationRequested);
     QVERIFY(!shown(WindowNames::Simulation));
     window_->mainLoopTick();
-    QVERIFY(!shared::state().SimulationRequested);
+    QVERIFY(!shared::flags().SimulationRequested);
     QVERIFY(mainLoopState().SimulationOpen);
     QVERIFY(!window_->tmrCharts().isEnabled());
     QVERIFY(shown(WindowNames::Simulation));
@@ -720,7 +721,7 @@ void MainWindowMeterTest::routingOnceAccepted() {
     window_->tmrCharts().setEnabled(true);
     window_->Check_sim->press();
     window_->mainLoopTick();
-    QVERIFY(!shared::state().SimulationRequested);
+    QVERIFY(!shared::flags().SimulationRequested);
     QVERIFY(window_->tmrCharts().isEnabled());
     window_->tmrCharts().setEnabled(false);
 }
@@ -734,7 +735,7 @@ void MainWindowMeterTest::resetTotal() {
     window_->Check_reset_total->press();
     QVERIFY(prompts_->requests.at(0).masked);
     QCOMPARE(prompts_->requests.at(0).title, platform::applicationTitle());
-    QCOMPARE(shared::state().EnteredPassword, "-");
+    QCOMPARE(shared::access().EnteredPassword, "-");
     QVERIFY(!sentLines().contains("S 57 2"));
 
     // Asked again, accepted: the total is reset.
@@ -742,10 +743,10 @@ void MainWindowMeterTest::resetTotal() {
     emulator_->clearLog();
     window_->Check_reset_total->press();
     QCOMPARE(sentLines(), (QStringList{"S 024 " + kUser, "R 017", "S 57 2"}));
-    QVERIFY(shared::state().AccessLevel > 0);
+    QVERIFY(shared::access().AccessLevel > 0);
 
     // A known password (even one the dialog refused) is not asked again.
-    shared::state().EnteredPassword = "refused-in-dialog";
+    shared::access().EnteredPassword = "refused-in-dialog";
     emulator_->clearLog();
     window_->Check_reset_total->press();
     QCOMPARE(sentLines(), QStringList{"S 57 2"});

@@ -8,10 +8,10 @@
 #include <QTest>
 #include <memory>
 
-#include "ScriptedPrompts.h"
 #include "platform/Prompts.h"
 #include "shared/Captions.h"
 #include "shared/Folders.h"
+#include "support/ScriptedPrompts.h"
 
 using namespace kestiva::shared;
 using kestiva::test::Answer;

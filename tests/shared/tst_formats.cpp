@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Numbers.h"
 #include "shared/Formats.h"
 
 using namespace kestiva::shared;
@@ -83,7 +84,7 @@ void FormatsTest::numberTextReadsBack_data() {
 
 void FormatsTest::numberTextReadsBack() {
     QFETCH(double, value);
-    QCOMPARE(kestiva::shared::leadingNumber(kestiva::shared::numberText(value)), value);
+    QCOMPARE(kestiva::platform::LeadingNumber(kestiva::shared::numberText(value)), value);
 }
 
 void FormatsTest::leadingNumber_data() {
@@ -119,7 +120,7 @@ void FormatsTest::leadingNumber_data() {
 void FormatsTest::leadingNumber() {
     QFETCH(QString, text);
     QFETCH(double, expected);
-    QCOMPARE(kestiva::shared::leadingNumber(text), expected);
+    QCOMPARE(kestiva::platform::LeadingNumber(text), expected);
 }
 
 void FormatsTest::formatNumber_data() {

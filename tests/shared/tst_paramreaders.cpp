@@ -8,9 +8,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "MeterEmulator.h"
-#include "MeterModel.h"
 #include "link/Link.h"
+#include "meter-emulator/MeterEmulator.h"
+#include "meter-emulator/MeterModel.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
@@ -98,7 +98,7 @@ private slots:
         emu_->model().applyPreset(emu::Preset::KX4B_V2);
         emu_->clearLog();
         linkState().CommBusy = false;
-        shared::state().NanDetectOff = false;
+        shared::flags().NanDetectOff = false;
         currentUnits() = shared::CurrentUnits();
         currentUnits().FlowUnitName = QStringLiteral("SCFM");
         currentUnits().TempUnitName = QStringLiteral("Deg F");
@@ -231,7 +231,7 @@ private slots:
                                 "Do you want to disable Nan Detect ?"));
         QCOMPARE(prompts.requests[0].title, QStringLiteral("Kestiva"));
         QCOMPARE(prompts.requests[0].buttons, platform::Buttons::YesNo);
-        QCOMPARE(shared::state().NanDetectOff, answer == int(Answer::Yes));
+        QCOMPARE(shared::flags().NanDetectOff, answer == int(Answer::Yes));
 
         // Asked again after No; never again after Yes.
         if (answer == int(Answer::No)) {
@@ -244,12 +244,12 @@ private slots:
 
     void nanDetectOffAsksNothing() {
         test::ScriptedPrompts prompts;
-        shared::state().NanDetectOff = true;
+        shared::flags().NanDetectOff = true;
         emu_->model().setParam(12, QStringLiteral("NaN"));
         QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("0.0 Deg F"));
         QCOMPARE(shared::ReadParamValue(12), 0.0);
         QVERIFY(prompts.requests.isEmpty());
-        QVERIFY(shared::state().NanDetectOff);
+        QVERIFY(shared::flags().NanDetectOff);
     }
 
     // "Nan" (small a, small n) marks the text and counts a communication error.

@@ -16,8 +16,8 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "MeterEmulator.h"
-#include "MeterModel.h"
+#include "meter-emulator/MeterEmulator.h"
+#include "meter-emulator/MeterModel.h"
 
 using namespace kestiva::emu;
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "MeterModel.h"
+#include "meter-emulator/MeterModel.h"
 
 using namespace kestiva::emu;
 

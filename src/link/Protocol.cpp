@@ -1,0 +1,185 @@
+#include "link/Protocol.h"
+
+#include <cmath>
+
+#include "platform/Numbers.h"
+
+namespace kestiva::link {
+
+namespace {
+
+constexpr QChar kCR = u'\r';
+
+// 1-based column of the first blank at or after 1-based column from; 0 when none.
+qsizetype blankColumn(const QString &text, qsizetype from) {
+    const qsizetype i = text.indexOf(u' ', from - 1);
+    return i < 0 ? 0 : i + 1;
+}
+
+double roundedNumber(QStringView text) {
+    return std::rint(platform::LeadingNumber(text));
+}
+
+}  // namespace
+
+QString requestNumber(int prm, Digits digits) {
+    if (digits == Digits::Plain) {
+        return QString::number(prm);
+    }
+    // Three digits after the sign: -1 is "-001" (which the request check refuses).
+    const QString magnitude = QString::number(qAbs(qint64(prm))).rightJustified(3, u'0');
+    return prm < 0 ? u'-' + magnitude : magnitude;
+}
+
+QString readRequest(int prm, Digits digits) {
+    return QStringLiteral("R ") + requestNumber(prm, digits) + kCR;
+}
+
+QString setRequest(int prm, Digits digits, const QString &value) {
+    return QStringLiteral("S ") + requestNumber(prm, digits) + u' ' + value + kCR;
+}
+
+QString actionRequest(int action) {
+    return QStringLiteral("S 57 ") + QString::number(action) + kCR;
+}
+
+bool RequestIsValid(const QString &request, double *number) {
+    if (request.isEmpty() || request.size() > kMaxLineLength) {
+        return false;
+    }
+    // Nothing but printable ASCII before the one final CR: a CR or another
+    // control character inside would put a second line on the wire.
+    const qsizetype bodyLength = request.endsWith(kCR) ? request.size() - 1 : request.size();
+    for (qsizetype i = 0; i < bodyLength; ++i) {
+        const char16_t c = request[i].unicode();
+        if (c < 0x20 || c > 0x7E) {
+            return false;
+        }
+    }
+    if (blankColumn(request, 1) != 2) {
+        return false;
+    }
+    qsizetype b2 = blankColumn(request, 3);
+    if (b2 == 0) {
+        b2 = request.size();
+    }
+    if (b2 > 6 || b2 < 3) {
+        return false;
+    }
+    const double requested = roundedNumber(QStringView(request).mid(2, b2 - 3));
+    if (!(requested <= kMaxParamNumber)) {
+        return false;
+    }
+    if (number != nullptr) {
+        *number = requested;
+    }
+    return true;
+}
+
+bool ReplyComplete(const QString &buffer, bool checksumOn) {
+    const qsizetype cr = buffer.indexOf(kCR);
+    if (cr < 0) {
+        return false;
+    }
+    return !checksumOn || buffer.size() - cr - 1 >= 2;
+}
+
+bool EchoMatches(const QString &reply, QChar verb, double number) {
+    if (reply.isEmpty() || reply[0] != verb || reply.size() > kMaxLineLength) {
+        return false;
+    }
+    if (blankColumn(reply, 1) != 2) {
+        return false;
+    }
+    const qsizetype b2 = blankColumn(reply, 3);
+    if (b2 < 4 || b2 > 6) {
+        return false;
+    }
+    // Columns 3 up to and including the second blank.
+    return roundedNumber(QStringView(reply).mid(2, b2 - 2)) == number;
+}
+
+QString MaskPasswords(const QString &text) {
+    if (text.size() < 3 || text[1] != u' ') {
+        return text;
+    }
+    qsizetype end = 2;
+    while (end < text.size() && text[end] != u' ' && text[end] != kCR) {
+        ++end;
+    }
+    if (end >= text.size() || text[end] != u' ') {
+        return text;
+    }
+    const double param = roundedNumber(QStringView(text).mid(2, end - 2));
+    if (param != 24 && param != 42) {
+        return text;
+    }
+    QString masked = text;
+    for (qsizetype i = end + 1; i < masked.size(); ++i) {
+        if (masked[i] != kCR) {
+            masked[i] = u'*';
+        }
+    }
+    return masked;
+}
+
+unsigned CharChecksumCode(QChar ch) {
+    const char16_t c = ch.unicode();
+    return c <= 0xFF ? c : u'?';
+}
+
+namespace {
+
+unsigned lineXor(const QString &text) {
+    unsigned sum = 0;
+    for (const QChar ch : text) {
+        sum ^= CharChecksumCode(ch);
+        if (ch == kCR) {
+            break;
+        }
+    }
+    return sum;
+}
+
+QString checksumText(unsigned sum) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    return QString(QChar(kDigits[(sum >> 4) & 0xF])) + QChar(kDigits[sum & 0xF]);
+}
+
+}  // namespace
+
+QString CalcChecksum(const QString &text) {
+    return checksumText(lineXor(text));
+}
+
+bool VerifyChecksum(const QString &rawReply, unsigned droppedXor) {
+    return rawReply.size() >= 5 &&
+           rawReply.right(2) == checksumText(lineXor(rawReply) ^ droppedXor);
+}
+
+void StripAtCR(QString &text) {
+    const qsizetype cr = text.indexOf(kCR);
+    if (cr >= 0) {
+        text.truncate(cr);
+    }
+}
+
+int valueColumn(int prm) {
+    const int digits = prm >= 100 ? 3 : (prm >= 10 ? 2 : 1);
+    return 4 + digits;
+}
+
+QString replyFrom(const QString &reply, int column) {
+    return reply.mid(qMax(0, column - 1));
+}
+
+double replyNumber(const QString &reply, int column) {
+    return platform::LeadingNumber(QStringView(reply).mid(qMin<qsizetype>(reply.size(), qMax(0, column - 1))));
+}
+
+int replyInt(const QString &reply, int column) {
+    const double v = std::nearbyint(replyNumber(reply, column));
+    return std::fabs(v) < 2147483647.0 ? static_cast<int>(v) : 0;
+}
+
+}  // namespace kestiva::link

@@ -1,0 +1,103 @@
+#pragma once
+// The meter's line protocol as pure rules, without port or state: how a
+// request is written and checked, when a reply is complete, the echo check,
+// the checksum, the masking of passwords, and where a reply's value stands.
+//
+// A request is a one-letter verb ("R" read, "S" set), a blank, the parameter
+// number, optionally a blank and a value, and CR. The number is written with
+// three digits ("R 023") or plainly ("S 57 2"); which one a request uses is
+// part of its exact text on the wire, so the builders take it explicitly.
+// A reply echoes the verb and the number without leading zeros ("R 23 ..."):
+// its value starts at the fifth character for a one-digit number, the sixth
+// for two digits, the seventh for three.
+
+#include <QString>
+#include <QStringView>
+
+namespace kestiva::link {
+
+// The meter's serial line: 9600 baud, no parity, 8 data bits, 1 stop bit.
+inline const QString kLineSettings = QStringLiteral("9600,n,8,1");
+
+// How long a transaction that finds the link busy, with no transaction of its
+// own call stack holding it, pumps events before it proceeds anyway (the lock
+// is advisory).
+inline constexpr int kCommBusyWaitMs = 250;
+// A reply must be complete this long after the request was sent.
+inline constexpr int kReplyTimeoutMs = 100;
+// Attempts of one transaction, and the pause after each failed one.
+inline constexpr int kAttempts = 4;
+inline constexpr int kRetryPauseMs = 10;
+// Longest request (CR included) and reply (CR excluded) line. The receive
+// handler keeps at most this much of a reply line; the rest of an over-long
+// line, up to its CR, is dropped and counted.
+inline constexpr int kMaxLineLength = 30;
+// Highest parameter number a request may name.
+inline constexpr int kMaxParamNumber = 300;
+
+// ---- Requests ----
+
+// How a request writes its parameter number.
+enum class Digits {
+    Plain,  // "S 57 2", "R 23"
+    Three,  // "R 023", "S 024 "
+};
+
+// The number as the request writes it: 23 -> "23" or "023".
+QString requestNumber(int prm, Digits digits);
+// "R " + number + CR.
+QString readRequest(int prm, Digits digits = Digits::Three);
+// "S " + number + " " + value + CR. The value goes as given: a number from
+// shared::numberText brings its own leading blank ("S 102  12.5").
+QString setRequest(int prm, Digits digits, const QString &value);
+// A meter action: "S 57 " + action + CR.
+QString actionRequest(int action);
+
+// The checks made before a request is sent: one-character verb, first blank at
+// column 2, number ending by column 6 and at most 300, line of at most 30
+// characters, and nothing but printable ASCII before the one final CR. On
+// success *number (when given) holds the requested number, rounded.
+bool RequestIsValid(const QString &request, double *number = nullptr);
+
+// The completion rule of the receive handler: a CR has arrived and, with
+// checksum on, at least two characters follow the first CR.
+bool ReplyComplete(const QString &buffer, bool checksumOn);
+
+// The echo check of a reply line (without its CR) against the request's verb
+// and number: same verb, first blank at column 2, second blank at column 4 to
+// 6, the same number (compared as a number, rounded), at most 30 characters.
+bool EchoMatches(const QString &reply, QChar verb, double number);
+
+// A request or reply text of parameter 24 or 42 (the passwords) with every
+// character after the blank that follows the number, other than CR, written
+// as an asterisk; other texts unchanged. Applied to every logged line.
+QString MaskPasswords(const QString &text);
+
+// Two upper-case hex digits: the XOR of the character codes up to and
+// including the first CR (all of them when there is none).
+QString CalcChecksum(const QString &text);
+
+// True when the raw reply has at least 5 characters and ends in the exact
+// (case-sensitive) checksum of its line. droppedXor is the checksum share of
+// line characters the receive handler dropped (0 when it dropped none).
+bool VerifyChecksum(const QString &rawReply, unsigned droppedXor = 0);
+
+// Cuts text before its first CR; no change when it holds none.
+void StripAtCR(QString &text);
+
+// The checksum share of one character (its 8-bit code; "?" beyond Latin-1).
+unsigned CharChecksumCode(QChar ch);
+
+// ---- Reply values ----
+
+// The column (1-based) at which the value of a reply to parameter prm starts:
+// 5 for a one-digit number, 6 for two digits, 7 for three.
+int valueColumn(int prm);
+// The reply from its column-th character on (columns count from 1).
+QString replyFrom(const QString &reply, int column);
+// The leading number of the reply from its column-th character (0 when none).
+double replyNumber(const QString &reply, int column);
+// The same rounded to the nearest whole number; 0 when it is beyond an int.
+int replyInt(const QString &reply, int column);
+
+}  // namespace kestiva::link

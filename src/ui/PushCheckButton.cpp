@@ -1,0 +1,26 @@
+#include "ui/PushCheckButton.h"
+
+namespace kestiva::ui {
+
+PushCheckButton::PushCheckButton(const QString &caption, QWidget *parent)
+    : QPushButton(caption, parent) {
+    setCheckable(true);
+    connect(this, &QAbstractButton::toggled, this, &PushCheckButton::onToggled);
+}
+
+void PushCheckButton::press() {
+    if (isEnabled()) {
+        click();
+    }
+}
+
+void PushCheckButton::onToggled(bool checked) {
+    if (checked) {
+        // The user pushed it down: let it pop back up; that runs the action.
+        setChecked(false);
+        return;
+    }
+    emit activated();
+}
+
+}  // namespace kestiva::ui

@@ -1,0 +1,27 @@
+#pragma once
+// The program's buttons: a check box drawn as a push button. A click that
+// finds the box checked unchecks it and does nothing else; the uncheck raises
+// the click that runs the action. So one user click runs the action once and
+// the button pops back up before the action starts.
+
+#include <QPushButton>
+
+namespace kestiva::ui {
+
+class PushCheckButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit PushCheckButton(const QString &caption = QString(), QWidget *parent = nullptr);
+
+    // Runs one user click from code (what a test or a hidden duplicate does).
+    void press();
+
+signals:
+    // The action: once per user click, with the button already up again.
+    void activated();
+
+private:
+    void onToggled(bool checked);
+};
+
+}  // namespace kestiva::ui

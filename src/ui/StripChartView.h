@@ -1,0 +1,36 @@
+#pragma once
+// Draws a strip chart's rows with Qt Charts: one line, the value axis as
+// applied (made valid for drawing), the time axis over the rows.
+
+#include <QChartView>
+
+class QLineSeries;
+class QValueAxis;
+
+namespace kestiva::shared {
+class StripChartModel;
+}
+
+namespace kestiva::ui {
+
+using shared::StripChartModel;
+
+class StripChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit StripChartView(StripChartModel *model, QWidget *parent = nullptr);
+
+    QValueAxis *valueAxis() const { return yAxis_; }
+    QValueAxis *timeAxis() const { return xAxis_; }
+    QLineSeries *series() const { return series_; }
+
+private:
+    void redraw();
+
+    StripChartModel *model_;
+    QLineSeries *series_;
+    QValueAxis *xAxis_;
+    QValueAxis *yAxis_;
+};
+
+}  // namespace kestiva::ui

@@ -1,0 +1,90 @@
+#include "ui/TopLevelWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+
+#include "shared/Captions.h"
+#include "ui/Twips.h"
+#include "ui/WindowRegistry.h"
+
+namespace kestiva::ui {
+
+TopLevelWindow::TopLevelWindow(const QString &name, QWidget *parent)
+    : QWidget(parent), name_(name) {
+    setWindowFlag(Qt::Window);
+    if (!name.isEmpty()) {
+        setObjectName(name);
+    }
+}
+
+void TopLevelWindow::setVersionCaption(const QString &own) {
+    setWindowTitle(own.isEmpty() ? shared::VersionCaption()
+                                 : shared::VersionCaption() + u' ' + own);
+}
+
+void TopLevelWindow::setProductCaption(const QString &own) {
+    setWindowTitle(shared::productVersionCaption() + u' ' + own);
+}
+
+void TopLevelWindow::setFixedBorder(bool minimiseBox) {
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                            Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (minimiseBox) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    setWindowFlags(flags);
+    if (layout() != nullptr) {
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
+}
+
+void TopLevelWindow::moveTwips(int left, int top) {
+    move(pixelsFromTwips(left), pixelsFromTwips(top));
+}
+
+void TopLevelWindow::setFixedSizeTwips(int width, int height) {
+    setFixedSize(pixelsFromTwips(width), pixelsFromTwips(height));
+}
+
+void TopLevelWindow::centreOnScreen() {
+    centreOn(nullptr);
+}
+
+void TopLevelWindow::centreOn(const QWidget *other) {
+    QRect area;
+    if (other != nullptr) {
+        area = other->frameGeometry();
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    } else {
+        return;
+    }
+    const QSize size = frameGeometry().size().expandedTo(this->size());
+    move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void TopLevelWindow::unload() {
+    if (unloading_) {
+        return;
+    }
+    unloading_ = true;
+    aboutToUnload();
+    if (!name_.isEmpty()) {
+        windows().release(name_, this);
+    }
+    hide();
+    deleteLater();
+}
+
+void TopLevelWindow::closeEvent(QCloseEvent *event) {
+    closeBox(event);
+}
+
+void TopLevelWindow::closeBox(QCloseEvent *event) {
+    event->accept();
+    unload();
+}
+
+}  // namespace kestiva::ui

@@ -1,0 +1,296 @@
+// The file window driven offscreen: the path rules of "OK", "Exit" and the
+// close box, the default split into folder and name, the window keeping its
+// state between uses, clicks in the drive, folder and file lists.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "filewindow/FileSelectWindow.h"
+#include "platform/Paths.h"
+#include "shared/SharedState.h"
+#include "support/ScriptedPrompts.h"
+
+using namespace kestiva;
+using shared::fileSelectWindow;
+using shared::flags;
+using shared::Form_file_select;
+
+class FileWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tree_;
+    QString one_;  // holds f1.txt and f2.log
+    QString two_;  // empty
+
+    // Runs SelectFilename(defaultPath) and, once the window waits, `during`.
+    // The window is hidden after a few seconds should `during` fail to leave it.
+    QString select(const QString &defaultPath,
+                   const std::function<void(Form_file_select &)> &during,
+                   bool *wasVisible = nullptr) {
+        Form_file_select &w = fileSelectWindow();
+        bool timedOut = false;
+        QTimer act;
+        act.setSingleShot(true);
+        connect(&act, &QTimer::timeout, &w, [&] {
+            if (wasVisible) {
+                *wasVisible = w.isVisible();
+            }
+            during(w);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, &w, [&] {
+            timedOut = true;
+            w.hide();
+        });
+        act.start(0);
+        watchdog.start(5000);
+        const QString result = shared::SelectFilename(defaultPath);
+        if (timedOut) {
+            qWarning("the file window was still open");
+        }
+        return timedOut ? QStringLiteral("<timed out>") : result;
+    }
+
+    static void clickOk(Form_file_select &w) { QTest::mouseClick(w.Check_Ok, Qt::LeftButton); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tree_.isValid());
+        one_ = tree_.filePath(QStringLiteral("one"));
+        two_ = tree_.filePath(QStringLiteral("two"));
+        QVERIFY(QDir().mkpath(one_));
+        QVERIFY(QDir().mkpath(two_));
+        for (const char *name : {"f1.txt", "f2.log"}) {
+            QFile f(QDir(one_).filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    }
+
+    // Runs first: the window's load.
+    void firstLoad() {
+        Form_file_select &w = fileSelectWindow();
+        QCOMPARE(&fileSelectWindow(), &w);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Enter or Select Filename"));
+        QCOMPARE(w.textFilename->currentText(),
+                 platform::mapDefaultPath(QStringLiteral("c:\\veltrum\\kx4b\\")));
+        QCOMPARE(w.DirListBox->path(), QDir::cleanPath(QCoreApplication::applicationDirPath()));
+        QCOMPARE(w.textFilename->count(), 0);
+        QCOMPARE(w.Check_Ok->text(), QStringLiteral("OK"));
+        QCOMPARE(w.Check_Cancel->text(), QStringLiteral("Exit"));
+        QVERIFY(w.Drive1->findText(QStringLiteral("/")) >= 0);
+    }
+
+    void okPathRules_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("legal");
+        QTest::newRow("folder and name") << "/data/logs"
+                                         << "a.txt"
+                                         << "/data/logs/a.txt" << true;
+        QTest::newRow("root and name: one slash") << "/"
+                                                  << "a.txt"
+                                                  << "/a.txt" << true;
+        QTest::newRow("typed path replaces the folder") << "/data/logs"
+                                                        << "/home/u/b.txt"
+                                                        << "/home/u/b.txt" << true;
+        QTest::newRow("typed path under the root") << "/"
+                                                   << "/b.txt"
+                                                   << "/b.txt" << true;
+        QTest::newRow("empty name: the folder and a slash") << "/data"
+                                                            << ""
+                                                            << "/data/" << true;
+        QTest::newRow("only the first doubled slash") << "/"
+                                                      << "a//b"
+                                                      << "/a//b" << true;
+        QTest::newRow("doubled slash in the name") << "/d"
+                                                   << "a//b"
+                                                   << "/d/a/b" << true;
+        QTest::newRow("no folder") << ""
+                                   << "a.txt"
+                                   << "/a.txt" << false;
+        QTest::newRow("relative folder") << "rel"
+                                         << "a.txt"
+                                         << "rel/a.txt" << false;
+    }
+    void okPathRules() {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QFETCH(bool, legal);
+        const shared::OkPath ok = shared::okPathFor(folder, name);
+        QCOMPARE(ok.path, path);
+        QCOMPARE(ok.legal, legal);
+    }
+
+    // The default's folder goes into the folder list, its last part into the
+    // name box; OK returns the folder and the name.
+    void okWithDefault() {
+        flags().FileSelectResult = 0;
+        QString folderSeen, nameSeen;
+        QStringList filesSeen;
+        bool visible = false;
+        const QString result = select(
+            QDir(one_).filePath(QStringLiteral("new.csv")),
+            [&](Form_file_select &w) {
+                folderSeen = w.DirListBox->path();
+                nameSeen = w.textFilename->currentText();
+                for (int i = 0; i < w.FileListBox->count(); ++i) {
+                    filesSeen << w.FileListBox->item(i)->text();
+                }
+                clickOk(w);
+            },
+            &visible);
+        QVERIFY(visible);
+        QCOMPARE(folderSeen, one_);
+        QCOMPARE(nameSeen, QStringLiteral("new.csv"));
+        QCOMPARE(filesSeen, (QStringList{"f1.txt", "f2.log"}));
+        QCOMPARE(result, QDir(one_).filePath(QStringLiteral("new.csv")));
+        QCOMPARE(flags().FileSelectResult, 2);
+        QVERIFY(!fileSelectWindow().isVisible());
+        QVERIFY(!fileSelectWindow().Check_Ok->isChecked());
+    }
+
+    void typedPathReplacesFolder() {
+        const QString result =
+            select(QDir(one_).filePath(QStringLiteral("x.txt")), [](Form_file_select &w) {
+                w.textFilename->setEditText(QStringLiteral("/srv/y.txt"));
+                clickOk(w);
+            });
+        QCOMPARE(result, QStringLiteral("/srv/y.txt"));
+    }
+
+    void emptyNameGivesFolder() {
+        const QString result = select(one_ + QLatin1Char('/'), clickOk);
+        QCOMPARE(result, one_ + QLatin1Char('/'));
+    }
+
+    // Exit and the close box give "" and FileSelectResult 1, even right after an OK.
+    void exitAndCloseBox_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Exit") << false;
+        QTest::newRow("close box") << true;
+    }
+    void exitAndCloseBox() {
+        QFETCH(bool, closeBox);
+        flags().FileSelectResult = 2;
+        const QString def = QDir(two_).filePath(QStringLiteral("keep.txt"));
+        const QString result = select(def, [closeBox](Form_file_select &w) {
+            if (closeBox) {
+                w.close();
+            } else {
+                QTest::mouseClick(w.Check_Cancel, Qt::LeftButton);
+            }
+        });
+        QCOMPARE(result, QString());
+        QCOMPARE(flags().FileSelectResult, 1);
+        QCOMPARE(fileSelectWindow().outputFilename, def);
+        QVERIFY(!fileSelectWindow().isVisible());
+    }
+
+    // An empty default starts where the last use ended; a folder that cannot
+    // be shown leaves the folder list where it was.
+    void keepsStateBetweenUses() {
+        select(QDir(two_).filePath(QStringLiteral("kept.txt")),
+               [](Form_file_select &w) { QTest::mouseClick(w.Check_Cancel, Qt::LeftButton); });
+        QCOMPARE(select(QString(), clickOk), QDir(two_).filePath(QStringLiteral("kept.txt")));
+
+        const QString result =
+            select(tree_.filePath(QStringLiteral("missing/deeper/z.txt")), clickOk);
+        QCOMPARE(result, QDir(two_).filePath(QStringLiteral("z.txt")));
+        // A bare name presets the name box only.
+        QCOMPARE(select(QStringLiteral("*.txt"), clickOk), QDir(two_).filePath("*.txt"));
+    }
+
+    // Opening a folder in the folder list fills the file list; clicking a file
+    // puts its name into the name box.
+    void folderAndFileClicks() {
+        QString nameAfterClick;
+        const QString result =
+            select(QDir(tree_.path()).filePath(QStringLiteral("n.txt")), [&](Form_file_select &w) {
+                const QList<QListWidgetItem *> dirs =
+                    w.DirListBox->findItems(QStringLiteral("one"), Qt::MatchEndsWith);
+                if (dirs.size() == 1) {
+                    const QPoint at = w.DirListBox->visualItemRect(dirs[0]).center();
+                    QTest::mouseClick(w.DirListBox->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(w.DirListBox->viewport(), Qt::LeftButton, {}, at);
+                }
+                const QList<QListWidgetItem *> files =
+                    w.FileListBox->findItems(QStringLiteral("f2.log"), Qt::MatchExactly);
+                if (files.size() == 1) {
+                    QTest::mouseClick(w.FileListBox->viewport(), Qt::LeftButton, {},
+                                      w.FileListBox->visualItemRect(files[0]).center());
+                }
+                nameAfterClick = w.textFilename->currentText();
+                clickOk(w);
+            });
+        QCOMPARE(nameAfterClick, QStringLiteral("f2.log"));
+        QCOMPARE(result, QDir(one_).filePath(QStringLiteral("f2.log")));
+    }
+
+    // Choosing a drive sets the folder list to its root; a drive whose root
+    // cannot be shown leaves the folder and goes back to the folder's drive.
+    // Two stand-in entries keep the test off the machine's real volumes.
+    void driveChoice() {
+        Form_file_select &w = fileSelectWindow();
+        const int before = w.Drive1->count();
+        w.Drive1->addItem(two_);
+        w.Drive1->addItem(tree_.filePath(QStringLiteral("not-ready")));
+        QString afterBadDrive;
+        int driveAfterBad = -2;
+        int driveBeforeBad = -1;
+        const QString result =
+            select(QDir(one_).filePath(QStringLiteral("d.txt")), [&](Form_file_select &win) {
+                driveBeforeBad = win.Drive1->currentIndex();
+                win.Drive1->setCurrentIndex(before + 1);
+                afterBadDrive = win.DirListBox->path();
+                driveAfterBad = win.Drive1->currentIndex();
+                win.Drive1->setCurrentIndex(before);
+                clickOk(win);
+            });
+        while (w.Drive1->count() > before) {
+            w.Drive1->removeItem(w.Drive1->count() - 1);
+        }
+        QCOMPARE(afterBadDrive, one_);
+        QCOMPARE(driveAfterBad, driveBeforeBad);
+        QCOMPARE(result, QDir(two_).filePath(QStringLiteral("d.txt")));
+        QCOMPARE(w.DirListBox->path(), two_);
+    }
+
+    // The drive list holds the roots of the mounted volumes.
+    void driveRoots() {
+        const QStringList roots = Form_file_select::driveRoots();
+        QVERIFY(roots.contains(QStringLiteral("/")));
+        for (const QString &root : roots) {
+            QVERIFY2(QFileInfo(root).isDir(), qPrintable(root));
+        }
+    }
+
+    // One click runs the action once and leaves the button up.
+    void buttonRunsOncePerClick() {
+        shared::FileWindowButton button(QStringLiteral("Go"));
+        QSignalSpy spy(&button, &shared::FileWindowButton::activated);
+        bool upDuringAction = false;
+        connect(&button, &shared::FileWindowButton::activated, this,
+                [&] { upDuringAction = !button.isChecked(); });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(upDuringAction);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(!button.isChecked());
+    }
+};
+
+QTEST_MAIN(FileWindowTest)
+#include "tst_filewindow.moc"

@@ -1,0 +1,170 @@
+// Waits that pump events: they end on their condition or their time-out,
+// nest inside each other, and block in the dispatcher instead of spinning.
+
+#include "platform/EventLoop.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
+
+using kestiva::platform::monotonicMs;
+using kestiva::platform::Poller;
+using kestiva::platform::pumpUntil;
+
+namespace {
+
+qint64 cpuMs() {
+    return static_cast<qint64>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+}
+
+}  // namespace
+
+class TestEventLoop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void timeoutWithoutSpinning();
+    void conditionMetEarlyEndsEarly();
+    void conditionAlreadyTrue();
+    void waitWithoutTimeoutEndsOnCondition();
+    void nestedWaits();
+    void pollerTicksPeriodically();
+    void pollerTickRunsAgainWhileEarlierTickWaits();
+    void pollerDisabledStops();
+};
+
+void TestEventLoop::timeoutWithoutSpinning() {
+    const qint64 cpu = cpuMs();
+    const qint64 start = monotonicMs();
+    QVERIFY(!pumpUntil([] { return false; }, 100));
+    const qint64 elapsed = monotonicMs() - start;
+    QVERIFY2(elapsed >= 99, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+    const qint64 used = cpuMs() - cpu;
+    QVERIFY2(used < 30, qPrintable(QStringLiteral("%1 ms CPU in a 100 ms wait").arg(used)));
+}
+
+void TestEventLoop::conditionMetEarlyEndsEarly() {
+    bool done = false;
+    QTimer::singleShot(20, [&] { done = true; });
+    const qint64 start = monotonicMs();
+    QVERIFY(pumpUntil([&] { return done; }, 5000));
+    QVERIFY(monotonicMs() - start < 2000);
+}
+
+void TestEventLoop::conditionAlreadyTrue() {
+    int calls = 0;
+    QTimer::singleShot(0, [&] { ++calls; });
+    QVERIFY(pumpUntil([] { return true; }, 1000));
+    QCOMPARE(calls, 0);  // returns before pumping anything
+    QVERIFY(pumpUntil([&] { return calls == 1; }, 1000));
+}
+
+void TestEventLoop::waitWithoutTimeoutEndsOnCondition() {
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QVERIFY(pumpUntil([&] { return ticks >= 3; }));
+    QCOMPARE(ticks, 3);
+}
+
+// A handler that runs inside one wait starts its own; the inner one ends on
+// its own condition while the outer keeps waiting, and the outer's time-out
+// still ends the outer.
+void TestEventLoop::nestedWaits() {
+    bool innerDone = false;
+    bool innerResult = false;
+    bool outerDone = false;
+    int depthSeen = 0;
+    int depth = 0;
+    QTimer::singleShot(10, [&] {
+        ++depth;
+        QTimer::singleShot(30, [&] {
+            depthSeen = depth;
+            innerDone = true;
+        });
+        innerResult = pumpUntil([&] { return innerDone; }, 2000);
+        --depth;
+        // The outer wait is still pending; this ends it.
+        QTimer::singleShot(10, [&] { outerDone = true; });
+    });
+    QVERIFY(pumpUntil([&] { return outerDone; }, 3000));
+    QVERIFY(innerResult);
+    QCOMPARE(depthSeen, 1);
+
+    // An inner wait that times out leaves the outer one running.
+    bool innerTimedOut = false;
+    bool outerTimedOut = false;
+    QTimer::singleShot(0, [&] { innerTimedOut = !pumpUntil([] { return false; }, 30); });
+    const qint64 start = monotonicMs();
+    outerTimedOut = !pumpUntil([&] { return false; }, 80);
+    QVERIFY(innerTimedOut);
+    QVERIFY(outerTimedOut);
+    QVERIFY(monotonicMs() - start >= 79);
+}
+
+void TestEventLoop::pollerTicksPeriodically() {
+    Poller poller(10);
+    QCOMPARE(poller.interval(), 10);
+    QVERIFY(!poller.isEnabled());
+    int ticks = 0;
+    connect(&poller, &Poller::tick, [&] { ++ticks; });
+    pumpUntil([] { return false; }, 30);
+    QCOMPARE(ticks, 0);  // off until enabled
+    poller.setEnabled(true);
+    QVERIFY(poller.isEnabled());
+    QVERIFY(pumpUntil([&] { return ticks >= 5; }, 2000));
+}
+
+// The first tick waits (as a meter exchange does); the poller's next tick
+// must run inside that wait, and the first tick then finishes normally.
+void TestEventLoop::pollerTickRunsAgainWhileEarlierTickWaits() {
+    Poller poller(10);
+    int started = 0;
+    int maxActive = 0;
+    bool secondRanInsideFirst = false;
+    bool firstFinished = false;
+    connect(&poller, &Poller::tick, [&] {
+        const int mine = ++started;
+        maxActive = std::max(maxActive, poller.activeTicks());
+        if (mine == 1) {
+            pumpUntil([&] { return started >= 2; }, 2000);
+            secondRanInsideFirst = started >= 2;
+            firstFinished = true;
+        }
+    });
+    poller.setEnabled(true);
+    QVERIFY(pumpUntil([&] { return firstFinished; }, 3000));
+    QVERIFY(secondRanInsideFirst);
+    QCOMPARE(maxActive, 2);
+    QVERIFY(pumpUntil([&] { return poller.activeTicks() == 0; }, 1000));
+    poller.setEnabled(false);
+}
+
+void TestEventLoop::pollerDisabledStops() {
+    Poller poller(5);
+    int ticks = 0;
+    connect(&poller, &Poller::tick, [&] {
+        ++ticks;
+        if (ticks == 2) {
+            poller.setEnabled(false);  // from inside a tick
+        }
+    });
+    poller.setEnabled(true);
+    QVERIFY(pumpUntil([&] { return ticks >= 2; }, 2000));
+    pumpUntil([] { return false; }, 40);
+    QCOMPARE(ticks, 2);
+    QCOMPARE(poller.activeTicks(), 0);
+
+    // A new interval holds from the next enable.
+    poller.setInterval(15);
+    QCOMPARE(poller.interval(), 15);
+    poller.setEnabled(true);
+    QVERIFY(pumpUntil([&] { return ticks >= 3; }, 2000));
+}
+
+QTEST_GUILESS_MAIN(TestEventLoop)
+#include "tst_eventloop.moc"

@@ -1,0 +1,325 @@
+// The prompt service: conveniences and titles, the scripted service tests use,
+// the warning fallback, and the Qt dialogs.
+
+#include "platform/Prompts.h"
+#include "platform/QtPrompts.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace kestiva::platform;
+using kestiva::test::PromptRequest;
+using kestiva::test::ScriptedPrompts;
+
+namespace {
+
+// Runs action on the next modal dialog once it is shown.
+void onNextDialog(std::function<void(QWidget *)> action) {
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget *dialog = QApplication::activeModalWidget(); dialog && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
+
+class TestPrompts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        setPromptService(nullptr);
+        setDefaultPromptService(nullptr);
+        setApplicationTitle(QStringLiteral("Kestiva"));
+    }
+
+    void untitledBoxesCarryTheApplicationTitle();
+    void scriptedAnswersInOrderAndRecordsRequests();
+    void scriptedServiceRestoresThePreviousOne();
+    void scriptedFailsTheTestOnUnscriptedBox_data();
+    void scriptedFailsTheTestOnUnscriptedBox();
+    void fallbackAnswersCancelAndWarns_data();
+    void fallbackAnswersCancelAndWarns();
+    void qtMessageBox_data();
+    void qtMessageBox();
+    void qtInputBox();
+    void qtInputBoxCancelled();
+};
+
+void TestPrompts::untitledBoxesCarryTheApplicationTitle() {
+    QCOMPARE(applicationTitle(), QStringLiteral("Kestiva"));
+    ScriptedPrompts prompts;
+    prompts.expectMessage(Answer::Ok).expectMessage(Answer::Ok).expectInput("x").expectInput("y");
+    messageBox("one");
+    messageBox("two", Buttons::Ok, Icon::None, "Com Port Error");
+    setApplicationTitle("KX4 Configurator 1.0");
+    inputBox("three");
+    inputBox("four", "Password");
+    QCOMPARE(prompts.requests.size(), 4);
+    QCOMPARE(prompts.requests[0].title, QStringLiteral("Kestiva"));
+    QCOMPARE(prompts.requests[1].title, QStringLiteral("Com Port Error"));
+    QCOMPARE(prompts.requests[2].title, QStringLiteral("KX4 Configurator 1.0"));
+    QCOMPARE(prompts.requests[3].title, QStringLiteral("Password"));
+}
+
+void TestPrompts::scriptedAnswersInOrderAndRecordsRequests() {
+    ScriptedPrompts prompts;
+    prompts.expectMessage(Answer::Yes, "disable Nan Detect")
+        .expectInput("12.5", "Hi Flow")
+        .expectInputCancel()
+        .expectMessage(Answer::Cancel);
+    QCOMPARE(prompts.remaining(), 4);
+
+    QCOMPARE(messageBox("Invalid value detected (NaN), Index = 12     Do you want to disable "
+                        "Nan Detect ?",
+                        Buttons::YesNo, Icon::Question),
+             Answer::Yes);
+    const InputAnswer value = inputBox("Enter Hi Flow Alarm", QString(), "10");
+    QCOMPARE(value.text, QStringLiteral("12.5"));
+    QVERIFY(!value.cancelled);
+    const InputAnswer password = inputBox("Enter Password:", QString(), QString(), true);
+    QVERIFY(password.cancelled);
+    QVERIFY(password.text.isEmpty());
+    QCOMPARE(messageBox("Overwrite?", Buttons::OkCancel, Icon::Exclamation), Answer::Cancel);
+    QCOMPARE(prompts.remaining(), 0);
+
+    QCOMPARE(prompts.requests.size(), 4);
+    const PromptRequest &nan = prompts.requests[0];
+    QCOMPARE(nan.kind, PromptRequest::Kind::Message);
+    QCOMPARE(nan.buttons, Buttons::YesNo);
+    QCOMPARE(nan.icon, Icon::Question);
+    const PromptRequest &alarm = prompts.requests[1];
+    QCOMPARE(alarm.kind, PromptRequest::Kind::Input);
+    QCOMPARE(alarm.text, QStringLiteral("Enter Hi Flow Alarm"));
+    QCOMPARE(alarm.defaultText, QStringLiteral("10"));
+    QVERIFY(!alarm.masked);
+    QVERIFY(prompts.requests[2].masked);
+    QCOMPARE(prompts.requests[3].icon, Icon::Exclamation);
+    QCOMPARE(prompts.texts().last(), QStringLiteral("Overwrite?"));
+
+    prompts.expectMessage(Answer::Ok);
+    prompts.clear();
+    QCOMPARE(prompts.remaining(), 0);
+    QVERIFY(prompts.requests.isEmpty());
+}
+
+void TestPrompts::scriptedServiceRestoresThePreviousOne() {
+    QCOMPARE(installedPromptService(), nullptr);
+    {
+        ScriptedPrompts outer;
+        QCOMPARE(&prompts(), &outer);
+        {
+            ScriptedPrompts inner;
+            QCOMPARE(&prompts(), &inner);
+            inner.expectMessage(Answer::Ok);
+            messageBox("inner");
+            QCOMPARE(inner.requests.size(), 1);
+        }
+        QCOMPARE(&prompts(), &outer);
+        QVERIFY(outer.requests.isEmpty());
+        ScriptedPrompts other;
+        {
+            kestiva::test::PromptServiceGuard guard(outer);
+            QCOMPARE(&prompts(), &outer);
+        }
+        QCOMPARE(&prompts(), &other);
+    }
+    QCOMPARE(installedPromptService(), nullptr);
+}
+
+void TestPrompts::scriptedFailsTheTestOnUnscriptedBox_data() {
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("message without answer")
+        << "unexpectedMessage" << true
+        << "ScriptedPrompts: unexpected message box \"Reset the total?\"";
+    QTest::newRow("message refused") << "unexpectedMessage" << true << "returned No";
+    QTest::newRow("input without answer")
+        << "unexpectedInput" << true << "ScriptedPrompts: unexpected input box \"Enter Password:\"";
+    QTest::newRow("input cancelled") << "unexpectedInput" << true << "returned cancelled";
+    QTest::newRow("input scripted, message asked")
+        << "wrongKind" << true << "the script expected an input box next";
+    QTest::newRow("wrong kind refused") << "wrongKind" << true << "returned Cancel";
+    QTest::newRow("answer not a button")
+        << "answerNotAButton" << true << "scripted answer Yes is not a button";
+    QTest::newRow("prompt text differs")
+        << "textMismatch" << true << "does not contain the expected \"Hi Flow Alarm\"";
+    QTest::newRow("script matches") << "scriptMatches" << false << "PASS   : ScriptedPromptsProbe";
+}
+
+void TestPrompts::scriptedFailsTheTestOnUnscriptedBox() {
+    QFETCH(QString, function);
+    QFETCH(bool, fails);
+    QFETCH(QString, output);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral(KESTIVA_PROMPTS_PROBE), {function});
+    QVERIFY(probe.waitForFinished(30000));
+    const QString text = QString::fromUtf8(probe.readAll());
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QVERIFY2((probe.exitCode() != 0) == fails, qPrintable(text));
+    QVERIFY2(text.contains(output), qPrintable(text));
+}
+
+void TestPrompts::fallbackAnswersCancelAndWarns_data() {
+    QTest::addColumn<Buttons>("buttons");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("Ok") << Buttons::Ok << Answer::Ok;
+    QTest::newRow("OkCancel") << Buttons::OkCancel << Answer::Cancel;
+    QTest::newRow("YesNo") << Buttons::YesNo << Answer::No;
+    QTest::newRow("YesNoCancel") << Buttons::YesNoCancel << Answer::Cancel;
+}
+
+void TestPrompts::fallbackAnswersCancelAndWarns() {
+    QFETCH(Buttons, buttons);
+    QFETCH(Answer, answer);
+    QCOMPARE(installedPromptService(), nullptr);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No prompt service.*Save the log"));
+    QCOMPARE(messageBox("Save the log?", buttons), answer);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No prompt service.*Enter Password"));
+    const InputAnswer input = inputBox("Enter Password:", QString(), "x", true);
+    QVERIFY(input.cancelled);
+    QVERIFY(input.text.isEmpty());
+}
+
+void TestPrompts::qtMessageBox_data() {
+    QTest::addColumn<Buttons>("buttons");
+    QTest::addColumn<QMessageBox::StandardButton>("click");  // NoButton: press Escape
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<Icon>("icon");
+    QTest::addColumn<QMessageBox::Icon>("qtIcon");
+    QTest::newRow("Ok") << Buttons::Ok << QMessageBox::Ok << Answer::Ok << Icon::None
+                        << QMessageBox::NoIcon;
+    QTest::newRow("OkCancel cancel") << Buttons::OkCancel << QMessageBox::Cancel << Answer::Cancel
+                                     << Icon::Exclamation << QMessageBox::Warning;
+    QTest::newRow("OkCancel escape") << Buttons::OkCancel << QMessageBox::NoButton << Answer::Cancel
+                                     << Icon::Critical << QMessageBox::Critical;
+    QTest::newRow("YesNo yes") << Buttons::YesNo << QMessageBox::Yes << Answer::Yes
+                               << Icon::Question << QMessageBox::Question;
+    QTest::newRow("YesNo no") << Buttons::YesNo << QMessageBox::No << Answer::No
+                              << Icon::Information << QMessageBox::Information;
+    QTest::newRow("YesNo escape") << Buttons::YesNo << QMessageBox::NoButton << Answer::No
+                                  << Icon::Exclamation << QMessageBox::Warning;
+    QTest::newRow("YesNoCancel no") << Buttons::YesNoCancel << QMessageBox::No << Answer::No
+                                    << Icon::Question << QMessageBox::Question;
+    QTest::newRow("YesNoCancel escape")
+        << Buttons::YesNoCancel << QMessageBox::NoButton << Answer::Cancel << Icon::Critical
+        << QMessageBox::Critical;
+}
+
+void TestPrompts::qtMessageBox() {
+    QFETCH(Buttons, buttons);
+    QFETCH(QMessageBox::StandardButton, click);
+    QFETCH(Answer, answer);
+    QFETCH(Icon, icon);
+    QFETCH(QMessageBox::Icon, qtIcon);
+    installQtPromptService();
+    QVERIFY(dynamic_cast<QtPromptService *>(&prompts()) != nullptr);
+
+    QString title;
+    QString text;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons shownButtons;
+    onNextDialog([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (box == nullptr) {
+            dialog->close();
+            return;
+        }
+        title = box->windowTitle();
+        text = box->text();
+        shownIcon = box->icon();
+        shownButtons = box->standardButtons();
+        if (click == QMessageBox::NoButton) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (QAbstractButton *button = box->button(click)) {
+            button->click();
+        } else {
+            box->done(-1);
+        }
+    });
+    QCOMPARE(prompts().message("Invalid Port !", QString(), buttons, icon), answer);
+    QCOMPARE(title, QStringLiteral("Kestiva"));
+    QCOMPARE(text, QStringLiteral("Invalid Port !"));
+    QCOMPARE(shownIcon, qtIcon);
+    QMessageBox::StandardButtons expected = QMessageBox::Ok;
+    if (buttons == Buttons::OkCancel) {
+        expected = QMessageBox::Ok | QMessageBox::Cancel;
+    } else if (buttons == Buttons::YesNo) {
+        expected = QMessageBox::Yes | QMessageBox::No;
+    } else if (buttons == Buttons::YesNoCancel) {
+        expected = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    QCOMPARE(shownButtons, expected);
+}
+
+void TestPrompts::qtInputBox() {
+    installQtPromptService();
+    QString title;
+    QString label;
+    QString shownText;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    onNextDialog([&](QWidget *dialog) {
+        auto *input = qobject_cast<QInputDialog *>(dialog);
+        if (input == nullptr) {
+            dialog->close();
+            return;
+        }
+        title = input->windowTitle();
+        label = input->labelText();
+        shownText = input->textValue();
+        echo = input->textEchoMode();
+        input->setTextValue("s3cret");
+        input->accept();
+    });
+    setApplicationTitle("KX4 Configurator");
+    const InputAnswer answer = inputBox("Enter Password:", QString(), "old", true);
+    QVERIFY(!answer.cancelled);
+    QCOMPARE(answer.text, QStringLiteral("s3cret"));
+    QCOMPARE(title, QStringLiteral("KX4 Configurator"));
+    QCOMPARE(label, QStringLiteral("Enter Password:"));
+    QCOMPARE(shownText, QStringLiteral("old"));
+    QCOMPARE(echo, QLineEdit::Password);
+}
+
+void TestPrompts::qtInputBoxCancelled() {
+    installQtPromptService();
+    QLineEdit::EchoMode echo = QLineEdit::Password;
+    QString title;
+    onNextDialog([&](QWidget *dialog) {
+        if (auto *input = qobject_cast<QInputDialog *>(dialog)) {
+            echo = input->textEchoMode();
+            title = input->windowTitle();
+            input->setTextValue("typed then cancelled");
+            input->reject();
+        } else {
+            dialog->close();
+        }
+    });
+    const InputAnswer answer = prompts().input("Enter Hi Flow Alarm", "Alarm", "10", false);
+    QVERIFY(answer.cancelled);
+    QVERIFY(answer.text.isEmpty());
+    QCOMPARE(echo, QLineEdit::Normal);
+    QCOMPARE(title, QStringLiteral("Alarm"));
+}
+
+QTEST_MAIN(TestPrompts)
+#include "tst_prompts.moc"
