@@ -19,7 +19,7 @@
 #include "platform/Prompts.h"
 #include "shared/SharedState.h"
 
-namespace kestiva::shared {
+namespace kestiva::filewindow {
 
 namespace {
 
@@ -35,18 +35,6 @@ QString cleanFolder(const QString &folder) {
 }
 
 }  // namespace
-
-// ---- FileWindowButton ----
-
-FileWindowButton::FileWindowButton(const QString &caption, QWidget *parent)
-    : QPushButton(caption, parent) {
-    setCheckable(true);
-    connect(this, &QPushButton::clicked, this, [this] {
-        // The click checked the box; it pops back up before the action runs.
-        setChecked(false);
-        emit activated();
-    });
-}
 
 // ---- FolderList ----
 
@@ -141,13 +129,14 @@ QStringList Form_file_select::driveRoots() {
 }
 
 Form_file_select::Form_file_select(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
+    : ui::TopLevelWindow(QString(), parent),
       textFilename(new QComboBox(this)),
       Drive1(new QComboBox(this)),
       DirListBox(new FolderList(this)),
       FileListBox(new QListWidget(this)),
-      Check_Cancel(new FileWindowButton(QStringLiteral("Exit"), this)),
-      Check_Ok(new FileWindowButton(QStringLiteral("OK"), this)) {
+      Check_Cancel(new ui::PushCheckButton(QStringLiteral("Exit"), this)),
+      Check_Ok(new ui::PushCheckButton(QStringLiteral("OK"), this)) {
+    setFixedBorder(false);
     setWindowTitle(QStringLiteral("Enter or Select Filename"));
     setFixedSize(kWidth, kHeight);
 
@@ -176,17 +165,14 @@ Form_file_select::Form_file_select(QWidget *parent)
     connect(DirListBox, &FolderList::pathChanged, this, &Form_file_select::onFolderChanged);
     connect(FileListBox, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { textFilename->setEditText(item->text()); });
-    connect(Check_Cancel, &FileWindowButton::activated, this, &Form_file_select::onExit);
-    connect(Check_Ok, &FileWindowButton::activated, this, &Form_file_select::onOk);
+    connect(Check_Cancel, &ui::PushCheckButton::activated, this, &Form_file_select::onExit);
+    connect(Check_Ok, &ui::PushCheckButton::activated, this, &Form_file_select::onOk);
 
     // The load: the program's own folder, and the default name box text.
     DirListBox->setPath(QCoreApplication::applicationDirPath());
     textFilename->setEditText(platform::mapDefaultPath(QStringLiteral("c:\\veltrum\\kx4b\\")));
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kWidth / 2, kHeight / 2));
-    }
+    centreOnScreen();
 }
 
 void Form_file_select::onDriveChanged(int index) {
@@ -215,13 +201,13 @@ void Form_file_select::syncDrive(const QString &folder) {
 }
 
 void Form_file_select::onExit() {
-    flags().FileSelectResult = kExitResult;
+    shared::flags().FileSelectResult = kExitResult;
     outputFilename = defaultFilename;
     hide();
 }
 
 void Form_file_select::onOk() {
-    flags().FileSelectResult = kOkResult;
+    shared::flags().FileSelectResult = kOkResult;
     const OkPath chosen = okPathFor(DirListBox->path(), textFilename->currentText());
     outputFilename = chosen.path;
     if (chosen.legal) {
@@ -232,7 +218,7 @@ void Form_file_select::onOk() {
                          QStringLiteral(" ), change Filename and try again"));
 }
 
-void Form_file_select::closeEvent(QCloseEvent *event) {
+void Form_file_select::closeBox(QCloseEvent *event) {
     onExit();
     event->accept();
 }
@@ -280,10 +266,10 @@ QString SelectFilename(const QString &defaultPath) {
 
     const QPointer<Form_file_select> guard(&window);
     platform::pumpUntil([&guard] { return guard.isNull() || !guard->isVisible(); });
-    if (guard.isNull() || flags().FileSelectResult != kOkResult) {
+    if (guard.isNull() || shared::flags().FileSelectResult != kOkResult) {
         return QString();
     }
     return guard->outputFilename;
 }
 
-}  // namespace kestiva::shared
+}  // namespace kestiva::filewindow

@@ -7,25 +7,14 @@
 // only hidden, so it keeps its drive, folder and name box between uses.
 
 #include <QListWidget>
-#include <QPushButton>
 #include <QString>
-#include <QWidget>
+
+#include "ui/PushCheckButton.h"
+#include "ui/TopLevelWindow.h"
 
 class QComboBox;
 
-namespace kestiva::shared {
-
-// A button drawn as a push button that behaves like the program's check-box
-// buttons: one click runs the action once, and the button is up again before
-// the action runs.
-class FileWindowButton : public QPushButton {
-    Q_OBJECT
-public:
-    explicit FileWindowButton(const QString &caption, QWidget *parent = nullptr);
-
-signals:
-    void activated();
-};
+namespace kestiva::filewindow {
 
 // The folder list: the folders from the root down to the current folder,
 // then the current folder's subfolders (indented one step deeper). Activating
@@ -56,7 +45,7 @@ struct OkPath {
 };
 OkPath okPathFor(const QString &folder, const QString &name);
 
-class Form_file_select : public QWidget {
+class Form_file_select : public ui::TopLevelWindow {
     Q_OBJECT
 public:
     explicit Form_file_select(QWidget *parent = nullptr);
@@ -68,15 +57,15 @@ public:
     QComboBox *Drive1;        // the roots of the mounted volumes
     FolderList *DirListBox;
     QListWidget *FileListBox;  // the files of the folder
-    FileWindowButton *Check_Cancel;
-    FileWindowButton *Check_Ok;
+    ui::PushCheckButton *Check_Cancel;
+    ui::PushCheckButton *Check_Ok;
 
     // The drives the window offers.
     static QStringList driveRoots();
 
 protected:
-    // The close box counts as "Exit".
-    void closeEvent(QCloseEvent *event) override;
+    // The close box counts as "Exit"; the window is only hidden.
+    void closeBox(QCloseEvent *event) override;
 
 private:
     void onDriveChanged(int index);
@@ -97,4 +86,4 @@ Form_file_select &fileSelectWindow();
 // close box), 2 "OK".
 QString SelectFilename(const QString &defaultPath);
 
-}  // namespace kestiva::shared
+}  // namespace kestiva::filewindow

@@ -174,7 +174,8 @@ QString replyFrom(const QString &reply, int column) {
 }
 
 double replyNumber(const QString &reply, int column) {
-    return platform::LeadingNumber(QStringView(reply).mid(qMin<qsizetype>(reply.size(), qMax(0, column - 1))));
+    return platform::LeadingNumber(
+        QStringView(reply).mid(qMin<qsizetype>(reply.size(), qMax(0, column - 1))));
 }
 
 int replyInt(const QString &reply, int column) {

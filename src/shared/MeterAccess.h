@@ -11,7 +11,8 @@ namespace kestiva::shared {
 // What the start-up learns beyond meter(): the gates of the main window's
 // buttons.
 struct MeterIdentification {
-    bool hideZeroCheck = false;  // firmware below 3.03 (the number from the version's 7th character)
+    bool hideZeroCheck =
+        false;  // firmware below 3.03 (the number from the version's 7th character)
     bool showZeroCheck = false;  // "KX4B V2" with parameter 277 above 0 (wins over the hiding)
     int simulationLock = 0;      // parameter 124; above 0 hides the simulation button
 };

@@ -88,11 +88,13 @@ NumberKey chartDataType(int i) {
 }
 
 TextKey configurationFile() {
-    return {section::Configuration, QStringLiteral("Filename"), userDocumentsPath(QStringLiteral("config.txt"))};
+    return {section::Configuration, QStringLiteral("Filename"),
+            userDocumentsPath(QStringLiteral("config.txt"))};
 }
 
 TextKey verifyLogFileForSenQ() {
-    return {section::SenQ, QStringLiteral("Filename"), userDocumentsPath(QStringLiteral("SEN_Q_log.txt"))};
+    return {section::SenQ, QStringLiteral("Filename"),
+            userDocumentsPath(QStringLiteral("SEN_Q_log.txt"))};
 }
 
 TextKey verifyLogFileForZeroCheck() {

@@ -46,14 +46,14 @@ inline const QString LogTiming = QStringLiteral("LogSetting");
 inline constexpr int kLastSearchedPort = 254;
 
 // ---- "Comm Settings" ----
-NumberKey commPort();          // "Port": where the search starts (1 to 254, default 1)
-NumberKey usbPort();           // "USBPort": where the meter last answered (none when outside 1 to 254)
+NumberKey commPort();  // "Port": where the search starts (1 to 254, default 1)
+NumberKey usbPort();   // "USBPort": where the meter last answered (none when outside 1 to 254)
 NumberKey checksumDisabled();  // "checksum_disabled": not 0 turns the checksum off (default 0)
 // "USBPort" after a search found nothing.
 inline constexpr int kUsbPortNotFound = 256;
 
 // ---- "Chart Settings", each key with the chart index (0 or 1) appended ----
-NumberKey chartNumPoints(int i);   // "NumPoints": 2 to 1000, default 20
+NumberKey chartNumPoints(int i);  // "NumPoints": 2 to 1000, default 20
 // "ChartSampleTime" has two defaults: the start-up reads it once for the
 // time caption under the chart (default 20 s) and once for the sampling
 // period (default 2 s). 0.1 s (the main loop's tick) to 90060 s.

@@ -19,9 +19,9 @@
 #include "support/ScriptedPrompts.h"
 
 using namespace kestiva;
-using shared::fileSelectWindow;
+using filewindow::fileSelectWindow;
+using filewindow::Form_file_select;
 using shared::flags;
-using shared::Form_file_select;
 
 class FileWindowTest : public QObject {
     Q_OBJECT
@@ -53,7 +53,7 @@ class FileWindowTest : public QObject {
         });
         act.start(0);
         watchdog.start(5000);
-        const QString result = shared::SelectFilename(defaultPath);
+        const QString result = filewindow::SelectFilename(defaultPath);
         if (timedOut) {
             qWarning("the file window was still open");
         }
@@ -128,7 +128,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, path);
         QFETCH(bool, legal);
-        const shared::OkPath ok = shared::okPathFor(folder, name);
+        const filewindow::OkPath ok = filewindow::okPathFor(folder, name);
         QCOMPARE(ok.path, path);
         QCOMPARE(ok.legal, legal);
     }
@@ -274,21 +274,6 @@ private slots:
         for (const QString &root : roots) {
             QVERIFY2(QFileInfo(root).isDir(), qPrintable(root));
         }
-    }
-
-    // One click runs the action once and leaves the button up.
-    void buttonRunsOncePerClick() {
-        shared::FileWindowButton button(QStringLiteral("Go"));
-        QSignalSpy spy(&button, &shared::FileWindowButton::activated);
-        bool upDuringAction = false;
-        connect(&button, &shared::FileWindowButton::activated, this,
-                [&] { upDuringAction = !button.isChecked(); });
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(spy.count(), 1);
-        QVERIFY(upDuringAction);
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(spy.count(), 2);
-        QVERIFY(!button.isChecked());
     }
 };
 

@@ -22,8 +22,9 @@
 #include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
 #include "shared/UnitNames.h"
+#include "support/MainWindowStarter.h"
+#include "support/MeterFixture.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TempSettings.h"
 #include "ui/PushCheckButton.h"
 
 using namespace kestiva;
@@ -32,7 +33,7 @@ using namespace kestiva::ui;
 
 namespace {
 
-const QString kFactory = QStringLiteral("F4CT0RY");
+const QString kFactory = test::MeterFixture::kFactoryCode;
 const QStringList kExitLines{QStringLiteral("S 24 ") + kFactory, QStringLiteral("S 57 4"),
                              QStringLiteral("S 24 ?")};
 
@@ -82,38 +83,22 @@ private:
     // Times (ms on the test's clock) at which the meter received "R 106".
     QList<qint64> alarmReads_;
 
-    std::unique_ptr<test::TempSettings> settings_;
-    std::unique_ptr<emu::MeterEmulator> emulator_;
+    std::unique_ptr<test::MeterFixture> fixture_;
+    emu::MeterEmulator *emulator_ = nullptr;  // the fixture's
     std::unique_ptr<MainWindow> window_;
     QElapsedTimer clock_;
     int programEnds_ = 0;
 };
 
 void MainLoopFaultsTest::init() {
-    settings_ = std::make_unique<test::TempSettings>();
-    QVERIFY(settings_->isValid());
-    shared::resetSharedState();
-    mainLoopState() = MainLoopState();
-    shared::currentUnits() = shared::CurrentUnits();
-    shared::resetUnitNames();
-    link::resetLinkState();
-    emulator_ = std::make_unique<emu::MeterEmulator>(emu::Preset::KX4B_V2);
-    // A link of its own: an unplugged meter comes back at the same path,
-    // whatever pseudo-terminal other processes took meanwhile.
-    QVERIFY(emulator_->start(settings_->folder() + QStringLiteral("/meter-tty")));
+    fixture_ = std::make_unique<test::MeterFixture>();
+    QVERIFY(fixture_->isValid());
+    emulator_ = &fixture_->meter();
     emulator_->setPacing(true);
-    emu::AccessCodes codes;
-    codes.factoryAccessCode = kFactory;
-    emulator_->model().setAccessCodes(codes);
-    platform::AccessCodes mine;
-    mine.factoryAccessCode = kFactory;
-    QVERIFY(platform::writeAccessCodes(mine));
-    QVERIFY(settings_->writeIni(QStringLiteral("[Port Map]\nCOM1=%1\n[Comm Settings]\nUSBPort=1\n")
-                                    .arg(emulator_->devicePath())));
     programEnds_ = 0;
     alarmReads_.clear();
     clock_.start();
-    connect(emulator_.get(), &emu::MeterEmulator::lineReceived, this, [this](const QString &l) {
+    connect(emulator_, &emu::MeterEmulator::lineReceived, this, [this](const QString &l) {
         if (l == QStringLiteral("R 106")) {
             alarmReads_ << clock_.elapsed();
         }
@@ -123,28 +108,13 @@ void MainLoopFaultsTest::init() {
 void MainLoopFaultsTest::cleanup() {
     window_.reset();
     platform::pumpPending();
-    emulator_.reset();
-    settings_.reset();
-    link::resetLinkState();
+    fixture_.reset();
 }
 
-// The start-up with the port window's OK pressed once the search is done,
-// then the main timer running on its own.
+// The start-up, then the main timer running on its own.
 void MainLoopFaultsTest::startLoop() {
-    window_ = std::make_unique<MainWindow>();
-    window_->setProgramEnd([this] { ++programEnds_; });
-    QTimer ok;
-    ok.setInterval(5);
-    connect(&ok, &QTimer::timeout, this, [this, &ok] {
-        portwindow::PortWindow *pw = window_->portWindow();
-        if (pw != nullptr && pw->isVisible() && !pw->searching()) {
-            ok.stop();
-            pw->Check_Ok->press();
-        }
-    });
-    ok.start();
-    QVERIFY(window_->startUp());
-    window_->show();
+    window_ = test::startMainWindow(*fixture_, test::MainTimer::Running, &programEnds_);
+    QVERIFY(window_ != nullptr);
     QVERIFY(window_->tmrCharts().isEnabled());
     emulator_->clearLog();
     window_->tmrCharts().resetMaxActiveTicks();
@@ -161,7 +131,7 @@ void MainLoopFaultsTest::exitDuringReplyWait() {
     startLoop();
     bool closed = false;
     bool inReplyWait = false;
-    connect(emulator_.get(), &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
+    connect(emulator_, &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
         if (!closed && line == QStringLiteral("R 000")) {
             closed = true;
             QTimer::singleShot(0, window_.get(), [&] {
@@ -256,7 +226,7 @@ void MainLoopFaultsTest::recoversAfterOutage() {
 void MainLoopFaultsTest::shortStallChangesNothing() {
     startLoop();
     int lines = 0;
-    connect(emulator_.get(), &emu::MeterEmulator::lineReceived, this, [&](const QString &) {
+    connect(emulator_, &emu::MeterEmulator::lineReceived, this, [&](const QString &) {
         ++lines;
         if (lines == 20) {
             emulator_->addFault({emu::Fault::LateReply, 1, -1, 150});

@@ -12,7 +12,6 @@
 #include "portwindow/PortSearch.h"
 #include "shared/SharedState.h"
 #include "support/TempSettings.h"
-#include "ui/PushCheckButton.h"
 #include "ui/StripChartView.h"
 
 #include <QValueAxis>
@@ -50,7 +49,6 @@ private slots:
     void dueTimes();
     void routeNames_data();
     void routeNames();
-    void pushButtonRunsOncePerClick();
 
 private:
     std::unique_ptr<test::TempSettings> settings_;
@@ -445,25 +443,6 @@ void MainWindowLogicTest::routeNames() {
     QFETCH(QString, factory);
     QFETCH(QString, window);
     QCOMPARE(routeWindowName(code, entered, factory), window);
-}
-
-void MainWindowLogicTest::pushButtonRunsOncePerClick() {
-    ui::PushCheckButton button("Go");
-    int runs = 0;
-    bool upDuringAction = false;
-    connect(&button, &ui::PushCheckButton::activated, this, [&] {
-        ++runs;
-        upDuringAction = !button.isChecked();
-    });
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QCOMPARE(runs, 1);
-    QVERIFY(upDuringAction);
-    QVERIFY(!button.isChecked());
-    button.press();
-    QCOMPARE(runs, 2);
-    button.setEnabled(false);
-    button.press();
-    QCOMPARE(runs, 2);
 }
 
 QTEST_MAIN(MainWindowLogicTest)

@@ -34,6 +34,7 @@
 #include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
 #include "shared/UnitNames.h"
+#include "support/MeterFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
 #include "ui/PushCheckButton.h"
@@ -46,8 +47,8 @@ using test::Answer;
 
 namespace {
 
-const QString kFactory = QStringLiteral("F4CT0RY");
-const QString kUser = QStringLiteral("1234");
+const QString kFactory = test::MeterFixture::kFactoryCode;
+const QString kUser = test::MeterFixture::kUserPassword;
 
 // A window of a later part of the program, as a route would show it.
 void plugIn(const QString &name) {
@@ -112,34 +113,21 @@ private:
     QStringList sentLines() const { return emulator_->receivedLines(); }
     void tickValues();
 
-    std::unique_ptr<test::TempSettings> settings_;
-    std::unique_ptr<test::ScriptedPrompts> prompts_;
-    std::unique_ptr<emu::MeterEmulator> emulator_;
+    std::unique_ptr<test::MeterFixture> fixture_;
+    test::TempSettings *settings_ = nullptr;  // the fixture's
+    test::ScriptedPrompts *prompts_ = nullptr;
+    emu::MeterEmulator *emulator_ = nullptr;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<QTimer> okTimer_;
     int programEnds_ = 0;
 };
 
 void MainWindowMeterTest::init() {
-    settings_ = std::make_unique<test::TempSettings>();
-    QVERIFY(settings_->isValid());
-    prompts_ = std::make_unique<test::ScriptedPrompts>();
-    shared::resetSharedState();
-    mainLoopState() = MainLoopState();
-    shared::currentUnits() = shared::CurrentUnits();
-    shared::resetUnitNames();
-    link::resetLinkState();
-    emulator_ = std::make_unique<emu::MeterEmulator>(emu::Preset::KX4B_V2);
-    QVERIFY(emulator_->start());
-    emu::AccessCodes codes;
-    codes.factoryAccessCode = kFactory;
-    codes.defaultUserPassword = kUser;
-    emulator_->model().setAccessCodes(codes);
-    platform::AccessCodes mine;
-    mine.factoryAccessCode = kFactory;
-    mine.defaultUserPassword = kUser;
-    QVERIFY(platform::writeAccessCodes(mine));
-    mapPorts({{1, emulator_->devicePath()}});
+    fixture_ = std::make_unique<test::MeterFixture>();
+    QVERIFY(fixture_->isValid());
+    settings_ = &fixture_->settings();
+    prompts_ = &fixture_->prompts();
+    emulator_ = &fixture_->meter();
     programEnds_ = 0;
 }
 
@@ -155,22 +143,12 @@ void MainWindowMeterTest::cleanup() {
     }
     window_.reset();
     platform::pumpPending();
-    emulator_.reset();
     QCOMPARE(prompts_->remaining(), 0);
-    prompts_.reset();
-    settings_.reset();
+    fixture_.reset();
 }
 
-// Every COM port that is not given leads nowhere, so a search never meets the
-// machine's own serial devices.
 void MainWindowMeterTest::mapPorts(const QMap<int, QString> &ports) {
-    QString ini = QStringLiteral("[Port Map]\n");
-    for (int n = 1; n <= 255; ++n) {
-        ini += QStringLiteral("COM%1=%2\n")
-                   .arg(n)
-                   .arg(ports.value(n, QStringLiteral("/nonexistent/tty%1").arg(n)));
-    }
-    QVERIFY(settings_->writeIni(ini));
+    QVERIFY(fixture_->mapPorts(ports));
 }
 
 void MainWindowMeterTest::pressOkWhenFound(std::function<void(portwindow::PortWindow *)> action) {

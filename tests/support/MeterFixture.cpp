@@ -1,0 +1,89 @@
+#include "support/MeterFixture.h"
+
+#include "link/Link.h"
+#include "meter-emulator/MeterModel.h"
+#include "platform/EventLoop.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+#include "platform/Settings.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::test {
+
+MeterFixture::MeterFixture(emu::Preset preset) {
+    shared::resetProgramState();
+    platform::setApplicationTitle(QStringLiteral("Kestiva"));
+    settings_ = std::make_unique<TempSettings>();
+    prompts_ = std::make_unique<ScriptedPrompts>();
+    emulator_ = std::make_unique<emu::MeterEmulator>(preset);
+    if (!settings_->isValid() ||
+        !emulator_->start(settings_->folder() + QStringLiteral("/meter-tty"))) {
+        return;
+    }
+    if (!writeAccessCodes(kFactoryCode, kUserPassword, kFieldServiceCode, kSheetPassword) ||
+        !mapPorts({{1, emulator_->devicePath()}})) {
+        return;
+    }
+    platform::SerialPort *port = link::linkState().MSComm1;
+    if (port->isOpen()) {
+        port->close();
+    }
+    port->setSettings(link::kLineSettings);
+    port->setPortNumber(1);
+    valid_ = true;
+}
+
+MeterFixture::~MeterFixture() {
+    if (platform::SerialPort *port = link::linkState().MSComm1; port && port->isOpen()) {
+        port->close();
+    }
+    platform::pumpPending();
+    emulator_.reset();
+    prompts_.reset();
+    settings_.reset();
+    shared::resetProgramState();
+}
+
+emu::MeterModel &MeterFixture::model() {
+    return emulator_->model();
+}
+
+QStringList MeterFixture::sent() const {
+    return emulator_->receivedLines();
+}
+
+void MeterFixture::clearSent() {
+    emulator_->clearLog();
+}
+
+bool MeterFixture::mapPorts(const QMap<int, QString> &ports) {
+    QString ini = QStringLiteral("[Port Map]\n");
+    for (int n = 1; n <= 255; ++n) {
+        ini += QStringLiteral("COM%1=%2\n")
+                   .arg(n)
+                   .arg(ports.value(n, QStringLiteral("/nonexistent/tty%1").arg(n)));
+    }
+    return settings_->writeIni(ini);
+}
+
+bool MeterFixture::writeAccessCodes(const QString &factory, const QString &user,
+                                    const QString &field, const QString &sheet) {
+    platform::AccessCodes mine;
+    mine.factoryAccessCode = factory;
+    mine.defaultUserPassword = user;
+    mine.fieldServiceCode = field;
+    mine.certificateSheetPassword = sheet;
+    emu::AccessCodes meterCodes;
+    meterCodes.factoryAccessCode = factory;
+    meterCodes.defaultUserPassword = user;
+    meterCodes.fieldServiceCode = field;
+    meterCodes.certificateSheetPassword = sheet;
+    emulator_->model().setAccessCodes(meterCodes);
+    return platform::writeAccessCodes(mine);
+}
+
+void MeterFixture::enableComm() {
+    shared::flags().CommEnabled = true;
+}
+
+}  // namespace kestiva::test

@@ -1,0 +1,178 @@
+// The window kit: the push-button control, the window registry's life cycle
+// (made once, adopted before a load, released on unload, a dying window never
+// returned), the top-level window base (captions, twips, unload, close box).
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QtTest>
+
+#include "platform/EventLoop.h"
+#include "platform/Prompts.h"
+#include "shared/Captions.h"
+#include "ui/PushCheckButton.h"
+#include "ui/TopLevelWindow.h"
+#include "ui/Twips.h"
+#include "ui/WindowRegistry.h"
+
+using namespace kestiva;
+using namespace kestiva::ui;
+
+namespace {
+
+const QString kName = QStringLiteral("Form_test");
+
+// A window whose close box only counts.
+class CountingWindow : public TopLevelWindow {
+public:
+    explicit CountingWindow(const QString &name) : TopLevelWindow(name) {}
+    int closeBoxes = 0;
+
+protected:
+    void closeBox(QCloseEvent *event) override {
+        ++closeBoxes;
+        event->ignore();
+    }
+};
+
+}  // namespace
+
+class WindowKitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        windows().reset();
+        platform::pumpPending();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // One click runs the action once with the button up again; a disabled
+    // button runs nothing; a click inside a running action's wait runs it once
+    // more, nested.
+    void pushButtonRunsOncePerClick() {
+        PushCheckButton button(QStringLiteral("Go"));
+        int runs = 0;
+        int depth = 0;
+        int maxDepth = 0;
+        bool upDuringAction = true;
+        connect(&button, &PushCheckButton::activated, this, [&] {
+            ++runs;
+            ++depth;
+            maxDepth = std::max(maxDepth, depth);
+            upDuringAction = upDuringAction && !button.isChecked();
+            if (runs == 3) {
+                // The second click of the user arrives while the first action waits.
+                QTimer::singleShot(5, &button, [&] { QTest::mouseClick(&button, Qt::LeftButton); });
+                platform::pumpUntil([&] { return runs == 4; }, 1000);
+            }
+            --depth;
+        });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QVERIFY(!button.isChecked());
+        button.press();
+        QCOMPARE(runs, 2);
+        button.setEnabled(false);
+        button.press();
+        QCOMPARE(runs, 2);
+        button.setEnabled(true);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(runs, 4);
+        QCOMPARE(maxDepth, 2);
+        QVERIFY(upDuringAction);
+        QVERIFY(!button.isChecked());
+    }
+
+    // A factory runs once per load; a reference during a factory's own run
+    // (a load that waits on the meter) makes no second window, and finds the
+    // window once the factory adopted it.
+    void madeOnceAndAdoptedBeforeTheLoad() {
+        int made = 0;
+        QWidget *foundDuringLoad = reinterpret_cast<QWidget *>(1);
+        QWidget *foundAfterAdopt = nullptr;
+        windows().registerWindow(kName, [&]() -> QWidget * {
+            ++made;
+            foundDuringLoad = windows().window(kName);  // before adopt: none, and no second
+            auto *w = new TopLevelWindow(kName);
+            windows().adopt(kName, w);
+            foundAfterAdopt = windows().window(kName);
+            return w;
+        });
+        QWidget *w = windows().window(kName);
+        QVERIFY(w != nullptr);
+        QCOMPARE(made, 1);
+        QCOMPARE(foundDuringLoad, nullptr);
+        QCOMPARE(foundAfterAdopt, w);
+        QCOMPARE(windows().window(kName), w);
+        QCOMPARE(made, 1);
+        delete w;
+        QCOMPARE(windows().loaded(kName), nullptr);  // a deleted window is gone
+    }
+
+    // The unload: the window leaves the registry at once (a route meanwhile
+    // makes a fresh one), is never returned while it waits for deletion, and
+    // is deleted when the event loop runs. Releasing an old window keeps the
+    // newer one.
+    void unloadReleasesAtOnce() {
+        windows().registerWindow(kName, [] { return new TopLevelWindow(kName); });
+        auto *first = qobject_cast<TopLevelWindow *>(windows().window(kName));
+        QVERIFY(first != nullptr);
+        QPointer<TopLevelWindow> firstAlive(first);
+        first->show();
+        first->unload();
+        QVERIFY(firstAlive);  // still there until the event loop runs
+        QVERIFY(!first->isVisible());
+        QCOMPARE(windows().loaded(kName), nullptr);
+        QWidget *second = windows().window(kName);
+        QVERIFY(second != nullptr && second != first);
+        windows().release(kName, first);  // late, for the old one: the new one stays
+        QCOMPARE(windows().loaded(kName), second);
+        first->unload();  // a second unload does nothing
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!firstAlive);
+        QCOMPARE(windows().loaded(kName), second);
+        delete second;
+    }
+
+    // Every close event counts as the close box: the default unloads, a
+    // window of its own decides.
+    void closeBoxRule() {
+        windows().registerWindow(kName, [] { return new TopLevelWindow(kName); });
+        QPointer<QWidget> w = windows().window(kName);
+        w->show();
+        w->close();
+        QCOMPARE(windows().loaded(kName), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w.isNull());
+
+        CountingWindow own{QString()};
+        own.show();
+        QVERIFY(!own.close());
+        QCOMPARE(own.closeBoxes, 1);
+        QVERIFY(own.isVisible());
+    }
+
+    // Captions, the fixed border and twips.
+    void captionsBorderAndTwips() {
+        platform::setApplicationTitle(QStringLiteral("Kestiva"));
+        TopLevelWindow w(kName);
+        w.setVersionCaption(QStringLiteral("Error Codes"));
+        QCOMPARE(w.windowTitle(), shared::VersionCaption() + QStringLiteral(" Error Codes"));
+        QVERIFY(w.windowTitle().startsWith(QStringLiteral("Kestiva v")));
+        w.setProductCaption(QStringLiteral("Simulation"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Kestiva ") + shared::versionNumbers() +
+                                      QStringLiteral(" Simulation"));
+        w.setFixedBorder(false);
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
+        w.setFixedSizeTwips(3750, 3645);
+        QCOMPARE(w.size(), QSize(250, 243));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        w.moveTwips(300, 450);
+        QCOMPARE(w.pos(), QPoint(20, 30));
+        QCOMPARE(pixelsFromTwips(kTwipsPerPixel * 7), 7);
+    }
+};
+
+QTEST_MAIN(WindowKitTest)
+#include "tst_window_kit.moc"
