@@ -1,5 +1,7 @@
 #include "mainwindow/Alarms.h"
 
+#include "link/Protocol.h"
+
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -54,7 +56,7 @@ void applyAlarmReply(bool replyValid, const QString &reply, AlarmLines &lines) {
         return;
     }
     // The value with the blank before it; blanks around a number are allowed.
-    const QString value = reply.mid(5).trimmed();
+    const QString value = link::replyFrom(reply, 6).trimmed();
     bool numeric = false;
     const double number = QLocale::c().toDouble(value, &numeric);
     if (!numeric || !std::isfinite(number)) {

@@ -79,6 +79,7 @@ MainWindow::MainWindow()
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     windows().adopt(WindowNames::Main, this);
+    shared::addStateReset("main loop", [] { mainLoopState() = MainLoopState(); });
 
     TxtFlow = valueBox(QStringLiteral("----"));
     TxtTemperature = valueBox(QStringLiteral("----"));

@@ -24,6 +24,7 @@
 #include "platform/Numbers.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
+#include "support/MeterFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
 
@@ -97,10 +98,8 @@ private:
 class LinkTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempSettings> settings_;
-    QTemporaryDir dir_;
-    QString devLink_;
-    std::unique_ptr<emu::MeterEmulator> emu_;
+    std::unique_ptr<test::MeterFixture> fixture_;
+    emu::MeterEmulator *emu_ = nullptr;  // the fixture's
     int logMark_ = 0;
     QList<QMetaObject::Connection> hooks_;
 
@@ -123,19 +122,14 @@ class LinkTest : public QObject {
     }
     template <typename F>
     void onRequest(F f) {
-        hooks_ << connect(emu_.get(), &emu::MeterEmulator::lineReceived, this, f);
+        hooks_ << connect(emu_, &emu::MeterEmulator::lineReceived, this, f);
     }
 
 private slots:
     void initTestCase() {
-        settings_ = std::make_unique<test::TempSettings>();
-        QVERIFY(settings_->isValid());
-        QVERIFY(dir_.isValid());
-        devLink_ = dir_.filePath(QStringLiteral("kx4"));
-        emu_ = std::make_unique<emu::MeterEmulator>();
-        QVERIFY(emu_->start(devLink_));
-        platform::Settings::set(QStringLiteral("Port Map"), QStringLiteral("COM1"), devLink_);
-        linkState().MSComm1->setPortNumber(1);
+        fixture_ = std::make_unique<test::MeterFixture>();
+        QVERIFY(fixture_->isValid());
+        emu_ = &fixture_->meter();
         // The link opens the port by itself at its first send.
         QVERIFY(!linkState().MSComm1->isOpen());
     }
@@ -693,7 +687,7 @@ private slots:
         onRequest([this, &pulled](const QString &) {
             if (!pulled) {
                 pulled = true;
-                QTimer::singleShot(0, emu_.get(), [this] { emu_->unplug(-1); });
+                QTimer::singleShot(0, emu_, [this] { emu_->unplug(-1); });
             }
         });
         QString reply = QStringLiteral("stale");

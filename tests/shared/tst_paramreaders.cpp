@@ -17,6 +17,7 @@
 #include "shared/ParamReaders.h"
 #include "shared/ParamTables.h"
 #include "shared/SharedState.h"
+#include "support/MeterFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
 
@@ -66,9 +67,8 @@ shared::CurrentUnits knownUnits() {
 class ParamReadersTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempSettings> settings_;
-    QTemporaryDir dir_;
-    std::unique_ptr<emu::MeterEmulator> emu_;
+    std::unique_ptr<test::MeterFixture> fixture_;
+    emu::MeterEmulator *emu_ = nullptr;  // the fixture's
 
     void noReplyFor(int param) {
         FaultRule rule;
@@ -79,14 +79,9 @@ class ParamReadersTest : public QObject {
 
 private slots:
     void initTestCase() {
-        settings_ = std::make_unique<test::TempSettings>();
-        QVERIFY(settings_->isValid());
-        QVERIFY(dir_.isValid());
-        const QString devLink = dir_.filePath(QStringLiteral("kx4"));
-        emu_ = std::make_unique<emu::MeterEmulator>();
-        QVERIFY(emu_->start(devLink));
-        platform::Settings::set(QStringLiteral("Port Map"), QStringLiteral("COM1"), devLink);
-        linkState().MSComm1->setPortNumber(1);
+        fixture_ = std::make_unique<test::MeterFixture>();
+        QVERIFY(fixture_->isValid());
+        emu_ = &fixture_->meter();
         platform::setApplicationTitle(QStringLiteral("Kestiva"));
         // The expected texts use the point; a comma locale is set by the cases that want it.
         QLocale::setDefault(QLocale::c());
