@@ -9,9 +9,12 @@
 set -euo pipefail
 
 # Qt6Charts' CMake package looks for Qt6OpenGL, which qt6-charts-dev does not
-# pull in: libqt6opengl6-dev must be listed on its own.
+# pull in: libqt6opengl6-dev must be listed on its own. PrintSupport's CMake
+# files come with qt6-base-dev, its CUPS plugin with libqt6printsupport6 (a
+# dependency of qt6-base-dev); poppler-utils (pdfinfo, pdftotext, pdftoppm)
+# reads back the PDF files of the printing tests.
 base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
-      libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
+      libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core poppler-utils)
 extra_dev=(clang libclang-rt-14-dev clang-format)
 extra_shot=(xvfb xauth)
 

@@ -249,6 +249,18 @@ Form_file_select &fileSelectWindow() {
 }
 
 QString SelectFilename(const QString &defaultPath) {
+    const platform::FileChoice choice = platform::prompts().chooseFile(defaultPath);
+    switch (choice.kind) {
+        case platform::FileChoice::Kind::Chosen:
+            shared::flags().FileSelectResult = kOkResult;
+            return choice.path;
+        case platform::FileChoice::Kind::Exit:
+            shared::flags().FileSelectResult = kExitResult;
+            return QString();
+        case platform::FileChoice::Kind::NotHandled:
+            break;
+    }
+
     Form_file_select &window = fileSelectWindow();
     window.show();
     window.raise();

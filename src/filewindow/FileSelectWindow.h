@@ -78,7 +78,10 @@ private:
 // The one file window, made on first use.
 Form_file_select &fileSelectWindow();
 
-// Shows the file window and waits until it is hidden. A non-empty default
+// Asks the prompt service first (PromptService::chooseFile): a path it gives
+// is returned as an "OK" with that path would, its "Exit" as the window's
+// would, both without showing the window. Otherwise:
+// shows the file window and waits until it is hidden. A non-empty default
 // becomes defaultFilename, its last "/"-separated part goes into the name box
 // and the folder before it (when it exists) into the folder list. Returns
 // outputFilename when the window was left with "OK" (FileSelectResult 2),

@@ -45,6 +45,14 @@ QString &titleStore() {
 
 }  // namespace
 
+FileChoice PromptService::chooseFile(const QString &) {
+    return FileChoice{};
+}
+
+PrintOutcome PromptService::print(const PrintDocument &) {
+    return PrintOutcome::NoPrinter;
+}
+
 PromptService &prompts() {
     if (g_installed != nullptr) {
         return *g_installed;

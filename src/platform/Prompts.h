@@ -1,11 +1,13 @@
 #pragma once
 // The one prompt service: every message box and input box of the program goes
-// through it, so tests can answer them and read what was asked. Later pieces
-// add file choice, printing and opening a PDF here.
+// through it, so tests can answer them and read what was asked; so do the file
+// choice and printing. Later pieces add opening a PDF here.
 
 #include <QString>
 
 namespace kestiva::platform {
+
+class PrintDocument;  // platform/PrintDocument.h (Qt Gui)
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Icon { None, Information, Question, Exclamation, Critical };
@@ -16,6 +18,16 @@ struct InputAnswer {
     bool cancelled = false;
 };
 
+// The answer to a file choice. NotHandled: the service leaves the choice to
+// the program's own file window.
+struct FileChoice {
+    enum class Kind { NotHandled, Chosen, Exit };
+    Kind kind = Kind::NotHandled;
+    QString path;  // Chosen: the path, as if "OK" was pressed with it
+};
+
+enum class PrintOutcome { Printed, NoPrinter, Failed };
+
 class PromptService {
 public:
     virtual ~PromptService() = default;
@@ -23,6 +35,10 @@ public:
                            Icon icon) = 0;
     virtual InputAnswer input(const QString &prompt, const QString &title,
                               const QString &defaultText, bool masked) = 0;
+    // Asked before the program's file window shows; the base answers NotHandled.
+    virtual FileChoice chooseFile(const QString &defaultPath);
+    // Prints on the default printer without a dialog; the base has no printer.
+    virtual PrintOutcome print(const PrintDocument &document);
 };
 
 // The service in force (the Qt dialogs unless a test installed its own).

@@ -4,6 +4,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/Printing.h"
 
 namespace kestiva::platform {
 
@@ -94,6 +98,16 @@ InputAnswer QtPromptService::input(const QString &prompt, const QString &title,
         return InputAnswer{QString(), true};
     }
     return InputAnswer{dialog.textValue(), false};
+}
+
+PrintOutcome QtPromptService::print(const PrintDocument &document) {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        return PrintOutcome::NoPrinter;
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(applicationTitle());
+    return renderDocument(document, printer) ? PrintOutcome::Printed : PrintOutcome::Failed;
 }
 
 void installQtPromptService() {

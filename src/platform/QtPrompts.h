@@ -1,5 +1,7 @@
 #pragma once
-// The prompt service on Qt's standard dialogs (message box, input dialog).
+// The prompt service on Qt's standard dialogs (message box, input dialog);
+// it prints on the default printer without a dialog, and leaves the file
+// choice to the program's own file window.
 
 #include "platform/Prompts.h"
 
@@ -10,6 +12,9 @@ public:
     Answer message(const QString &text, const QString &title, Buttons buttons, Icon icon) override;
     InputAnswer input(const QString &prompt, const QString &title, const QString &defaultText,
                       bool masked) override;
+    // NoPrinter when the system has no default printer; Failed when painting
+    // cannot start or the printer ends in error.
+    PrintOutcome print(const PrintDocument &document) override;
 };
 
 // Makes the Qt dialogs the default prompt service; the program calls it once

@@ -1,6 +1,7 @@
 // The file window driven offscreen: the path rules of "OK", "Exit" and the
 // close box, the default split into folder and name, the window keeping its
-// state between uses, clicks in the drive, folder and file lists.
+// state between uses, clicks in the drive, folder and file lists; a file
+// choice the prompt service answers itself.
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,9 +33,12 @@ class FileWindowTest : public QObject {
 
     // Runs SelectFilename(defaultPath) and, once the window waits, `during`.
     // The window is hidden after a few seconds should `during` fail to leave it.
+    // The prompt service is asked first and lets the choice through to the window.
     QString select(const QString &defaultPath,
                    const std::function<void(Form_file_select &)> &during,
                    bool *wasVisible = nullptr) {
+        test::ScriptedPrompts prompts;
+        prompts.expectFileWindow();
         Form_file_select &w = fileSelectWindow();
         bool timedOut = false;
         QTimer act;
@@ -57,8 +61,10 @@ class FileWindowTest : public QObject {
         if (timedOut) {
             qWarning("the file window was still open");
         }
+        asked_ = prompts.requests;
         return timedOut ? QStringLiteral("<timed out>") : result;
     }
+    QList<test::PromptRequest> asked_;  // what the last select() asked the prompt service
 
     static void clickOk(Form_file_select &w) { QTest::mouseClick(w.Check_Ok, Qt::LeftButton); }
 
@@ -152,6 +158,9 @@ private slots:
             },
             &visible);
         QVERIFY(visible);
+        QCOMPARE(asked_.size(), 1);
+        QCOMPARE(asked_[0].kind, test::PromptRequest::Kind::File);
+        QCOMPARE(asked_[0].text, QDir(one_).filePath(QStringLiteral("new.csv")));
         QCOMPARE(folderSeen, one_);
         QCOMPARE(nameSeen, QStringLiteral("new.csv"));
         QCOMPARE(filesSeen, (QStringList{"f1.txt", "f2.log"}));
@@ -196,6 +205,49 @@ private slots:
         QCOMPARE(flags().FileSelectResult, 1);
         QCOMPARE(fileSelectWindow().outputFilename, def);
         QVERIFY(!fileSelectWindow().isVisible());
+    }
+
+    // A choice the prompt service answers never shows the window nor changes
+    // it: a path counts as "OK" with that path, Exit as "Exit".
+    void serviceAnswers_data() {
+        QTest::addColumn<bool>("exit");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("fileSelectResult");
+        QTest::newRow("path") << false << "/srv/cfg/chosen.txt" << 2;
+        QTest::newRow("Exit") << true << "" << 1;
+    }
+    void serviceAnswers() {
+        QFETCH(bool, exit);
+        QFETCH(QString, result);
+        QFETCH(int, fileSelectResult);
+        Form_file_select &w = fileSelectWindow();
+        const QString nameBefore = w.textFilename->currentText();
+        const QString folderBefore = w.DirListBox->path();
+        flags().FileSelectResult = 3 - fileSelectResult;
+
+        test::ScriptedPrompts prompts;
+        if (exit) {
+            prompts.expectFileExit();
+        } else {
+            prompts.expectFile(result);
+        }
+        bool shown = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, &w, [&] {
+            shown = w.isVisible();
+            w.hide();
+        });
+        watchdog.start(2000);
+        const QString def = QDir(one_).filePath(QStringLiteral("asked.txt"));
+        QCOMPARE(filewindow::SelectFilename(def), result);
+        QVERIFY(!shown);
+        QCOMPARE(flags().FileSelectResult, fileSelectResult);
+        QCOMPARE(prompts.remaining(), 0);
+        QCOMPARE(prompts.requests.size(), 1);
+        QCOMPARE(prompts.requests[0].text, def);
+        QCOMPARE(w.textFilename->currentText(), nameBefore);
+        QCOMPARE(w.DirListBox->path(), folderBefore);
     }
 
     // An empty default starts where the last use ended; a folder that cannot

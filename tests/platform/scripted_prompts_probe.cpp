@@ -1,6 +1,7 @@
 // Runs ScriptedPrompts into the situations where it must fail the running
 // test; test_prompts starts it once per case and reads its verdict.
 
+#include "platform/PrintDocument.h"
 #include "platform/Prompts.h"
 #include "support/ScriptedPrompts.h"
 
@@ -38,12 +39,45 @@ private slots:
         prompts.expectInput("12", "Hi Flow Alarm");
         inputBox("Enter Lo Flow Alarm");
     }
+    void unexpectedFileChoice() {
+        kestiva::test::ScriptedPrompts prompts;
+        const FileChoice choice = prompts.chooseFile("/home/u/config.txt");
+        qInfo("returned %s", choice.kind == FileChoice::Kind::Exit ? "Exit" : "other");
+    }
+    void unexpectedPrint() {
+        kestiva::test::ScriptedPrompts prompts;
+        const PrintOutcome outcome = prompts.print(PrintDocument().addLine("Kfact"));
+        qInfo("returned %s", outcome == PrintOutcome::NoPrinter ? "NoPrinter" : "other");
+    }
+    void printAskedFileScripted() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectFile("/home/u/config.txt");
+        prompts.print(PrintDocument());
+    }
+    void fileAskedPrintScripted() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectPrint(PrintOutcome::Printed);
+        const FileChoice choice = prompts.chooseFile("/home/u/config.txt");
+        qInfo("returned %s", choice.kind == FileChoice::Kind::Exit ? "Exit" : "other");
+    }
     void scriptMatches() {
         kestiva::test::ScriptedPrompts prompts;
         prompts.expectInput("12", "Hi Flow").expectMessage(Answer::Ok, "done");
+        prompts.expectFile("/srv/a.txt").expectFileExit().expectFileWindow();
+        prompts.expectPrint(PrintOutcome::Failed);
         QCOMPARE(inputBox("Enter Hi Flow Alarm").text, QStringLiteral("12"));
         QCOMPARE(messageBox("All done"), Answer::Ok);
+        const FileChoice chosen = prompts.chooseFile("/home/u/a.txt");
+        QCOMPARE(chosen.kind, FileChoice::Kind::Chosen);
+        QCOMPARE(chosen.path, QStringLiteral("/srv/a.txt"));
+        QCOMPARE(prompts.chooseFile("/home/u/b.txt").kind, FileChoice::Kind::Exit);
+        QCOMPARE(prompts.chooseFile("/home/u/c.txt").kind, FileChoice::Kind::NotHandled);
+        QCOMPARE(prompts.print(PrintDocument().addLine("Kfact", 17)), PrintOutcome::Failed);
         QCOMPARE(prompts.remaining(), 0);
+        QCOMPARE(prompts.requests[4].text, QStringLiteral("/home/u/c.txt"));
+        QCOMPARE(prompts.documents().size(), 1);
+        QCOMPARE(prompts.documents()[0].lineTexts(),
+                 QStringList{QString(17, QLatin1Char(' ')) + QStringLiteral("Kfact")});
     }
 };
 

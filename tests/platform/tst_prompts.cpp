@@ -162,6 +162,19 @@ void TestPrompts::scriptedFailsTheTestOnUnscriptedBox_data() {
         << "answerNotAButton" << true << "scripted answer Yes is not a button";
     QTest::newRow("prompt text differs")
         << "textMismatch" << true << "does not contain the expected \"Hi Flow Alarm\"";
+    QTest::newRow("file choice without answer")
+        << "unexpectedFileChoice" << true
+        << "ScriptedPrompts: unexpected file choice (default \"/home/u/config.txt\")";
+    QTest::newRow("file choice left") << "unexpectedFileChoice" << true << "returned Exit";
+    QTest::newRow("print-out without answer")
+        << "unexpectedPrint" << true
+        << "ScriptedPrompts: unexpected print-out of 1 lines and 0 pictures";
+    QTest::newRow("print-out not printed") << "unexpectedPrint" << true << "returned NoPrinter";
+    QTest::newRow("file scripted, print-out asked")
+        << "printAskedFileScripted" << true << "the script expected a file choice next";
+    QTest::newRow("print-out scripted, file asked")
+        << "fileAskedPrintScripted" << true << "the script expected a print-out next";
+    QTest::newRow("wrong kind left") << "fileAskedPrintScripted" << true << "returned Exit";
     QTest::newRow("script matches") << "scriptMatches" << false << "PASS   : ScriptedPromptsProbe";
 }
 

@@ -62,6 +62,20 @@ Answer refusal(Buttons buttons) {
     return Answer::Cancel;
 }
 
+QString kindName(PromptRequest::Kind kind) {
+    switch (kind) {
+        case PromptRequest::Kind::Message:
+            return QStringLiteral("a message box");
+        case PromptRequest::Kind::Input:
+            return QStringLiteral("an input box");
+        case PromptRequest::Kind::File:
+            return QStringLiteral("a file choice");
+        case PromptRequest::Kind::Print:
+            return QStringLiteral("a print-out");
+    }
+    return QStringLiteral("?");
+}
+
 void fail(const QString &message) {
     const QByteArray text = ("ScriptedPrompts: " + message).toUtf8();
     QTest::qFail(text.constData(), __FILE__, __LINE__);
@@ -95,6 +109,34 @@ ScriptedPrompts &ScriptedPrompts::expectInputCancel(const QString &promptContain
     return *this;
 }
 
+ScriptedPrompts &ScriptedPrompts::expectFile(const QString &path) {
+    Step step{PromptRequest::Kind::File, Answer::Ok, path, false, QString()};
+    step.fileKind = FileChoice::Kind::Chosen;
+    script_.append(step);
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::expectFileExit() {
+    Step step{PromptRequest::Kind::File, Answer::Ok, QString(), false, QString()};
+    step.fileKind = FileChoice::Kind::Exit;
+    script_.append(step);
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::expectFileWindow() {
+    Step step{PromptRequest::Kind::File, Answer::Ok, QString(), false, QString()};
+    step.fileKind = FileChoice::Kind::NotHandled;
+    script_.append(step);
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::expectPrint(PrintOutcome outcome) {
+    Step step{PromptRequest::Kind::Print, Answer::Ok, QString(), false, QString()};
+    step.printOutcome = outcome;
+    script_.append(step);
+    return *this;
+}
+
 int ScriptedPrompts::remaining() const {
     return static_cast<int>(script_.size());
 }
@@ -112,6 +154,30 @@ QStringList ScriptedPrompts::texts() const {
     return all;
 }
 
+QList<PrintDocument> ScriptedPrompts::documents() const {
+    QList<PrintDocument> all;
+    for (const PromptRequest &request : requests) {
+        if (request.kind == PromptRequest::Kind::Print) {
+            all << request.document;
+        }
+    }
+    return all;
+}
+
+bool ScriptedPrompts::takeStep(PromptRequest::Kind kind, const QString &asked, Step *step) {
+    if (script_.isEmpty()) {
+        fail(QStringLiteral("unexpected %1: no answer scripted").arg(asked));
+        return false;
+    }
+    *step = script_.takeFirst();
+    if (step->kind != kind) {
+        fail(QStringLiteral("unexpected %1: the script expected %2 next")
+                 .arg(asked, kindName(step->kind)));
+        return false;
+    }
+    return true;
+}
+
 Answer ScriptedPrompts::message(const QString &text, const QString &title, Buttons buttons,
                                 Icon icon) {
     PromptRequest request;
@@ -124,13 +190,8 @@ Answer ScriptedPrompts::message(const QString &text, const QString &title, Butto
 
     const QString asked = QStringLiteral("message box \"%1\" (title \"%2\", buttons %3)")
                               .arg(text, title, QLatin1String(buttonsName(buttons)));
-    if (script_.isEmpty()) {
-        fail(QStringLiteral("unexpected %1: no answer scripted").arg(asked));
-        return refusal(buttons);
-    }
-    const Step step = script_.takeFirst();
-    if (step.kind != PromptRequest::Kind::Message) {
-        fail(QStringLiteral("unexpected %1: the script expected an input box next").arg(asked));
+    Step step;
+    if (!takeStep(PromptRequest::Kind::Message, asked, &step)) {
         return refusal(buttons);
     }
     if (!step.contains.isEmpty() && !text.contains(step.contains)) {
@@ -155,13 +216,8 @@ InputAnswer ScriptedPrompts::input(const QString &prompt, const QString &title,
     requests.append(request);
 
     const QString asked = QStringLiteral("input box \"%1\" (title \"%2\")").arg(prompt, title);
-    if (script_.isEmpty()) {
-        fail(QStringLiteral("unexpected %1: no answer scripted").arg(asked));
-        return InputAnswer{QString(), true};
-    }
-    const Step step = script_.takeFirst();
-    if (step.kind != PromptRequest::Kind::Input) {
-        fail(QStringLiteral("unexpected %1: the script expected a message box next").arg(asked));
+    Step step;
+    if (!takeStep(PromptRequest::Kind::Input, asked, &step)) {
         return InputAnswer{QString(), true};
     }
     if (!step.contains.isEmpty() && !prompt.contains(step.contains)) {
@@ -171,6 +227,38 @@ InputAnswer ScriptedPrompts::input(const QString &prompt, const QString &title,
         return InputAnswer{QString(), true};
     }
     return InputAnswer{step.text, false};
+}
+
+FileChoice ScriptedPrompts::chooseFile(const QString &defaultPath) {
+    PromptRequest request;
+    request.kind = PromptRequest::Kind::File;
+    request.text = defaultPath;
+    requests.append(request);
+
+    Step step;
+    if (!takeStep(PromptRequest::Kind::File,
+                  QStringLiteral("file choice (default \"%1\")").arg(defaultPath), &step)) {
+        return FileChoice{FileChoice::Kind::Exit, QString()};
+    }
+    return FileChoice{step.fileKind,
+                      step.fileKind == FileChoice::Kind::Chosen ? step.text : QString()};
+}
+
+PrintOutcome ScriptedPrompts::print(const PrintDocument &document) {
+    PromptRequest request;
+    request.kind = PromptRequest::Kind::Print;
+    request.document = document;
+    requests.append(request);
+
+    Step step;
+    if (!takeStep(PromptRequest::Kind::Print,
+                  QStringLiteral("print-out of %1 lines and %2 pictures")
+                      .arg(document.lines().size())
+                      .arg(document.pictures().size()),
+                  &step)) {
+        return PrintOutcome::NoPrinter;
+    }
+    return step.printOutcome;
 }
 
 PromptServiceGuard::PromptServiceGuard(platform::PromptService &service)

@@ -1,8 +1,10 @@
 #pragma once
-// A prompt service for tests: answers message and input boxes from a script
-// given in advance (first in, first out) and records every box it was asked.
-// A box it has no answer for, or one that does not fit the next answer, fails
-// the running test and is answered Cancel (No for Yes/No boxes).
+// A prompt service for tests: answers message and input boxes, file choices
+// and print-outs from a script given in advance (first in, first out) and
+// records every one it was asked, print-outs with their document. One it has
+// no answer for, or one that does not fit the next answer, fails the running
+// test and is answered Cancel (No for Yes/No boxes, Exit for a file choice,
+// NoPrinter for a print-out).
 //
 //     kestiva::test::ScriptedPrompts prompts;          // installed until it goes
 //     prompts.expectMessage(Answer::Yes, "disable Nan Detect");
@@ -11,6 +13,7 @@
 //     QCOMPARE(prompts.remaining(), 0);
 //     QCOMPARE(prompts.requests.at(0).title, "Kestiva");
 
+#include "platform/PrintDocument.h"
 #include "platform/Prompts.h"
 
 #include <QList>
@@ -21,18 +24,22 @@ namespace kestiva::test {
 
 using platform::Answer;
 using platform::Buttons;
+using platform::FileChoice;
 using platform::Icon;
 using platform::InputAnswer;
+using platform::PrintDocument;
+using platform::PrintOutcome;
 
 struct PromptRequest {
-    enum class Kind { Message, Input };
+    enum class Kind { Message, Input, File, Print };
     Kind kind = Kind::Message;
-    QString text;  // the message or the input prompt
+    QString text;  // the message, the input prompt or the file choice's default path
     QString title;
     Buttons buttons = Buttons::Ok;  // messages only
     Icon icon = Icon::None;         // messages only
     QString defaultText;            // input only
     bool masked = false;            // input only
+    PrintDocument document;         // print-outs only
 };
 
 class ScriptedPrompts : public platform::PromptService {
@@ -50,25 +57,40 @@ public:
     ScriptedPrompts &expectInput(const QString &text, const QString &promptContains = QString());
     // The next box is an input box the user cancels.
     ScriptedPrompts &expectInputCancel(const QString &promptContains = QString());
+    // The next file choice is answered with path, as if "OK" was pressed with it.
+    ScriptedPrompts &expectFile(const QString &path);
+    // The next file choice is left with "Exit".
+    ScriptedPrompts &expectFileExit();
+    // The next file choice is let through to the program's own file window.
+    ScriptedPrompts &expectFileWindow();
+    // The next print-out ends with outcome; its document is kept in requests.
+    ScriptedPrompts &expectPrint(PrintOutcome outcome);
 
     int remaining() const;  // scripted answers not used yet
     void clear();           // forgets the script and the recorded requests
 
-    QList<PromptRequest> requests;  // every box asked, in order
-    QStringList texts() const;      // the text of every box asked, in order
+    QList<PromptRequest> requests;           // every box asked, in order
+    QStringList texts() const;               // the text of every box asked, in order
+    QList<PrintDocument> documents() const;  // the document of every print-out, in order
 
     Answer message(const QString &text, const QString &title, Buttons buttons, Icon icon) override;
     InputAnswer input(const QString &prompt, const QString &title, const QString &defaultText,
                       bool masked) override;
+    FileChoice chooseFile(const QString &defaultPath) override;
+    PrintOutcome print(const PrintDocument &document) override;
 
 private:
     struct Step {
         PromptRequest::Kind kind;
         Answer answer = Answer::Ok;
-        QString text;
+        QString text;  // input text; the chosen path
         bool cancel = false;
         QString contains;
+        FileChoice::Kind fileKind = FileChoice::Kind::Chosen;
+        PrintOutcome printOutcome = PrintOutcome::Printed;
     };
+    // The next step when it is of kind; otherwise fails the test (asked names what was asked).
+    bool takeStep(PromptRequest::Kind kind, const QString &asked, Step *step);
     QList<Step> script_;
     platform::PromptService *previous_;
 };

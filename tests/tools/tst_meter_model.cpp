@@ -60,6 +60,8 @@ private slots:
     void pinnedLiveValue();
     void everyParameterHasAValue();
     void accessFile();
+    void outputCurrents_data();
+    void outputCurrents();
 };
 
 void TstMeterModel::requestForms_data() {
@@ -426,6 +428,68 @@ void TstMeterModel::accessFile() {
     // With no codes at all, no password opens the meter, the empty one included.
     MeterModel closed;
     QCOMPARE(closed.handleRequest(QStringLiteral("S 024 ")), QStringLiteral("S 24 0"));
+}
+
+// The current outputs as a calibration drives them: the requests (logged in
+// at the factory level) set spans, counts and simulated values.
+void TstMeterModel::outputCurrents_data() {
+    QTest::addColumn<int>("output");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<double>("ampsAtZero");  // the output's law; 0.003 is the default
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("amps");
+    const QStringList flowSpan{"S 048 0", "S 049 4095", "S 025 20", "S 026 4", "S 57 3"};
+    const QStringList tempSpan{"S 051 4095", "S 027 20", "S 028 4", "S 050 0", "S 57 3"};
+    QTest::newRow("flow 4: the 4 mA count")
+        << 1 << flowSpan + QStringList{"S 045 4"} << 0.003 << 0 << 0.003;
+    QTest::newRow("flow 20: the 20 mA count")
+        << 1 << flowSpan + QStringList{"S 045 20"} << 0.003 << 4095 << 0.0214275;
+    QTest::newRow("flow 4 at count 223")
+        << 1 << flowSpan + QStringList{"S 048 223", "S 045 4"} << 0.003 << 223 << 0.0040035;
+    QTest::newRow("flow between the points")
+        << 1 << flowSpan + QStringList{"S 049 4000", "S 045 12"} << 0.003 << 2000 << 0.012;
+    QTest::newRow("flow below the span: count 0")
+        << 1 << flowSpan + QStringList{"S 045 0"} << 0.003 << 0 << 0.003;
+    QTest::newRow("temperature 20 at count 3778")
+        << 2 << tempSpan + QStringList{"S 051 3778", "S 046 20"} << 0.003 << 3778 << 0.020001;
+    QTest::newRow("temperature follows 46, not 45")
+        << 2 << tempSpan + QStringList{"S 045 20", "S 046 4"} << 0.003 << 0 << 0.003;
+    QTest::newRow("flow bit in 100 or not: the same")
+        << 1 << QStringList{"S 100 2"} + flowSpan + QStringList{"S 045 20"} << 0.003 << 4095
+        << 0.0214275;
+    QTest::newRow("a law that starts above 4 mA")
+        << 1 << flowSpan + QStringList{"S 045 4"} << 0.0041 << 0 << 0.0041;
+    // Not simulating: the pinned live flow of 500 through a 0..1000 span.
+    QTest::newRow("live flow") << 1 << QStringList{"S 048 0", "S 049 4000", "S 025 1000", "S 026 0"}
+                               << 0.003 << 2000 << 0.012;
+    QTest::newRow("after the halt: live again")
+        << 1 << flowSpan + QStringList{"S 045 20", "S 025 1000", "S 026 0", "S 57 4"} << 0.003
+        << 2048 << 0.003 + 2048 * 4.5e-6;
+}
+
+void TstMeterModel::outputCurrents() {
+    QFETCH(int, output);
+    QFETCH(QStringList, requests);
+    QFETCH(double, ampsAtZero);
+    QFETCH(int, count);
+    QFETCH(double, amps);
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setAccessCodes(testCodes());
+    m.setParam(0, QStringLiteral("500"));
+    m.handleRequest(QStringLiteral("S 024 fac-7731"));
+    if (ampsAtZero != 0.003)
+        m.setOutputLaw(output, MeterModel::OutputLaw{ampsAtZero, 4.5e-6});
+    for (const QString &request : requests)
+        QVERIFY2(!m.handleRequest(request).isEmpty(), qPrintable(request));
+    QCOMPARE(m.outputCount(output), count);
+    QVERIFY2(qAbs(m.outputCurrent(output) - amps) < 1e-12,
+             qPrintable(QString::number(m.outputCurrent(output), 'g', 12)));
+    // The other output is untouched by this one's requests.
+    const int other =
+        output == MeterModel::kFlowOutput ? MeterModel::kTempOutput : MeterModel::kFlowOutput;
+    QCOMPARE(m.outputLaw(other).ampsAtZero, 0.003);
 }
 
 QTEST_GUILESS_MAIN(TstMeterModel)

@@ -4,19 +4,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QVector>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-#include <cerrno>
 #include <cmath>
 
 #include "MeterModel.h"
+#include "PseudoTerminal.h"
 
 namespace kestiva::emu {
 
@@ -75,31 +69,6 @@ QString maskPasswords(const QString &entry) {
     return out;
 }
 
-// Wire text for the log: CR as <CR>, LF as <LF>, other control codes (C0, DEL
-// and C1) as <hh>.
-// Lines longer than this are logged cut, with their length.
-constexpr int kMaxShownBytes = 120;
-
-QString shown(const QByteArray &bytes) {
-    QString out;
-    if (bytes.size() > kMaxShownBytes) {
-        return shown(bytes.left(kMaxShownBytes - 8)) + QStringLiteral("...") +
-               shown(bytes.right(5)) + QStringLiteral(" [%1 bytes]").arg(bytes.size());
-    }
-    for (char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\r')
-            out += QLatin1String("<CR>");
-        else if (c == '\n')
-            out += QLatin1String("<LF>");
-        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
-            out += QStringLiteral("<%1>").arg(u, 2, 16, QLatin1Char('0')).toUpper();
-        else
-            out += QChar(u);
-    }
-    return out;
-}
-
 int requestNumber(const QString &line) {
     // "R 023..." -> 23; -1 when the line has no number at its place.
     int n = 0;
@@ -118,12 +87,8 @@ struct MeterEmulator::Impl {
     MeterModel model;
 
     QString linkPath;
-    QString linkTarget;  // what the link made by this emulator points at
-    QString slaveName;
-    int masterFd = -1;
-    int slaveFd = -1;    // kept open so the master never sees a hang-up
+    PseudoTerminal pty;
     int generation = 0;  // counts pseudo-terminals opened and closed
-    QSocketNotifier *notifier = nullptr;
     bool running = false;
     bool plugged = false;
 
@@ -173,54 +138,17 @@ struct MeterEmulator::Impl {
     }
 
     bool openPty() {
-        const int m = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m < 0)
+        if (!pty.open(q, [this] { onReadable(); }))
             return false;
-        char name[128] = {};
-        if (::grantpt(m) != 0 || ::unlockpt(m) != 0 || ::ptsname_r(m, name, sizeof name) != 0) {
-            ::close(m);
-            return false;
-        }
-        const int s = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (s < 0) {
-            ::close(m);
-            return false;
-        }
-        termios t{};
-        if (::tcgetattr(s, &t) == 0) {
-            ::cfmakeraw(&t);
-            ::cfsetispeed(&t, B9600);
-            ::cfsetospeed(&t, B9600);
-            t.c_cflag |= CLOCAL | CREAD;
-            ::tcsetattr(s, TCSANOW, &t);
-        }
-        ::fcntl(m, F_SETFL, ::fcntl(m, F_GETFL) | O_NONBLOCK);
-        ::fcntl(m, F_SETFD, FD_CLOEXEC);
-        masterFd = m;
-        slaveFd = s;
         ++generation;
-        slaveName = QString::fromLocal8Bit(name);
-        notifier = new QSocketNotifier(masterFd, QSocketNotifier::Read, q);
-        QObject::connect(notifier, &QSocketNotifier::activated, q, [this] { onReadable(); });
         return true;
     }
 
     void closePty() {
         // An unplug may come from a handler of lineReceived, that is from
-        // inside the notifier's own signal: the notifier goes later.
-        if (notifier) {
-            notifier->setEnabled(false);
-            QObject::disconnect(notifier, nullptr, q, nullptr);
-            notifier->deleteLater();
-        }
-        notifier = nullptr;
-        if (masterFd >= 0)
-            ::close(masterFd);
-        if (slaveFd >= 0)
-            ::close(slaveFd);
-        masterFd = slaveFd = -1;
+        // inside the notifier's own signal: PseudoTerminal deletes it later.
+        pty.close();
         ++generation;
-        slaveName.clear();
         resetWire();
     }
 
@@ -233,34 +161,11 @@ struct MeterEmulator::Impl {
         dropReply(QString());
     }
 
-    bool makeLink() {
-        if (linkPath.isEmpty())
-            return true;
-        const QByteArray path = QFile::encodeName(linkPath);
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode))
-                return false;  // never replace a real file
-            ::unlink(path.constData());
-        }
-        if (::symlink(QFile::encodeName(slaveName).constData(), path.constData()) != 0)
-            return false;
-        linkTarget = slaveName;
-        return true;
-    }
+    bool makeLink() { return pty.makeLink(linkPath); }
 
     // Removes the link only while it is still the one this emulator made: a
     // second emulator that took the same path over keeps its link.
-    void removeLink() {
-        if (linkPath.isEmpty() || linkTarget.isEmpty())
-            return;
-        const QByteArray path = QFile::encodeName(linkPath);
-        char target[4096];
-        const ssize_t len = ::readlink(path.constData(), target, sizeof target - 1);
-        if (len > 0 && QFile::decodeName(QByteArray(target, int(len))) == linkTarget)
-            ::unlink(path.constData());
-        linkTarget.clear();
-    }
+    void removeLink() { pty.removeLink(); }
 
     bool plug() {
         if (!openPty())
@@ -274,23 +179,12 @@ struct MeterEmulator::Impl {
     }
 
     void onReadable() {
-        char buf[256];
-        for (;;) {
-            const ssize_t got = ::read(masterFd, buf, sizeof buf);
-            if (got > 0) {
-                if (rx.isEmpty())
-                    rxFirstAt = wall.elapsed();
-                rx.append(buf, int(got));
-                continue;
-            }
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            // End of file or an error: stop listening rather than spin.
-            if (notifier)
-                notifier->setEnabled(false);
-            break;
+        QByteArray got;
+        pty.readAvailable(&got);  // end of file or an error: it stops listening
+        if (!got.isEmpty()) {
+            if (rx.isEmpty())
+                rxFirstAt = wall.elapsed();
+            rx.append(got);
         }
         idleTimer.start(kRxIdleDiscardMs);
         takeLines();
@@ -301,7 +195,7 @@ struct MeterEmulator::Impl {
             const int cr = int(rx.indexOf('\r'));
             if (cr < 0) {
                 if (rx.size() > kMaxRxBuffer) {
-                    addLog(QStringLiteral("RX"), shown(rx) + QLatin1String(" [ignored: no CR]"));
+                    addLog(QStringLiteral("RX"), wireText(rx) + QLatin1String(" [ignored: no CR]"));
                     rx.clear();
                 }
                 break;
@@ -328,7 +222,7 @@ struct MeterEmulator::Impl {
             lines << line;
             emit q->lineReceived(line);
         }
-        addLog(QStringLiteral("RX"), shown(rx) + QLatin1String(" [ignored: incomplete]"));
+        addLog(QStringLiteral("RX"), wireText(rx) + QLatin1String(" [ignored: incomplete]"));
         rx.clear();
         rxFirstAt = -1;
     }
@@ -341,10 +235,10 @@ struct MeterEmulator::Impl {
         if (generation != openedAt)
             return;  // unplugged or stopped by a handler: the line is lost with the cable
         if (checksum && raw.mid(cr + 1, 2) != lineChecksum(raw.left(cr + 1))) {
-            addLog(QStringLiteral("RX"), shown(raw) + QLatin1String(" [ignored: checksum]"));
+            addLog(QStringLiteral("RX"), wireText(raw) + QLatin1String(" [ignored: checksum]"));
             return;
         }
-        addLog(QStringLiteral("RX"), shown(raw));
+        addLog(QStringLiteral("RX"), wireText(raw));
         // The meter answers one request at a time: a new request drops a
         // reply that has not gone out completely.
         dropReply(QStringLiteral("new request"));
@@ -472,7 +366,7 @@ struct MeterEmulator::Impl {
         if (garbage)
             bytes += "ZZ";
         if (!send) {
-            addLog(QStringLiteral("--"), QLatin1String("reply withheld: ") + shown(bytes));
+            addLog(QStringLiteral("--"), QLatin1String("reply withheld: ") + wireText(bytes));
             return;
         }
         schedule(bytes, reply, delayMs, split, cr);
@@ -499,21 +393,21 @@ struct MeterEmulator::Impl {
 
     void writeDue() {
         writeTimer.stop();
-        if (outPos >= outBytes.size() || masterFd < 0)
+        if (outPos >= outBytes.size() || !pty.isOpen())
             return;
         const double elapsed = double(wall.elapsed() - outStart);
         int end = outPos;
         while (end < outBytes.size() && outDue[end] <= elapsed)
             ++end;
         if (end > outPos) {
-            const ssize_t put = ::write(masterFd, outBytes.constData() + outPos, end - outPos);
+            const qsizetype put = pty.write(outBytes.constData() + outPos, end - outPos);
             if (put > 0)
                 outPos += int(put);
-            else if (put < 0 && errno != EAGAIN && errno != EINTR)
+            else if (put < 0)
                 outPos = int(outBytes.size());  // the line is gone; drop the rest
         }
         if (outPos >= outBytes.size()) {
-            addLog(QStringLiteral("TX"), shown(outBytes));
+            addLog(QStringLiteral("TX"), wireText(outBytes));
             const QString line = outLine;
             outBytes.clear();
             outDue.clear();
@@ -528,8 +422,8 @@ struct MeterEmulator::Impl {
     void dropReply(const QString &why) {
         writeTimer.stop();
         if (!outBytes.isEmpty() && !why.isEmpty())
-            addLog(QStringLiteral("--"),
-                   QLatin1String("reply dropped (") + why + QLatin1String("): ") + shown(outBytes));
+            addLog(QStringLiteral("--"), QLatin1String("reply dropped (") + why +
+                                             QLatin1String("): ") + wireText(outBytes));
         outBytes.clear();
         outDue.clear();
         outPos = 0;
@@ -580,11 +474,11 @@ bool MeterEmulator::isPlugged() const {
 }
 
 QString MeterEmulator::devicePath() const {
-    return d->linkPath.isEmpty() ? d->slaveName : d->linkPath;
+    return d->linkPath.isEmpty() ? d->pty.slaveName() : d->linkPath;
 }
 
 QString MeterEmulator::slaveDevice() const {
-    return d->slaveName;
+    return d->pty.slaveName();
 }
 
 void MeterEmulator::unplug(int backAfterMs) {
@@ -607,7 +501,7 @@ void MeterEmulator::plugIn() {
     if (!d->running || d->plugged)
         return;
     if (d->plug()) {
-        d->addLog(QStringLiteral("--"), QLatin1String("plugged in at ") + d->slaveName);
+        d->addLog(QStringLiteral("--"), QLatin1String("plugged in at ") + d->pty.slaveName());
         emit pluggedChanged(true);
     }
 }

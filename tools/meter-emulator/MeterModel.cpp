@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -453,6 +454,61 @@ double MeterModel::totalNow() const {
 double MeterModel::elapsedHoursNow() const {
     sync();
     return live_.elapsedMs / 3600000.0;
+}
+
+namespace {
+
+// The span and count parameters of an output, and its simulated value.
+struct OutputParams {
+    int valueAt20;
+    int valueAt4;
+    int countAt4;
+    int countAt20;
+    int simulated;
+};
+
+const OutputParams &outputParams(int output) {
+    static const OutputParams kFlow{25, 26, 48, 49, 45};
+    static const OutputParams kTemp{27, 28, 50, 51, 46};
+    return output == MeterModel::kTempOutput ? kTemp : kFlow;
+}
+
+int outputIndex(int output) {
+    return output == MeterModel::kTempOutput ? 1 : 0;
+}
+
+}  // namespace
+
+void MeterModel::setOutputLaw(int output, const OutputLaw &law) {
+    outputLaws_[outputIndex(output)] = law;
+}
+
+MeterModel::OutputLaw MeterModel::outputLaw(int output) const {
+    return outputLaws_[outputIndex(output)];
+}
+
+int MeterModel::outputCount(int output) const {
+    const OutputParams &p = outputParams(output);
+    double value = 0;
+    if (simRunning_)
+        value = numParam(p.simulated);
+    else
+        value = output == kTempOutput ? temperatureNow() : flowNow();
+    const double at4 = numParam(p.valueAt4);
+    const double at20 = numParam(p.valueAt20);
+    const double count4 = numParam(p.countAt4);
+    const double count20 = numParam(p.countAt20);
+    double count = count4;
+    if (at20 != at4)
+        count = count4 + (value - at4) * (count20 - count4) / (at20 - at4);
+    if (!std::isfinite(count))
+        count = 0;
+    return static_cast<int>(std::lround(std::clamp(count, 0.0, 65535.0)));
+}
+
+double MeterModel::outputCurrent(int output) const {
+    const OutputLaw &law = outputLaws_[outputIndex(output)];
+    return law.ampsAtZero + law.ampsPerCount * outputCount(output);
 }
 
 quint32 MeterModel::alarmWord() const {

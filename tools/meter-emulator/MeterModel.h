@@ -135,6 +135,26 @@ public:
     // Seconds per time unit of a flow unit code (60 for SCFM, 3600 for NM3/Hr, ...).
     static double secondsPerFlowUnit(int code);
 
+    // The two current outputs: 1 carries the flow, 2 the temperature. Each
+    // drives its current from a whole count, 0 to 65535: by default 3.0 mA
+    // and 4.5 uA a count. The count follows the output's value through its
+    // span (25 and 26, 27 and 28: the values at 20 mA and at 4 mA) onto its
+    // counts (49 and 48, 51 and 50): the value at 4 mA gives the 4 mA count,
+    // the value at 20 mA the 20 mA count. While the simulation runs, whatever
+    // 100 holds, the values are the simulated flow (45) and temperature (46);
+    // otherwise the live flow and temperature.
+    static constexpr int kFlowOutput = 1;
+    static constexpr int kTempOutput = 2;
+    struct OutputLaw {
+        double ampsAtZero = 0.003;
+        double ampsPerCount = 4.5e-6;
+    };
+    // The law stays through applyPreset (it belongs to the hardware).
+    void setOutputLaw(int output, const OutputLaw &law);
+    OutputLaw outputLaw(int output) const;
+    int outputCount(int output) const;
+    double outputCurrent(int output) const;  // amperes
+
 private:
     struct Live {
         double total = 0;   // 20 (total unit)
@@ -170,6 +190,7 @@ private:
     double flowBase_ = 125.0;
     double tempBase_ = 70.0;
     double csvBase_ = 1.2345;
+    OutputLaw outputLaws_[2];
     Clock clock_;
     qint64 epoch_ = 0;  // clock time at which the sine phases start
     mutable Live live_;
