@@ -10,8 +10,12 @@ set -euo pipefail
 
 # Qt6Charts' CMake package looks for Qt6OpenGL, which qt6-charts-dev does not
 # pull in: libqt6opengl6-dev must be listed on its own.
+# The data-log workbook is written with libxlsxwriter (pkg-config "xlsxwriter");
+# its .pc links -lz, and minizip (the tests' read-back of the .xlsx) includes
+# zlib.h, so zlib1g-dev is listed too: nothing else here brings it.
 base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
-      libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
+      libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+      libxlsxwriter-dev zlib1g-dev libminizip-dev)
 extra_dev=(clang libclang-rt-14-dev clang-format)
 extra_shot=(xvfb xauth)
 
