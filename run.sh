@@ -21,9 +21,10 @@ if [ "$mode" = meter ]; then
   exec "$app"
 fi
 
-# Demo: a settings folder of its own, so the user's real settings are untouched.
+# Demo: settings and data folders of its own, so the user's real ones are untouched.
 demo="$PWD/build-release/demo"
 export XDG_CONFIG_HOME="$demo/config"
+export XDG_DATA_HOME="$demo/data"
 cfg="$XDG_CONFIG_HOME/kestiva"
 mkdir -p "$cfg"
 link="$demo/meter-tty"

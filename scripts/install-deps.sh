@@ -13,8 +13,12 @@ set -euo pipefail
 # files come with qt6-base-dev, its CUPS plugin with libqt6printsupport6 (a
 # dependency of qt6-base-dev); poppler-utils (pdfinfo, pdftotext, pdftoppm)
 # reads back the PDF files of the printing tests.
+# The data-log workbook is written with libxlsxwriter (pkg-config "xlsxwriter");
+# its .pc links -lz, and minizip (the tests' read-back of the .xlsx) includes
+# zlib.h, so zlib1g-dev is listed too: nothing else here brings it.
 base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
-      libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core poppler-utils)
+      libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core poppler-utils
+      libxlsxwriter-dev zlib1g-dev libminizip-dev)
 extra_dev=(clang libclang-rt-14-dev clang-format)
 extra_shot=(xvfb xauth)
 

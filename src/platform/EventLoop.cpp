@@ -121,4 +121,67 @@ void Poller::fire() {
     }
 }
 
+FormTimer::FormTimer(QObject *parent) : FormTimer(0, false, parent) {}
+
+FormTimer::FormTimer(int intervalMs, bool enabled, QObject *parent)
+    : QObject(parent),
+      timer_(new QTimer(this)),
+      interval_(std::max(0, intervalMs)),
+      enabled_(enabled) {
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &FormTimer::fire);
+    apply();
+}
+
+void FormTimer::setInterval(int ms) {
+    interval_ = std::max(0, ms);
+    apply();
+}
+
+int FormTimer::interval() const {
+    return interval_;
+}
+
+void FormTimer::setEnabled(bool on) {
+    if (on == enabled_) {
+        return;
+    }
+    enabled_ = on;
+    apply();
+}
+
+bool FormTimer::isEnabled() const {
+    return enabled_;
+}
+
+bool FormTimer::isRunning() const {
+    return timer_->isActive();
+}
+
+bool FormTimer::inTick() const {
+    return inTick_;
+}
+
+void FormTimer::fire() {
+    // Qt does not deliver a timer's event again while its handler runs, but a
+    // restart inside the tick makes a new timer that it would deliver.
+    if (inTick_) {
+        return;
+    }
+    inTick_ = true;
+    QPointer<FormTimer> self(this);
+    emit tick();
+    if (self) {
+        inTick_ = false;
+    }
+}
+
+void FormTimer::apply() {
+    if (enabled_ && interval_ > 0) {
+        timer_->start(interval_);  // (re)starts the count from now
+    } else {
+        timer_->stop();
+    }
+}
+
 }  // namespace kestiva::platform

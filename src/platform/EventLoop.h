@@ -48,4 +48,36 @@ private:
     int maxActive_ = 0;
 };
 
+// A window's timer as the windows use it: Interval and Enabled. It ticks every
+// interval while it is enabled and its interval is above 0; an interval of 0
+// (or below) leaves it idle, it never runs as a 0 ms timer. Setting the
+// interval restarts the count from now; enabling a timer that is already
+// enabled changes nothing. A plain QTimer underneath: a tick falling due
+// while this timer's own tick is still inside a wait is skipped (the timer is
+// not re-entered, also when the tick restarted it), while other timers go on
+// ticking in that wait.
+class FormTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit FormTimer(QObject *parent = nullptr);
+    FormTimer(int intervalMs, bool enabled, QObject *parent = nullptr);
+    void setInterval(int ms);
+    int interval() const;
+    void setEnabled(bool on);
+    bool isEnabled() const;
+    bool isRunning() const;  // enabled with an interval above 0
+    bool inTick() const;     // a tick of this timer is running
+
+signals:
+    void tick();
+
+private:
+    void apply();
+    void fire();
+    QTimer *timer_;
+    int interval_ = 0;
+    bool enabled_ = false;
+    bool inTick_ = false;
+};
+
 }  // namespace kestiva::platform

@@ -1,7 +1,10 @@
 #include "platform/Paths.h"
 
+#include "platform/Settings.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -108,6 +111,34 @@ QString driveOfPath(const QString &path) {
 #else
     return QDir::isAbsolutePath(path) ? QStringLiteral("/") : QString();
 #endif
+}
+
+namespace {
+
+QString &dataFolderStore() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString dataFolder() {
+    QString folder = dataFolderStore();
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                 QLatin1Char('/') + Settings::applicationName();
+    }
+    // createFoldersOf makes the folders of a file; a name inside gives the folder itself.
+    createFoldersOf(folder + QStringLiteral("/-"));
+    return folder;
+}
+
+void setDataFolder(const QString &folder) {
+    dataFolderStore() = folder;
+}
+
+QString dataFolderOverride() {
+    return dataFolderStore();
 }
 
 }  // namespace kestiva::platform

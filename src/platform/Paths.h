@@ -23,4 +23,14 @@ bool createFolder(const QString &path);  // one level; true when it exists after
 bool createFoldersOf(const QString &filePath);
 QString driveOfPath(const QString &path);  // "/" on Linux for an absolute path, "" otherwise
 
+// The per-user folder for the program's own working files (the data logger's
+// journals): <user data folder>/<application name>, as the settings folder is
+// named, so a test program never meets the real program's files. Created
+// owner-only (0700) when missing, at each call; when that fails the path is
+// still returned and writing into it fails.
+QString dataFolder();
+// Points dataFolder() elsewhere (tests); empty: back to the default.
+void setDataFolder(const QString &folder);
+QString dataFolderOverride();  // what setDataFolder set; empty: the default
+
 }  // namespace kestiva::platform

@@ -8,6 +8,7 @@
 
 #include <ctime>
 
+using kestiva::platform::FormTimer;
 using kestiva::platform::monotonicMs;
 using kestiva::platform::Poller;
 using kestiva::platform::pumpUntil;
@@ -32,6 +33,11 @@ private slots:
     void pollerTicksPeriodically();
     void pollerTickRunsAgainWhileEarlierTickWaits();
     void pollerDisabledStops();
+    void formTimerTickNotReentered_data();
+    void formTimerTickNotReentered();
+    void formTimerIntervalZeroIsIdle();
+    void formTimerRestart_data();
+    void formTimerRestart();
 };
 
 void TestEventLoop::timeoutWithoutSpinning() {
@@ -164,6 +170,119 @@ void TestEventLoop::pollerDisabledStops() {
     QCOMPARE(poller.interval(), 15);
     poller.setEnabled(true);
     QVERIFY(pumpUntil([&] { return ticks >= 3; }, 2000));
+}
+
+void TestEventLoop::formTimerTickNotReentered_data() {
+    QTest::addColumn<bool>("restartInTick");
+    QTest::newRow("plain") << false;
+    QTest::newRow("interval set again inside the tick") << true;
+}
+
+// The first tick waits while another timer ticks on; its own timer falls due
+// many times in that wait and must not run again until the tick has returned.
+void TestEventLoop::formTimerTickNotReentered() {
+    QFETCH(bool, restartInTick);
+    FormTimer timer(10, true);
+    QTimer other;
+    other.setInterval(5);
+    int ticks = 0;
+    int depth = 0;
+    int maxDepth = 0;
+    int otherTicks = 0;
+    int ticksAfterWait = -1;
+    bool waitEnded = false;
+    connect(&other, &QTimer::timeout, [&] { ++otherTicks; });
+    connect(&timer, &FormTimer::tick, [&] {
+        ++ticks;
+        maxDepth = std::max(maxDepth, ++depth);
+        if (ticks == 1) {
+            QVERIFY(timer.inTick());
+            if (restartInTick) {
+                timer.setInterval(10);
+            }
+            other.start();
+            waitEnded = pumpUntil([&] { return otherTicks >= 20; }, 5000);
+            ticksAfterWait = ticks;
+            other.stop();
+        }
+        --depth;
+    });
+    QVERIFY(pumpUntil([&] { return ticks >= 3; }, 10000));
+    QVERIFY(waitEnded);           // the other timer ticked inside the wait
+    QCOMPARE(ticksAfterWait, 1);  // this one did not
+    QCOMPARE(maxDepth, 1);
+    QVERIFY(!timer.inTick());
+}
+
+void TestEventLoop::formTimerIntervalZeroIsIdle() {
+    FormTimer timer(0, true);
+    int ticks = 0;
+    connect(&timer, &FormTimer::tick, [&] {
+        if (++ticks == 2) {
+            timer.setInterval(0);  // from inside a tick
+        }
+    });
+    QVERIFY(timer.isEnabled());
+    QVERIFY(!timer.isRunning());
+    pumpUntil([] { return false; }, 50);
+    QCOMPARE(ticks, 0);  // enabled with interval 0: idle, not a 0 ms timer
+
+    timer.setInterval(5);
+    QVERIFY(timer.isRunning());
+    QVERIFY(pumpUntil([&] { return ticks >= 2; }, 2000));
+    pumpUntil([] { return false; }, 50);
+    QCOMPARE(ticks, 2);
+    QVERIFY(timer.isEnabled());
+    QVERIFY(!timer.isRunning());
+
+    timer.setInterval(-5);  // below 0 is idle too
+    QCOMPARE(timer.interval(), 0);
+    pumpUntil([] { return false; }, 30);
+    QCOMPARE(ticks, 2);
+
+    // Disabled, a new interval waits for the enable.
+    timer.setEnabled(false);
+    timer.setInterval(5);
+    QVERIFY(!timer.isRunning());
+    pumpUntil([] { return false; }, 30);
+    QCOMPARE(ticks, 2);
+    timer.setEnabled(true);
+    QVERIFY(pumpUntil([&] { return ticks >= 3; }, 2000));
+}
+
+void TestEventLoop::formTimerRestart_data() {
+    QTest::addColumn<bool>("setInterval");
+    QTest::addColumn<bool>("restarts");
+    QTest::newRow("interval set: counts from then") << true << true;
+    QTest::newRow("enabled again: keeps counting") << false << false;
+}
+
+// A 300 ms timer touched 200 ms after its start ticks first at 500 ms when
+// the touch restarted it, at 300 ms otherwise.
+void TestEventLoop::formTimerRestart() {
+    QFETCH(bool, setInterval);
+    QFETCH(bool, restarts);
+    const qint64 start = monotonicMs();
+    FormTimer timer(300, true);
+    qint64 firstTick = -1;
+    connect(&timer, &FormTimer::tick, [&] {
+        if (firstTick < 0) {
+            firstTick = monotonicMs() - start;
+        }
+    });
+    QTimer::singleShot(200, [&] {
+        if (setInterval) {
+            timer.setInterval(300);
+        } else {
+            timer.setEnabled(true);
+        }
+    });
+    QVERIFY(pumpUntil([&] { return firstTick >= 0; }, 5000));
+    if (restarts) {
+        QVERIFY2(firstTick >= 495, qPrintable(QString::number(firstTick)));
+    } else {
+        QVERIFY2(firstTick >= 295 && firstTick < 480, qPrintable(QString::number(firstTick)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEventLoop)

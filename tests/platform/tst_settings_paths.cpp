@@ -49,6 +49,7 @@ class TestSettingsPaths : public QObject {
 private slots:
     void applicationNameIsTheProgramFile();
     void defaultFolderFollowsConfigHome();
+    void dataFolderFollowsDataHome();
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void missingKeyGivesDefault();
@@ -105,6 +106,48 @@ void TestSettingsPaths::defaultFolderFollowsConfigHome() {
     } else {
         qunsetenv("XDG_CONFIG_HOME");
     }
+}
+
+// The data folder is made owner-only when first asked for, beside (not in)
+// the real program's; the settings fixture points it into its own folder.
+void TestSettingsPaths::dataFolderFollowsDataHome() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    const bool hadOld = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QString oldOverride = dataFolderOverride();
+    const auto restore = qScopeGuard([&] {
+        setDataFolder(oldOverride);
+        if (hadOld) {
+            qputenv("XDG_DATA_HOME", old);
+        } else {
+            qunsetenv("XDG_DATA_HOME");
+        }
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path() + "/share"));
+    setDataFolder(QString());
+
+    const QString expected = data.path() + "/share/tst_settings_paths";
+    QVERIFY(!QFileInfo::exists(expected));
+    QCOMPARE(dataFolder(), expected);
+    QVERIFY(QFileInfo(expected).isDir());
+    QCOMPARE(fileMode(expected), mode_t(0700));
+    QCOMPARE(fileMode(data.path() + "/share"), mode_t(0700));  // made on the way
+
+    {
+        kestiva::test::TempSettings temp;
+        QCOMPARE(dataFolder(), temp.dataFolder());
+        QVERIFY(temp.dataFolder().startsWith(temp.folder() + QLatin1Char('/')));
+        QCOMPARE(fileMode(temp.dataFolder()), mode_t(0700));
+    }
+    QCOMPARE(dataFolder(), expected);  // the fixture put the default back
+
+    // An existing folder keeps its mode.
+    QVERIFY(QFile::setPermissions(expected, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ExeGroup));
+    QCOMPARE(dataFolder(), expected);
+    QCOMPARE(fileMode(expected), mode_t(0750));
 }
 
 void TestSettingsPaths::valuesRoundTrip_data() {

@@ -1,0 +1,43 @@
+#pragma once
+// While a WithoutFileOverride lives, the calling thread's file access is
+// checked as an ordinary user's, also when the tests run as root (as CI
+// does): the capabilities that pass over file modes leave the thread's
+// effective set and come back at the end. Only the calling thread is
+// affected; threads started meanwhile inherit it, threads already running
+// (the global thread pool's) keep theirs, so a test of a refused write on a
+// worker thread needs a file that root cannot write either (a folder path
+// that is a file, for instance).
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace kestiva::test {
+
+class WithoutFileOverride {
+public:
+    WithoutFileOverride() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) {
+            return;
+        }
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &=
+            ~(bit(CAP_DAC_OVERRIDE) | bit(CAP_DAC_READ_SEARCH) | bit(CAP_FOWNER));
+        changed_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutFileOverride() {
+        if (changed_) {
+            ::syscall(SYS_capset, &header_, saved_);
+        }
+    }
+    WithoutFileOverride(const WithoutFileOverride &) = delete;
+    WithoutFileOverride &operator=(const WithoutFileOverride &) = delete;
+
+private:
+    static constexpr __u32 bit(int capability) { return __u32(1) << capability; }
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool changed_ = false;
+};
+
+}  // namespace kestiva::test
