@@ -1,7 +1,7 @@
 #pragma once
-// The one prompt service: every message box and input box of the program goes
-// through it, so tests can answer them and read what was asked. Later pieces
-// add file choice, printing and opening a PDF here.
+// The one prompt service: every message box and input box of the program, and
+// every document it has the desktop open, goes through it, so tests can answer
+// them and read what was asked. Later pieces add file choice and printing here.
 
 #include <QString>
 
@@ -23,6 +23,12 @@ public:
                            Icon icon) = 0;
     virtual InputAnswer input(const QString &prompt, const QString &title,
                               const QString &defaultText, bool masked) = 0;
+    // Has the desktop open the file at path in its own viewer (a PDF
+    // certificate, say); true when the desktop took it. Without a desktop: false.
+    virtual bool openDocument(const QString &path) {
+        (void)path;
+        return false;
+    }
 };
 
 // The service in force (the Qt dialogs unless a test installed its own).
@@ -45,5 +51,6 @@ Answer messageBox(const QString &text, Buttons buttons = Buttons::Ok, Icon icon 
                   const QString &title = QString());
 InputAnswer inputBox(const QString &prompt, const QString &title = QString(),
                      const QString &defaultText = QString(), bool masked = false);
+bool openDocument(const QString &path);
 
 }  // namespace kestiva::platform

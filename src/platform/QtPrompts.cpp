@@ -1,9 +1,11 @@
 #include "QtPrompts.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace kestiva::platform {
 
@@ -94,6 +96,10 @@ InputAnswer QtPromptService::input(const QString &prompt, const QString &title,
         return InputAnswer{QString(), true};
     }
     return InputAnswer{dialog.textValue(), false};
+}
+
+bool QtPromptService::openDocument(const QString &path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void installQtPromptService() {

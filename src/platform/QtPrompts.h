@@ -1,5 +1,6 @@
 #pragma once
-// The prompt service on Qt's standard dialogs (message box, input dialog).
+// The prompt service on Qt's standard dialogs (message box, input dialog) and
+// the desktop's viewers (QDesktopServices).
 
 #include "Prompts.h"
 
@@ -10,6 +11,7 @@ public:
     Answer message(const QString &text, const QString &title, Buttons buttons, Icon icon) override;
     InputAnswer input(const QString &prompt, const QString &title, const QString &defaultText,
                       bool masked) override;
+    bool openDocument(const QString &path) override;
 };
 
 // Makes the Qt dialogs the default prompt service; the program calls it once

@@ -38,11 +38,32 @@ private slots:
         prompts.expectInput("12", "Hi Flow Alarm");
         inputBox("Enter Lo Flow Alarm");
     }
+    void unexpectedOpenDocument() {
+        kestiva::test::ScriptedPrompts prompts;
+        qInfo("returned %s", openDocument("/tmp/A17_SEN-Q_Cert.pdf") ? "opened" : "not opened");
+    }
+    void openDocumentInsteadOfMessage() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectMessage(Answer::Ok);
+        openDocument("/tmp/A17_SEN-Q_Cert.pdf");
+    }
+    void messageInsteadOfOpenDocument() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectOpenDocument(true);
+        messageBox("Certificate saved as:");
+    }
+    void documentPathDiffers() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectOpenDocument(true, "_Zero_Check_Cert_");
+        openDocument("/tmp/A17_SEN-Q_Cert.pdf");
+    }
     void scriptMatches() {
         kestiva::test::ScriptedPrompts prompts;
         prompts.expectInput("12", "Hi Flow").expectMessage(Answer::Ok, "done");
         QCOMPARE(inputBox("Enter Hi Flow Alarm").text, QStringLiteral("12"));
         QCOMPARE(messageBox("All done"), Answer::Ok);
+        prompts.expectOpenDocument(false, ".pdf");
+        QVERIFY(!openDocument("/tmp/c.pdf"));
         QCOMPARE(prompts.remaining(), 0);
     }
 };

@@ -62,6 +62,18 @@ Answer refusal(Buttons buttons) {
     return Answer::Cancel;
 }
 
+const char *stepName(PromptRequest::Kind kind) {
+    switch (kind) {
+        case PromptRequest::Kind::Message:
+            return "a message box";
+        case PromptRequest::Kind::Input:
+            return "an input box";
+        case PromptRequest::Kind::OpenDocument:
+            return "a document to open";
+    }
+    return "?";
+}
+
 void fail(const QString &message) {
     const QByteArray text = ("ScriptedPrompts: " + message).toUtf8();
     QTest::qFail(text.constData(), __FILE__, __LINE__);
@@ -92,6 +104,13 @@ ScriptedPrompts &ScriptedPrompts::expectInput(const QString &text, const QString
 ScriptedPrompts &ScriptedPrompts::expectInputCancel(const QString &promptContains) {
     script_.append(
         Step{PromptRequest::Kind::Input, Answer::Cancel, QString(), true, promptContains});
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::expectOpenDocument(bool opened, const QString &pathContains) {
+    Step step{PromptRequest::Kind::OpenDocument, Answer::Ok, QString(), false, pathContains};
+    step.opened = opened;
+    script_.append(step);
     return *this;
 }
 
@@ -130,7 +149,8 @@ Answer ScriptedPrompts::message(const QString &text, const QString &title, Butto
     }
     const Step step = script_.takeFirst();
     if (step.kind != PromptRequest::Kind::Message) {
-        fail(QStringLiteral("unexpected %1: the script expected an input box next").arg(asked));
+        fail(QStringLiteral("unexpected %1: the script expected %2 next")
+                 .arg(asked, QLatin1String(stepName(step.kind))));
         return refusal(buttons);
     }
     if (!step.contains.isEmpty() && !text.contains(step.contains)) {
@@ -161,7 +181,8 @@ InputAnswer ScriptedPrompts::input(const QString &prompt, const QString &title,
     }
     const Step step = script_.takeFirst();
     if (step.kind != PromptRequest::Kind::Input) {
-        fail(QStringLiteral("unexpected %1: the script expected a message box next").arg(asked));
+        fail(QStringLiteral("unexpected %1: the script expected %2 next")
+                 .arg(asked, QLatin1String(stepName(step.kind))));
         return InputAnswer{QString(), true};
     }
     if (!step.contains.isEmpty() && !prompt.contains(step.contains)) {
@@ -171,6 +192,29 @@ InputAnswer ScriptedPrompts::input(const QString &prompt, const QString &title,
         return InputAnswer{QString(), true};
     }
     return InputAnswer{step.text, false};
+}
+
+bool ScriptedPrompts::openDocument(const QString &path) {
+    PromptRequest request;
+    request.kind = PromptRequest::Kind::OpenDocument;
+    request.text = path;
+    requests.append(request);
+
+    const QString asked = QStringLiteral("document to open \"%1\"").arg(path);
+    if (script_.isEmpty()) {
+        fail(QStringLiteral("unexpected %1: no answer scripted").arg(asked));
+        return false;
+    }
+    const Step step = script_.takeFirst();
+    if (step.kind != PromptRequest::Kind::OpenDocument) {
+        fail(QStringLiteral("unexpected %1: the script expected %2 next")
+                 .arg(asked, QLatin1String(stepName(step.kind))));
+        return false;
+    }
+    if (!step.contains.isEmpty() && !path.contains(step.contains)) {
+        fail(QStringLiteral("%1 does not contain the expected \"%2\"").arg(asked, step.contains));
+    }
+    return step.opened;
 }
 
 PromptServiceGuard::PromptServiceGuard(platform::PromptService &service)

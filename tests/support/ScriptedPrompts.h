@@ -1,8 +1,9 @@
 #pragma once
-// A prompt service for tests: answers message and input boxes from a script
-// given in advance (first in, first out) and records every box it was asked.
-// A box it has no answer for, or one that does not fit the next answer, fails
-// the running test and is answered Cancel (No for Yes/No boxes).
+// A prompt service for tests: answers message and input boxes, and documents
+// to open, from a script given in advance (first in, first out) and records
+// every one it was asked. A box it has no answer for, or one that does not fit
+// the next answer, fails the running test and is answered Cancel (No for
+// Yes/No boxes); such a document is not opened.
 //
 //     kestiva::test::ScriptedPrompts prompts;          // installed until it goes
 //     prompts.expectMessage(Answer::Yes, "disable Nan Detect");
@@ -25,9 +26,9 @@ using platform::Icon;
 using platform::InputAnswer;
 
 struct PromptRequest {
-    enum class Kind { Message, Input };
+    enum class Kind { Message, Input, OpenDocument };
     Kind kind = Kind::Message;
-    QString text;  // the message or the input prompt
+    QString text;  // the message, the input prompt or the document's path
     QString title;
     Buttons buttons = Buttons::Ok;  // messages only
     Icon icon = Icon::None;         // messages only
@@ -50,6 +51,9 @@ public:
     ScriptedPrompts &expectInput(const QString &text, const QString &promptContains = QString());
     // The next box is an input box the user cancels.
     ScriptedPrompts &expectInputCancel(const QString &promptContains = QString());
+    // The next request is a document to open; opened is the answer (whether the
+    // desktop took it). When pathContains is given, the path must contain it.
+    ScriptedPrompts &expectOpenDocument(bool opened, const QString &pathContains = QString());
 
     int remaining() const;  // scripted answers not used yet
     void clear();           // forgets the script and the recorded requests
@@ -60,6 +64,7 @@ public:
     Answer message(const QString &text, const QString &title, Buttons buttons, Icon icon) override;
     InputAnswer input(const QString &prompt, const QString &title, const QString &defaultText,
                       bool masked) override;
+    bool openDocument(const QString &path) override;
 
 private:
     struct Step {
@@ -68,6 +73,7 @@ private:
         QString text;
         bool cancel = false;
         QString contains;
+        bool opened = false;
     };
     QList<Step> script_;
     platform::PromptService *previous_;
