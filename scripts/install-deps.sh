@@ -2,8 +2,10 @@
 # Installs the Debian packages the project needs, only those that are missing.
 # Usage: scripts/install-deps.sh [build|dev|run|shot]   (default: build)
 #        scripts/install-deps.sh --list [build|dev|run|shot|all]
-#   build/run: the compiler and Qt; dev: also clang (sanitizers, fuzzing) and
-#   clang-format; shot: also the virtual X server for the screenshot script.
+#   build/run: the compiler, Qt, and LibreOffice's spreadsheet without a GUI
+#   with the PDF tools (certificates; their tests convert for real); dev: also
+#   clang (sanitizers, fuzzing) and clang-format; shot: also the virtual X
+#   server for the screenshot script.
 #   --list prints the packages of a mode (all: of every mode), one a line,
 #   and installs nothing; scripts/check-deps.sh reads it.
 set -euo pipefail
@@ -18,11 +20,13 @@ set -euo pipefail
 # zlib.h, so zlib1g-dev is listed too: nothing else here brings it.
 base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
       libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core poppler-utils
-      libxlsxwriter-dev zlib1g-dev libminizip-dev)
+      libxlsxwriter-dev zlib1g-dev libminizip-dev libreoffice-calc-nogui)
 extra_dev=(clang libclang-rt-14-dev clang-format)
 extra_shot=(xvfb xauth)
 
 usage() { echo "usage: $0 [build|dev|run|shot] | --list [build|dev|run|shot|all]" >&2; exit 2; }
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 # want=(the packages of mode $1)
 select_mode() {
@@ -34,6 +38,13 @@ select_mode() {
     run | build) ;;
     *) usage ;;
   esac
+  # The desktop office's spreadsheet conflicts with the GUI-less one, and apt
+  # would remove the desktop office to install it; it converts as well.
+  if installed libreoffice-calc; then
+    local kept=()
+    for p in "${want[@]}"; do [ "$p" = libreoffice-calc-nogui ] || kept+=("$p"); done
+    want=("${kept[@]}")
+  fi
 }
 
 if [ "${1:-}" = "--list" ]; then
@@ -46,7 +57,7 @@ select_mode "${1:-build}"
 
 missing=()
 for p in "${want[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! installed "$p"; then
     missing+=("$p")
   fi
 done

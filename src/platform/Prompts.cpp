@@ -33,6 +33,11 @@ public:
                              << "cancelled without asking";
         return InputAnswer{QString(), true};
     }
+
+    bool openDocument(const QString &path) override {
+        qWarning().noquote() << "No prompt service: document" << path << "not opened";
+        return false;
+    }
 };
 
 PromptService *g_installed = nullptr;
@@ -92,6 +97,10 @@ InputAnswer inputBox(const QString &prompt, const QString &title, const QString 
                      bool masked) {
     return prompts().input(prompt, title.isEmpty() ? applicationTitle() : title, defaultText,
                            masked);
+}
+
+bool openDocument(const QString &path) {
+    return prompts().openDocument(path);
 }
 
 }  // namespace kestiva::platform

@@ -1,7 +1,7 @@
 #pragma once
-// The one prompt service: every message box and input box of the program goes
-// through it, so tests can answer them and read what was asked; so do the file
-// choice and printing. Later pieces add opening a PDF here.
+// The one prompt service: every message box and input box of the program, the
+// file choice, every print-out and every document it has the desktop open go
+// through it, so tests can answer them and read what was asked.
 
 #include <QString>
 
@@ -39,6 +39,12 @@ public:
     virtual FileChoice chooseFile(const QString &defaultPath);
     // Prints on the default printer without a dialog; the base has no printer.
     virtual PrintOutcome print(const PrintDocument &document);
+    // Has the desktop open the file at path in its own viewer (a PDF
+    // certificate, say); true when the desktop took it. Without a desktop: false.
+    virtual bool openDocument(const QString &path) {
+        (void)path;
+        return false;
+    }
 };
 
 // The service in force (the Qt dialogs unless a test installed its own).
@@ -61,5 +67,6 @@ Answer messageBox(const QString &text, Buttons buttons = Buttons::Ok, Icon icon 
                   const QString &title = QString());
 InputAnswer inputBox(const QString &prompt, const QString &title = QString(),
                      const QString &defaultText = QString(), bool masked = false);
+bool openDocument(const QString &path);
 
 }  // namespace kestiva::platform

@@ -1,12 +1,14 @@
 #include "platform/QtPrompts.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <QUrl>
 #include "platform/Printing.h"
 
 namespace kestiva::platform {
@@ -108,6 +110,10 @@ PrintOutcome QtPromptService::print(const PrintDocument &document) {
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(applicationTitle());
     return renderDocument(document, printer) ? PrintOutcome::Printed : PrintOutcome::Failed;
+}
+
+bool QtPromptService::openDocument(const QString &path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void installQtPromptService() {

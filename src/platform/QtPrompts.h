@@ -1,7 +1,8 @@
 #pragma once
-// The prompt service on Qt's standard dialogs (message box, input dialog);
-// it prints on the default printer without a dialog, and leaves the file
-// choice to the program's own file window.
+// The prompt service on Qt's standard dialogs (message box, input dialog)
+// and the desktop's viewers (QDesktopServices); it prints on the default
+// printer without a dialog, and leaves the file choice to the program's own
+// file window.
 
 #include "platform/Prompts.h"
 
@@ -15,6 +16,7 @@ public:
     // NoPrinter when the system has no default printer; Failed when painting
     // cannot start or the printer ends in error.
     PrintOutcome print(const PrintDocument &document) override;
+    bool openDocument(const QString &path) override;
 };
 
 // Makes the Qt dialogs the default prompt service; the program calls it once

@@ -60,6 +60,25 @@ private slots:
         const FileChoice choice = prompts.chooseFile("/home/u/config.txt");
         qInfo("returned %s", choice.kind == FileChoice::Kind::Exit ? "Exit" : "other");
     }
+    void unexpectedOpenDocument() {
+        kestiva::test::ScriptedPrompts prompts;
+        qInfo("returned %s", openDocument("/tmp/A17_SEN-Q_Cert.pdf") ? "opened" : "not opened");
+    }
+    void openDocumentInsteadOfMessage() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectMessage(Answer::Ok);
+        openDocument("/tmp/A17_SEN-Q_Cert.pdf");
+    }
+    void messageInsteadOfOpenDocument() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectOpenDocument(true);
+        messageBox("Certificate saved as:");
+    }
+    void documentPathDiffers() {
+        kestiva::test::ScriptedPrompts prompts;
+        prompts.expectOpenDocument(true, "_Zero_Check_Cert_");
+        openDocument("/tmp/A17_SEN-Q_Cert.pdf");
+    }
     void scriptMatches() {
         kestiva::test::ScriptedPrompts prompts;
         prompts.expectInput("12", "Hi Flow").expectMessage(Answer::Ok, "done");
@@ -73,6 +92,8 @@ private slots:
         QCOMPARE(prompts.chooseFile("/home/u/b.txt").kind, FileChoice::Kind::Exit);
         QCOMPARE(prompts.chooseFile("/home/u/c.txt").kind, FileChoice::Kind::NotHandled);
         QCOMPARE(prompts.print(PrintDocument().addLine("Kfact", 17)), PrintOutcome::Failed);
+        prompts.expectOpenDocument(false, ".pdf");
+        QVERIFY(!openDocument("/tmp/c.pdf"));
         QCOMPARE(prompts.remaining(), 0);
         QCOMPARE(prompts.requests[4].text, QStringLiteral("/home/u/c.txt"));
         QCOMPARE(prompts.documents().size(), 1);

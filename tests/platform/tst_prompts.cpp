@@ -6,6 +6,7 @@
 #include "support/ScriptedPrompts.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -61,6 +63,8 @@ private slots:
     void qtMessageBox();
     void qtInputBox();
     void qtInputBoxCancelled();
+    void scriptedOpensDocumentsAsAnswered();
+    void qtOpenDocumentHandsTheFileToTheDesktop();
 };
 
 void TestPrompts::untitledBoxesCarryTheApplicationTitle() {
@@ -175,6 +179,17 @@ void TestPrompts::scriptedFailsTheTestOnUnscriptedBox_data() {
     QTest::newRow("print-out scripted, file asked")
         << "fileAskedPrintScripted" << true << "the script expected a print-out next";
     QTest::newRow("wrong kind left") << "fileAskedPrintScripted" << true << "returned Exit";
+    QTest::newRow("document without answer")
+        << "unexpectedOpenDocument" << true
+        << "ScriptedPrompts: unexpected document to open \"/tmp/A17_SEN-Q_Cert.pdf\"";
+    QTest::newRow("document not opened")
+        << "unexpectedOpenDocument" << true << "returned not opened";
+    QTest::newRow("message scripted, document asked")
+        << "openDocumentInsteadOfMessage" << true << "the script expected a message box next";
+    QTest::newRow("document scripted, message asked")
+        << "messageInsteadOfOpenDocument" << true << "the script expected a document to open next";
+    QTest::newRow("document path differs")
+        << "documentPathDiffers" << true << "does not contain the expected \"_Zero_Check_Cert_\"";
     QTest::newRow("script matches") << "scriptMatches" << false << "PASS   : ScriptedPromptsProbe";
 }
 
@@ -332,6 +347,48 @@ void TestPrompts::qtInputBoxCancelled() {
     QVERIFY(answer.text.isEmpty());
     QCOMPARE(echo, QLineEdit::Normal);
     QCOMPARE(title, QStringLiteral("Alarm"));
+}
+
+void TestPrompts::scriptedOpensDocumentsAsAnswered() {
+    ScriptedPrompts prompts;
+    prompts.expectOpenDocument(true, "_SEN-Q_Cert_")
+        .expectMessage(Answer::Ok)
+        .expectOpenDocument(false);
+    QVERIFY(openDocument("/logs/A17_SEN-Q_Cert_2025-01-05_09_07_03.pdf"));
+    messageBox("Certificate saved as:");
+    QVERIFY(!openDocument("/tmp/filled.fods"));
+    QCOMPARE(prompts.remaining(), 0);
+    QCOMPARE(prompts.requests.size(), 3);
+    QCOMPARE(prompts.requests[0].kind, PromptRequest::Kind::OpenDocument);
+    QCOMPARE(prompts.requests[0].text,
+             QStringLiteral("/logs/A17_SEN-Q_Cert_2025-01-05_09_07_03.pdf"));
+    QCOMPARE(prompts.requests[2].kind, PromptRequest::Kind::OpenDocument);
+    QCOMPARE(prompts.requests[2].text, QStringLiteral("/tmp/filled.fods"));
+
+    // Without a service of its own the program opens nothing, and says so.
+    setPromptService(nullptr);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No prompt service.*c\\.pdf"));
+    QVERIFY(!openDocument("/tmp/c.pdf"));
+    setPromptService(&prompts);
+}
+
+// Receives what the desktop would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+void TestPrompts::qtOpenDocumentHandsTheFileToTheDesktop() {
+    installQtPromptService();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    const bool opened = openDocument("/logs/my certs/A17_SEN-Q_Cert.pdf");
+    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY(opened);
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile("/logs/my certs/A17_SEN-Q_Cert.pdf")});
 }
 
 QTEST_MAIN(TestPrompts)

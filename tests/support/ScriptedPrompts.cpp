@@ -72,6 +72,8 @@ QString kindName(PromptRequest::Kind kind) {
             return QStringLiteral("a file choice");
         case PromptRequest::Kind::Print:
             return QStringLiteral("a print-out");
+        case PromptRequest::Kind::OpenDocument:
+            return QStringLiteral("a document to open");
     }
     return QStringLiteral("?");
 }
@@ -133,6 +135,13 @@ ScriptedPrompts &ScriptedPrompts::expectFileWindow() {
 ScriptedPrompts &ScriptedPrompts::expectPrint(PrintOutcome outcome) {
     Step step{PromptRequest::Kind::Print, Answer::Ok, QString(), false, QString()};
     step.printOutcome = outcome;
+    script_.append(step);
+    return *this;
+}
+
+ScriptedPrompts &ScriptedPrompts::expectOpenDocument(bool opened, const QString &pathContains) {
+    Step step{PromptRequest::Kind::OpenDocument, Answer::Ok, QString(), false, pathContains};
+    step.opened = opened;
     script_.append(step);
     return *this;
 }
@@ -259,6 +268,23 @@ PrintOutcome ScriptedPrompts::print(const PrintDocument &document) {
         return PrintOutcome::NoPrinter;
     }
     return step.printOutcome;
+}
+
+bool ScriptedPrompts::openDocument(const QString &path) {
+    PromptRequest request;
+    request.kind = PromptRequest::Kind::OpenDocument;
+    request.text = path;
+    requests.append(request);
+
+    const QString asked = QStringLiteral("document to open \"%1\"").arg(path);
+    Step step;
+    if (!takeStep(PromptRequest::Kind::OpenDocument, asked, &step)) {
+        return false;
+    }
+    if (!step.contains.isEmpty() && !path.contains(step.contains)) {
+        fail(QStringLiteral("%1 does not contain the expected \"%2\"").arg(asked, step.contains));
+    }
+    return step.opened;
 }
 
 PromptServiceGuard::PromptServiceGuard(platform::PromptService &service)

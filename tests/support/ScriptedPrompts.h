@@ -1,10 +1,10 @@
 #pragma once
-// A prompt service for tests: answers message and input boxes, file choices
-// and print-outs from a script given in advance (first in, first out) and
-// records every one it was asked, print-outs with their document. One it has
-// no answer for, or one that does not fit the next answer, fails the running
-// test and is answered Cancel (No for Yes/No boxes, Exit for a file choice,
-// NoPrinter for a print-out).
+// A prompt service for tests: answers message and input boxes, file choices,
+// print-outs and documents to open from a script given in advance (first in,
+// first out) and records every one it was asked, print-outs with their
+// document. One it has no answer for, or one that does not fit the next
+// answer, fails the running test and is answered Cancel (No for Yes/No boxes,
+// Exit for a file choice, NoPrinter for a print-out; a document is not opened).
 //
 //     kestiva::test::ScriptedPrompts prompts;          // installed until it goes
 //     prompts.expectMessage(Answer::Yes, "disable Nan Detect");
@@ -31,9 +31,10 @@ using platform::PrintDocument;
 using platform::PrintOutcome;
 
 struct PromptRequest {
-    enum class Kind { Message, Input, File, Print };
+    enum class Kind { Message, Input, File, Print, OpenDocument };
     Kind kind = Kind::Message;
-    QString text;  // the message, the input prompt or the file choice's default path
+    QString text;  // the message, the input prompt, the file choice's default path or the
+                   // document's path
     QString title;
     Buttons buttons = Buttons::Ok;  // messages only
     Icon icon = Icon::None;         // messages only
@@ -65,6 +66,9 @@ public:
     ScriptedPrompts &expectFileWindow();
     // The next print-out ends with outcome; its document is kept in requests.
     ScriptedPrompts &expectPrint(PrintOutcome outcome);
+    // The next request is a document to open; opened is the answer (whether the
+    // desktop took it). When pathContains is given, the path must contain it.
+    ScriptedPrompts &expectOpenDocument(bool opened, const QString &pathContains = QString());
 
     int remaining() const;  // scripted answers not used yet
     void clear();           // forgets the script and the recorded requests
@@ -78,6 +82,7 @@ public:
                       bool masked) override;
     FileChoice chooseFile(const QString &defaultPath) override;
     PrintOutcome print(const PrintDocument &document) override;
+    bool openDocument(const QString &path) override;
 
 private:
     struct Step {
@@ -88,6 +93,7 @@ private:
         QString contains;
         FileChoice::Kind fileKind = FileChoice::Kind::Chosen;
         PrintOutcome printOutcome = PrintOutcome::Printed;
+        bool opened = false;
     };
     // The next step when it is of kind; otherwise fails the test (asked names what was asked).
     bool takeStep(PromptRequest::Kind kind, const QString &asked, Step *step);

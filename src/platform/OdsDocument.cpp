@@ -1,0 +1,856 @@
+#include "platform/OdsDocument.h"
+
+#include <QCryptographicHash>
+#include <QDomNamedNodeMap>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <functional>
+
+namespace kestiva::platform {
+
+namespace {
+
+const QString kOfficeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString kTableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+const QString kTextNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString kCalcExtNs =
+    QStringLiteral("urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0");
+const QString kSha1 = QStringLiteral("http://www.w3.org/2000/09/xmldsig#sha1");
+const QString kSha256 = QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha256");
+const QString kAlgorithm2Suffix = QStringLiteral(":protection-key-digest-algorithm-2");
+
+constexpr int kMaxColumns = 16384;  // A to XFD
+constexpr int kMaxRows = 1048576;
+
+QString columnName(int column) {
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26) {
+        name.prepend(QChar('A' + (c - 1) % 26));
+    }
+    return name;
+}
+
+QString addressName(CellAddress a) {
+    return columnName(a.column) + QString::number(a.row + 1);
+}
+
+// A run of table:number-*-repeated copies of one element, starting at index start.
+struct Run {
+    QDomElement element;
+    qint64 start = 0;
+    qint64 count = 1;
+};
+
+qint64 repeatOf(const QDomElement &e, const QString &attribute) {
+    bool ok = false;
+    const qint64 n = e.attribute(attribute).toLongLong(&ok);
+    return ok && n > 1 ? std::min<qint64>(n, kMaxRows) : 1;
+}
+
+int spanOf(const QDomElement &e, const QString &attribute) {
+    bool ok = false;
+    const int n = e.attribute(attribute).toInt(&ok);
+    return ok && n > 1 ? n : 1;
+}
+
+void setRepeat(QDomElement &e, const QString &attribute, qint64 n) {
+    if (n > 1) {
+        e.setAttribute(attribute, QString::number(n));
+    } else {
+        e.removeAttribute(attribute);
+    }
+}
+
+// Cuts the run around target, so the element stands for that one copy alone.
+QDomElement splitRun(const Run &run, qint64 target, const QString &attribute) {
+    QDomElement e = run.element;
+    QDomNode parent = e.parentNode();
+    const qint64 before = target - run.start;
+    const qint64 after = run.start + run.count - 1 - target;
+    if (before > 0) {
+        QDomElement head = e.cloneNode(true).toElement();
+        setRepeat(head, attribute, before);
+        parent.insertBefore(head, e);
+    }
+    if (after > 0) {
+        QDomElement tail = e.cloneNode(true).toElement();
+        setRepeat(tail, attribute, after);
+        parent.insertAfter(tail, e);
+    }
+    e.removeAttribute(attribute);
+    return e;
+}
+
+const Run *runAt(const QList<Run> &runs, qint64 index) {
+    for (const Run &run : runs) {
+        if (index >= run.start && index < run.start + run.count) {
+            return &run;
+        }
+    }
+    return nullptr;
+}
+
+// Whether a code point may stand in an XML 1.0 document.
+bool xmlAllowed(char32_t u) {
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) ||
+           (u >= 0xE000 && u <= 0xFFFD) || (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+// The text with every character XML cannot carry (control characters, lone
+// surrogates, U+FFFE and U+FFFF) replaced by a blank.
+QString xmlSafe(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (c.isSurrogate() || !xmlAllowed(c.unicode())) {
+            out += QLatin1Char(' ');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool isBreakOrBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
+}
+
+QByteArray utf16le(const QString &text) {
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return diff == 0;
+}
+
+QString quotedSheet(const QString &sheet) {
+    QString name = sheet;
+    name.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + name + QLatin1Char('\'');
+}
+
+OdsResult fail(OdsStatus status, const QString &message) {
+    return OdsResult{status, message};
+}
+
+// Builds the DOM from the XML as written: names with their prefixes (no
+// namespace processing), and every text kept, blanks-only ones too (a blank
+// between two spans of a paragraph is text; QDomDocument's own parser drops it).
+bool parseXml(const QByteArray &xml, QDomDocument &doc, QString &error) {
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    // The declaration first (this also gives the empty document its node).
+    doc.appendChild(doc.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomNode parent = doc;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement: {
+                QDomElement e = doc.createElement(reader.qualifiedName().toString());
+                for (const QXmlStreamAttribute &a : reader.attributes()) {
+                    e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+                }
+                parent = parent.appendChild(e);
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                parent = parent.parentNode();
+                break;
+            case QXmlStreamReader::Characters:
+                if (reader.isCDATA()) {
+                    parent.appendChild(doc.createCDATASection(reader.text().toString()));
+                } else if (parent != doc) {
+                    parent.appendChild(doc.createTextNode(reader.text().toString()));
+                }
+                break;
+            case QXmlStreamReader::Comment:
+                parent.appendChild(doc.createComment(reader.text().toString()));
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+                parent.appendChild(
+                    doc.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                    reader.processingInstructionData().toString()));
+                break;
+            default:
+                break;
+        }
+    }
+    if (reader.hasError()) {
+        error = QStringLiteral("line %1, column %2: %3")
+                    .arg(reader.lineNumber())
+                    .arg(reader.columnNumber())
+                    .arg(reader.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CellAddress parseCellAddress(const QString &text) {
+    qsizetype i = 0;
+    int column = 0;
+    while (i < text.size() && i < 3 && text.at(i).isLetter() && text.at(i).unicode() < 128) {
+        column = column * 26 + (text.at(i).toUpper().unicode() - 'A' + 1);
+        ++i;
+    }
+    if (i == 0 || column > kMaxColumns) {
+        return {};
+    }
+    const QStringView digits = QStringView(text).mid(i);
+    if (digits.isEmpty() || digits.front() == QLatin1Char('0')) {
+        return {};
+    }
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return {};
+        }
+    }
+    bool ok = false;
+    const int row = digits.toInt(&ok);
+    if (!ok || row > kMaxRows) {
+        return {};
+    }
+    return CellAddress{column - 1, row - 1};
+}
+
+// ---- Loading -------------------------------------------------------------------
+
+OdsResult OdsDocument::load(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *this = OdsDocument();
+        return fail(OdsStatus::Unreadable,
+                    QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    }
+    const QByteArray xml = file.readAll();
+    OdsResult result = loadXml(xml, path);
+    if (result.ok()) {
+        path_ = path;
+    }
+    return result;
+}
+
+OdsResult OdsDocument::loadXml(const QByteArray &xml, const QString &origin) {
+    *this = OdsDocument();
+    const QString name = origin.isEmpty() ? QStringLiteral("the document") : origin;
+    // Prefixes are kept as written, so a saved copy reads like the original;
+    // the names below are built from the prefixes the file binds to the
+    // OpenDocument namespaces on its root element (where every producer puts them).
+    QDomDocument doc;
+    QString error;
+    if (!parseXml(xml, doc, error)) {
+        return fail(OdsStatus::Unreadable,
+                    QStringLiteral("%1 is not well-formed XML (%2)").arg(name, error));
+    }
+    const QDomElement root = doc.documentElement();
+    QString office;
+    QString table;
+    QString text;
+    QString calcext;
+    const QDomNamedNodeMap attributes = root.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr a = attributes.item(i).toAttr();
+        if (!a.name().startsWith(QLatin1String("xmlns:"))) {
+            continue;
+        }
+        const QString prefix = a.name().mid(6);
+        if (a.value() == kOfficeNs) {
+            office = prefix;
+        } else if (a.value() == kTableNs) {
+            table = prefix;
+        } else if (a.value() == kTextNs) {
+            text = prefix;
+        } else if (a.value() == kCalcExtNs) {
+            calcext = prefix;
+        }
+    }
+    const QDomElement spreadsheet = root.firstChildElement(office + QLatin1String(":body"))
+                                        .firstChildElement(office + QLatin1String(":spreadsheet"));
+    if (office.isEmpty() || table.isEmpty() || text.isEmpty() ||
+        root.tagName() != office + QLatin1String(":document") || spreadsheet.isNull()) {
+        return fail(OdsStatus::NotSpreadsheet,
+                    QStringLiteral("%1 is not a flat OpenDocument spreadsheet").arg(name));
+    }
+
+    auto t = [&table](const char *local) {
+        return table + QLatin1Char(':') + QLatin1String(local);
+    };
+    auto x = [&text](const char *local) { return text + QLatin1Char(':') + QLatin1String(local); };
+    Names &n = n_;
+    n.table = t("table");
+    n.tableName = t("name");
+    n.row = t("table-row");
+    n.rowsRepeated = t("number-rows-repeated");
+    n.cell = t("table-cell");
+    n.coveredCell = t("covered-table-cell");
+    n.columnsRepeated = t("number-columns-repeated");
+    n.columnsSpanned = t("number-columns-spanned");
+    n.rowsSpanned = t("number-rows-spanned");
+    n.styleName = t("style-name");
+    n.formula = t("formula");
+    n.isProtected = t("protected");
+    n.protectionKey = t("protection-key");
+    n.digestAlgorithm = t("protection-key-digest-algorithm");
+    n.printRanges = t("print-ranges");
+    n.validation = t("content-validation-name");
+    n.valueType = office + QLatin1String(":value-type");
+    n.calcValueType = calcext.isEmpty() ? QString() : calcext + QLatin1String(":value-type");
+    n.textP = x("p");
+    n.textH = x("h");
+    n.textList = x("list");
+    n.textS = x("s");
+    n.textC = x("c");
+    n.textTab = x("tab");
+    n.textBreak = x("line-break");
+    n.textSpan = x("span");
+    n.textA = x("a");
+    n.rowContainers = {t("table-row-group"), t("table-header-rows"), t("table-rows")};
+    n.beforeRows = {t("title"),
+                    t("desc"),
+                    t("table-source"),
+                    office + QLatin1String(":dde-source"),
+                    t("scenario"),
+                    office + QLatin1String(":forms"),
+                    t("shapes"),
+                    t("table-column"),
+                    t("table-column-group"),
+                    t("table-header-columns"),
+                    t("table-columns")};
+
+    doc_ = doc;
+    spreadsheet_ = spreadsheet;
+    origin_ = name;
+    return {};
+}
+
+bool OdsDocument::isLoaded() const {
+    return !spreadsheet_.isNull();
+}
+
+QString OdsDocument::filePath() const {
+    return path_;
+}
+
+QString OdsDocument::where() const {
+    return origin_.isEmpty() ? QStringLiteral("the document") : origin_;
+}
+
+// ---- Sheets --------------------------------------------------------------------
+
+QDomElement OdsDocument::sheetElement(const QString &sheet) const {
+    for (QDomElement e = spreadsheet_.firstChildElement(n_.table); !e.isNull();
+         e = e.nextSiblingElement(n_.table)) {
+        if (e.attribute(n_.tableName) == sheet) {
+            return e;
+        }
+    }
+    return {};
+}
+
+OdsResult OdsDocument::noSheet(const QString &sheet) const {
+    return fail(OdsStatus::NoSuchSheet,
+                QStringLiteral("%1 has no sheet \"%2\"").arg(where(), sheet));
+}
+
+QStringList OdsDocument::sheetNames() const {
+    QStringList names;
+    for (QDomElement e = spreadsheet_.firstChildElement(n_.table); !e.isNull();
+         e = e.nextSiblingElement(n_.table)) {
+        names << e.attribute(n_.tableName);
+    }
+    return names;
+}
+
+bool OdsDocument::hasSheet(const QString &sheet) const {
+    return !sheetElement(sheet).isNull();
+}
+
+OdsResult OdsDocument::keepOnlySheet(const QString &sheet) {
+    const QDomElement keep = sheetElement(sheet);
+    if (keep.isNull()) {
+        return noSheet(sheet);
+    }
+    QList<QDomElement> others;
+    for (QDomElement e = spreadsheet_.firstChildElement(n_.table); !e.isNull();
+         e = e.nextSiblingElement(n_.table)) {
+        if (e != keep) {
+            others << e;
+        }
+    }
+    for (QDomElement &e : others) {
+        spreadsheet_.removeChild(e);
+    }
+    return {};
+}
+
+// ---- Protection ----------------------------------------------------------------
+
+bool OdsDocument::isProtected(const QString &sheet) const {
+    return sheetElement(sheet).attribute(n_.isProtected) == QLatin1String("true");
+}
+
+OdsResult OdsDocument::checkPassword(const QString &sheet, const QString &password) const {
+    const QDomElement e = sheetElement(sheet);
+    if (e.isNull()) {
+        return noSheet(sheet);
+    }
+    if (e.attribute(n_.isProtected) != QLatin1String("true")) {
+        return {};
+    }
+    auto refused = [&](const QString &why) {
+        return fail(OdsStatus::WrongPassword,
+                    QStringLiteral("sheet \"%1\" of %2: %3").arg(sheet, where(), why));
+    };
+    if (password.isEmpty()) {
+        return refused(QStringLiteral("no password given"));
+    }
+    const QString key = e.attribute(n_.protectionKey);
+    if (key.isEmpty()) {
+        return refused(QStringLiteral("the sheet's protection has no key"));
+    }
+    const QDomNamedNodeMap attributes = e.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        if (attributes.item(i).nodeName().endsWith(kAlgorithm2Suffix)) {
+            return refused(QStringLiteral("the key is a digest of another digest"));
+        }
+    }
+    const QString algorithm = e.attribute(n_.digestAlgorithm);
+    QByteArray digest;
+    if (algorithm.isEmpty() || algorithm == kSha1) {
+        digest = QCryptographicHash::hash(utf16le(password), QCryptographicHash::Sha1);
+    } else if (algorithm == kSha256) {
+        digest = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+    } else {
+        return refused(QStringLiteral("unknown key digest \"%1\"").arg(algorithm));
+    }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(key.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || !sameBytes(*decoded, digest)) {
+        return refused(QStringLiteral("the password does not match the key"));
+    }
+    return {};
+}
+
+OdsResult OdsDocument::unprotect(const QString &sheet, const QString &password) {
+    OdsResult result = checkPassword(sheet, password);
+    if (!result.ok()) {
+        return result;
+    }
+    QDomElement e = sheetElement(sheet);
+    QStringList remove = {n_.isProtected, n_.protectionKey, n_.digestAlgorithm};
+    const QDomNamedNodeMap attributes = e.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        if (attributes.item(i).nodeName().endsWith(kAlgorithm2Suffix)) {
+            remove << attributes.item(i).nodeName();
+        }
+    }
+    for (const QString &name : remove) {
+        e.removeAttribute(name);
+    }
+    return {};
+}
+
+// ---- Cells ---------------------------------------------------------------------
+
+namespace {
+
+struct Grid {
+    QList<Run> rows;
+    qint64 rowCount = 0;
+};
+
+}  // namespace
+
+// The rows of a sheet in order, through row groups and header rows.
+static void collectRows(const QDomElement &parent, const QString &row,
+                        const QStringList &containers, const QString &repeated, Grid &grid) {
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == row) {
+            const qint64 count = repeatOf(e, repeated);
+            grid.rows.append(Run{e, grid.rowCount, count});
+            grid.rowCount += count;
+        } else if (containers.contains(e.tagName())) {
+            collectRows(e, row, containers, repeated, grid);
+        }
+    }
+}
+
+static QList<Run> cellRuns(const QDomElement &row, const QString &cell, const QString &covered,
+                           const QString &repeated, qint64 *cellCount = nullptr) {
+    QList<Run> runs;
+    qint64 next = 0;
+    for (QDomElement e = row.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == cell || e.tagName() == covered) {
+            const qint64 count = repeatOf(e, repeated);
+            runs.append(Run{e, next, count});
+            next += count;
+        }
+    }
+    if (cellCount != nullptr) {
+        *cellCount = next;
+    }
+    return runs;
+}
+
+std::optional<OdsCell> OdsDocument::cell(const QString &sheet, const QString &address) const {
+    const QDomElement table = sheetElement(sheet);
+    const CellAddress a = parseCellAddress(address);
+    if (table.isNull() || !a.isValid()) {
+        return std::nullopt;
+    }
+    Grid grid;
+    collectRows(table, n_.row, n_.rowContainers, n_.rowsRepeated, grid);
+    OdsCell result;
+    const Run *row = runAt(grid.rows, a.row);
+    if (row == nullptr) {
+        return result;
+    }
+    const QList<Run> cells = cellRuns(row->element, n_.cell, n_.coveredCell, n_.columnsRepeated);
+    const Run *cellRun = runAt(cells, a.column);
+    if (cellRun == nullptr) {
+        return result;
+    }
+    const QDomElement e = cellRun->element;
+    result.covered = e.tagName() == n_.coveredCell;
+    result.styleName = e.attribute(n_.styleName);
+    result.valueType = e.attribute(n_.valueType);
+    result.formula = e.attribute(n_.formula);
+
+    // Character data by the OpenDocument white-space rule: tabs and line ends
+    // count as blanks, a run of blanks as one, a blank that opens the
+    // paragraph as none; text:s, text:tab and text:line-break are kept as such.
+    QStringList paragraphs;
+    for (QDomElement p = e.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
+        if (p.tagName() != n_.textP && p.tagName() != n_.textH) {
+            continue;
+        }
+        QString text;
+        bool afterBlank = true;
+        std::function<void(const QDomNode &)> walk = [&](const QDomNode &parent) {
+            for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
+                if (node.isText()) {
+                    for (const QChar c : node.toText().data()) {
+                        if (isBreakOrBlank(c)) {
+                            if (!afterBlank) {
+                                text += QLatin1Char(' ');
+                            }
+                            afterBlank = true;
+                        } else {
+                            text += c;
+                            afterBlank = false;
+                        }
+                    }
+                    continue;
+                }
+                const QDomElement child = node.toElement();
+                if (child.isNull()) {
+                    continue;
+                }
+                const QString tag = child.tagName();
+                if (tag == n_.textS) {
+                    bool ok = false;
+                    const int count = child.attribute(n_.textC).toInt(&ok);
+                    text += QString(ok && count > 1 ? std::min(count, 65536) : 1, QLatin1Char(' '));
+                    afterBlank = false;
+                } else if (tag == n_.textTab) {
+                    text += QLatin1Char('\t');
+                    afterBlank = false;
+                } else if (tag == n_.textBreak) {
+                    text += QLatin1Char('\n');
+                    afterBlank = false;
+                } else if (tag == n_.textSpan || tag == n_.textA) {
+                    walk(child);
+                }
+            }
+        };
+        walk(p);
+        paragraphs << text;
+    }
+    result.text = paragraphs.join(QLatin1Char('\n'));
+    return result;
+}
+
+QString OdsDocument::cellText(const QString &sheet, const QString &address) const {
+    const std::optional<OdsCell> c = cell(sheet, address);
+    return c ? c->text : QString();
+}
+
+OdsResult OdsDocument::setCellText(const QString &sheet, const QString &address,
+                                   const QString &text) {
+    QDomElement table = sheetElement(sheet);
+    if (table.isNull()) {
+        return noSheet(sheet);
+    }
+    const CellAddress a = parseCellAddress(address);
+    if (!a.isValid()) {
+        return fail(OdsStatus::BadAddress,
+                    QStringLiteral("\"%1\" is not a cell address").arg(address));
+    }
+
+    Grid grid;
+    collectRows(table, n_.row, n_.rowContainers, n_.rowsRepeated, grid);
+
+    // Refused before anything changes: a covered cell, or a cell inside the
+    // area of a cell that spans rows or columns (the area's first cell is fine).
+    const QString name = addressName(a);
+    auto merged = [&] {
+        return fail(OdsStatus::MergedCell,
+                    QStringLiteral("cell %1 of sheet \"%2\" in %3 lies inside a merged area")
+                        .arg(name, sheet, where()));
+    };
+    for (const Run &row : grid.rows) {
+        if (row.start > a.row) {
+            break;
+        }
+        for (const Run &c : cellRuns(row.element, n_.cell, n_.coveredCell, n_.columnsRepeated)) {
+            if (c.start > a.column) {
+                break;
+            }
+            const bool isTarget = row.start <= a.row && a.row < row.start + row.count &&
+                                  c.start <= a.column && a.column < c.start + c.count;
+            if (isTarget && c.element.tagName() == n_.coveredCell) {
+                return merged();
+            }
+            const int rowSpan = spanOf(c.element, n_.rowsSpanned);
+            const int columnSpan = spanOf(c.element, n_.columnsSpanned);
+            if (c.element.tagName() != n_.cell || (rowSpan == 1 && columnSpan == 1)) {
+                continue;
+            }
+            // Copy (i, j) of the run covers rows start+i .. +rowSpan-1 and the like.
+            const qint64 iLow = std::max<qint64>(0, a.row - row.start - rowSpan + 1);
+            const qint64 iHigh = std::min<qint64>(row.count - 1, a.row - row.start);
+            const qint64 jLow = std::max<qint64>(0, a.column - c.start - columnSpan + 1);
+            const qint64 jHigh = std::min<qint64>(c.count - 1, a.column - c.start);
+            if (iLow > iHigh || jLow > jHigh) {
+                continue;
+            }
+            const bool onlyItsFirstCell = iLow == iHigh && jLow == jHigh &&
+                                          row.start + iLow == a.row && c.start + jLow == a.column;
+            if (!onlyItsFirstCell) {
+                return merged();
+            }
+        }
+    }
+
+    // The row: split out of its run, or added after the last row.
+    QDomElement row;
+    if (const Run *run = runAt(grid.rows, a.row)) {
+        row = splitRun(*run, a.row, n_.rowsRepeated);
+    } else {
+        QDomNode parent = table;
+        QDomNode after;
+        if (!grid.rows.isEmpty()) {
+            after = grid.rows.last().element;
+            parent = after.parentNode();
+        } else {
+            for (QDomElement e = table.firstChildElement(); !e.isNull();
+                 e = e.nextSiblingElement()) {
+                if (n_.beforeRows.contains(e.tagName())) {
+                    after = e;
+                }
+            }
+        }
+        auto add = [&](const QDomElement &e) {
+            after = after.isNull() ? parent.insertBefore(e, parent.firstChild())
+                                   : parent.insertAfter(e, after);
+        };
+        const qint64 missing = a.row - grid.rowCount;
+        if (missing > 0) {
+            QDomElement filler = doc_.createElement(n_.row);
+            setRepeat(filler, n_.rowsRepeated, missing);
+            filler.appendChild(doc_.createElement(n_.cell));
+            add(filler);
+        }
+        row = doc_.createElement(n_.row);
+        add(row);
+    }
+
+    // The cell: split out of its run, or added after the row's last cell.
+    qint64 cellCount = 0;
+    const QList<Run> cells = cellRuns(row, n_.cell, n_.coveredCell, n_.columnsRepeated, &cellCount);
+    QDomElement target;
+    if (const Run *run = runAt(cells, a.column)) {
+        target = splitRun(*run, a.column, n_.columnsRepeated);
+    } else {
+        QDomNode after = cells.isEmpty() ? QDomNode() : QDomNode(cells.last().element);
+        auto add = [&](const QDomElement &e) {
+            after = after.isNull() ? row.appendChild(e) : row.insertAfter(e, after);
+        };
+        const qint64 missing = a.column - cellCount;
+        if (missing > 0) {
+            QDomElement filler = doc_.createElement(n_.cell);
+            setRepeat(filler, n_.columnsRepeated, missing);
+            add(filler);
+        }
+        target = doc_.createElement(n_.cell);
+        add(target);
+    }
+
+    // A text cell: the style, spans and validation stay; value, formula and
+    // paragraphs go (notes and drawings anchored to the cell stay).
+    const QStringList kept = {n_.styleName, n_.columnsSpanned, n_.rowsSpanned, n_.validation};
+    QStringList dropAttributes;
+    const QDomNamedNodeMap attributes = target.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QString attribute = attributes.item(i).nodeName();
+        if (!kept.contains(attribute)) {
+            dropAttributes << attribute;
+        }
+    }
+    for (const QString &attribute : dropAttributes) {
+        target.removeAttribute(attribute);
+    }
+    QList<QDomNode> dropNodes;
+    for (QDomNode node = target.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QString tag = node.toElement().tagName();
+        if (node.isText() || node.isCDATASection() || tag == n_.textP || tag == n_.textH ||
+            tag == n_.textList) {
+            dropNodes << node;
+        }
+    }
+    for (QDomNode &node : dropNodes) {
+        target.removeChild(node);
+    }
+    const QString clean = xmlSafe(text);
+    if (clean.isEmpty()) {
+        return {};
+    }
+    target.setAttribute(n_.valueType, QStringLiteral("string"));
+    if (!n_.calcValueType.isEmpty()) {
+        target.setAttribute(n_.calcValueType, QStringLiteral("string"));
+    }
+
+    // One paragraph. Blanks that the white-space rule would fold (more than
+    // one, or one at either end or beside a tab or break) go as text:s.
+    QDomElement p = doc_.createElement(n_.textP);
+    QString plain;
+    auto flush = [&] {
+        if (!plain.isEmpty()) {
+            p.appendChild(doc_.createTextNode(plain));
+            plain.clear();
+        }
+    };
+    auto element = [&](const QString &tag, int count = 1) {
+        flush();
+        QDomElement e = doc_.createElement(tag);
+        if (count > 1) {
+            e.setAttribute(n_.textC, QString::number(count));
+        }
+        p.appendChild(e);
+    };
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        const QChar c = clean.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < clean.size() && clean.at(i + 1) == '\n') {
+                ++i;
+            }
+            element(n_.textBreak);
+        } else if (c == QLatin1Char('\t')) {
+            element(n_.textTab);
+        } else if (c == QLatin1Char(' ')) {
+            qsizetype end = i;
+            while (end < clean.size() && clean.at(end) == QLatin1Char(' ')) {
+                ++end;
+            }
+            const int count = static_cast<int>(end - i);
+            const bool between = i > 0 && !isBreakOrBlank(clean.at(i - 1)) && end < clean.size() &&
+                                 !isBreakOrBlank(clean.at(end));
+            if (between) {
+                plain += QLatin1Char(' ');
+                if (count > 1) {
+                    element(n_.textS, count - 1);
+                }
+            } else {
+                element(n_.textS, count);
+            }
+            i = end - 1;
+        } else {
+            plain += c;
+        }
+    }
+    flush();
+    target.appendChild(p);
+    return {};
+}
+
+// ---- Print range and saving ----------------------------------------------------
+
+OdsResult OdsDocument::setPrintRange(const QString &sheet, const QString &range) {
+    QDomElement table = sheetElement(sheet);
+    if (table.isNull()) {
+        return noSheet(sheet);
+    }
+    const QStringList ends = range.split(QLatin1Char(':'));
+    const CellAddress first = ends.size() == 2 ? parseCellAddress(ends[0]) : CellAddress{};
+    const CellAddress last = ends.size() == 2 ? parseCellAddress(ends[1]) : CellAddress{};
+    if (!first.isValid() || !last.isValid() || last.column < first.column || last.row < first.row) {
+        return fail(OdsStatus::BadAddress, QStringLiteral("\"%1\" is not a range").arg(range));
+    }
+    const QString quoted = quotedSheet(sheet);
+    table.setAttribute(n_.printRanges, quoted + QLatin1Char('.') + addressName(first) +
+                                           QLatin1Char(':') + quoted + QLatin1Char('.') +
+                                           addressName(last));
+    return {};
+}
+
+QString OdsDocument::printRange(const QString &sheet) const {
+    return sheetElement(sheet).attribute(n_.printRanges);
+}
+
+QByteArray OdsDocument::toXml() const {
+    // No indentation: white space added inside a paragraph would become text.
+    return doc_.toByteArray(-1);
+}
+
+OdsResult OdsDocument::saveCopy(const QString &path) const {
+    if (!isLoaded()) {
+        return fail(OdsStatus::SaveFailed, QStringLiteral("no document to save"));
+    }
+    if (!path_.isEmpty()) {
+        const QFileInfo source(path_);
+        const QFileInfo target(path);
+        const bool same =
+            source.absoluteFilePath() == target.absoluteFilePath() ||
+            (target.exists() && source.canonicalFilePath() == target.canonicalFilePath());
+        if (same) {
+            return fail(OdsStatus::SaveFailed,
+                        QStringLiteral("%1 is the file the document was read from").arg(path));
+        }
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail(OdsStatus::SaveFailed,
+                    QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    }
+    const QByteArray xml = toXml();
+    if (file.write(xml) != xml.size() || !file.commit()) {
+        return fail(OdsStatus::SaveFailed,
+                    QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    }
+    return {};
+}
+
+}  // namespace kestiva::platform
