@@ -150,8 +150,7 @@ void SenQCore::SEN_Q_Verify() {
         return;
     }
     const auto idleAgain = qScopeGuard([this] { setVerifyRunning(false); });
-    if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) !=
-        platform::Answer::Yes) {
+    if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
     }
     if (QString reply; !link::SendSetCommand(link::actionRequest(161), reply)) {
@@ -203,8 +202,7 @@ void SenQCore::recordVerify(double deviation) {
 
 void SenQCore::SEN_Q_Set() {
     const auto idleAgain = qScopeGuard([this] { setSetRunning(false); });
-    if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) !=
-        platform::Answer::Yes) {
+    if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
     }
     if (!link::SendSetCommand(link::actionRequest(160), link::linkState().MeterReply)) {

@@ -34,9 +34,9 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
     setVersionCaption(QStringLiteral("SEN-Q"));
     setWindowBackground(this);
 
-    Frame_SEN_Q_Settings = makeFrame(QStringLiteral("Frame_SEN_Q_Settings"),
-                                     QStringLiteral("Label2"), QStringLiteral("SEN-Q Settings"),
-                                     this, &Label2);
+    Frame_SEN_Q_Settings =
+        makeFrame(QStringLiteral("Frame_SEN_Q_Settings"), QStringLiteral("Label2"),
+                  QStringLiteral("SEN-Q Settings"), this, &Label2);
     Text_performed_by = makeBox(QStringLiteral("Text_performed_by"), BoxKind::Entry, this);
     Text_meter_tag = makeBox(QStringLiteral("Text_meter_tag"), BoxKind::Entry, this);
     Text_comments = makeBox(QStringLiteral("Text_comments"), BoxKind::Entry, this);
@@ -55,9 +55,11 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
     const QList<std::pair<QWidget *, QLabel *>> rows = {
         {Text_performed_by,
          label(QStringLiteral("Label_Performed_By"), QStringLiteral("Performed By"), this)},
-        {Text_meter_tag, label(QStringLiteral("Label_Meter_TAG"), QStringLiteral("Meter TAG"), this)},
+        {Text_meter_tag,
+         label(QStringLiteral("Label_Meter_TAG"), QStringLiteral("Meter TAG"), this)},
         {Text_comments, label(QStringLiteral("Label_Comments"), QStringLiteral("Comments"), this)},
-        {Combo_flo_cfg, label(QStringLiteral("Label_Test_Type"), QStringLiteral("Test Type"), this)},
+        {Combo_flo_cfg,
+         label(QStringLiteral("Label_Test_Type"), QStringLiteral("Test Type"), this)},
         {Text_log_filename,
          label(QStringLiteral("Label_Log_Filename"), QStringLiteral("Log File"), this)},
     };
@@ -81,14 +83,15 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
     Text_SEN_Q_Value = makeBox(QStringLiteral("Text_SEN_Q_Value"), BoxKind::Result, this);
     Text_Time_Remaining = makeBox(QStringLiteral("Text_Time_Remaining"), BoxKind::Result, this);
     Text_Result = makeBox(QStringLiteral("Text_Result"), BoxKind::Result, this);
-    Check_Start_SENQ_Set = makeButton(QStringLiteral("Start SEN-Q Set"),
-                                      QStringLiteral("Check_Start_SENQ_Set"),
-                                      ButtonColour::Procedure, this);
-    Check_Stop_SENQ_Set = makeButton(QStringLiteral("Stop SEN-Q Set"),
-                                     QStringLiteral("Check_Stop_SENQ_Set"),
-                                     ButtonColour::Procedure, this);
-    Check_Start_SENQ = makeButton(QStringLiteral("Start SEN-Q Verify"),
-                                  QStringLiteral("Check_Start_SENQ"), ButtonColour::Procedure, this);
+    Check_Start_SENQ_Set =
+        makeButton(QStringLiteral("Start SEN-Q Set"), QStringLiteral("Check_Start_SENQ_Set"),
+                   ButtonColour::Procedure, this);
+    Check_Stop_SENQ_Set =
+        makeButton(QStringLiteral("Stop SEN-Q Set"), QStringLiteral("Check_Stop_SENQ_Set"),
+                   ButtonColour::Procedure, this);
+    Check_Start_SENQ =
+        makeButton(QStringLiteral("Start SEN-Q Verify"), QStringLiteral("Check_Start_SENQ"),
+                   ButtonColour::Procedure, this);
     Check_Stop_SENQ = makeButton(QStringLiteral("Stop SEN-Q"), QStringLiteral("Check_Stop_SENQ"),
                                  ButtonColour::Procedure, this);
     Check_sen_q_log = makeButton(QStringLiteral("View Log"), QStringLiteral("Check_sen_q_log"),
@@ -99,13 +102,12 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
 
     auto *results = new QGridLayout(Frame_Results);
     results->addWidget(Label3, 0, 0, 1, 3);
-    results->addWidget(label(QStringLiteral("Label_SEN_Q_Value"), QStringLiteral("SEN-Q Value"),
-                             this),
-                       1, 0);
+    results->addWidget(
+        label(QStringLiteral("Label_SEN_Q_Value"), QStringLiteral("SEN-Q Value"), this), 1, 0);
     results->addWidget(Text_SEN_Q_Value, 1, 1);
-    results->addWidget(label(QStringLiteral("Label_Time_Remaining"),
-                             QStringLiteral("Time Remaining"), this),
-                       2, 0);
+    results->addWidget(
+        label(QStringLiteral("Label_Time_Remaining"), QStringLiteral("Time Remaining"), this), 2,
+        0);
     results->addWidget(Text_Time_Remaining, 2, 1);
     results->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Result"), this), 3, 0);
     results->addWidget(Text_Result, 3, 1);

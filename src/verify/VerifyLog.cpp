@@ -51,8 +51,8 @@ QString cleanField(const QString &field) {
 }
 
 QString recordLine(const VerifyRecord &r) {
-    QStringList fields{r.serial, r.date, r.time,     r.type, r.value,       r.ref,
-                       r.verify, r.passFail, r.temp, r.performedBy, r.tag, r.comments};
+    QStringList fields{r.serial, r.date,     r.time, r.type,        r.value, r.ref,
+                       r.verify, r.passFail, r.temp, r.performedBy, r.tag,   r.comments};
     for (QString &f : fields) {
         f = cleanField(f);
     }

@@ -40,9 +40,9 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     setVersionCaption(QStringLiteral("Zero NUL-Trace\u00ae"));
     setWindowBackground(this);
 
-    Frame_Settings = makeFrame(QStringLiteral("Frame_Settings"), QStringLiteral("Label_Settings"),
-                               QStringLiteral("Zero NUL-TRACE\u00ae Settings"), this,
-                               &Label_Settings);
+    Frame_Settings =
+        makeFrame(QStringLiteral("Frame_Settings"), QStringLiteral("Label_Settings"),
+                  QStringLiteral("Zero NUL-TRACE\u00ae Settings"), this, &Label_Settings);
     Text_performed_by = makeBox(QStringLiteral("Text_performed_by"), BoxKind::Entry, this);
     Text_meter_tag = makeBox(QStringLiteral("Text_meter_tag"), BoxKind::Entry, this);
     Text_comments = makeBox(QStringLiteral("Text_comments"), BoxKind::Entry, this);
@@ -84,8 +84,9 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     Text_Value = makeBox(QStringLiteral("Text_Value"), BoxKind::Result, this);
     Text_Time_Remaining = makeBox(QStringLiteral("Text_Time_Remaining"), BoxKind::Result, this);
     Text_Result = makeBox(QStringLiteral("Text_Result"), BoxKind::Result, this);
-    Check_Start_Zero_Cal = makeButton(QStringLiteral("Start"), QStringLiteral("Check_Start_Zero_Cal"),
-                                      ButtonColour::Procedure, this);
+    Check_Start_Zero_Cal =
+        makeButton(QStringLiteral("Start"), QStringLiteral("Check_Start_Zero_Cal"),
+                   ButtonColour::Procedure, this);
     Check_Stop_Zero_Cal = makeButton(QStringLiteral("Stop"), QStringLiteral("Check_Stop_Zero_Cal"),
                                      ButtonColour::Procedure, this);
     Check_log = makeButton(QStringLiteral("View Log"), QStringLiteral("Check_log"),

@@ -621,16 +621,18 @@ void TstMeterModel::zeroAbort() {
     m.setAccessCodes(testCodes());
     m.setAbortStopsZero(abortStops);
     m.setParam(261, QStringLiteral("0.24"));
+    m.setParam(270, QStringLiteral("5"));
     m.handleRequest(QStringLiteral("S 024 user-42"));
     m.handleRequest(QStringLiteral("S 57 173"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 266")), QStringLiteral("R 266 100"));  // running
     fc.ms += 20000;
     QCOMPARE(m.handleRequest(QStringLiteral("S 57 174")), QStringLiteral("S 57 174"));
     QCOMPARE(m.handleRequest(QStringLiteral("R 268")),
              abortStops ? QStringLiteral("R 268 0") : QStringLiteral("R 268 40"));
     fc.ms += 40000;
-    // An aborted check stores nothing; one left counting ends as usual.
-    QCOMPARE(m.handleRequest(QStringLiteral("R 266")),
-             abortStops ? QStringLiteral("R 266 0") : QStringLiteral("R 266 100"));
+    // An aborted check gives no verdict; one left counting ends as usual.
+    QCOMPARE(m.handleRequest(QStringLiteral("R 247")),
+             abortStops ? QStringLiteral("R 247 0") : QStringLiteral("R 247 32"));
     // A pinned time remaining is answered as given.
     m.setParam(268, QStringLiteral("7"));
     QCOMPARE(m.handleRequest(QStringLiteral("R 268")), QStringLiteral("R 268 7"));

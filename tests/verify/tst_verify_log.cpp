@@ -97,9 +97,14 @@ void TstVerifyLog::newFileAndAppendBytes_data() {
     // The scrambled header lines as the file holds them: they pin the
     // scramble tables, which every log written so far depends on.
     QTest::newRow("zero window") << kZeroHeaderName
-                                 << QByteArray("^,l<&Z\tS|U,\t=mQ,\t=tv1\th|o8,\tG,s\th,lms$\tv>^^.y>F_\t=,Qi\tv,lsJlQ Z$R\t=>q\tPJQQ,eU0");
-    QTest::newRow("SEN-Q window") << kSenQHeaderName
-                                  << QByteArray("^,l< &6\tS|U,\t=mQ,\t=tv1\th|o8,\tG,s\th,lms$\tv>^^.y>F_\t=,Qi\tv,lsJlQ Z$R\t=>q\tPJQQ,eU0");
+                                 << QByteArray(
+                                        "^,l<&Z\tS|U,\t=mQ,\t=tv1\th|o8,\tG,s\th,lms$\tv>^^.y>F_\t="
+                                        ",Qi\tv,lsJlQ Z$R\t=>q\tPJQQ,eU0");
+    QTest::newRow("SEN-Q window")
+        << kSenQHeaderName
+        << QByteArray(
+               "^,l< &6\tS|U,\t=mQ,\t=tv1\th|o8,\tG,s\th,lms$\tv>^^.y>F_\t=,Qi\tv,lsJlQ "
+               "Z$R\t=>q\tPJQQ,eU0");
 }
 
 void TstVerifyLog::newFileAndAppendBytes() {
@@ -107,13 +112,14 @@ void TstVerifyLog::newFileAndAppendBytes() {
     QFETCH(QByteArray, headerBytes);
     const QString record = recordLine(sampleRecord());
     const QByteArray recordBytes =
-        ">[;\tz|e8|l$ )x ])]x\t)LR);R){\tY1G9 F&@vFv1 P4\\\t)<[])))\t)<[[)))\tL<)L`\tYG9 P4\\ v>^^ \t ;)<] y\t>ee\ty=@[)[\t|sU,l Bo,|eme(";
+        ">[;\tz|e8|l$ )x ])]x\t)LR);R){\tY1G9 F&@vFv1 P4\\\t)<[])))\t)<[[)))\tL<)L`\tYG9 P4\\ v>^^ "
+        "\t ;)<] y\t>ee\ty=@[)[\t|sU,l Bo,|eme(";
     QVERIFY(AppendVerifyLogRecord(record, header));
     QCOMPARE(fileBytes(shared::flags().VerifyLogFilename),
              headerBytes + "\r\n\r\n\r\n" + recordBytes + "\r\n");
     // A record appended later, by either window, leaves the header alone.
-    QVERIFY(AppendVerifyLogRecord(record, header == kZeroHeaderName ? kSenQHeaderName
-                                                                     : kZeroHeaderName));
+    QVERIFY(AppendVerifyLogRecord(record,
+                                  header == kZeroHeaderName ? kSenQHeaderName : kZeroHeaderName));
     QCOMPARE(fileBytes(shared::flags().VerifyLogFilename),
              headerBytes + "\r\n\r\n\r\n" + recordBytes + "\r\n" + recordBytes + "\r\n");
     const LogLines log = readVerifyLog(shared::flags().VerifyLogFilename);
@@ -200,25 +206,25 @@ void TstVerifyLog::search_data() {
         << header + QStringList{rec("A17", senQ, "1"), rec("A17", in, "2")} << "A17"
         << QStringList{"SEN-Q CHECK"} << 3;
     QTest::newRow("baseline records are never chosen")
-        << header + QStringList{rec("A17", in, "1"), rec("A17", Kind::ZeroInPipeSet, "2")}
-        << "A17" << zeroKinds << 3;
+        << header + QStringList{rec("A17", in, "1"), rec("A17", Kind::ZeroInPipeSet, "2")} << "A17"
+        << zeroKinds << 3;
     QTest::newRow("several meters")
         << header + QStringList{rec("A17", in, "1"), rec("B20", in, "2"), rec("A17", out, "3"),
                                 rec("B20", senQ, "4")}
         << "B20" << zeroKinds << 4;
     QTest::newRow("the serial must be the whole first field")
-        << header + QStringList{rec("A17", in, "1"), rec("A170", in, "2"),
-                                rec("X", in, "meter A17")}
+        << header +
+               QStringList{rec("A17", in, "1"), rec("A170", in, "2"), rec("X", in, "meter A17")}
         << "A17" << zeroKinds << 3;
     QTest::newRow("an empty serial takes any meter")
-        << header + QStringList{rec("A17", in, "1"), rec("", in, "2"), rec("B20", out, "3")}
-        << "" << zeroKinds << 5;
+        << header + QStringList{rec("A17", in, "1"), rec("", in, "2"), rec("B20", out, "3")} << ""
+        << zeroKinds << 5;
     QTest::newRow("a tab in the serial is searched as a blank")
         << header + QStringList{rec("A 17", in, "1")} << "A\t17" << zeroKinds << 3;
     QTest::newRow("kinds compare case-sensitively")
         << header + QStringList{rec("A17", "zero in-pipe chk", "1")} << "A17" << zeroKinds << -1;
-    QTest::newRow("no record of the meter") << header + QStringList{rec("A17", in, "1")} << "C3"
-                                            << zeroKinds << -1;
+    QTest::newRow("no record of the meter")
+        << header + QStringList{rec("A17", in, "1")} << "C3" << zeroKinds << -1;
 }
 
 void TstVerifyLog::search() {

@@ -416,6 +416,9 @@ void MeterModel::installProcedureActions() {
             const qint64 now = m.clock_();
             const double seconds = std::max(0.0, m.numParam(263));
             m.zero_ = Procedure{action, now, now + qint64(std::llround(seconds * 1000.0)), true, 0};
+            if (action != 172)  // the running deviation, from the start on
+                m.params_[action == 176 ? 276 : 266] =
+                    meterNumber(m.zeroDeviation(action == 176 ? 274 : 265));
         };
     };
     setAction(172, kLevelFieldService, zero(172));

@@ -125,9 +125,10 @@ public:
     // zero check in situ, 176 out of pipe: 268 counts the seconds down from
     // 263; at 0, 172 copies the zero signal 261 into the field baseline 265,
     // 173 and 176 store the percent deviation of 261 from 265 (266) or from
-    // 274 (276) and set bit kZeroCheckFailBit of 247 when it is the limit 270
-    // or more (or as a forced verdict says). 174 aborts: 268 reads 0 at once
-    // and nothing is stored, unless abortStopsZero is off (the count goes on).
+    // 274 (276), as they do when they start, and set bit kZeroCheckFailBit of
+    // 247 when it is the limit 270 or more (or as a forced verdict says). 174
+    // aborts: 268 reads 0 at once and nothing more is stored, unless
+    // abortStopsZero is off (the count goes on).
     static constexpr int kZeroCheckFailBit = 0x20;
     enum class ZeroVerdict { FromLimit, Pass, Fail };
     void setZeroVerdict(ZeroVerdict v) { zeroVerdict_ = v; }
