@@ -102,8 +102,9 @@ void TstVerifySenQ::verdictAndRecord() {
     core_->setComments(boxes.at(2));
     QStringList buttons;  // start and stop of the verify, as each change shows them
     connect(core_.get(), &SenQCore::screenChanged, this, [&] {
-        const QString state = QStringLiteral("%1%2").arg(core_->screen().startVerifyShown).arg(
-            core_->screen().stopVerifyShown);
+        const QString state = QStringLiteral("%1%2")
+                                  .arg(core_->screen().startVerifyShown)
+                                  .arg(core_->screen().stopVerifyShown);
         if (buttons.isEmpty() || buttons.last() != state) {
             buttons << state;
         }

@@ -28,8 +28,8 @@ const QString kSetPrompt = QStringLiteral("there is zero flow and CSV is Stable"
 // boxes were left as loaded.
 QStringList recordTail(const QString &type, const QString &value, const QString &ref,
                        const QString &verify, const QString &verdict) {
-    return {"January 05 2025", "09:07:03", type, value, ref, verify, verdict, " 70.2 F", " ", " ",
-            ""};
+    return {"January 05 2025", "09:07:03", type, value, ref, verify,
+            verdict,           " 70.2 F",  " ",  " ",   ""};
 }
 
 }  // namespace
@@ -57,6 +57,7 @@ private slots:
     void baselineInterruptedOutOfPipe();
     void commentsRule_data();
     void commentsRule();
+    void programEndEndsTheRun();
 
 private:
     // Runs action once inside the next wait after the first request that
@@ -109,16 +110,25 @@ void TstVerifyZero::zeroChecks_data() {
     QTest::addColumn<QStringList>("tail");
     const int byLimit = int(emu::MeterModel::ZeroVerdict::FromLimit);
     QTest::newRow("in situ passes")
-        << ZeroMode::InSitu << byLimit << "S 57 173" << "R 266" << "In Situ: 1.25%"
-        << "In Situ: 000" << "ZERO CHECK Pass"
+        << ZeroMode::InSitu << byLimit << "S 57 173"
+        << "R 266"
+        << "In Situ: 1.25%"
+        << "In Situ: 000"
+        << "ZERO CHECK Pass"
         << recordTail("ZERO IN-PIPE CHK", "0.12150", "0.12000", "1.25%", "ZRO CHK PASS ");
     QTest::newRow("out of pipe beyond the limit fails")
-        << ZeroMode::OutOfPipe << byLimit << "S 57 176" << "R 276" << "Out of Pipe: 10.45%"
-        << "Out of Pipe: 000" << "ZERO CHECK Fail"
+        << ZeroMode::OutOfPipe << byLimit << "S 57 176"
+        << "R 276"
+        << "Out of Pipe: 10.45%"
+        << "Out of Pipe: 000"
+        << "ZERO CHECK Fail"
         << recordTail("ZERO OUT-PIPE CHK", "0.12150", "0.11000", "10.45%", "ZRO CHK FAIL ");
     QTest::newRow("the meter's fail bit")
-        << ZeroMode::InSitu << int(emu::MeterModel::ZeroVerdict::Fail) << "S 57 173" << "R 266"
-        << "In Situ: 1.25%" << "In Situ: 000" << "ZERO CHECK Fail"
+        << ZeroMode::InSitu << int(emu::MeterModel::ZeroVerdict::Fail) << "S 57 173"
+        << "R 266"
+        << "In Situ: 1.25%"
+        << "In Situ: 000"
+        << "ZERO CHECK Fail"
         << recordTail("ZERO IN-PIPE CHK", "0.12150", "0.12000", "1.25%", "ZRO CHK FAIL ");
 }
 
@@ -135,8 +145,8 @@ void TstVerifyZero::zeroChecks() {
     core_->selectMode(mode);
     bool stopShownDuring = false;
     connect(core_.get(), &ZeroCheckCore::screenChanged, this, [&] {
-        stopShownDuring |= core_->screen().stopShown && !core_->screen().startShown &&
-                           !core_->ZeroCheckIdle();
+        stopShownDuring |=
+            core_->screen().stopShown && !core_->screen().startShown && !core_->ZeroCheckIdle();
     });
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core_->startOrStop();
@@ -268,8 +278,9 @@ void TstVerifyZero::gateFollowsTheChecks() {
     bench_->model().setParam(268, QStringLiteral("0"));
     core_->selectMode(ZeroMode::OutOfPipe);
     bool hiddenDuring = false;
-    connect(core_.get(), &ZeroCheckCore::screenChanged, this,
-            [&] { hiddenDuring |= !core_->ZeroCheckIdle() && !core_->screen().baselineOptionShown; });
+    connect(core_.get(), &ZeroCheckCore::screenChanged, this, [&] {
+        hiddenDuring |= !core_->ZeroCheckIdle() && !core_->screen().baselineOptionShown;
+    });
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core_->startOrStop();
     QVERIFY(hiddenDuring);
@@ -302,12 +313,12 @@ void TstVerifyZero::baselineSet() {
     QCOMPARE(core_->screen().result, QStringLiteral("ZERO SET COMPLETED: 0.1215"));
     QVERIFY(core_->screen().startShown && core_->ZeroCheckIdle());
     QCOMPARE(bench_->model().param(265), QStringLiteral("0.1215"));  // the new field baseline
-    const QStringList set{"100234", "January 05 2025", "09:07:03", "ZERO IN-PIPE SET",
-                          "0.12150", "0.12150"};
+    const QStringList set{"100234",           "January 05 2025", "09:07:03",
+                          "ZERO IN-PIPE SET", "0.12150",         "0.12150"};
     const QStringList people{" 70.2 F", " ", " ", ""};
-    QCOMPARE(bench_->records(), (QStringList{fields(set + QStringList{"-----", "------"} + people),
-                                             fields(set + QStringList{"----", "---------"} +
-                                                    people)}));
+    QCOMPARE(bench_->records(),
+             (QStringList{fields(set + QStringList{"-----", "------"} + people),
+                          fields(set + QStringList{"----", "---------"} + people)}));
     QCOMPARE(bench_->sentCount(QStringLiteral("S 57 172")), 2);
 }
 
@@ -348,13 +359,21 @@ void TstVerifyZero::commentsRule_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("boxAfter");
     QTest::addColumn<QString>("field");
-    QTest::newRow("as loaded: one blank") << " " << " " << "";
-    QTest::newRow("emptied") << "" << " " << "";
-    QTest::newRow("typed after the blank") << " after cleaning" << " after cleaning"
+    QTest::newRow("as loaded: one blank") << " "
+                                          << " "
+                                          << "";
+    QTest::newRow("emptied") << ""
+                             << " "
+                             << "";
+    QTest::newRow("typed after the blank") << " after cleaning"
+                                           << " after cleaning"
                                            << "after cleaning";
-    QTest::newRow("typed over the blank") << "after cleaning" << "after cleaning"
+    QTest::newRow("typed over the blank") << "after cleaning"
+                                          << "after cleaning"
                                           << "after cleaning";
-    QTest::newRow("two blanks") << "  indented" << "  indented" << " indented";
+    QTest::newRow("two blanks") << "  indented"
+                                << "  indented"
+                                << " indented";
 }
 
 void TstVerifyZero::commentsRule() {
@@ -371,6 +390,17 @@ void TstVerifyZero::commentsRule() {
     const QString record = bench_->records().value(0);
     QCOMPARE(record.section(u'\t', 11), field);
     QCOMPARE(record.section(u'\t', 9, 9), QStringLiteral(" "));
+}
+
+void TstVerifyZero::programEndEndsTheRun() {
+    // The exit closes the link: the check's poll would never see its end.
+    bench_->model().setParam(263, QStringLiteral("100000"));
+    duringWaitAfter(QStringLiteral("R 268"), [] { link::BeginExit(); });
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    core_->startOrStop();
+    QVERIFY(core_->ZeroCheckIdle());
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 247")), 0);
+    QVERIFY(!QFile::exists(bench_->logPath));
 }
 
 QTEST_MAIN(TstVerifyZero)
