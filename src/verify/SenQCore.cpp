@@ -42,26 +42,7 @@ bool senQPasses(double deviation) {
     return std::fabs(deviation) < 5;
 }
 
-SenQCore::SenQCore(QObject *parent) : QObject(parent) {}
-
-void SenQCore::changed() {
-    emit screenChanged();
-}
-
-void SenQCore::setPerformedBy(const QString &text) {
-    screen_.performedBy = text;
-    changed();
-}
-
-void SenQCore::setMeterTag(const QString &text) {
-    screen_.meterTag = text;
-    changed();
-}
-
-void SenQCore::setComments(const QString &text) {
-    screen_.comments = text;
-    changed();
-}
+SenQCore::SenQCore(QObject *parent) : ProcedureCore(parent) {}
 
 void SenQCore::load() {
     screen_.startSetShown = platform::codeMatches(shared::access().EnteredPassword,
@@ -89,12 +70,6 @@ void SenQCore::chooseTestType(int index) {
     changed();
     QString reply;
     link::SendSetCommand(link::setRequest(248, link::Digits::Three, QString::number(index)), reply);
-}
-
-void SenQCore::browsed(const QString &chosen) {
-    applyBrowsedLogFile(chosen);
-    screen_.logFilename = shared::flags().VerifyLogFilename;
-    changed();
 }
 
 void SenQCore::setVerifyRunning(bool running) {
@@ -189,9 +164,7 @@ void SenQCore::recordVerify(double deviation) {
     VerifyRecord record;
     record.serial = readSerial();
     record.ref = shared::formatNumber(valueAt6(readParam(232)), QStringLiteral("0.00"));
-    takeLoggedBoxes(screen_.performedBy, screen_.meterTag, screen_.comments, CommentsRule::Whole,
-                    record);
-    changed();
+    takeBoxes(CommentsRule::Whole, record);
     record.type = Kind::SenQCheck;
     record.value = QStringLiteral("-----");
     record.verify = percentText(deviation, QStringLiteral("0.00"));

@@ -11,9 +11,10 @@
 // events, so a click may run another procedure inside a running one; each run
 // keeps its own values.
 
-#include <QObject>
 #include <QString>
 #include <functional>
+
+#include "verify/ProcedureCore.h"
 
 namespace kestiva::verify {
 
@@ -33,15 +34,11 @@ inline const QString kSenQFailText = QStringLiteral("SEN-Q Check Fail.");
 // The deviation's verdict: a pass below 5 % either way.
 bool senQPasses(double deviation);
 
-class SenQCore : public QObject {
+class SenQCore : public ProcedureCore {
     Q_OBJECT
 public:
     // What the window shows. A hidden button is also disabled.
-    struct Screen {
-        QString performedBy;
-        QString meterTag;
-        QString comments;
-        QString logFilename;
+    struct Screen : LoggedBoxes {
         QString senQValue;
         QString timeRemaining;  // nothing writes it
         QString result;
@@ -56,11 +53,6 @@ public:
 
     const Screen &screen() const { return screen_; }
 
-    // What the user types into the three boxes that are logged.
-    void setPerformedBy(const QString &text);
-    void setMeterTag(const QString &text);
-    void setComments(const QString &text);
-
     // The window's load: the set button for the factory code, the log path
     // from the settings, the Test Type from "R 248" (sent back as read when
     // it is 0 or 1; a failed read selects 0 and sends nothing; another value
@@ -72,11 +64,9 @@ public:
     void SEN_Q_Set();
     // A Test Type chosen: "S 248 " and the index, the reply not looked at.
     void chooseTestType(int index);
-    // The result of the browse's file window.
-    void browsed(const QString &chosen);
 
-signals:
-    void screenChanged();
+protected:
+    LoggedBoxes &loggedBoxes() override { return screen_; }
 
 private:
     enum class WaitEnd { Done, GaveUp, ProgramEnds };
@@ -89,7 +79,6 @@ private:
     void recordVerify(double deviation);
     void setVerifyRunning(bool running);
     void setSetRunning(bool running);
-    void changed();
 
     Screen screen_;
 };

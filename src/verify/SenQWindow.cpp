@@ -6,12 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "filewindow/FileSelectWindow.h"
-#include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
 #include "verify/VerifyCommon.h"
@@ -127,16 +124,10 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
     layout->addWidget(Frame_Results);
     setFixedSizeTwips(8205, 6765);
 
-    connect(Text_performed_by, &QLineEdit::textEdited, &core_, &SenQCore::setPerformedBy);
-    connect(Text_meter_tag, &QLineEdit::textEdited, &core_, &SenQCore::setMeterTag);
-    connect(Text_comments, &QLineEdit::textEdited, &core_, &SenQCore::setComments);
+    connectLoggedBoxes(loggedBoxes(), core_);
     connect(Combo_flo_cfg, &QComboBox::activated, this,
             [this](int index) { runWaiting([this, index] { core_.chooseTestType(index); }); });
-    connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] {
-        runWaiting([this] {
-            core_.browsed(filewindow::SelectFilename(shared::flags().VerifyLogFilename));
-        });
-    });
+    connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
     connect(Check_sen_q_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
     connect(Check_view_sen_q_cert, &ui::PushCheckButton::activated, this,
             [this] { runWaiting(&runSenQCertificate); });
@@ -151,22 +142,20 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
 }
 
 Form_SENQ *Form_SENQ::create() {
-    QPointer<Form_SENQ> window = new Form_SENQ;
-    ui::windows().adopt(ui::WindowNames::SenQ, window);
-    window->load();
-    return window != nullptr && !window->unloading() ? window.data() : nullptr;
+    return makeAndLoad<Form_SENQ>();
 }
 
 void Form_SENQ::load() {
     runWaiting([this] { core_.load(); });
 }
 
+LoggedBoxWidgets Form_SENQ::loggedBoxes() const {
+    return {Text_performed_by, Text_meter_tag, Text_comments, Text_log_filename};
+}
+
 void Form_SENQ::refresh() {
     const SenQCore::Screen &s = core_.screen();
-    showText(Text_performed_by, s.performedBy);
-    showText(Text_meter_tag, s.meterTag);
-    showText(Text_comments, s.comments);
-    showText(Text_log_filename, s.logFilename);
+    showLoggedBoxes(loggedBoxes(), s);
     showText(Text_SEN_Q_Value, s.senQValue);
     showText(Text_Time_Remaining, s.timeRemaining);
     showText(Text_Result, s.result);

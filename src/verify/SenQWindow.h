@@ -47,6 +47,7 @@ public:
     QPlainTextEdit *Text1;
 
 private:
+    LoggedBoxWidgets loggedBoxes() const;
     void refresh();
 
     SenQCore core_;

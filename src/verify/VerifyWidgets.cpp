@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "filewindow/FileSelectWindow.h"
+#include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
 
 namespace kestiva::verify {
@@ -22,6 +24,11 @@ void ProcedureWindow::runWaiting(const std::function<void()> &handler) {
         }
     });
     handler();
+}
+
+void ProcedureWindow::browseLogFile(ProcedureCore &core) {
+    runWaiting(
+        [&core] { core.browsed(filewindow::SelectFilename(shared::flags().VerifyLogFilename)); });
 }
 
 void ProcedureWindow::closeBox(QCloseEvent *event) {
@@ -86,6 +93,20 @@ void setWindowBackground(QWidget *window) {
     p.setColor(QPalette::Window, QColor(250, 250, 250));
     window->setPalette(p);
     window->setAutoFillBackground(true);
+}
+
+void connectLoggedBoxes(const LoggedBoxWidgets &widgets, ProcedureCore &core) {
+    QObject::connect(widgets.performedBy, &QLineEdit::textEdited, &core,
+                     &ProcedureCore::setPerformedBy);
+    QObject::connect(widgets.meterTag, &QLineEdit::textEdited, &core, &ProcedureCore::setMeterTag);
+    QObject::connect(widgets.comments, &QLineEdit::textEdited, &core, &ProcedureCore::setComments);
+}
+
+void showLoggedBoxes(const LoggedBoxWidgets &widgets, const LoggedBoxes &boxes) {
+    showText(widgets.performedBy, boxes.performedBy);
+    showText(widgets.meterTag, boxes.meterTag);
+    showText(widgets.comments, boxes.comments);
+    showText(widgets.logFilename, boxes.logFilename);
 }
 
 void showText(QLineEdit *box, const QString &text) {

@@ -29,25 +29,8 @@ bool baselineAllowed(const QString &enteredPassword, bool inBottle) {
            platform::codeMatches(enteredPassword, codes.factoryAccessCode);
 }
 
-ZeroCheckCore::ZeroCheckCore(QObject *parent) : QObject(parent) {}
-
-void ZeroCheckCore::changed() {
-    emit screenChanged();
-}
-
-void ZeroCheckCore::setPerformedBy(const QString &text) {
-    screen_.performedBy = text;
-    changed();
-}
-
-void ZeroCheckCore::setMeterTag(const QString &text) {
-    screen_.meterTag = text;
-    changed();
-}
-
-void ZeroCheckCore::setComments(const QString &text) {
-    screen_.comments = text;
-    changed();
+ZeroCheckCore::ZeroCheckCore(QObject *parent) : ProcedureCore(parent) {
+    screen_.performedBy = screen_.meterTag = screen_.comments = QStringLiteral(" ");
 }
 
 void ZeroCheckCore::load() {
@@ -72,12 +55,6 @@ void ZeroCheckCore::selectMode(int mode) {
 void ZeroCheckCore::setInBottle(bool checked) {
     screen_.inBottle = checked;
     applyGate();
-    changed();
-}
-
-void ZeroCheckCore::browsed(const QString &chosen) {
-    applyBrowsedLogFile(chosen);
-    screen_.logFilename = shared::flags().VerifyLogFilename;
     changed();
 }
 
@@ -201,9 +178,7 @@ void ZeroCheckCore::Zero_Check_Verify() {
     record.type = kind;
     record.verify = fmt(deviation, "0.00") + u'%';
     record.passFail = fail ? QStringLiteral("ZRO CHK FAIL ") : QStringLiteral("ZRO CHK PASS ");
-    takeLoggedBoxes(screen_.performedBy, screen_.meterTag, screen_.comments,
-                    CommentsRule::DropLeadingBlank, record);
-    changed();
+    takeBoxes(CommentsRule::DropLeadingBlank, record);
     writeRecord(record, kZeroHeaderName);
     endZeroCheck();
 }
@@ -259,9 +234,7 @@ void ZeroCheckCore::Set_Baseline() {
     record.ref = fmt(valueAt6(readParam(outOfPipe ? 274 : 265)), "0.00000");
     record.type = outOfPipe ? Kind::ZeroOutPipeSet : Kind::ZeroInPipeSet;
     record.temp = readTemperatureText();
-    takeLoggedBoxes(screen_.performedBy, screen_.meterTag, screen_.comments,
-                    CommentsRule::DropLeadingBlank, record);
-    changed();
+    takeBoxes(CommentsRule::DropLeadingBlank, record);
     const bool appended = isPlainFile(shared::flags().VerifyLogFilename);
     record.verify = appended ? QStringLiteral("----") : QStringLiteral("-----");
     record.passFail = appended ? QStringLiteral("---------") : QStringLiteral("------");

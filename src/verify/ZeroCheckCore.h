@@ -12,10 +12,11 @@
 // abort); each run keeps its own values and abort mark, the core only what
 // the window shares: ZeroCheckIdle, ZeroCheckMode and In-Bottle.
 
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <vector>
+
+#include "verify/ProcedureCore.h"
 
 namespace kestiva::verify {
 
@@ -39,15 +40,12 @@ inline const QString kBaselinePrompt =
 // code matching nothing).
 bool baselineAllowed(const QString &enteredPassword, bool inBottle);
 
-class ZeroCheckCore : public QObject {
+class ZeroCheckCore : public ProcedureCore {
     Q_OBJECT
 public:
-    // What the window shows. A hidden control is also disabled.
-    struct Screen {
-        QString performedBy = QStringLiteral(" ");
-        QString meterTag = QStringLiteral(" ");
-        QString comments = QStringLiteral(" ");
-        QString logFilename;
+    // What the window shows (the three logged boxes start with a blank). A
+    // hidden control is also disabled.
+    struct Screen : LoggedBoxes {
         QString value;
         QString timeRemaining;
         QString result;
@@ -63,10 +61,6 @@ public:
     const Screen &screen() const { return screen_; }
     bool ZeroCheckIdle() const { return idle_; }
 
-    void setPerformedBy(const QString &text);
-    void setMeterTag(const QString &text);
-    void setComments(const QString &text);
-
     // The window's load: result emptied, log path from the settings, the
     // gate applied, In Situ selected, idle.
     void load();
@@ -81,11 +75,9 @@ public:
     void Zero_Check_Verify();
     // The field baseline set.
     void Set_Baseline();
-    // The result of the browse's file window.
-    void browsed(const QString &chosen);
 
-signals:
-    void screenChanged();
+protected:
+    LoggedBoxes &loggedBoxes() override { return screen_; }
 
 private:
     struct Run {
@@ -98,7 +90,6 @@ private:
                        const std::function<void()> &fourthPass);
     void applyGate();
     void endZeroCheck();
-    void changed();
 
     Screen screen_;
     bool idle_ = true;

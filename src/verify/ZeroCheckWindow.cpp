@@ -6,13 +6,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "filewindow/FileSelectWindow.h"
-#include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
 #include "verify/VerifyCommon.h"
@@ -114,16 +111,10 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     layout->addWidget(Frame_Results);
     setFixedSizeTwips(8310, 5910);
 
-    connect(Text_performed_by, &QLineEdit::textEdited, &core_, &ZeroCheckCore::setPerformedBy);
-    connect(Text_meter_tag, &QLineEdit::textEdited, &core_, &ZeroCheckCore::setMeterTag);
-    connect(Text_comments, &QLineEdit::textEdited, &core_, &ZeroCheckCore::setComments);
+    connectLoggedBoxes(loggedBoxes(), core_);
     connect(options_, &QButtonGroup::idClicked, &core_, &ZeroCheckCore::selectMode);
     connect(Check_in_bottle, &QCheckBox::clicked, &core_, &ZeroCheckCore::setInBottle);
-    connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] {
-        runWaiting([this] {
-            core_.browsed(filewindow::SelectFilename(shared::flags().VerifyLogFilename));
-        });
-    });
+    connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
     connect(Check_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
     connect(Check_certificate, &ui::PushCheckButton::activated, this,
             [this] { runWaiting(&runZeroCheckCertificate); });
@@ -136,22 +127,20 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
 }
 
 Form_Zero_check *Form_Zero_check::create() {
-    QPointer<Form_Zero_check> window = new Form_Zero_check;
-    ui::windows().adopt(ui::WindowNames::ZeroCheck, window);
-    window->load();
-    return window != nullptr && !window->unloading() ? window.data() : nullptr;
+    return makeAndLoad<Form_Zero_check>();
 }
 
 void Form_Zero_check::load() {
     runWaiting([this] { core_.load(); });
 }
 
+LoggedBoxWidgets Form_Zero_check::loggedBoxes() const {
+    return {Text_performed_by, Text_meter_tag, Text_comments, Text_log_filename};
+}
+
 void Form_Zero_check::refresh() {
     const ZeroCheckCore::Screen &s = core_.screen();
-    showText(Text_performed_by, s.performedBy);
-    showText(Text_meter_tag, s.meterTag);
-    showText(Text_comments, s.comments);
-    showText(Text_log_filename, s.logFilename);
+    showLoggedBoxes(loggedBoxes(), s);
     showText(Text_Value, s.value);
     showText(Text_Time_Remaining, s.timeRemaining);
     showText(Text_Result, s.result);

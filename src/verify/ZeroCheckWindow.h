@@ -47,6 +47,7 @@ public:
     ui::PushCheckButton *Check_certificate;
 
 private:
+    LoggedBoxWidgets loggedBoxes() const;
     void refresh();
 
     QButtonGroup *options_;

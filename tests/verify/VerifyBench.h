@@ -7,8 +7,12 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "link/Link.h"
+#include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
@@ -54,6 +58,27 @@ public:
             n += line.startsWith(prefix) ? 1 : 0;
         }
         return n;
+    }
+
+    // The meter stops answering requests for param.
+    void silence(int param) {
+        emu::FaultRule rule;
+        rule.fault = emu::Fault::NoReply;
+        rule.param = param;
+        fixture.meter().addFault(rule);
+    }
+
+    // Runs action once, inside the wait that follows the first request that
+    // starts with prefix (a click while a procedure runs).
+    void duringWaitAfter(const QString &prefix, std::function<void()> action) {
+        auto fired = std::make_shared<bool>(false);
+        QObject::connect(&fixture.meter(), &emu::MeterEmulator::lineReceived, &fixture.meter(),
+                         [prefix, action, fired](const QString &line) {
+                             if (!*fired && line.startsWith(prefix)) {
+                                 *fired = true;
+                                 QTimer::singleShot(0, action);
+                             }
+                         });
     }
 
     MeterFixture fixture;

@@ -175,10 +175,7 @@ void TstVerifySenQ::endsWithoutRecord() {
     setSenQGiveUpMs(300);
     load();
     if (silentParam >= 0) {
-        emu::FaultRule rule;
-        rule.fault = emu::Fault::NoReply;
-        rule.param = silentParam;
-        bench_->fixture.meter().addFault(rule);
+        bench_->silence(silentParam);
     }
     bench_->prompts().expectMessage(proceed ? Answer::Yes : Answer::No, kProceed);
     if (noResponseBox) {
@@ -227,10 +224,7 @@ void TstVerifySenQ::testTypeAtLoad() {
     QFETCH(int, selected);
     QFETCH(QStringList, sent);
     if (meterValue.isEmpty()) {
-        emu::FaultRule rule;
-        rule.fault = emu::Fault::NoReply;
-        rule.param = 248;
-        bench_->fixture.meter().addFault(rule);
+        bench_->silence(248);
     } else {
         bench_->model().setParam(248, meterValue);
     }
@@ -292,10 +286,7 @@ void TstVerifySenQ::senQSet() {
     QVERIFY(!QFile::exists(bench_->logPath));  // the set writes no record
 
     // Without an answer to the action: the box, and the buttons as before.
-    emu::FaultRule rule;
-    rule.fault = emu::Fault::NoReply;
-    rule.param = 57;
-    bench_->fixture.meter().addFault(rule);
+    bench_->silence(57);
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
     bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
     core_->SEN_Q_Set();

@@ -66,10 +66,6 @@ private slots:
     void certificateHooks();
 
 private:
-    // Runs action once inside the next wait after the first request that
-    // starts with prefix.
-    void duringWaitAfter(const QString &prefix, std::function<void()> action);
-
     std::unique_ptr<test::VerifyBench> bench_;
 };
 
@@ -96,17 +92,6 @@ void TstVerifyWindows::cleanup() {
     bench_.reset();
 }
 
-void TstVerifyWindows::duringWaitAfter(const QString &prefix, std::function<void()> action) {
-    auto fired = std::make_shared<bool>(false);
-    connect(&bench_->fixture.meter(), &emu::MeterEmulator::lineReceived, this,
-            [prefix, action, fired](const QString &line) {
-                if (!*fired && line.startsWith(prefix)) {
-                    *fired = true;
-                    QTimer::singleShot(0, action);
-                }
-            });
-}
-
 void TstVerifyWindows::routesOpenTheWindows() {
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
     bench_->model().setParam(248, QStringLiteral("1"));
@@ -124,7 +109,8 @@ void TstVerifyWindows::routesOpenTheWindows() {
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
     QPointer<Form_Zero_check> zero = zeroWindow();
     QVERIFY(zero != nullptr && zero->isVisible());
-    QCOMPARE(zero->windowTitle(), shared::VersionCaption() + QStringLiteral(" Zero NUL-Trace\u00ae"));
+    QCOMPARE(zero->windowTitle(),
+             shared::VersionCaption() + QStringLiteral(" Zero NUL-Trace\u00ae"));
     QVERIFY(zero->Option_In_Situ->isChecked());
     QVERIFY(!zero->Option_Set_Field_Baseline->isHidden());  // the factory code
     QVERIFY(!zero->Check_Start_Zero_Cal->isHidden() && zero->Check_Stop_Zero_Cal->isHidden());
@@ -162,7 +148,7 @@ void TstVerifyWindows::senQWindowControls() {
     QCOMPARE(bench_->fixture.sent(), QStringList{"S 248 1"});
 
     bool stopShown = false;
-    duringWaitAfter(QStringLiteral("R 106"), [&] {
+    bench_->duringWaitAfter(QStringLiteral("R 106"), [&] {
         stopShown = !w->Check_Stop_SENQ->isHidden() && w->Check_Start_SENQ->isHidden();
         w->Check_Stop_SENQ->press();  // it has no action
     });
@@ -191,7 +177,7 @@ void TstVerifyWindows::closeDuringARun() {
     QPointer<Form_Zero_check> w = zeroWindow();
     QVERIFY(w != nullptr);
     bool hiddenDuring = false;
-    duringWaitAfter(QStringLiteral("R 268"), [&] {
+    bench_->duringWaitAfter(QStringLiteral("R 268"), [&] {
         w->close();
         hiddenDuring = !w->isVisible() && zeroWindow() == w;
         if (routedAgain) {
@@ -214,18 +200,18 @@ void TstVerifyWindows::closeDuringARun() {
 }
 
 void TstVerifyWindows::browse_data() {
-    QTest::addColumn<QString>("chosen");       // under the test folder; "" Exit
-    QTest::addColumn<int>("folderAnswer");     // -1 not asked, else the Answer
-    QTest::addColumn<QString>("errorText");    // a further box, or ""
+    QTest::addColumn<QString>("chosen");     // under the test folder; "" Exit
+    QTest::addColumn<int>("folderAnswer");   // -1 not asked, else the Answer
+    QTest::addColumn<QString>("errorText");  // a further box, or ""
     QTest::addColumn<bool>("pathTaken");
     QTest::addColumn<bool>("folderMade");
     QTest::newRow("existing folder") << "other log.txt" << -1 << "" << true << true;
-    QTest::newRow("missing folder, made") << "new/deeper/log.txt" << int(Answer::Yes) << ""
-                                          << true << true;
+    QTest::newRow("missing folder, made")
+        << "new/deeper/log.txt" << int(Answer::Yes) << "" << true << true;
     QTest::newRow("missing folder, No") << "new/log.txt" << int(Answer::No) << "" << true << false;
     QTest::newRow("folder cannot be made")
-        << "a file/sub/log.txt" << int(Answer::Yes) << "Error in Creating Folder, Err =0003"
-        << true << false;
+        << "a file/sub/log.txt" << int(Answer::Yes) << "Error in Creating Folder, Err =0003" << true
+        << false;
     QTest::newRow("Exit") << "" << -1 << "Invalid or Write Protected Path Selected, Try Again"
                           << false << true;
 }

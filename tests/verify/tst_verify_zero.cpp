@@ -60,10 +60,6 @@ private slots:
     void programEndEndsTheRun();
 
 private:
-    // Runs action once inside the next wait after the first request that
-    // starts with prefix.
-    void duringWaitAfter(const QString &prefix, std::function<void()> action);
-
     std::unique_ptr<test::VerifyBench> bench_;
     std::unique_ptr<ZeroCheckCore> core_;
 };
@@ -86,17 +82,6 @@ void TstVerifyZero::cleanup() {
     core_.reset();
     QCOMPARE(bench_->prompts().remaining(), 0);
     bench_.reset();
-}
-
-void TstVerifyZero::duringWaitAfter(const QString &prefix, std::function<void()> action) {
-    auto fired = std::make_shared<bool>(false);
-    connect(&bench_->fixture.meter(), &emu::MeterEmulator::lineReceived, core_.get(),
-            [prefix, action, fired](const QString &line) {
-                if (!*fired && line.startsWith(prefix)) {
-                    *fired = true;
-                    QTimer::singleShot(0, action);
-                }
-            });
 }
 
 void TstVerifyZero::zeroChecks_data() {
@@ -170,10 +155,7 @@ void TstVerifyZero::zeroChecks() {
 }
 
 void TstVerifyZero::noStatusReplyNoRecord() {
-    emu::FaultRule rule;
-    rule.fault = emu::Fault::NoReply;
-    rule.param = 247;
-    bench_->fixture.meter().addFault(rule);
+    bench_->silence(247);
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
     core_->startOrStop();
@@ -222,7 +204,7 @@ void TstVerifyZero::abortAndACheckStartedMeanwhile() {
     bool idleAfterAbort = false;
     // On the first deviation poll of the in-situ check: Stop with Out of
     // Pipe selected, then a new out-of-pipe check, all inside its wait.
-    duringWaitAfter(QStringLiteral("R 266"), [&] {
+    bench_->duringWaitAfter(QStringLiteral("R 266"), [&] {
         core_->selectMode(ZeroMode::OutOfPipe);
         core_->startOrStop();  // the abort
         idleAfterAbort = core_->ZeroCheckIdle() && core_->screen().startShown;
@@ -323,10 +305,7 @@ void TstVerifyZero::baselineSet() {
 }
 
 void TstVerifyZero::baselineWithoutReply() {
-    emu::FaultRule rule;
-    rule.fault = emu::Fault::NoReply;
-    rule.param = 57;
-    bench_->fixture.meter().addFault(rule);
+    bench_->silence(57);
     core_->selectMode(ZeroMode::SetBaseline);
     bench_->prompts().expectMessage(Answer::Ok, kSetPrompt);
     bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
@@ -340,7 +319,7 @@ void TstVerifyZero::baselineInterruptedOutOfPipe() {
     bench_->model().setAccessLevel(emu::kLevelFieldService);
     bench_->model().setParam(263, QStringLiteral("1000"));  // only the abort ends it
     core_->selectMode(ZeroMode::SetBaseline);
-    duringWaitAfter(QStringLiteral("R 261"), [this] {
+    bench_->duringWaitAfter(QStringLiteral("R 261"), [this] {
         core_->selectMode(ZeroMode::OutOfPipe);
         core_->startOrStop();
     });
@@ -395,7 +374,7 @@ void TstVerifyZero::commentsRule() {
 void TstVerifyZero::programEndEndsTheRun() {
     // The exit closes the link: the check's poll would never see its end.
     bench_->model().setParam(263, QStringLiteral("100000"));
-    duringWaitAfter(QStringLiteral("R 268"), [] { link::BeginExit(); });
+    bench_->duringWaitAfter(QStringLiteral("R 268"), [] { link::BeginExit(); });
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core_->startOrStop();
     QVERIFY(core_->ZeroCheckIdle());
