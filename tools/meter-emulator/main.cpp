@@ -105,8 +105,8 @@ int main(int argc, char *argv[]) {
         QStringLiteral("How long the SEN-Q set and verify actions keep the meter busy."),
         QStringLiteral("s"), QStringLiteral("240"));
     parser.addOptions({link, preset, accessFile, factoryCode, userPassword, fieldCode, param, fault,
-                       checksumOff, pace, turnaround, logFile, unplugAfter, backAfter,
-                       senQSeconds});
+                       checksumOff, pace, turnaround, logFile, unplugAfter, backAfter});
+    parser.addOption(senQSeconds);
     parser.process(app);
 
     if (!parser.isSet(link))
