@@ -14,6 +14,8 @@
 
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
+#include "verify/SenQWindow.h"
+#include "verify/ZeroCheckWindow.h"
 
 namespace kestiva::app {
 
@@ -23,6 +25,9 @@ using ui::windows;
 void registerWindows() {
     windows().registerWindow(WindowNames::ErrorList,
                              [] { return new mainwindow::ErrorListWindow; });
+    windows().registerWindow(WindowNames::SenQ, [] { return verify::Form_SENQ::create(); });
+    windows().registerWindow(WindowNames::ZeroCheck,
+                             [] { return verify::Form_Zero_check::create(); });
 }
 
 }  // namespace kestiva::app

@@ -105,6 +105,7 @@ void resetLinkState() {
     s.exchanges.clear();
     s.ExitStarted = false;
     s.ExitPermit = false;
+    s.ProcedureWaitDivisor = 1;
 }
 
 bool ReceiveText(LinkState &state, const QString &chars) {
@@ -204,6 +205,18 @@ void Wait_ms(qint32 ms) {
     if (it != after.pending.end()) {
         after.pending.erase(it);
     }
+}
+
+void ProcedureWait_ms(qint32 ms) {
+    if (ms <= 0) {
+        Wait_ms(ms);
+        return;
+    }
+    Wait_ms(std::max<qint32>(1, ms / std::max(1, linkState().ProcedureWaitDivisor)));
+}
+
+void setProcedureWaitDivisor(int divisor) {
+    linkState().ProcedureWaitDivisor = std::max(1, divisor);
 }
 
 void ClearInputLen() {

@@ -36,6 +36,9 @@ struct WindowFlags {
     bool NanDetectOff = false;  // no reader asks the NaN question again
     int FileSelectResult = 0;   // the file window's end: 1 Exit, 2 OK
     QString WinUserName;        // the user's name for default paths (read on activation)
+    // The verification log's path: set by each verification window's load
+    // and its browse, used by both windows, the log viewer and the certificates.
+    QString VerifyLogFilename;
 };
 WindowFlags &flags();
 

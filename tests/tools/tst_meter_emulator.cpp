@@ -608,7 +608,7 @@ void TstMeterEmulator::program() {
     p.setProgram(QStringLiteral(KX4_EMULATOR_PATH));
     p.setArguments({"--link", link, "--preset", "kx5", "--factory-code", "fac-7731", "--param",
                     "22=3", "--param", "34=SN 77", "--fault", "no-reply:1:59", "--back-after",
-                    "100"});
+                    "100", "--senq-seconds", "0.3"});
     p.start();
     QVERIFY(p.waitForStarted());
     QVERIFY(pumpUntil([&] { return linkExists(link); }, 5000));
@@ -619,6 +619,12 @@ void TstMeterEmulator::program() {
     QCOMPARE(c.ask(QStringLiteral("R 034")), Client::frame(QStringLiteral("R 34 SN 77")));
     QCOMPARE(c.ask(QStringLiteral("R 059"), true, 80), QByteArray());
     QCOMPARE(c.ask(QStringLiteral("S 024 fac-7731")), Client::frame(QStringLiteral("S 24 3")));
+    // The SEN-Q verify keeps the meter busy for the time given.
+    QCOMPARE(c.ask(QStringLiteral("S 57 161")), Client::frame(QStringLiteral("S 57 161")));
+    QCOMPARE(c.ask(QStringLiteral("R 106")), Client::frame(QStringLiteral("R 106 4096")));
+    QVERIFY(pumpUntil(
+        [&] { return c.ask(QStringLiteral("R 106")) == Client::frame(QStringLiteral("R 106 0")); },
+        3000));
 
     ::kill(pid_t(p.processId()), SIGUSR1);
     QVERIFY(pumpUntil([&] { return !linkExists(link); }, 2000));
@@ -636,11 +642,14 @@ void TstMeterEmulator::program() {
     QVERIFY2(out.count(QLatin1String("device: /dev/")) == 2, qPrintable(out));
 
     // A bad option ends the program with a message instead of serving.
-    QProcess bad;
-    bad.start(QStringLiteral(KX4_EMULATOR_PATH), {"--link", link, "--fault", "slow"});
-    QVERIFY(bad.waitForFinished(5000));
-    QVERIFY(bad.exitCode() != 0);
-    QVERIFY(!linkExists(link));
+    for (const QStringList &option :
+         {QStringList{"--fault", "slow"}, QStringList{"--senq-seconds", "soon"}}) {
+        QProcess bad;
+        bad.start(QStringLiteral(KX4_EMULATOR_PATH), QStringList{"--link", link} + option);
+        QVERIFY(bad.waitForFinished(5000));
+        QVERIFY(bad.exitCode() != 0);
+        QVERIFY(!linkExists(link));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstMeterEmulator)

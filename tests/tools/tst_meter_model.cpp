@@ -62,6 +62,12 @@ private slots:
     void accessFile();
     void outputCurrents_data();
     void outputCurrents();
+    void senQActions_data();
+    void senQActions();
+    void zeroProcedures_data();
+    void zeroProcedures();
+    void zeroAbort_data();
+    void zeroAbort();
 };
 
 void TstMeterModel::requestForms_data() {
@@ -490,6 +496,146 @@ void TstMeterModel::outputCurrents() {
     const int other =
         output == MeterModel::kFlowOutput ? MeterModel::kTempOutput : MeterModel::kFlowOutput;
     QCOMPARE(m.outputLaw(other).ampsAtZero, 0.003);
+}
+
+void TstMeterModel::senQActions_data() {
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("flowCfg");  // parameter 248
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<int>("resultParam");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("verify, flow to zero") << "user-42" << 161 << "0" << true << 239 << "-4.75";
+    QTest::newRow("verify, flow holds") << "user-42" << 161 << "1" << true << 239 << "-4.75";
+    QTest::newRow("set, factory") << "fac-7731" << 160 << "0" << true << 232 << "3.125";
+    QTest::newRow("set needs the factory level")
+        << "field-19" << 160 << "0" << false << 232 << "2.5";
+    QTest::newRow("verify needs a login") << "?" << 161 << "0" << false << 239 << "0";
+}
+
+void TstMeterModel::senQActions() {
+    QFETCH(QString, login);
+    QFETCH(int, action);
+    QFETCH(QString, flowCfg);
+    QFETCH(bool, runs);
+    QFETCH(int, resultParam);
+    QFETCH(QString, result);
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setAccessCodes(testCodes());
+    m.setSenQBehaviour({30, 3.125, -4.75});
+    m.setParam(248, flowCfg);
+    m.handleRequest(QStringLiteral("S 024 ") + login);
+    const double flowBefore = valueOf(m.handleRequest(QStringLiteral("R 000")));
+    m.handleRequest(QStringLiteral("S 57 %1").arg(action));
+    QCOMPARE(m.senQRunning(), runs);
+    fc.ms += 29000;
+    const auto busy = [&m] { return valueOf(m.handleRequest(QStringLiteral("R 106"))); };
+    QCOMPARE(busy(), runs ? double(MeterModel::kAlarmBusy) : 0.0);
+    const double flow = valueOf(m.handleRequest(QStringLiteral("R 000")));
+    if (runs && flowCfg == QLatin1String("1")) {
+        QCOMPARE(flow, flowBefore);  // held at its value when the action started
+    } else if (runs) {
+        QCOMPARE(flow, 0.0);
+    } else {
+        QVERIFY(flow > 100);
+    }
+    // The result is stored only once the time is up.
+    const QString preset = resultParam == 239 ? QStringLiteral("0") : QStringLiteral("2.5");
+    QCOMPARE(m.handleRequest(QStringLiteral("R %1").arg(resultParam)),
+             QStringLiteral("R %1 %2").arg(resultParam).arg(preset));
+    fc.ms += 1000;
+    QCOMPARE(busy(), 0.0);
+    QCOMPARE(m.handleRequest(QStringLiteral("R %1").arg(resultParam)),
+             QStringLiteral("R %1 %2").arg(resultParam).arg(result));
+    QVERIFY(valueOf(m.handleRequest(QStringLiteral("R 000"))) > 100);
+}
+
+void TstMeterModel::zeroProcedures_data() {
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("verdict");  // MeterModel::ZeroVerdict
+    QTest::addColumn<int>("resultParam");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("status2");  // 247 afterwards (it starts at 0x41)
+    const int from = int(MeterModel::ZeroVerdict::FromLimit);
+    // 261 = 0.126, 265 = 0.12 (5 % off), 274 = 0.1 (26 % off); limit 270 = 5.
+    QTest::newRow("in situ at the limit fails")
+        << "user-42" << 173 << from << 266 << "5" << (0x41 | 0x20);
+    QTest::newRow("out of pipe beyond the limit fails")
+        << "user-42" << 176 << from << 276 << "26" << (0x41 | 0x20);
+    QTest::newRow("in situ, forced pass")
+        << "user-42" << 173 << int(MeterModel::ZeroVerdict::Pass) << 266 << "5" << 0x41;
+    QTest::newRow("field baseline set") << "field-19" << 172 << from << 265 << "0.126" << 0x41;
+    QTest::newRow("baseline set needs field service")
+        << "user-42" << 172 << from << 265 << "0.12" << 0x41;
+}
+
+void TstMeterModel::zeroProcedures() {
+    QFETCH(QString, login);
+    QFETCH(int, action);
+    QFETCH(int, verdict);
+    QFETCH(int, resultParam);
+    QFETCH(QString, result);
+    QFETCH(int, status2);
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setAccessCodes(testCodes());
+    m.setZeroVerdict(MeterModel::ZeroVerdict(verdict));
+    for (const auto &[n, v] : {std::pair{261, "0.126"},
+                               {265, "0.12"},
+                               {274, "0.1"},
+                               {270, "5"},
+                               {263, "10"},
+                               {247, "65"}}) {
+        m.setParam(n, QLatin1String(v));
+    }
+    m.handleRequest(QStringLiteral("S 024 ") + login);
+    const bool runs = m.levelForPassword(login) >= m.actionLevel(action);
+    QCOMPARE(m.handleRequest(QStringLiteral("R 268")), QStringLiteral("R 268 0"));
+    m.handleRequest(QStringLiteral("S 57 %1").arg(action));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 268")),
+             runs ? QStringLiteral("R 268 10") : QStringLiteral("R 268 0"));
+    fc.ms += 2500;  // whole seconds left, rounded up
+    QCOMPARE(m.handleRequest(QStringLiteral("R 268")),
+             runs ? QStringLiteral("R 268 8") : QStringLiteral("R 268 0"));
+    fc.ms += 7500;
+    QCOMPARE(m.handleRequest(QStringLiteral("R 268")), QStringLiteral("R 268 0"));
+    QCOMPARE(valueOf(m.handleRequest(QStringLiteral("R %1").arg(resultParam))), result.toDouble());
+    QCOMPARE(m.handleRequest(QStringLiteral("R 247")), QStringLiteral("R 247 %1").arg(status2));
+}
+
+void TstMeterModel::zeroAbort_data() {
+    QTest::addColumn<bool>("abortStops");
+    QTest::newRow("174 ends the count") << true;
+    QTest::newRow("the meter keeps counting") << false;
+}
+
+void TstMeterModel::zeroAbort() {
+    QFETCH(bool, abortStops);
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setAccessCodes(testCodes());
+    m.setAbortStopsZero(abortStops);
+    m.setParam(261, QStringLiteral("0.24"));
+    m.setParam(270, QStringLiteral("5"));
+    m.handleRequest(QStringLiteral("S 024 user-42"));
+    m.handleRequest(QStringLiteral("S 57 173"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 266")), QStringLiteral("R 266 100"));  // running
+    fc.ms += 20000;
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 174")), QStringLiteral("S 57 174"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 268")),
+             abortStops ? QStringLiteral("R 268 0") : QStringLiteral("R 268 40"));
+    fc.ms += 40000;
+    // An aborted check gives no verdict; one left counting ends as usual.
+    QCOMPARE(m.handleRequest(QStringLiteral("R 247")),
+             abortStops ? QStringLiteral("R 247 0") : QStringLiteral("R 247 32"));
+    // A pinned time remaining is answered as given.
+    m.setParam(268, QStringLiteral("7"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 268")), QStringLiteral("R 268 7"));
 }
 
 QTEST_GUILESS_MAIN(TstMeterModel)

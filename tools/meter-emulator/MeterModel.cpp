@@ -115,6 +115,7 @@ MeterModel::MeterModel(Preset preset) {
     timer->start();
     clock_ = [timer] { return timer->elapsed(); };
     installDefaultActions();
+    installProcedureActions();
     applyPreset(preset);
 }
 
@@ -239,9 +240,17 @@ void MeterModel::applyPreset(Preset preset) {
     set(243, "1");
     set(244, "0.8125");
     set(245, "1.0005");
-    set(261, "0.12");
-    set(265, "0.12");
-    set(274, "0.11");
+    set(232, "2.5");   // SEN-Q set value
+    set(239, "0");     // SEN-Q verify deviation, percent
+    set(247, "0");     // status word 2 (0x20: zero check failed)
+    set(248, "0");     // SEN-Q test type: 0 flow to zero, 1 flow holds
+    set(261, "0.12");  // zero signal, volts
+    set(263, "60");    // zero procedure time, seconds
+    set(265, "0.12");  // field baseline
+    set(266, "0");     // zero deviation in situ, percent
+    set(270, "10");    // deviation limit, percent
+    set(274, "0.11");  // factory baseline
+    set(276, "0");     // zero deviation out of pipe, percent
     // The zero verification is enabled through 277 on the KX4B V2.
     set(277, preset == Preset::KX4B_V2 ? "1" : "0");
 
@@ -250,6 +259,8 @@ void MeterModel::applyPreset(Preset preset) {
     simRunning_ = false;
     simMode_ = 0;
     extraAlarms_ = 0;
+    senQ_ = Procedure{};
+    zero_ = Procedure{};
     flowBase_ = 125.0;
     tempBase_ = 70.0;
     csvBase_ = 1.2345;
@@ -284,6 +295,7 @@ bool MeterModel::isLive(int n) const {
         case 214:
         case 215:
         case 234:
+        case 268:
             return true;
         default:
             return false;
@@ -381,6 +393,98 @@ void MeterModel::haltSimulation() {
     simRunning_ = false;
 }
 
+MeterModel::Clock MeterModel::fastClock(double factor) {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer, factor] { return static_cast<qint64>(double(timer->elapsed()) * factor); };
+}
+
+void MeterModel::installProcedureActions() {
+    auto senQ = [](int action) {
+        return [action](MeterModel &m) {
+            const qint64 now = m.clock_();
+            const double flow = m.flowAt(now);  // a running SEN-Q's own value
+            m.senQ_ = Procedure{action, now,
+                                now + qint64(std::llround(m.senQBehaviour_.seconds * 1000.0)), true,
+                                flow};
+        };
+    };
+    setAction(160, kLevelFactory, senQ(160));
+    setAction(161, kLevelUser, senQ(161));
+    auto zero = [](int action) {
+        return [action](MeterModel &m) {
+            const qint64 now = m.clock_();
+            const double seconds = std::max(0.0, m.numParam(263));
+            m.zero_ = Procedure{action, now, now + qint64(std::llround(seconds * 1000.0)), true, 0};
+            if (action != 172)  // the running deviation, from the start on
+                m.params_[action == 176 ? 276 : 266] =
+                    meterNumber(m.zeroDeviation(action == 176 ? 274 : 265));
+        };
+    };
+    setAction(172, kLevelFieldService, zero(172));
+    setAction(173, kLevelUser, zero(173));
+    setAction(176, kLevelUser, zero(176));
+    setAction(174, kLevelUser, [](MeterModel &m) {
+        if (m.abortStopsZero_ && m.zeroRunning()) {
+            m.zero_.pending = false;
+            m.zero_.endsAt = m.clock_();
+        }
+    });
+}
+
+bool MeterModel::senQRunning() const {
+    return senQ_.action != 0 && clock_() < senQ_.endsAt;
+}
+
+bool MeterModel::senQFlowAt(qint64 t, double *flow) const {
+    if (senQ_.action == 0 || t < senQ_.startedAt || t >= senQ_.endsAt)
+        return false;
+    *flow = numParam(248) == 1 ? senQ_.heldFlow : 0.0;
+    return true;
+}
+
+bool MeterModel::zeroRunning() const {
+    return zero_.action != 0 && clock_() < zero_.endsAt;
+}
+
+int MeterModel::zeroSecondsLeft() const {
+    if (!zeroRunning())
+        return 0;
+    return static_cast<int>((zero_.endsAt - clock_() + 999) / 1000);
+}
+
+double MeterModel::zeroDeviation(int reference) const {
+    const double ref = numParam(reference);
+    return ref == 0 ? 0.0 : (numParam(261) - ref) / ref * 100.0;
+}
+
+void MeterModel::settle() {
+    const qint64 now = clock_();
+    if (senQ_.pending && now >= senQ_.endsAt) {
+        senQ_.pending = false;
+        if (senQ_.action == 160)
+            params_[232] = meterNumber(senQBehaviour_.setValue);
+        else
+            params_[239] = meterNumber(senQBehaviour_.verifyDeviation);
+    }
+    if (zero_.pending && now >= zero_.endsAt) {
+        zero_.pending = false;
+        if (zero_.action == 172) {
+            params_[265] = params_[261];
+            return;
+        }
+        const int result = zero_.action == 176 ? 276 : 266;
+        const double deviation = zeroDeviation(zero_.action == 176 ? 274 : 265);
+        params_[result] = meterNumber(deviation);
+        bool fail = std::fabs(deviation) >= numParam(270);
+        if (zeroVerdict_ != ZeroVerdict::FromLimit)
+            fail = zeroVerdict_ == ZeroVerdict::Fail;
+        int status = static_cast<int>(numParam(247));
+        status = fail ? (status | kZeroCheckFailBit) : (status & ~kZeroCheckFailBit);
+        params_[247] = QString::number(status);
+    }
+}
+
 double MeterModel::numParam(int n) const {
     bool ok = false;
     const double v = param(n).trimmed().toDouble(&ok);
@@ -402,6 +506,8 @@ double MeterModel::secondsPerFlowUnit(int code) {
 double MeterModel::flowAt(qint64 t) const {
     if (auto it = pinned_.constFind(0); it != pinned_.constEnd())
         return it->trimmed().toDouble();
+    if (double held = 0; senQFlowAt(t, &held))
+        return held;
     if (simRunning_ && (simMode_ & kSimFlow))
         return numParam(45);
     return flowBase_ * (1.0 + 0.02 * std::sin(2 * kPi * double(t - epoch_) / 60000.0));
@@ -525,6 +631,8 @@ quint32 MeterModel::alarmWord() const {
         word |= kAlarmTempLow;
     if (simRunning_)
         word |= kAlarmSimulation;
+    if (senQRunning())
+        word |= kAlarmBusy;
     return word;
 }
 
@@ -566,6 +674,8 @@ QString MeterModel::computeLive(int n) const {
         }
         case 106:
             return QString::number(alarmWord());
+        case 268:
+            return QString::number(zeroSecondsLeft());
         default:
             return params_[n];
     }
@@ -628,6 +738,7 @@ QString MeterModel::handleRequest(const QString &line) {
     if (n > kMaxParam)
         return QString();
     sync();
+    settle();
     const QString verb = m.captured(1);
     const QString value = verb == QLatin1String("S") ? handleSet(n, m.captured(3)) : param(n);
     return verb + QLatin1Char(' ') + QString::number(n) + QLatin1Char(' ') + value;

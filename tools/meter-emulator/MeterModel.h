@@ -46,6 +46,7 @@ public:
     static constexpr quint32 kAlarmTempHigh = 0x0008;
     static constexpr quint32 kAlarmTempLow = 0x0010;
     static constexpr quint32 kAlarmSimulation = 0x0100;
+    static constexpr quint32 kAlarmBusy = 0x1000;  // a SEN-Q action runs
 
     // Parameter 100: simulation mode bits; kSimRunning is set in the read-back while it runs.
     static constexpr int kSimCsv = 1;
@@ -106,6 +107,41 @@ public:
     void haltSimulation();
     bool simulationRunning() const { return simRunning_; }
     int simulationMode() const { return simMode_; }
+
+    // The SEN-Q actions, 160 set (factory level) and 161 verify: for `seconds`
+    // the alarm word carries kAlarmBusy and the flow reads 0 (with 248 = 1 it
+    // holds the value it had when the action started); then 160 stores
+    // setValue in 232, 161 verifyDeviation (percent, signed) in 239.
+    struct SenQBehaviour {
+        double seconds = 240;
+        double setValue = 2.5;
+        double verifyDeviation = 1.25;
+    };
+    void setSenQBehaviour(const SenQBehaviour &b) { senQBehaviour_ = b; }
+    SenQBehaviour senQBehaviour() const { return senQBehaviour_; }
+    bool senQRunning() const;
+
+    // The zero procedures, 172 field baseline set (field service level), 173
+    // zero check in situ, 176 out of pipe: 268 counts the seconds down from
+    // 263; at 0, 172 copies the zero signal 261 into the field baseline 265,
+    // 173 and 176 store the percent deviation of 261 from 265 (266) or from
+    // 274 (276), as they do when they start, and set bit kZeroCheckFailBit of
+    // 247 when it is the limit 270 or more (or as a forced verdict says). 174
+    // aborts: 268 reads 0 at once and nothing more is stored, unless
+    // abortStopsZero is off (the count goes on).
+    static constexpr int kZeroCheckFailBit = 0x20;
+    enum class ZeroVerdict { FromLimit, Pass, Fail };
+    void setZeroVerdict(ZeroVerdict v) { zeroVerdict_ = v; }
+    void setAbortStopsZero(bool on) { abortStopsZero_ = on; }
+    bool zeroRunning() const;
+    int zeroSecondsLeft() const;  // what 268 reads now
+
+    // Stores the results of the procedures whose time is up; every request
+    // does it first.
+    void settle();
+
+    // A clock that runs `factor` times faster than the steady clock, from 0.
+    static Clock fastClock(double factor);
 
     // Bits OR-ed into the computed alarm word (106).
     void setExtraAlarmBits(quint32 bits) { extraAlarms_ = bits; }
@@ -173,6 +209,9 @@ private:
     double numParam(int n) const;
     int flowUnitCode() const;
     void installDefaultActions();
+    void installProcedureActions();
+    bool senQFlowAt(qint64 t, double *flow) const;
+    double zeroDeviation(int reference) const;
 
     Preset preset_ = Preset::KX4B_V2;
     QVector<QString> params_;
@@ -191,6 +230,20 @@ private:
     double tempBase_ = 70.0;
     double csvBase_ = 1.2345;
     OutputLaw outputLaws_[2];
+    // A meter procedure started by an action: its times, and whether its
+    // results are still to be stored.
+    struct Procedure {
+        int action = 0;
+        qint64 startedAt = 0;
+        qint64 endsAt = 0;
+        bool pending = false;
+        double heldFlow = 0;
+    };
+    Procedure senQ_;
+    Procedure zero_;
+    SenQBehaviour senQBehaviour_;
+    ZeroVerdict zeroVerdict_ = ZeroVerdict::FromLimit;
+    bool abortStopsZero_ = true;
     Clock clock_;
     qint64 epoch_ = 0;  // clock time at which the sine phases start
     mutable Live live_;

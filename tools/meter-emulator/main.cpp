@@ -100,8 +100,13 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption backAfter(QStringLiteral("back-after"),
                                        QStringLiteral("Time until an unplugged meter comes back."),
                                        QStringLiteral("ms"), QStringLiteral("3000"));
+    const QCommandLineOption senQSeconds(
+        QStringLiteral("senq-seconds"),
+        QStringLiteral("How long the SEN-Q set and verify actions keep the meter busy."),
+        QStringLiteral("s"), QStringLiteral("240"));
     parser.addOptions({link, preset, accessFile, factoryCode, userPassword, fieldCode, param, fault,
                        checksumOff, pace, turnaround, logFile, unplugAfter, backAfter});
+    parser.addOption(senQSeconds);
     parser.process(app);
 
     if (!parser.isSet(link))
@@ -116,6 +121,9 @@ int main(int argc, char *argv[]) {
     const int backMs = parser.value(backAfter).toInt(&ok);
     if (!ok || backMs < 0)
         return fail(QStringLiteral("bad --back-after"));
+    const double senQSecs = parser.value(senQSeconds).toDouble(&ok);
+    if (!ok || !(senQSecs >= 0) || senQSecs > 86400)
+        return fail(QStringLiteral("bad --senq-seconds"));
     int unplugMs = -1;
     if (parser.isSet(unplugAfter)) {
         unplugMs = parser.value(unplugAfter).toInt(&ok);
@@ -136,6 +144,9 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(fieldCode))
         codes.fieldServiceCode = parser.value(fieldCode);
     model.setAccessCodes(codes);
+    MeterModel::SenQBehaviour senQ = model.senQBehaviour();
+    senQ.seconds = senQSecs;
+    model.setSenQBehaviour(senQ);
 
     for (const QString &spec : parser.values(param)) {
         const qsizetype eq = spec.indexOf(QLatin1Char('='));

@@ -1,0 +1,205 @@
+#include "verify/SenQCore.h"
+
+#include <QScopeGuard>
+#include <cmath>
+
+#include "link/Link.h"
+#include "platform/EventLoop.h"
+#include "platform/Numbers.h"
+#include "platform/Prompts.h"
+#include "platform/Settings.h"
+#include "shared/Folders.h"
+#include "shared/Formats.h"
+#include "shared/SettingsKeys.h"
+#include "shared/SharedState.h"
+#include "verify/VerifyCommon.h"
+
+namespace kestiva::verify {
+
+namespace {
+
+int &giveUpMs() {
+    static int ms = kSenQGiveUpMs;
+    return ms;
+}
+
+QString percentText(double value, const QString &pattern) {
+    return shared::formatNumber(value, pattern) + u'%';
+}
+
+}  // namespace
+
+void setSenQGiveUpMs(int ms) {
+    shared::addStateReset("verify.senQGiveUp", [] { giveUpMs() = kSenQGiveUpMs; });
+    giveUpMs() = ms;
+}
+
+int senQGiveUpMs() {
+    return giveUpMs();
+}
+
+bool senQPasses(double deviation) {
+    return std::fabs(deviation) < 5;
+}
+
+SenQCore::SenQCore(QObject *parent) : ProcedureCore(parent) {}
+
+void SenQCore::load() {
+    screen_.startSetShown = platform::codeMatches(shared::access().EnteredPassword,
+                                                  platform::accessCodes().factoryAccessCode);
+    screen_.logFilename = loadVerifyLogFilename(shared::settings::verifyLogFileForSenQ());
+    changed();
+
+    QString &reply = link::linkState().MeterReply;
+    const bool answered = link::MeterTransaction(link::readRequest(248), reply);
+    const std::optional<double> value =
+        answered ? platform::parseLeadingNumber(link::replyFrom(reply, 7)) : std::nullopt;
+    if (!value) {
+        screen_.testType = 0;  // nothing is sent: the meter keeps what it has
+        changed();
+        return;
+    }
+    const double index = std::round(*value);
+    if (index == 0 || index == 1) {
+        chooseTestType(int(index));  // the selection sends it back, as a click would
+    }
+}
+
+void SenQCore::chooseTestType(int index) {
+    screen_.testType = index;
+    changed();
+    QString reply;
+    link::SendSetCommand(link::setRequest(248, link::Digits::Three, QString::number(index)), reply);
+}
+
+void SenQCore::setVerifyRunning(bool running) {
+    screen_.startVerifyShown = !running;
+    screen_.stopVerifyShown = running;
+    changed();
+}
+
+void SenQCore::setSetRunning(bool running) {
+    screen_.startSetShown = !running;
+    screen_.stopSetShown = running;
+    changed();
+}
+
+SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value, bool &gotValue,
+                                          const std::function<void()> &show, bool sharedReply) {
+    int status = kSenQBusyBit;
+    int pass = 0;
+    qint64 lastStatusAt = platform::monotonicMs();
+    QString own;
+    QString &reply = sharedReply ? link::linkState().MeterReply : own;
+    while ((status & kSenQBusyBit) != 0) {
+        show();
+        if (++pass > 10) {
+            pass = 0;
+            reply.clear();
+            link::MeterTransaction(link::readRequest(106), reply);
+            if (reply.size() > 6) {
+                status = link::replyInt(reply, 6);
+                lastStatusAt = platform::monotonicMs();
+            }
+            reply.clear();
+            link::MeterTransaction(link::readRequest(valueParam), reply);
+            if (reply.size() > 6) {
+                value = valueAt6(reply);
+                gotValue = true;
+            }
+            if ((status & kSenQBusyBit) != 0 &&
+                platform::monotonicMs() - lastStatusAt >= giveUpMs()) {
+                return WaitEnd::GaveUp;
+            }
+        }
+        if (link::linkState().ExitStarted) {
+            return WaitEnd::ProgramEnds;  // no request goes out any more
+        }
+        link::ProcedureWait_ms(500);
+    }
+    return WaitEnd::Done;
+}
+
+void SenQCore::SEN_Q_Verify() {
+    if (!shared::CheckFileFolder(shared::flags().VerifyLogFilename)) {
+        return;
+    }
+    const auto idleAgain = qScopeGuard([this] { setVerifyRunning(false); });
+    if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
+        return;
+    }
+    if (QString reply; !link::SendSetCommand(link::actionRequest(161), reply)) {
+        platform::messageBox(kNoResponse);
+        return;
+    }
+    setVerifyRunning(true);
+    double deviation = 0;
+    bool gotDeviation = false;
+    const auto show = [this, &deviation] {
+        screen_.senQValue = percentText(deviation, QStringLiteral("0.##"));
+        changed();
+    };
+    const WaitEnd end = waitWhileBusy(239, deviation, gotDeviation, show, false);
+    if (end == WaitEnd::ProgramEnds) {
+        return;
+    }
+    if (end == WaitEnd::Done) {
+        if (QString last; readLongReply(239, &last)) {
+            deviation = valueAt6(last);
+            gotDeviation = true;
+        }
+        show();
+    }
+    if (end == WaitEnd::GaveUp || !gotDeviation) {
+        platform::messageBox(kNoResponse);  // nothing to judge: no record
+        return;
+    }
+    recordVerify(deviation);
+}
+
+void SenQCore::recordVerify(double deviation) {
+    const bool pass = senQPasses(deviation);
+    screen_.result = pass ? kSenQPassText : kSenQFailText;
+    changed();
+    VerifyRecord record;
+    record.serial = readSerial();
+    record.ref = shared::formatNumber(valueAt6(readParam(232)), QStringLiteral("0.00"));
+    takeBoxes(CommentsRule::Whole, record);
+    record.type = Kind::SenQCheck;
+    record.value = QStringLiteral("-----");
+    record.verify = percentText(deviation, QStringLiteral("0.00"));
+    record.passFail = pass ? QStringLiteral("SEN-Q CHK PASS") : QStringLiteral("SEN-Q CHK FAIL");
+    record.temp = QStringLiteral("-----");
+    writeRecord(record, kSenQHeaderName);
+}
+
+void SenQCore::SEN_Q_Set() {
+    const auto idleAgain = qScopeGuard([this] { setSetRunning(false); });
+    if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
+        return;
+    }
+    if (!link::SendSetCommand(link::actionRequest(160), link::linkState().MeterReply)) {
+        platform::messageBox(kNoResponse);
+        return;
+    }
+    setSetRunning(true);
+    double reference = 0;
+    bool gotReference = false;
+    const auto show = [this, &reference](const QString &label) {
+        screen_.senQValue = label + shared::formatNumber(reference, QStringLiteral("0.##"));
+        changed();
+    };
+    switch (waitWhileBusy(
+        232, reference, gotReference, [&show] { show(QStringLiteral("SEN-Q  Set: ")); }, true)) {
+        case WaitEnd::Done:
+            show(QStringLiteral("SEN-Q Set: "));
+            break;
+        case WaitEnd::GaveUp:
+            platform::messageBox(kNoResponse);
+            break;
+        case WaitEnd::ProgramEnds:
+            break;
+    }
+}
+
+}  // namespace kestiva::verify

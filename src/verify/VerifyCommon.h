@@ -1,0 +1,86 @@
+#pragma once
+// What the SEN-Q and zero verification windows share besides the log: the
+// log path at load and after a browse, the meter reads of their records, the
+// rules for the text boxes that go into a record, the written record with its
+// failure message, and the hooks of the certificates.
+
+#include <QString>
+#include <functional>
+
+#include "shared/SettingsKeys.h"
+#include "verify/VerifyLog.h"
+
+namespace kestiva::verify {
+
+// ---- The log path ----
+
+// VerifyLogFilename as a window's load sets it: the setting, or the key's
+// default when it is missing or empty. Returns it.
+QString loadVerifyLogFilename(const shared::settings::TextKey &key);
+
+// What the browse does with the file window's result (filewindow::SelectFilename):
+// a path becomes VerifyLogFilename, and a missing folder is offered for
+// creation ("Directory Does Dot Exist, Create a new one?"; a failure shows
+// "Error in Creating Folder, Err =" and the code in four digits); an empty
+// result after anything but "OK" shows "Invalid or Write Protected Path
+// Selected, Try Again" and keeps the path.
+void applyBrowsedLogFile(const QString &chosen);
+
+// ---- Meter reads ----
+
+// The reply to "R " + the three-digit number (empty when none came).
+QString readParam(int prm);
+// The same; true when the reply is longer than six characters, the procedures'
+// test of a reply that carries a value.
+bool readLongReply(int prm, QString *reply);
+// The number from a reply's sixth character on (the blank before the value
+// included), 0 when there is none.
+double valueAt6(const QString &reply);
+
+// The Temp field: five characters of the reply to "R 012" from its fifth on
+// (the blank before the value and its first four characters), then " C"
+// when the reply to "R 038" has "1" as its sixth character, else " F".
+QString temperatureText(const QString &reply012, const QString &reply038);
+// "R 012" and "R 038" read and made into the Temp field.
+QString readTemperatureText();
+// The serial number: the reply to "R 034" from its sixth character on, as
+// received; empty without a reply.
+QString readSerial();
+
+// ---- Text boxes that go into a record ----
+
+// An empty box becomes a single blank (in the window too).
+void blankIfEmpty(QString &box);
+// The zero window's Comments field: the box from its second character on
+// when it starts with a blank, else the whole box.
+QString zeroCommentsField(const QString &box);
+
+// The three logged boxes into a record: each empty one is first set to a
+// single blank (in the window too); the zero window's Comments field is
+// zeroCommentsField of its box, the SEN-Q window's the whole box.
+enum class CommentsRule { Whole, DropLeadingBlank };
+void takeLoggedBoxes(QString &performedBy, QString &meterTag, QString &comments, CommentsRule rule,
+                     VerifyRecord &record);
+
+// Stamps the record with the record clock's date and time and appends it;
+// when that fails, says so ("Verification log could not be written:" and the
+// path). True when it was written.
+bool writeRecord(VerifyRecord record, const QString &firstHeaderName);
+
+// ---- Certificates ----
+// The "View Certificate" buttons call these; the certificate module installs
+// the hooks when the program starts. Without a hook the user is told that the
+// certificate is not available.
+void setSenQCertificateHook(std::function<void()> hook);
+void setZeroCheckCertificateHook(std::function<void()> hook);
+void runSenQCertificate();
+void runZeroCheckCertificate();
+inline const QString kSenQCertificateMissing =
+    QStringLiteral("The SEN-Q certificate is not available in this version of the program.");
+inline const QString kZeroCertificateMissing = QStringLiteral(
+    "The zero verification certificate is not available in this version of the program.");
+
+// ---- Texts ----
+inline const QString kNoResponse = QStringLiteral("No response detected");
+
+}  // namespace kestiva::verify

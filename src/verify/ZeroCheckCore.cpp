@@ -1,0 +1,244 @@
+#include "verify/ZeroCheckCore.h"
+
+#include <QScopeGuard>
+#include <algorithm>
+#include <cmath>
+
+#include "link/Link.h"
+#include "platform/Prompts.h"
+#include "platform/Settings.h"
+#include "shared/Folders.h"
+#include "shared/Formats.h"
+#include "shared/SettingsKeys.h"
+#include "shared/SharedState.h"
+#include "verify/VerifyCommon.h"
+
+namespace kestiva::verify {
+
+namespace {
+
+QString fmt(double value, const char *pattern) {
+    return shared::formatNumber(value, QLatin1String(pattern));
+}
+
+}  // namespace
+
+bool baselineAllowed(const QString &enteredPassword, bool inBottle) {
+    const platform::AccessCodes codes = platform::accessCodes();
+    return (platform::codeMatches(enteredPassword, codes.fieldServiceCode) && !inBottle) ||
+           platform::codeMatches(enteredPassword, codes.factoryAccessCode);
+}
+
+ZeroCheckCore::ZeroCheckCore(QObject *parent) : ProcedureCore(parent) {
+    screen_.performedBy = screen_.meterTag = screen_.comments = QStringLiteral(" ");
+}
+
+void ZeroCheckCore::load() {
+    screen_.result.clear();
+    screen_.logFilename = loadVerifyLogFilename(shared::settings::verifyLogFileForZeroCheck());
+    applyGate();
+    screen_.mode = ZeroMode::InSitu;
+    idle_ = true;
+    changed();
+}
+
+void ZeroCheckCore::applyGate() {
+    screen_.baselineOptionShown =
+        baselineAllowed(shared::access().EnteredPassword, screen_.inBottle);
+}
+
+void ZeroCheckCore::selectMode(int mode) {
+    screen_.mode = mode;
+    changed();
+}
+
+void ZeroCheckCore::setInBottle(bool checked) {
+    screen_.inBottle = checked;
+    applyGate();
+    changed();
+}
+
+void ZeroCheckCore::startOrStop() {
+    switch (screen_.mode) {
+        case ZeroMode::SetBaseline:
+            Set_Baseline();
+            break;
+        case ZeroMode::OutOfPipe:
+            setInBottle(true);
+            Zero_Check_Verify();
+            break;
+        default:
+            setInBottle(false);
+            Zero_Check_Verify();
+            break;
+    }
+}
+
+bool ZeroCheckCore::pollUntilDone(const std::function<void(int)> &show,
+                                  const std::function<void()> &fourthPass) {
+    int remaining = 1;
+    int pass = 0;
+    while (remaining > 0) {
+        QString reply;
+        if (readLongReply(268, &reply)) {
+            remaining = link::replyInt(reply, 6);
+        }
+        show(remaining);
+        if (++pass > 3) {
+            pass = 0;
+            fourthPass();
+        }
+        if (link::linkState().ExitStarted) {
+            return false;
+        }
+        link::ProcedureWait_ms(500);
+    }
+    show(remaining);
+    return true;
+}
+
+void ZeroCheckCore::endZeroCheck() {
+    idle_ = true;
+    screen_.stopShown = false;
+    screen_.startShown = true;
+    changed();
+}
+
+void ZeroCheckCore::Zero_Check_Verify() {
+    if (!idle_) {
+        // Stop: the meter ends its procedure; the interrupted checks poll on
+        // until it says so, and then leave no result.
+        QString reply;
+        link::SendSetCommand(link::actionRequest(174), reply);
+        for (Run *run : checks_) {
+            run->aborted = true;
+        }
+        endZeroCheck();
+        return;
+    }
+    if (!shared::CheckFileFolder(shared::flags().VerifyLogFilename)) {
+        return;
+    }
+    if (platform::messageBox(kZeroCheckPrompt, platform::Buttons::OkCancel) !=
+        platform::Answer::Ok) {
+        endZeroCheck();
+        return;
+    }
+    screen_.stopShown = true;
+    screen_.startShown = false;
+    screen_.result.clear();
+    idle_ = false;
+    changed();
+
+    Run run;
+    checks_.push_back(&run);
+    const auto forget = qScopeGuard([this] { checks_.pop_back(); });
+
+    QString reply;
+    link::SendSetCommand(link::actionRequest(screen_.inBottle ? 176 : 173), reply);
+
+    double deviation = 0;
+    QString kind;
+    const auto show = [this, &deviation](int remaining) {
+        const QString prefix =
+            screen_.inBottle ? QStringLiteral("Out of Pipe: ") : QStringLiteral("In Situ: ");
+        screen_.value = prefix + fmt(deviation, "0.##") + u'%';
+        screen_.timeRemaining = prefix + fmt(remaining, "000");
+        changed();
+    };
+    const auto poll = [this, &deviation, &kind] {
+        readParam(106);
+        kind = screen_.inBottle ? Kind::ZeroOutPipeCheck : Kind::ZeroInPipeCheck;
+        QString value;
+        if (readLongReply(screen_.inBottle ? 276 : 266, &value)) {
+            deviation = valueAt6(value);
+        }
+    };
+    if (!pollUntilDone(show, poll) || run.aborted) {
+        endZeroCheck();
+        return;
+    }
+
+    QString status;
+    if (!readLongReply(247, &status)) {
+        platform::messageBox(kNoResponse);
+        endZeroCheck();
+        return;
+    }
+    const bool fail = (link::replyInt(status, 6) & kZeroCheckFailBit) != 0;
+    screen_.result = fail ? QStringLiteral("ZERO CHECK Fail") : QStringLiteral("ZERO CHECK Pass");
+    changed();
+
+    VerifyRecord record;
+    record.serial = readSerial();
+    record.value = fmt(valueAt6(readParam(261)), "0.00000");
+    record.ref =
+        fmt(valueAt6(readParam(kind.contains(Kind::ZeroOutPipeCheck) ? 274 : 265)), "0.00000");
+    record.temp = readTemperatureText();
+    record.type = kind;
+    record.verify = fmt(deviation, "0.00") + u'%';
+    record.passFail = fail ? QStringLiteral("ZRO CHK FAIL ") : QStringLiteral("ZRO CHK PASS ");
+    takeBoxes(CommentsRule::DropLeadingBlank, record);
+    writeRecord(record, kZeroHeaderName);
+    endZeroCheck();
+}
+
+void ZeroCheckCore::Set_Baseline() {
+    if (!shared::CheckFileFolder(shared::flags().VerifyLogFilename)) {
+        return;
+    }
+    setInBottle(false);
+    platform::messageBox(kBaselinePrompt);
+    idle_ = false;
+    screen_.result.clear();
+    changed();
+    const auto idleAgain = qScopeGuard([this] {
+        idle_ = true;
+        changed();
+    });
+
+    QString reply;
+    if (!link::SendSetCommand(link::actionRequest(172), reply)) {
+        platform::messageBox(kNoResponse);
+        return;
+    }
+    double zeroSignal = 0;
+    const auto show = [this, &zeroSignal](int remaining) {
+        const QString prefix = QStringLiteral("Zero Check Set: ");
+        screen_.value = prefix + fmt(zeroSignal, "0.#####") + QStringLiteral("V    ");
+        screen_.timeRemaining = prefix + fmt(remaining, "000");
+        changed();
+    };
+    const auto poll = [&zeroSignal] {
+        readParam(106);
+        QString value;
+        if (readLongReply(261, &value)) {
+            zeroSignal = valueAt6(value);
+        }
+    };
+    if (!pollUntilDone(show, poll)) {
+        return;
+    }
+    if (QString value; readLongReply(261, &value)) {
+        zeroSignal = valueAt6(value);
+    }
+    screen_.result = QStringLiteral("ZERO SET COMPLETED: ") + fmt(zeroSignal, "0.#####");
+    changed();
+
+    // An abort with Out of Pipe selected checks In-Bottle meanwhile: the
+    // record then names the out-of-pipe set and the factory baseline.
+    VerifyRecord record;
+    record.serial = readSerial();
+    record.value = fmt(valueAt6(readParam(261)), "0.00000");
+    const bool outOfPipe = screen_.inBottle;
+    record.ref = fmt(valueAt6(readParam(outOfPipe ? 274 : 265)), "0.00000");
+    record.type = outOfPipe ? Kind::ZeroOutPipeSet : Kind::ZeroInPipeSet;
+    record.temp = readTemperatureText();
+    takeBoxes(CommentsRule::DropLeadingBlank, record);
+    const bool appended = isPlainFile(shared::flags().VerifyLogFilename);
+    record.verify = appended ? QStringLiteral("----") : QStringLiteral("-----");
+    record.passFail = appended ? QStringLiteral("---------") : QStringLiteral("------");
+    writeRecord(record, kZeroHeaderName);
+}
+
+}  // namespace kestiva::verify

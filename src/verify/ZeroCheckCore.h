@@ -1,0 +1,99 @@
+#pragma once
+// The zero verification without widgets: the meter's zero check in situ
+// (action 173, against the field baseline) and out of pipe (176, against the
+// factory baseline), the abort (174), and for service and factory staff the
+// field baseline set (172). The meter measures and judges; the procedures
+// poll its time remaining (268) every half second, show live values, then
+// read the result and append one record to the verification log.
+//
+// Start and Stop run the same thing: a click while a procedure runs re-enters
+// the zero check, which then sends the abort. Procedures nest in their waits
+// (the abort, a baseline set started inside a check, a new check after an
+// abort); each run keeps its own values and abort mark, the core only what
+// the window shares: ZeroCheckIdle, ZeroCheckMode and In-Bottle.
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "verify/ProcedureCore.h"
+
+namespace kestiva::verify {
+
+// ZeroCheckMode: what Start and Stop run.
+namespace ZeroMode {
+inline constexpr int InSitu = 0;
+inline constexpr int SetBaseline = 1;
+inline constexpr int OutOfPipe = 2;
+}  // namespace ZeroMode
+
+// Bit of parameter 247 that says the zero check failed.
+inline constexpr int kZeroCheckFailBit = 0x20;
+
+inline const QString kZeroCheckPrompt =
+    QStringLiteral("Make sure that we have zero flow and Sensor signal CSV is Stable");
+inline const QString kBaselinePrompt =
+    QStringLiteral("Make sure that there is zero flow and CSV is Stable");
+
+// The access gate of "Set Field Baseline": the field service code with
+// In-Bottle unchecked, or the factory code (codes compared exactly, an empty
+// code matching nothing).
+bool baselineAllowed(const QString &enteredPassword, bool inBottle);
+
+class ZeroCheckCore : public ProcedureCore {
+    Q_OBJECT
+public:
+    // What the window shows (the three logged boxes start with a blank). A
+    // hidden control is also disabled.
+    struct Screen : LoggedBoxes {
+        QString value;
+        QString timeRemaining;
+        QString result;
+        int mode = ZeroMode::InSitu;  // ZeroCheckMode
+        bool inBottle = false;        // the hidden "In-Bottle" check box
+        bool baselineOptionShown = false;
+        bool startShown = true;
+        bool stopShown = false;
+    };
+
+    explicit ZeroCheckCore(QObject *parent = nullptr);
+
+    const Screen &screen() const { return screen_; }
+    bool ZeroCheckIdle() const { return idle_; }
+
+    // The window's load: result emptied, log path from the settings, the
+    // gate applied, In Situ selected, idle.
+    void load();
+    // The three options.
+    void selectMode(int mode);
+    // In-Bottle's state; every change applies the gate.
+    void setInBottle(bool checked);
+    // Start and Stop: by ZeroCheckMode, the baseline set, or the zero check
+    // with In-Bottle unchecked (in situ) or checked (out of pipe).
+    void startOrStop();
+    // The zero check, or the abort when a procedure runs.
+    void Zero_Check_Verify();
+    // The field baseline set.
+    void Set_Baseline();
+
+protected:
+    LoggedBoxes &loggedBoxes() override { return screen_; }
+
+private:
+    struct Run {
+        bool aborted = false;
+    };
+    // Polls "R 268" until the meter reports no time remaining: every pass
+    // shows, every fourth also runs fourthPass; 500 ms between passes. False
+    // when the program is ending (no request goes out any more).
+    bool pollUntilDone(const std::function<void(int remaining)> &show,
+                       const std::function<void()> &fourthPass);
+    void applyGate();
+    void endZeroCheck();
+
+    Screen screen_;
+    bool idle_ = true;
+    std::vector<Run *> checks_;  // the zero checks running now, outermost first
+};
+
+}  // namespace kestiva::verify

@@ -1,0 +1,161 @@
+#include "verify/ZeroCheckWindow.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "ui/PushCheckButton.h"
+#include "ui/WindowRegistry.h"
+#include "verify/VerifyCommon.h"
+#include "verify/VerifyLogWindow.h"
+
+namespace kestiva::verify {
+
+namespace {
+
+QLabel *label(const QString &text, QWidget *parent) {
+    return new QLabel(text, parent);
+}
+
+QRadioButton *option(const QString &name, const QString &caption, QWidget *parent) {
+    auto *button = new QRadioButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+}  // namespace
+
+Form_Zero_check::Form_Zero_check(QWidget *parent)
+    : ProcedureWindow(ui::WindowNames::ZeroCheck, parent) {
+    setFixedBorder();
+    setVersionCaption(QStringLiteral("Zero NUL-Trace\u00ae"));
+    setWindowBackground(this);
+
+    Frame_Settings =
+        makeFrame(QStringLiteral("Frame_Settings"), QStringLiteral("Label_Settings"),
+                  QStringLiteral("Zero NUL-TRACE\u00ae Settings"), this, &Label_Settings);
+    Text_performed_by = makeBox(QStringLiteral("Text_performed_by"), BoxKind::Entry, this);
+    Text_meter_tag = makeBox(QStringLiteral("Text_meter_tag"), BoxKind::Entry, this);
+    Text_comments = makeBox(QStringLiteral("Text_comments"), BoxKind::Entry, this);
+    Text_log_filename = makeBox(QStringLiteral("Text_log_filename"), BoxKind::ReadOnly, this);
+    Check_Browse = makeButton(QStringLiteral("Browse File"), QStringLiteral("Check_Browse"),
+                              ButtonColour::Tool, this);
+    Option_In_Situ =
+        option(QStringLiteral("Option_In_Situ"), QStringLiteral("In Situ (In the Pipe)"), this);
+    Option_Set_Field_Baseline = option(QStringLiteral("Option_Set_Field_Baseline"),
+                                       QStringLiteral("Set Field Baseline"), this);
+    Option_Out_of_Pipe =
+        option(QStringLiteral("Option_Out_of_Pipe"), QStringLiteral("Out of Pipe"), this);
+    options_ = new QButtonGroup(this);
+    options_->addButton(Option_In_Situ, ZeroMode::InSitu);
+    options_->addButton(Option_Set_Field_Baseline, ZeroMode::SetBaseline);
+    options_->addButton(Option_Out_of_Pipe, ZeroMode::OutOfPipe);
+    Check_in_bottle = new QCheckBox(QStringLiteral("In-Bottle"), this);
+    Check_in_bottle->setObjectName(QStringLiteral("Check_in_bottle"));
+    Check_in_bottle->setVisible(false);
+
+    auto *settings = new QGridLayout(Frame_Settings);
+    settings->addWidget(Label_Settings, 0, 0, 1, 3);
+    settings->addWidget(label(QStringLiteral("Performed By"), this), 1, 0);
+    settings->addWidget(Text_performed_by, 1, 1);
+    settings->addWidget(label(QStringLiteral("Meter TAG"), this), 2, 0);
+    settings->addWidget(Text_meter_tag, 2, 1);
+    settings->addWidget(label(QStringLiteral("Comments"), this), 3, 0);
+    settings->addWidget(Text_comments, 3, 1);
+    settings->addWidget(label(QStringLiteral("Log File"), this), 4, 0);
+    settings->addWidget(Text_log_filename, 4, 1);
+    settings->addWidget(Check_Browse, 4, 2);
+    settings->addWidget(Option_In_Situ, 5, 1);
+    settings->addWidget(Option_Set_Field_Baseline, 5, 2);
+    settings->addWidget(Option_Out_of_Pipe, 6, 1);
+    settings->addWidget(Check_in_bottle, 6, 2);
+
+    Frame_Results = makeFrame(QStringLiteral("Frame_Results"), QStringLiteral("Label_Results"),
+                              QStringLiteral("Results"), this, &Label_Results);
+    Text_Value = makeBox(QStringLiteral("Text_Value"), BoxKind::Result, this);
+    Text_Time_Remaining = makeBox(QStringLiteral("Text_Time_Remaining"), BoxKind::Result, this);
+    Text_Result = makeBox(QStringLiteral("Text_Result"), BoxKind::Result, this);
+    Check_Start_Zero_Cal =
+        makeButton(QStringLiteral("Start"), QStringLiteral("Check_Start_Zero_Cal"),
+                   ButtonColour::Procedure, this);
+    Check_Stop_Zero_Cal = makeButton(QStringLiteral("Stop"), QStringLiteral("Check_Stop_Zero_Cal"),
+                                     ButtonColour::Procedure, this);
+    Check_log = makeButton(QStringLiteral("View Log"), QStringLiteral("Check_log"),
+                           ButtonColour::Tool, this);
+    Check_certificate = makeButton(QStringLiteral("View Certificate"),
+                                   QStringLiteral("Check_certificate"), ButtonColour::Tool, this);
+
+    auto *results = new QGridLayout(Frame_Results);
+    results->addWidget(Label_Results, 0, 0, 1, 3);
+    results->addWidget(label(QStringLiteral("Value"), this), 1, 0);
+    results->addWidget(Text_Value, 1, 1);
+    results->addWidget(label(QStringLiteral("Time Remaining"), this), 2, 0);
+    results->addWidget(Text_Time_Remaining, 2, 1);
+    results->addWidget(label(QStringLiteral("Result"), this), 3, 0);
+    results->addWidget(Text_Result, 3, 1);
+    results->addWidget(Check_Start_Zero_Cal, 3, 2);  // Stop in the same place
+    results->addWidget(Check_Stop_Zero_Cal, 3, 2);
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(Check_log);
+    tools->addWidget(Check_certificate);
+    results->addLayout(tools, 4, 1, 1, 2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Frame_Settings);
+    layout->addWidget(Frame_Results);
+    setFixedSizeTwips(8310, 5910);
+
+    connectLoggedBoxes(loggedBoxes(), core_);
+    connect(options_, &QButtonGroup::idClicked, &core_, &ZeroCheckCore::selectMode);
+    connect(Check_in_bottle, &QCheckBox::clicked, &core_, &ZeroCheckCore::setInBottle);
+    connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
+    connect(Check_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
+    connect(Check_certificate, &ui::PushCheckButton::activated, this,
+            [this] { runWaiting(&runZeroCheckCertificate); });
+    for (ui::PushCheckButton *start : {Check_Start_Zero_Cal, Check_Stop_Zero_Cal}) {
+        connect(start, &ui::PushCheckButton::activated, this,
+                [this] { runWaiting([this] { core_.startOrStop(); }); });
+    }
+    connect(&core_, &ZeroCheckCore::screenChanged, this, &Form_Zero_check::refresh);
+    refresh();
+}
+
+Form_Zero_check *Form_Zero_check::create() {
+    return makeAndLoad<Form_Zero_check>();
+}
+
+void Form_Zero_check::load() {
+    runWaiting([this] { core_.load(); });
+}
+
+LoggedBoxWidgets Form_Zero_check::loggedBoxes() const {
+    return {Text_performed_by, Text_meter_tag, Text_comments, Text_log_filename};
+}
+
+void Form_Zero_check::refresh() {
+    const ZeroCheckCore::Screen &s = core_.screen();
+    showLoggedBoxes(loggedBoxes(), s);
+    showText(Text_Value, s.value);
+    showText(Text_Time_Remaining, s.timeRemaining);
+    showText(Text_Result, s.result);
+    if (QAbstractButton *selected = options_->button(s.mode);
+        selected != nullptr && !selected->isChecked()) {
+        const QSignalBlocker quiet(options_);
+        selected->setChecked(true);
+    }
+    if (Check_in_bottle->isChecked() != s.inBottle) {
+        const QSignalBlocker quiet(Check_in_bottle);
+        Check_in_bottle->setChecked(s.inBottle);
+    }
+    showControl(Option_Set_Field_Baseline, s.baselineOptionShown);
+    showControl(Check_Start_Zero_Cal, s.startShown);
+    showControl(Check_Stop_Zero_Cal, s.stopShown);
+}
+
+}  // namespace kestiva::verify

@@ -1,0 +1,93 @@
+#pragma once
+// The verification suites' fixture: the meter fixture with the procedures
+// sped up (the 500 ms poll waits divided, the meter's clock fast, short
+// procedures), a fixed record clock and English month names, the log in
+// the settings folder, and the meter logged in at the user level.
+
+#include <QDateTime>
+#include <QLocale>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "link/Link.h"
+#include "meter-emulator/MeterEmulator.h"
+#include "meter-emulator/MeterModel.h"
+#include "shared/SettingsKeys.h"
+#include "shared/SharedState.h"
+#include "support/MeterFixture.h"
+#include "verify/VerifyLog.h"
+
+namespace kestiva::test {
+
+class VerifyBench {
+public:
+    static constexpr int kWaitDivisor = 50;  // 500 ms polls take 10 ms
+    static constexpr int kClockFactor = 100;
+
+    VerifyBench() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        link::setProcedureWaitDivisor(kWaitDivisor);
+        emu::MeterModel &m = fixture.model();
+        m.setClock(emu::MeterModel::fastClock(kClockFactor));
+        m.setSenQBehaviour({20, 3.125, 1.25});  // 0.2 s
+        m.setParam(263, QStringLiteral("30"));  // 0.3 s
+        m.setParam(12, QStringLiteral("70.25"));
+        m.setAccessLevel(emu::kLevelUser);
+        verify::setRecordClock([] { return QDateTime(QDate(2025, 1, 5), QTime(9, 7, 3)); });
+        logPath = fixture.settings().folder() + QStringLiteral("/verify log.txt");
+        shared::settings::verifyLogFileForZeroCheck().write(logPath);
+        shared::flags().VerifyLogFilename = logPath;
+    }
+
+    emu::MeterModel &model() { return fixture.model(); }
+    ScriptedPrompts &prompts() { return fixture.prompts(); }
+
+    // The records of the log (the lines after the header and its two empty lines).
+    QStringList records() const {
+        const verify::LogLines log = verify::readVerifyLog(logPath);
+        return log.lines.mid(3);
+    }
+    QStringList logLines() const { return verify::readVerifyLog(logPath).lines; }
+
+    // The requests sent for parameter or action text (e.g. "S 57 ", "R 268").
+    int sentCount(const QString &prefix) const {
+        int n = 0;
+        for (const QString &line : fixture.sent()) {
+            n += line.startsWith(prefix) ? 1 : 0;
+        }
+        return n;
+    }
+
+    // The meter stops answering requests for param.
+    void silence(int param) {
+        emu::FaultRule rule;
+        rule.fault = emu::Fault::NoReply;
+        rule.param = param;
+        fixture.meter().addFault(rule);
+    }
+
+    // Runs action once, inside the wait that follows the first request that
+    // starts with prefix (a click while a procedure runs).
+    void duringWaitAfter(const QString &prefix, std::function<void()> action) {
+        auto fired = std::make_shared<bool>(false);
+        QObject::connect(&fixture.meter(), &emu::MeterEmulator::lineReceived, &fixture.meter(),
+                         [prefix, action, fired](const QString &line) {
+                             if (!*fired && line.startsWith(prefix)) {
+                                 *fired = true;
+                                 QTimer::singleShot(0, action);
+                             }
+                         });
+    }
+
+    MeterFixture fixture;
+    QString logPath;
+};
+
+// A record line made of its fields.
+inline QString fields(const QStringList &f) {
+    return f.join(u'\t');
+}
+
+}  // namespace kestiva::test

@@ -1,0 +1,277 @@
+// The verification log without a meter: the bytes of a new file and of an
+// append, what is never written over, the search for the last record of a
+// meter and kind, and the viewer's rows and messages.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "shared/SharedState.h"
+#include "shared/TextHelpers.h"
+#include "support/FileAccess.h"
+#include "verify/VerifyLog.h"
+
+using namespace kestiva;
+using namespace kestiva::verify;
+
+namespace {
+
+VerifyRecord sampleRecord() {
+    VerifyRecord r;
+    r.serial = QStringLiteral("A17");
+    r.date = QStringLiteral("January 05 2025");
+    r.time = QStringLiteral("09:07:03");
+    r.type = Kind::ZeroInPipeCheck;
+    r.value = QStringLiteral("0.12000");
+    r.ref = QStringLiteral("0.11000");
+    r.verify = QStringLiteral("9.09%");
+    r.passFail = QStringLiteral("ZRO CHK PASS ");
+    r.temp = QStringLiteral(" 70.2 F");
+    r.performedBy = QStringLiteral("Ann");
+    r.tag = QStringLiteral("FT-101");
+    r.comments = QStringLiteral("after cleaning");
+    return r;
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QString line(const QStringList &fields) {
+    return fields.join(u'\t');
+}
+
+}  // namespace
+
+class TstVerifyLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newFileAndAppendBytes_data();
+    void newFileAndAppendBytes();
+    void fieldsAreCleaned();
+    void nothingIsWrittenOver_data();
+    void nothingIsWrittenOver();
+    void search_data();
+    void search();
+    void viewerRows();
+    void viewerMessages();
+
+private:
+    QString path(const QString &name) const { return dir_->filePath(name); }
+    void writeLog(const QStringList &plainLines);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TstVerifyLog::init() {
+    shared::resetProgramState();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    shared::flags().VerifyLogFilename = path(QStringLiteral("SEN-Q_Zero Check_log.txt"));
+}
+
+void TstVerifyLog::cleanup() {
+    dir_.reset();
+    shared::resetProgramState();
+}
+
+void TstVerifyLog::writeLog(const QStringList &plainLines) {
+    QFile f(shared::flags().VerifyLogFilename);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const QString &l : plainLines) {
+        f.write(shared::ScrambleText(l).toUtf8() + "\r\n");
+    }
+}
+
+void TstVerifyLog::newFileAndAppendBytes_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QByteArray>("headerBytes");
+    // The scrambled header lines as the file holds them: they pin the
+    // scramble tables, which every log written so far depends on.
+    QTest::newRow("zero window") << kZeroHeaderName
+                                 << QByteArray(
+                                        "^,l<&Z\tS|U,\t=mQ,\t=tv1\th|o8,\tG,s\th,lms$\tv>^^.y>F_\t="
+                                        ",Qi\tv,lsJlQ Z$R\t=>q\tPJQQ,eU0");
+    QTest::newRow("SEN-Q window")
+        << kSenQHeaderName
+        << QByteArray(
+               "^,l< &6\tS|U,\t=mQ,\t=tv1\th|o8,\tG,s\th,lms$\tv>^^.y>F_\t=,Qi\tv,lsJlQ "
+               "Z$R\t=>q\tPJQQ,eU0");
+}
+
+void TstVerifyLog::newFileAndAppendBytes() {
+    QFETCH(QString, header);
+    QFETCH(QByteArray, headerBytes);
+    const QString record = recordLine(sampleRecord());
+    const QByteArray recordBytes =
+        ">[;\tz|e8|l$ )x ])]x\t)LR);R){\tY1G9 F&@vFv1 P4\\\t)<[])))\t)<[[)))\tL<)L`\tYG9 P4\\ v>^^ "
+        "\t ;)<] y\t>ee\ty=@[)[\t|sU,l Bo,|eme(";
+    QVERIFY(AppendVerifyLogRecord(record, header));
+    QCOMPARE(fileBytes(shared::flags().VerifyLogFilename),
+             headerBytes + "\r\n\r\n\r\n" + recordBytes + "\r\n");
+    // A record appended later, by either window, leaves the header alone.
+    QVERIFY(AppendVerifyLogRecord(record,
+                                  header == kZeroHeaderName ? kSenQHeaderName : kZeroHeaderName));
+    QCOMPARE(fileBytes(shared::flags().VerifyLogFilename),
+             headerBytes + "\r\n\r\n\r\n" + recordBytes + "\r\n" + recordBytes + "\r\n");
+    const LogLines log = readVerifyLog(shared::flags().VerifyLogFilename);
+    QCOMPARE(log.status, LogLines::Status::Read);
+    QCOMPARE(log.lines, (QStringList{headerLine(header), QString(), QString(), record, record}));
+}
+
+void TstVerifyLog::fieldsAreCleaned() {
+    VerifyRecord r = sampleRecord();
+    r.serial = QStringLiteral("A\t17");
+    r.comments = QStringLiteral("two\r\nlines\tand a tab");
+    QCOMPARE(recordLine(r).count(u'\t'), 11);
+    QCOMPARE(shared::GetTabField(recordLine(r), 1), QStringLiteral("A 17"));
+    QCOMPARE(shared::GetTabField(recordLine(r), 12), QStringLiteral("two  lines and a tab"));
+    QCOMPARE(headerLine(kZeroHeaderName).split(u'\t').size(), 12);
+}
+
+void TstVerifyLog::nothingIsWrittenOver_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder at the path") << "folder";
+    QTest::newRow("a hidden file at the path") << "hidden";
+    QTest::newRow("a dangling link at the path") << "link";
+    QTest::newRow("a file that cannot be written") << "read-only";
+    QTest::newRow("no path") << "empty";
+}
+
+void TstVerifyLog::nothingIsWrittenOver() {
+    QFETCH(QString, kind);
+    QString target = path(QStringLiteral("log.txt"));
+    const QByteArray before = "kept as it was\r\n";
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(target));
+    } else if (kind == QLatin1String("hidden")) {
+        target = path(QStringLiteral(".log.txt"));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(path(QStringLiteral("nowhere/log.txt")), target));
+    } else if (kind == QLatin1String("empty")) {
+        target.clear();
+    }
+    if (kind == QLatin1String("hidden") || kind == QLatin1String("read-only")) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+    }
+    if (kind == QLatin1String("read-only")) {
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0444) == 0);
+    }
+    shared::flags().VerifyLogFilename = target;
+    {
+        const test::WithoutFileOverride asUser;
+        QVERIFY(!AppendVerifyLogRecord(recordLine(sampleRecord()), kZeroHeaderName));
+    }
+    if (kind == QLatin1String("hidden") || kind == QLatin1String("read-only")) {
+        QCOMPARE(fileBytes(target), before);
+    }
+    if (kind == QLatin1String("link")) {
+        QVERIFY(!QFile::exists(path(QStringLiteral("nowhere/log.txt"))));
+    }
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+             kind == QLatin1String("hidden")      ? QStringList{".log.txt"}
+             : kind == QLatin1String("read-only") ? QStringList{"log.txt"}
+                                                  : QStringList{});
+}
+
+void TstVerifyLog::search_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<int>("found");  // index into lines, -1 none
+    const QString in = Kind::ZeroInPipeCheck;
+    const QString out = Kind::ZeroOutPipeCheck;
+    const QString senQ = Kind::SenQCheck;
+    const auto rec = [](const QString &serial, const QString &type, const QString &comment) {
+        return line({serial, "January 05 2025", "09:07:03", type, "-----", "2.50", "1.25%",
+                     "SEN-Q CHK PASS", "-----", "Ann", "FT-101", comment});
+    };
+    const QStringList header{headerLine(kZeroHeaderName), QString(), QString()};
+    const QStringList zeroKinds{in, out};
+    QTest::newRow("last of the kind wins")
+        << header + QStringList{rec("A17", in, "1"), rec("A17", out, "2"), rec("A17", in, "3")}
+        << "A17" << zeroKinds << 5;
+    QTest::newRow("a later record of another kind does not count")
+        << header + QStringList{rec("A17", senQ, "1"), rec("A17", in, "2")} << "A17"
+        << QStringList{"SEN-Q CHECK"} << 3;
+    QTest::newRow("baseline records are never chosen")
+        << header + QStringList{rec("A17", in, "1"), rec("A17", Kind::ZeroInPipeSet, "2")} << "A17"
+        << zeroKinds << 3;
+    QTest::newRow("several meters")
+        << header + QStringList{rec("A17", in, "1"), rec("B20", in, "2"), rec("A17", out, "3"),
+                                rec("B20", senQ, "4")}
+        << "B20" << zeroKinds << 4;
+    QTest::newRow("the serial must be the whole first field")
+        << header +
+               QStringList{rec("A17", in, "1"), rec("A170", in, "2"), rec("X", in, "meter A17")}
+        << "A17" << zeroKinds << 3;
+    QTest::newRow("an empty serial takes any meter")
+        << header + QStringList{rec("A17", in, "1"), rec("", in, "2"), rec("B20", out, "3")} << ""
+        << zeroKinds << 5;
+    QTest::newRow("a tab in the serial is searched as a blank")
+        << header + QStringList{rec("A 17", in, "1")} << "A\t17" << zeroKinds << 3;
+    QTest::newRow("kinds compare case-sensitively")
+        << header + QStringList{rec("A17", "zero in-pipe chk", "1")} << "A17" << zeroKinds << -1;
+    QTest::newRow("no record of the meter")
+        << header + QStringList{rec("A17", in, "1")} << "C3" << zeroKinds << -1;
+}
+
+void TstVerifyLog::search() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, serial);
+    QFETCH(QStringList, kinds);
+    QFETCH(int, found);
+    QCOMPARE(FindLastVerifyRecord(serial, kinds), QString());  // no file yet
+    writeLog(lines);
+    QCOMPARE(FindLastVerifyRecord(serial, kinds), found < 0 ? QString() : lines.at(found));
+}
+
+void TstVerifyLog::viewerRows() {
+    VerifyRecord r = sampleRecord();
+    QVERIFY(AppendVerifyLogRecord(recordLine(r), kZeroHeaderName));
+    r.comments = QStringLiteral("a comment longer than its thirty characters, shown whole");
+    r.serial = QStringLiteral("SERIAL-0123456");  // over its 9 characters
+    QVERIFY(AppendVerifyLogRecord(recordLine(r), kZeroHeaderName));
+    const QStringList rows =
+        viewerText(shared::flags().VerifyLogFilename).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.at(0), QStringLiteral("Ser.Nb   Date             Time      TYPE              "
+                                        "Value     Ref       Verify  PASS/FAIL       Temp    "
+                                        "Perform by:         TAG                 Comments      "
+                                        "                "));
+    QCOMPARE(rows.at(1), QString(176, u' '));
+    QCOMPARE(rows.at(2), QString(176, u' '));
+    QCOMPARE(rows.at(3), QStringLiteral("A17      January 05 2025  09:07:03  ZERO IN-PIPE CHK  "
+                                        "0.12000   0.11000   9.09%   ZRO CHK PASS     70.2 F "
+                                        "Ann                 FT-101              after cleaning"
+                                        "                "));
+    // Long fields push the rest of the row to the right; nothing is cut.
+    QCOMPARE(rows.at(4), QStringLiteral("SERIAL-0123456January 05 2025  09:07:03  ZERO IN-PIPE "
+                                        "CHK  0.12000   0.11000   9.09%   ZRO CHK PASS     70.2 F"
+                                        " Ann                 FT-101              a comment "
+                                        "longer than its thirty characters, shown whole"));
+}
+
+void TstVerifyLog::viewerMessages() {
+    const QString log = shared::flags().VerifyLogFilename;
+    QCOMPARE(viewerText(log), QStringLiteral("No SEN-Q/Zero Check Log File Found"));
+    QVERIFY(AppendVerifyLogRecord(recordLine(sampleRecord()), kZeroHeaderName));
+    QVERIFY(::chmod(QFile::encodeName(log).constData(), 0) == 0);
+    const test::WithoutFileOverride asUser;
+    QCOMPARE(viewerText(log), QStringLiteral("Verification log could not be read: ") + log);
+    QCOMPARE(FindLastVerifyRecord(QString(), {Kind::ZeroInPipeCheck}), QString());
+}
+
+QTEST_GUILESS_MAIN(TstVerifyLog)
+#include "tst_verify_log.moc"

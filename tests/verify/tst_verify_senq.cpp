@@ -1,0 +1,297 @@
+// The SEN-Q verification and set against the meter emulator, through the
+// real link: the verdict and its record, the timing of the first poll, the
+// ways a run ends without a record, the Test Type at load, and the set.
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <memory>
+
+#include "meter-emulator/MeterEmulator.h"
+#include "platform/EventLoop.h"
+#include "support/MeterFixture.h"
+#include "verify/SenQCore.h"
+#include "verify/VerifyBench.h"
+#include "verify/VerifyCommon.h"
+
+using namespace kestiva;
+using namespace kestiva::verify;
+using test::Answer;
+using test::fields;
+
+namespace {
+
+const QString kProceed = QStringLiteral("stop the measurement for about 4 minutes");
+
+}  // namespace
+
+class TstVerifySenQ : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void verdictAndRecord_data();
+    void verdictAndRecord();
+    void firstPollAfterTenWaits();
+    void endsWithoutRecord_data();
+    void endsWithoutRecord();
+    void shortStatusRepliesKeepWaiting();
+    void testTypeAtLoad_data();
+    void testTypeAtLoad();
+    void setButtonForTheFactoryCode_data();
+    void setButtonForTheFactoryCode();
+    void senQSet();
+
+private:
+    // Loads the core (the Test Type read is answered), then forgets what was sent.
+    void load();
+
+    std::unique_ptr<test::VerifyBench> bench_;
+    std::unique_ptr<SenQCore> core_;
+};
+
+void TstVerifySenQ::init() {
+    bench_ = std::make_unique<test::VerifyBench>();
+    QVERIFY(bench_->fixture.isValid());
+    shared::settings::verifyLogFileForSenQ().write(bench_->logPath);
+    core_ = std::make_unique<SenQCore>();
+}
+
+void TstVerifySenQ::cleanup() {
+    core_.reset();
+    QCOMPARE(bench_->prompts().remaining(), 0);
+    bench_.reset();
+}
+
+void TstVerifySenQ::load() {
+    core_->load();
+    QCOMPARE(core_->screen().logFilename, bench_->logPath);
+    bench_->fixture.clearSent();
+}
+
+void TstVerifySenQ::verdictAndRecord_data() {
+    QTest::addColumn<double>("deviation");
+    QTest::addColumn<QStringList>("boxes");  // performed by, tag, comments
+    QTest::addColumn<bool>("pass");
+    QTest::addColumn<QString>("valueBox");
+    QTest::addColumn<QStringList>("logged");  // the record's Verify and last three fields
+    const QStringList empty{"", "", ""};
+    const QStringList blanks{" ", " ", " "};
+    QTest::newRow("4.99 passes") << 4.99 << empty << true << "4.99%"
+                                 << QStringList{"4.99%"} + blanks;
+    QTest::newRow("-4.99 passes") << -4.99 << empty << true << "-4.99%"
+                                  << QStringList{"-4.99%"} + blanks;
+    QTest::newRow("5.00 fails") << 5.0 << empty << false << "5.%" << QStringList{"5.00%"} + blanks;
+    QTest::newRow("-5.00 fails, boxes logged whole")
+        << -5.0 << QStringList{"Ann", "FT-101", " after cleaning"} << false << "-5.%"
+        << QStringList{"-5.00%", "Ann", "FT-101", " after cleaning"};
+}
+
+void TstVerifySenQ::verdictAndRecord() {
+    QFETCH(double, deviation);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, pass);
+    QFETCH(QString, valueBox);
+    QFETCH(QStringList, logged);
+    bench_->model().setSenQBehaviour({20, 3.125, deviation});
+    bench_->model().setParam(232, QStringLiteral("2.504"));
+    load();
+    core_->setPerformedBy(boxes.at(0));
+    core_->setMeterTag(boxes.at(1));
+    core_->setComments(boxes.at(2));
+    QStringList buttons;  // start and stop of the verify, as each change shows them
+    connect(core_.get(), &SenQCore::screenChanged, this, [&] {
+        const QString state = QStringLiteral("%1%2")
+                                  .arg(core_->screen().startVerifyShown)
+                                  .arg(core_->screen().stopVerifyShown);
+        if (buttons.isEmpty() || buttons.last() != state) {
+            buttons << state;
+        }
+    });
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    core_->SEN_Q_Verify();
+
+    QCOMPARE(buttons, (QStringList{"01", "10"}));
+    QCOMPARE(core_->screen().result, pass ? kSenQPassText : kSenQFailText);
+    QCOMPARE(core_->screen().senQValue, valueBox);
+    // Empty boxes are logged, and left, as one blank.
+    QCOMPARE(core_->screen().performedBy, logged.at(1));
+    QCOMPARE(core_->screen().comments, logged.at(3));
+    QCOMPARE(bench_->logLines().value(0).left(8), QStringLiteral("Ser. NB\t"));
+    QCOMPARE(bench_->records(),
+             QStringList{fields(QStringList{"100234", "January 05 2025", "09:07:03",
+                                            "SEN-Q CHECK     ", "-----", "2.50", logged.at(0),
+                                            pass ? "SEN-Q CHK PASS" : "SEN-Q CHK FAIL", "-----"} +
+                                logged.mid(1))});
+    const QStringList sent = bench_->fixture.sent();
+    QCOMPARE(sent.first(), QStringLiteral("S 57 161"));
+    QCOMPARE(sent.mid(sent.size() - 3), (QStringList{"R 239", "R 034", "R 232"}));
+}
+
+void TstVerifySenQ::firstPollAfterTenWaits() {
+    // A meter that does not start (not logged in) is idle at the first poll;
+    // it still comes only after ten waits.
+    constexpr int kDivisor = 5;  // 100 ms a wait
+    link::setProcedureWaitDivisor(kDivisor);
+    bench_->model().setAccessLevel(emu::kLevelNone);
+    load();
+    QElapsedTimer clock;
+    QList<qint64> at;
+    QStringList lines;
+    connect(&bench_->fixture.meter(), &emu::MeterEmulator::lineReceived, this,
+            [&](const QString &line) {
+                if (lines.isEmpty()) {
+                    clock.start();
+                }
+                lines << line;
+                at << clock.elapsed();
+            });
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    core_->SEN_Q_Verify();
+    QCOMPARE(lines.mid(0, 3), (QStringList{"S 57 161", "R 106", "R 239"}));
+    // SendSetCommand's own 200 ms, then ten waits of 100 ms.
+    QVERIFY2(at.at(1) >= 200 + 10 * 500 / kDivisor - 20, qPrintable(QString::number(at.at(1))));
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 106")), 1);
+    QCOMPARE(bench_->records().size(), 1);
+}
+
+void TstVerifySenQ::endsWithoutRecord_data() {
+    QTest::addColumn<bool>("proceed");
+    QTest::addColumn<int>("silentParam");  // -1 none
+    QTest::addColumn<bool>("noResponseBox");
+    QTest::addColumn<QString>("lastSent");  // "" nothing sent
+    QTest::newRow("No in the confirmation") << false << -1 << false << "";
+    QTest::newRow("no reply to the action") << true << 57 << true << "S 57 161";
+    QTest::newRow("no reply to R 239 at all") << true << 239 << true << "R 239";
+    QTest::newRow("no status word: the wait gives up") << true << 106 << true << "R 239";
+}
+
+void TstVerifySenQ::endsWithoutRecord() {
+    QFETCH(bool, proceed);
+    QFETCH(int, silentParam);
+    QFETCH(bool, noResponseBox);
+    QFETCH(QString, lastSent);
+    setSenQGiveUpMs(300);
+    load();
+    if (silentParam >= 0) {
+        bench_->silence(silentParam);
+    }
+    bench_->prompts().expectMessage(proceed ? Answer::Yes : Answer::No, kProceed);
+    if (noResponseBox) {
+        bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
+    }
+    core_->SEN_Q_Verify();
+    QCOMPARE(bench_->fixture.sent().value(bench_->fixture.sent().size() - 1), lastSent);
+    QVERIFY(!QFile::exists(bench_->logPath));
+    QVERIFY(core_->screen().result.isEmpty());
+    QVERIFY(core_->screen().startVerifyShown);
+    QVERIFY(!core_->screen().stopVerifyShown);
+}
+
+void TstVerifySenQ::shortStatusRepliesKeepWaiting() {
+    // "R 106 " carries no value: the wait goes on to a reply that does.
+    bench_->model().setAccessLevel(emu::kLevelNone);  // the meter stays idle
+    load();
+    int polls = 0;
+    connect(&bench_->fixture.meter(), &emu::MeterEmulator::lineReceived, this,
+            [&](const QString &line) {
+                if (line == QLatin1String("R 106") && ++polls <= 2) {
+                    bench_->model().setParam(106, QString());
+                } else {
+                    bench_->model().releaseParam(106);
+                }
+            });
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    core_->SEN_Q_Verify();
+    QCOMPARE(polls, 3);
+    QCOMPARE(bench_->records().size(), 1);
+}
+
+void TstVerifySenQ::testTypeAtLoad_data() {
+    QTest::addColumn<QString>("meterValue");  // "" no reply
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("flow holds, echoed") << "1" << 1 << QStringList{"R 248", "S 248 1"};
+    QTest::newRow("flow to zero, echoed") << "0" << 0 << QStringList{"R 248", "S 248 0"};
+    QTest::newRow("no reply: index 0, nothing sent")
+        << "" << 0 << QStringList{"R 248", "R 248", "R 248", "R 248"};
+    QTest::newRow("2: nothing selected, nothing sent") << "2" << -1 << QStringList{"R 248"};
+}
+
+void TstVerifySenQ::testTypeAtLoad() {
+    QFETCH(QString, meterValue);
+    QFETCH(int, selected);
+    QFETCH(QStringList, sent);
+    if (meterValue.isEmpty()) {
+        bench_->silence(248);
+    } else {
+        bench_->model().setParam(248, meterValue);
+    }
+    core_->load();
+    QCOMPARE(core_->screen().testType, selected);
+    QCOMPARE(bench_->fixture.sent(), sent);
+    // A choice of the user goes to the meter at once.
+    bench_->fixture.clearSent();
+    bench_->fixture.meter().clearFaults();
+    core_->chooseTestType(1);
+    QCOMPARE(bench_->fixture.sent(), QStringList{"S 248 1"});
+    QCOMPARE(bench_->model().param(248), QStringLiteral("1"));
+}
+
+void TstVerifySenQ::setButtonForTheFactoryCode_data() {
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("factory code") << test::MeterFixture::kFactoryCode << true;
+    QTest::newRow("field service code") << test::MeterFixture::kFieldServiceCode << false;
+    QTest::newRow("user password") << test::MeterFixture::kUserPassword << false;
+    QTest::newRow("none") << "-" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TstVerifySenQ::setButtonForTheFactoryCode() {
+    QFETCH(QString, entered);
+    QFETCH(bool, shown);
+    shared::access().EnteredPassword = entered;
+    core_->load();
+    QCOMPARE(core_->screen().startSetShown, shown);
+    QVERIFY(!core_->screen().stopSetShown);
+    QVERIFY(core_->screen().startVerifyShown);
+    QVERIFY(!core_->screen().stopVerifyShown);
+}
+
+void TstVerifySenQ::senQSet() {
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    bench_->model().setAccessLevel(emu::kLevelFactory);
+    load();
+    QStringList values;
+    QStringList buttons;
+    connect(core_.get(), &SenQCore::screenChanged, this, [&] {
+        const SenQCore::Screen &s = core_->screen();
+        if (!s.senQValue.isEmpty() && (values.isEmpty() || values.last() != s.senQValue)) {
+            values << s.senQValue;
+        }
+        const QString state = QStringLiteral("%1%2").arg(s.startSetShown).arg(s.stopSetShown);
+        if (buttons.isEmpty() || buttons.last() != state) {
+            buttons << state;
+        }
+    });
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    core_->SEN_Q_Set();
+    QCOMPARE(buttons, (QStringList{"01", "10"}));
+    QCOMPARE(values.first(), QStringLiteral("SEN-Q  Set: 0."));
+    QCOMPARE(values.last(), QStringLiteral("SEN-Q Set: 3.13"));
+    QCOMPARE(bench_->fixture.sent().first(), QStringLiteral("S 57 160"));
+    QVERIFY(bench_->sentCount(QStringLiteral("R 232")) >= 1);
+    QVERIFY(!QFile::exists(bench_->logPath));  // the set writes no record
+
+    // Without an answer to the action: the box, and the buttons as before.
+    bench_->silence(57);
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
+    core_->SEN_Q_Set();
+    QCOMPARE(buttons.last(), QStringLiteral("10"));
+}
+
+QTEST_MAIN(TstVerifySenQ)
+#include "tst_verify_senq.moc"

@@ -1,0 +1,323 @@
+// The verification windows offscreen against the meter emulator: the routes
+// that open them, their controls, a close during a procedure, the browse,
+// a record that cannot be written, the log viewer and the certificate hooks.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "mainwindow/Routing.h"
+#include "meter-emulator/MeterEmulator.h"
+#include "platform/EventLoop.h"
+#include "shared/Captions.h"
+#include "support/MeterFixture.h"
+#include "ui/PushCheckButton.h"
+#include "ui/WindowRegistry.h"
+#include "verify/SenQWindow.h"
+#include "verify/VerifyBench.h"
+#include "verify/VerifyCommon.h"
+#include "verify/VerifyLogWindow.h"
+#include "verify/ZeroCheckWindow.h"
+
+using namespace kestiva;
+using namespace kestiva::verify;
+using test::Answer;
+namespace WindowNames = ui::WindowNames;
+
+namespace {
+
+const QString kCheckPrompt = QStringLiteral("Sensor signal CSV is Stable");
+const QString kProceed = QStringLiteral("stop the measurement for about 4 minutes");
+const QString kNoFolder = QStringLiteral("Directory Does Dot Exist, Create a new one?");
+
+Form_Zero_check *zeroWindow() {
+    return qobject_cast<Form_Zero_check *>(ui::windows().loaded(WindowNames::ZeroCheck));
+}
+
+Form_SENQ *senQWindow() {
+    return qobject_cast<Form_SENQ *>(ui::windows().loaded(WindowNames::SenQ));
+}
+
+}  // namespace
+
+class TstVerifyWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void routesOpenTheWindows();
+    void senQWindowControls();
+    void closeDuringARun_data();
+    void closeDuringARun();
+    void browse_data();
+    void browse();
+    void recordThatCannotBeWritten();
+    void logViewer();
+    void certificateHooks();
+
+private:
+    std::unique_ptr<test::VerifyBench> bench_;
+};
+
+void TstVerifyWindows::init() {
+    bench_ = std::make_unique<test::VerifyBench>();
+    QVERIFY(bench_->fixture.isValid());
+    shared::settings::verifyLogFileForSenQ().write(bench_->logPath);
+    // As the program plugs them in.
+    ui::windows().registerWindow(WindowNames::SenQ, [] { return Form_SENQ::create(); });
+    ui::windows().registerWindow(WindowNames::ZeroCheck, [] { return Form_Zero_check::create(); });
+}
+
+void TstVerifyWindows::cleanup() {
+    for (const QString &name : {WindowNames::SenQ, WindowNames::ZeroCheck}) {
+        ui::windows().unregisterWindow(name);
+    }
+    if (Form_SENQ_Log *viewer = verifyLogViewer()) {
+        viewer->close();
+    }
+    setSenQCertificateHook({});
+    setZeroCheckCertificateHook({});
+    platform::pumpPending();
+    QCOMPARE(bench_->prompts().remaining(), 0);
+    bench_.reset();
+}
+
+void TstVerifyWindows::routesOpenTheWindows() {
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    bench_->model().setParam(248, QStringLiteral("1"));
+    mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
+    Form_SENQ *senQ = senQWindow();
+    QVERIFY(senQ != nullptr && senQ->isVisible());
+    QCOMPARE(senQ->windowTitle(), shared::VersionCaption() + QStringLiteral(" SEN-Q"));
+    QCOMPARE(senQ->Combo_flo_cfg->currentIndex(), 1);
+    QCOMPARE(bench_->fixture.sent(), (QStringList{"R 248", "S 248 1"}));
+    QVERIFY(!senQ->Check_Start_SENQ_Set->isHidden());
+    QVERIFY(senQ->Check_Stop_SENQ_Set->isHidden() && !senQ->Check_Stop_SENQ_Set->isEnabled());
+    QVERIFY(senQ->Check_Stop_SENQ->isHidden());
+    QCOMPARE(senQ->Text_log_filename->text(), bench_->logPath);
+
+    mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+    QPointer<Form_Zero_check> zero = zeroWindow();
+    QVERIFY(zero != nullptr && zero->isVisible());
+    QCOMPARE(zero->windowTitle(),
+             shared::VersionCaption() + QStringLiteral(" Zero NUL-Trace\u00ae"));
+    QVERIFY(zero->Option_In_Situ->isChecked());
+    QVERIFY(!zero->Option_Set_Field_Baseline->isHidden());  // the factory code
+    QVERIFY(!zero->Check_Start_Zero_Cal->isHidden() && zero->Check_Stop_Zero_Cal->isHidden());
+    QVERIFY(zero->Check_in_bottle->isHidden());
+    QCOMPARE(zero->Text_comments->text(), QStringLiteral(" "));
+    QVERIFY(zero->Text_log_filename->isReadOnly());
+    QCOMPARE(shared::flags().VerifyLogFilename, bench_->logPath);
+
+    // Routed again while open: the same window, to the front.
+    mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+    QCOMPARE(zeroWindow(), zero.data());
+    // Closed while idle it unloads; the next route loads a fresh one.
+    zero->Option_Out_of_Pipe->click();
+    QCOMPARE(zero->core().screen().mode, ZeroMode::OutOfPipe);
+    zero->close();
+    QCOMPARE(zeroWindow(), nullptr);
+    platform::pumpPending();
+    QVERIFY(zero.isNull());
+    mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+    QVERIFY(zeroWindow() != nullptr);
+    QVERIFY(zeroWindow()->Option_In_Situ->isChecked());
+}
+
+void TstVerifyWindows::senQWindowControls() {
+    mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
+    Form_SENQ *w = senQWindow();
+    QVERIFY(w != nullptr);
+    QVERIFY(w->Check_Start_SENQ_Set->isHidden());  // no factory code
+    bench_->fixture.clearSent();
+    QTest::keyClicks(w->Text_performed_by, QStringLiteral("Ann"));
+    QTest::keyClicks(w->Text_log_filename, QStringLiteral("elsewhere"));  // read-only
+    // The Test Type chosen by the user goes to the meter.
+    w->Combo_flo_cfg->setFocus();
+    QTest::keyClick(w->Combo_flo_cfg, Qt::Key_Down);
+    QCOMPARE(bench_->fixture.sent(), QStringList{"S 248 1"});
+
+    bool stopShown = false;
+    bench_->duringWaitAfter(QStringLiteral("R 106"), [&] {
+        stopShown = !w->Check_Stop_SENQ->isHidden() && w->Check_Start_SENQ->isHidden();
+        w->Check_Stop_SENQ->press();  // it has no action
+    });
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    w->Check_Start_SENQ->press();
+    QVERIFY(stopShown);
+    QVERIFY(!w->Check_Start_SENQ->isHidden() && w->Check_Stop_SENQ->isHidden());
+    QCOMPARE(w->Text_Result->text(), kSenQPassText);
+    QCOMPARE(w->Text_SEN_Q_Value->text(), QStringLiteral("1.25%"));
+    QCOMPARE(w->Text_meter_tag->text(), QStringLiteral(" "));
+    QCOMPARE(bench_->sentCount(QStringLiteral("S 57 161")), 1);
+    const QStringList records = bench_->records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().section(u'\t', 9, 9), QStringLiteral("Ann"));
+}
+
+void TstVerifyWindows::closeDuringARun_data() {
+    QTest::addColumn<bool>("routedAgain");
+    QTest::newRow("closed: gone after the run") << false;
+    QTest::newRow("routed again meanwhile: stays") << true;
+}
+
+void TstVerifyWindows::closeDuringARun() {
+    QFETCH(bool, routedAgain);
+    mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+    QPointer<Form_Zero_check> w = zeroWindow();
+    QVERIFY(w != nullptr);
+    bool hiddenDuring = false;
+    bench_->duringWaitAfter(QStringLiteral("R 268"), [&] {
+        w->close();
+        hiddenDuring = !w->isVisible() && zeroWindow() == w;
+        if (routedAgain) {
+            mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+        }
+    });
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    w->Check_Start_Zero_Cal->press();
+    QVERIFY(hiddenDuring);
+    QCOMPARE(bench_->records().size(), 1);  // the run went on to its record
+    // Back in the main loop, what was left to delete goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (routedAgain) {
+        QVERIFY(!w.isNull() && w->isVisible());
+        QCOMPARE(zeroWindow(), w.data());
+    } else {
+        QVERIFY(w.isNull());
+        QCOMPARE(zeroWindow(), nullptr);
+    }
+}
+
+void TstVerifyWindows::browse_data() {
+    QTest::addColumn<QString>("chosen");     // under the test folder; "" Exit
+    QTest::addColumn<int>("folderAnswer");   // -1 not asked, else the Answer
+    QTest::addColumn<QString>("errorText");  // a further box, or ""
+    QTest::addColumn<bool>("pathTaken");
+    QTest::addColumn<bool>("folderMade");
+    QTest::newRow("existing folder") << "other log.txt" << -1 << "" << true << true;
+    QTest::newRow("missing folder, made")
+        << "new/deeper/log.txt" << int(Answer::Yes) << "" << true << true;
+    QTest::newRow("missing folder, No") << "new/log.txt" << int(Answer::No) << "" << true << false;
+    QTest::newRow("folder cannot be made")
+        << "a file/sub/log.txt" << int(Answer::Yes) << "Error in Creating Folder, Err =0003" << true
+        << false;
+    QTest::newRow("Exit") << "" << -1 << "Invalid or Write Protected Path Selected, Try Again"
+                          << false << true;
+}
+
+void TstVerifyWindows::browse() {
+    QFETCH(QString, chosen);
+    QFETCH(int, folderAnswer);
+    QFETCH(QString, errorText);
+    QFETCH(bool, pathTaken);
+    QFETCH(bool, folderMade);
+    const QString root = bench_->fixture.settings().folder();
+    QFile file(root + QStringLiteral("/a file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+    Form_Zero_check *w = zeroWindow();
+    QVERIFY(w != nullptr);
+    bench_->fixture.clearSent();
+    const QString path = root + u'/' + chosen;
+    if (chosen.isEmpty()) {
+        bench_->prompts().expectFileExit();
+    } else {
+        bench_->prompts().expectFile(path);
+    }
+    if (folderAnswer >= 0) {
+        bench_->prompts().expectMessage(Answer(folderAnswer), kNoFolder);
+    }
+    if (!errorText.isEmpty()) {
+        bench_->prompts().expectMessage(Answer::Ok, errorText);
+    }
+    w->Check_Browse->press();
+    QCOMPARE(bench_->prompts().requests.first().text, bench_->logPath);  // the default
+    const QString expected = pathTaken ? path : bench_->logPath;
+    QCOMPARE(shared::flags().VerifyLogFilename, expected);
+    QCOMPARE(w->Text_log_filename->text(), expected);
+    QCOMPARE(QFileInfo(expected).absoluteDir().exists(), folderMade);
+    if (!folderMade) {
+        // The next check offers the folder again and stops when it is not made.
+        bench_->prompts().expectMessage(Answer::No, kNoFolder);
+        w->Check_Start_Zero_Cal->press();
+        QCOMPARE(bench_->fixture.sent(), QStringList());
+    }
+}
+
+void TstVerifyWindows::recordThatCannotBeWritten() {
+    QVERIFY(QDir().mkpath(bench_->logPath));  // a folder where the log should be
+    bench_->model().setParam(268, QStringLiteral("0"));
+    mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+    Form_Zero_check *w = zeroWindow();
+    QVERIFY(w != nullptr);
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    bench_->prompts().expectMessage(Answer::Ok, notWrittenText(bench_->logPath));
+    w->Check_Start_Zero_Cal->press();
+    QCOMPARE(w->Text_Result->text(), QStringLiteral("ZERO CHECK Pass"));
+    QVERIFY(QFileInfo(bench_->logPath).isDir());
+}
+
+void TstVerifyWindows::logViewer() {
+    mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+    Form_Zero_check *w = zeroWindow();
+    QVERIFY(w != nullptr);
+    w->Check_log->press();
+    QPointer<Form_SENQ_Log> viewer = verifyLogViewer();
+    QVERIFY(viewer != nullptr && viewer->isVisible());
+    QCOMPARE(viewer->windowTitle(), shared::VersionCaption() + QStringLiteral(" Zero Check Log"));
+    QCOMPARE(viewer->Text_log->toPlainText(), QStringLiteral("No SEN-Q/Zero Check Log File Found"));
+    QVERIFY(QFontInfo(viewer->Text_log->font()).fixedPitch());
+    QCOMPARE(viewer->Text_log->font().pointSize(), 9);
+
+    bench_->model().setParam(268, QStringLiteral("0"));
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    w->Check_Start_Zero_Cal->press();
+    // Shown again while open: the same window, the log not read again.
+    w->Check_log->press();
+    QCOMPARE(verifyLogViewer(), viewer.data());
+    QCOMPARE(viewer->Text_log->toPlainText(), QStringLiteral("No SEN-Q/Zero Check Log File Found"));
+    // Closed, it goes; the next one reads the log afresh.
+    viewer->close();
+    platform::pumpPending();
+    QVERIFY(viewer.isNull());
+    mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
+    senQWindow()->Check_sen_q_log->press();
+    QVERIFY(verifyLogViewer() != nullptr);
+    const QStringList rows = verifyLogViewer()->Text_log->toPlainText().split(u'\n');
+    QCOMPARE(rows.size(), 5);  // header, two empty lines, the record, the end of the last line
+    QVERIFY(rows.at(0).startsWith(QStringLiteral("Ser.Nb   Date")));
+    QVERIFY(rows.at(3).startsWith(QStringLiteral("100234   January 05 2025  09:07:03  ")));
+}
+
+void TstVerifyWindows::certificateHooks() {
+    mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+    mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
+    Form_Zero_check *zero = zeroWindow();
+    Form_SENQ *senQ = senQWindow();
+    QVERIFY(zero != nullptr && senQ != nullptr);
+    bench_->prompts().expectMessage(Answer::Ok, kZeroCertificateMissing);
+    zero->Check_certificate->press();
+    bench_->prompts().expectMessage(Answer::Ok, kSenQCertificateMissing);
+    senQ->Check_view_sen_q_cert->press();
+    QStringList made;
+    setZeroCheckCertificateHook([&] { made << QStringLiteral("zero"); });
+    setSenQCertificateHook([&] { made << QStringLiteral("SEN-Q"); });
+    zero->Check_certificate->press();
+    senQ->Check_view_sen_q_cert->press();
+    QCOMPARE(made, (QStringList{"zero", "SEN-Q"}));
+}
+
+QTEST_MAIN(TstVerifyWindows)
+#include "tst_verify_windows.moc"

@@ -1,0 +1,386 @@
+// The zero verification against the meter emulator, through the real link:
+// the checks in situ and out of pipe with their records, the verdict, the
+// ends without a record, the abort and a check started after it, the access
+// gate, the field baseline set and its interruption, and the Comments rule.
+
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "meter-emulator/MeterEmulator.h"
+#include "support/MeterFixture.h"
+#include "verify/VerifyBench.h"
+#include "verify/VerifyCommon.h"
+#include "verify/ZeroCheckCore.h"
+
+using namespace kestiva;
+using namespace kestiva::verify;
+using test::Answer;
+using test::fields;
+
+namespace {
+
+const QString kCheckPrompt = QStringLiteral("Sensor signal CSV is Stable");
+const QString kSetPrompt = QStringLiteral("there is zero flow and CSV is Stable");
+
+// The record's fields from the date to the end, for a record whose people
+// boxes were left as loaded.
+QStringList recordTail(const QString &type, const QString &value, const QString &ref,
+                       const QString &verify, const QString &verdict) {
+    return {"January 05 2025", "09:07:03", type, value, ref, verify,
+            verdict,           " 70.2 F",  " ",  " ",   ""};
+}
+
+}  // namespace
+
+class TstVerifyZero : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void zeroChecks_data();
+    void zeroChecks();
+    void noStatusReplyNoRecord();
+    void endBeforeTheFourthPass_data();
+    void endBeforeTheFourthPass();
+    void cancelLeavesNoRecord();
+    void abortAndACheckStartedMeanwhile_data();
+    void abortAndACheckStartedMeanwhile();
+    void accessGate_data();
+    void accessGate();
+    void gateFollowsTheChecks();
+    void baselineSet();
+    void baselineWithoutReply();
+    void baselineInterruptedOutOfPipe();
+    void commentsRule_data();
+    void commentsRule();
+    void programEndEndsTheRun();
+
+private:
+    std::unique_ptr<test::VerifyBench> bench_;
+    std::unique_ptr<ZeroCheckCore> core_;
+};
+
+void TstVerifyZero::init() {
+    bench_ = std::make_unique<test::VerifyBench>();
+    QVERIFY(bench_->fixture.isValid());
+    emu::MeterModel &m = bench_->model();
+    m.setParam(261, QStringLiteral("0.1215"));  // 1.25 % off the field baseline
+    m.setParam(265, QStringLiteral("0.12"));
+    m.setParam(274, QStringLiteral("0.11"));  // 10.45 % off the factory baseline
+    m.setParam(270, QStringLiteral("10"));
+    core_ = std::make_unique<ZeroCheckCore>();
+    core_->load();
+    QCOMPARE(core_->screen().logFilename, bench_->logPath);
+    bench_->fixture.clearSent();
+}
+
+void TstVerifyZero::cleanup() {
+    core_.reset();
+    QCOMPARE(bench_->prompts().remaining(), 0);
+    bench_.reset();
+}
+
+void TstVerifyZero::zeroChecks_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("verdict");  // emu::MeterModel::ZeroVerdict
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("deviationRead");
+    QTest::addColumn<QString>("valueBox");
+    QTest::addColumn<QString>("timeBox");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("tail");
+    const int byLimit = int(emu::MeterModel::ZeroVerdict::FromLimit);
+    QTest::newRow("in situ passes")
+        << ZeroMode::InSitu << byLimit << "S 57 173"
+        << "R 266"
+        << "In Situ: 1.25%"
+        << "In Situ: 000"
+        << "ZERO CHECK Pass"
+        << recordTail("ZERO IN-PIPE CHK", "0.12150", "0.12000", "1.25%", "ZRO CHK PASS ");
+    QTest::newRow("out of pipe beyond the limit fails")
+        << ZeroMode::OutOfPipe << byLimit << "S 57 176"
+        << "R 276"
+        << "Out of Pipe: 10.45%"
+        << "Out of Pipe: 000"
+        << "ZERO CHECK Fail"
+        << recordTail("ZERO OUT-PIPE CHK", "0.12150", "0.11000", "10.45%", "ZRO CHK FAIL ");
+    QTest::newRow("the meter's fail bit")
+        << ZeroMode::InSitu << int(emu::MeterModel::ZeroVerdict::Fail) << "S 57 173"
+        << "R 266"
+        << "In Situ: 1.25%"
+        << "In Situ: 000"
+        << "ZERO CHECK Fail"
+        << recordTail("ZERO IN-PIPE CHK", "0.12150", "0.12000", "1.25%", "ZRO CHK FAIL ");
+}
+
+void TstVerifyZero::zeroChecks() {
+    QFETCH(int, mode);
+    QFETCH(int, verdict);
+    QFETCH(QString, action);
+    QFETCH(QString, deviationRead);
+    QFETCH(QString, valueBox);
+    QFETCH(QString, timeBox);
+    QFETCH(QString, result);
+    QFETCH(QStringList, tail);
+    bench_->model().setZeroVerdict(emu::MeterModel::ZeroVerdict(verdict));
+    core_->selectMode(mode);
+    bool stopShownDuring = false;
+    connect(core_.get(), &ZeroCheckCore::screenChanged, this, [&] {
+        stopShownDuring |=
+            core_->screen().stopShown && !core_->screen().startShown && !core_->ZeroCheckIdle();
+    });
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    core_->startOrStop();
+
+    QVERIFY(stopShownDuring);
+    QVERIFY(core_->ZeroCheckIdle());
+    QVERIFY(core_->screen().startShown && !core_->screen().stopShown);
+    QCOMPARE(core_->screen().inBottle, mode == ZeroMode::OutOfPipe);
+    QCOMPARE(core_->screen().value, valueBox);
+    QCOMPARE(core_->screen().timeRemaining, timeBox);
+    QCOMPARE(core_->screen().result, result);
+    QCOMPARE(bench_->logLines().value(0).left(7), QStringLiteral("Ser.Nb\t"));
+    QCOMPARE(bench_->records(), QStringList{fields(QStringList{"100234"} + tail)});
+    const QStringList sent = bench_->fixture.sent();
+    QCOMPARE(sent.first(), action);
+    QVERIFY(sent.contains(deviationRead));
+    QVERIFY(bench_->sentCount(QStringLiteral("R 268")) >= 4);
+    const QString ref = mode == ZeroMode::OutOfPipe ? QStringLiteral("R 274") : "R 265";
+    QCOMPARE(sent.mid(sent.size() - 6),
+             (QStringList{"R 247", "R 034", "R 261", ref, "R 012", "R 038"}));
+}
+
+void TstVerifyZero::noStatusReplyNoRecord() {
+    bench_->silence(247);
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
+    core_->startOrStop();
+    QVERIFY(core_->screen().result.isEmpty());
+    QVERIFY(!QFile::exists(bench_->logPath));
+    QVERIFY(core_->ZeroCheckIdle() && core_->screen().startShown);
+}
+
+void TstVerifyZero::endBeforeTheFourthPass_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("in situ") << ZeroMode::InSitu;
+    QTest::newRow("out of pipe: still the field baseline") << ZeroMode::OutOfPipe;
+}
+
+void TstVerifyZero::endBeforeTheFourthPass() {
+    QFETCH(int, mode);
+    bench_->model().setParam(268, QStringLiteral("0"));  // nothing left at the first poll
+    core_->selectMode(mode);
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    core_->startOrStop();
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 268")), 1);
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 106")), 0);
+    const QString verdict = QStringLiteral("ZRO CHK PASS ");
+    QCOMPARE(bench_->records(),
+             QStringList{fields(QStringList{"100234"} +
+                                recordTail("", "0.12150", "0.12000", "0.00%", verdict))});
+}
+
+void TstVerifyZero::cancelLeavesNoRecord() {
+    bench_->prompts().expectMessage(Answer::Cancel, kCheckPrompt);
+    core_->startOrStop();
+    QCOMPARE(bench_->fixture.sent(), QStringList());
+    QVERIFY(!QFile::exists(bench_->logPath));
+    QVERIFY(core_->ZeroCheckIdle() && core_->screen().startShown && !core_->screen().stopShown);
+}
+
+void TstVerifyZero::abortAndACheckStartedMeanwhile_data() {
+    QTest::addColumn<bool>("abortStops");
+    QTest::newRow("the meter ends at the abort") << true;
+    QTest::newRow("the meter counts on after the abort") << false;
+}
+
+void TstVerifyZero::abortAndACheckStartedMeanwhile() {
+    QFETCH(bool, abortStops);
+    bench_->model().setAbortStopsZero(abortStops);
+    bool idleAfterAbort = false;
+    // On the first deviation poll of the in-situ check: Stop with Out of
+    // Pipe selected, then a new out-of-pipe check, all inside its wait.
+    bench_->duringWaitAfter(QStringLiteral("R 266"), [&] {
+        core_->selectMode(ZeroMode::OutOfPipe);
+        core_->startOrStop();  // the abort
+        idleAfterAbort = core_->ZeroCheckIdle() && core_->screen().startShown;
+        core_->startOrStop();  // a new check, run to its end
+    });
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    core_->startOrStop();
+
+    QVERIFY(idleAfterAbort);
+    QCOMPARE(bench_->sentCount(QStringLiteral("S 57 174")), 1);
+    QCOMPARE(bench_->sentCount(QStringLiteral("S 57 176")), 1);
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 247")), 1);  // the aborted one reads no verdict
+    const QStringList records = bench_->records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().section(u'\t', 3, 3), QStringLiteral("ZERO OUT-PIPE CHK"));
+    QVERIFY(core_->ZeroCheckIdle() && core_->screen().startShown);
+}
+
+void TstVerifyZero::accessGate_data() {
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("inBottle");
+    QTest::addColumn<bool>("shown");
+    const QString field = test::MeterFixture::kFieldServiceCode;
+    const QString factory = test::MeterFixture::kFactoryCode;
+    QTest::newRow("field code") << field << false << true;
+    QTest::newRow("field code, in bottle") << field << true << false;
+    QTest::newRow("factory code") << factory << false << true;
+    QTest::newRow("factory code, in bottle") << factory << true << true;
+    QTest::newRow("user password") << test::MeterFixture::kUserPassword << false << false;
+    QTest::newRow("user password, in bottle") << test::MeterFixture::kUserPassword << true << false;
+    QTest::newRow("none") << "-" << false << false;
+    QTest::newRow("none, in bottle") << "" << true << false;
+}
+
+void TstVerifyZero::accessGate() {
+    QFETCH(QString, entered);
+    QFETCH(bool, inBottle);
+    QFETCH(bool, shown);
+    shared::access().EnteredPassword = entered;
+    core_->load();
+    core_->setInBottle(inBottle);
+    QCOMPARE(core_->screen().baselineOptionShown, shown);
+    core_->setInBottle(!inBottle);
+    core_->setInBottle(inBottle);
+    QCOMPARE(core_->screen().baselineOptionShown, shown);
+}
+
+void TstVerifyZero::gateFollowsTheChecks() {
+    shared::access().EnteredPassword = test::MeterFixture::kFieldServiceCode;
+    core_->load();
+    QVERIFY(core_->screen().baselineOptionShown);
+    bench_->model().setParam(268, QStringLiteral("0"));
+    core_->selectMode(ZeroMode::OutOfPipe);
+    bool hiddenDuring = false;
+    connect(core_.get(), &ZeroCheckCore::screenChanged, this, [&] {
+        hiddenDuring |= !core_->ZeroCheckIdle() && !core_->screen().baselineOptionShown;
+    });
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    core_->startOrStop();
+    QVERIFY(hiddenDuring);
+    QVERIFY(!core_->screen().baselineOptionShown);
+    core_->selectMode(ZeroMode::InSitu);
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    core_->startOrStop();
+    QVERIFY(core_->screen().baselineOptionShown);
+}
+
+void TstVerifyZero::baselineSet() {
+    shared::access().EnteredPassword = test::MeterFixture::kFieldServiceCode;
+    bench_->model().setAccessLevel(emu::kLevelFieldService);
+    core_->load();
+    core_->selectMode(ZeroMode::SetBaseline);
+    QStringList values;
+    connect(core_.get(), &ZeroCheckCore::screenChanged, this, [&] {
+        const QString &v = core_->screen().value;
+        if (!v.isEmpty() && (values.isEmpty() || values.last() != v)) {
+            values << v;
+        }
+    });
+    // A new file, then an append: the dashes of the two cases.
+    for (int run = 0; run < 2; ++run) {
+        bench_->prompts().expectMessage(Answer::Ok, kSetPrompt);
+        core_->startOrStop();
+    }
+    QCOMPARE(values.first(), QStringLiteral("Zero Check Set: 0.V    "));
+    QVERIFY(values.contains(QStringLiteral("Zero Check Set: 0.1215V    ")));
+    QCOMPARE(core_->screen().result, QStringLiteral("ZERO SET COMPLETED: 0.1215"));
+    QVERIFY(core_->screen().startShown && core_->ZeroCheckIdle());
+    QCOMPARE(bench_->model().param(265), QStringLiteral("0.1215"));  // the new field baseline
+    const QStringList set{"100234",           "January 05 2025", "09:07:03",
+                          "ZERO IN-PIPE SET", "0.12150",         "0.12150"};
+    const QStringList people{" 70.2 F", " ", " ", ""};
+    QCOMPARE(bench_->records(),
+             (QStringList{fields(set + QStringList{"-----", "------"} + people),
+                          fields(set + QStringList{"----", "---------"} + people)}));
+    QCOMPARE(bench_->sentCount(QStringLiteral("S 57 172")), 2);
+}
+
+void TstVerifyZero::baselineWithoutReply() {
+    bench_->silence(57);
+    core_->selectMode(ZeroMode::SetBaseline);
+    bench_->prompts().expectMessage(Answer::Ok, kSetPrompt);
+    bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
+    core_->startOrStop();
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 268")), 0);
+    QVERIFY(!QFile::exists(bench_->logPath));
+    QVERIFY(core_->ZeroCheckIdle());
+}
+
+void TstVerifyZero::baselineInterruptedOutOfPipe() {
+    bench_->model().setAccessLevel(emu::kLevelFieldService);
+    bench_->model().setParam(263, QStringLiteral("1000"));  // only the abort ends it
+    core_->selectMode(ZeroMode::SetBaseline);
+    bench_->duringWaitAfter(QStringLiteral("R 261"), [this] {
+        core_->selectMode(ZeroMode::OutOfPipe);
+        core_->startOrStop();
+    });
+    bench_->prompts().expectMessage(Answer::Ok, kSetPrompt);
+    core_->startOrStop();
+    QCOMPARE(bench_->sentCount(QStringLiteral("S 57 174")), 1);
+    QCOMPARE(bench_->sentCount(QStringLiteral("S 57 176")), 0);
+    const QStringList records = bench_->records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().section(u'\t', 3, 5),
+             QStringLiteral("ZERO OUT-PIPE SET\t0.12150\t0.11000"));
+    QCOMPARE(bench_->model().param(265), QStringLiteral("0.12"));  // the meter set nothing
+}
+
+void TstVerifyZero::commentsRule_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("as loaded: one blank") << " "
+                                          << " "
+                                          << "";
+    QTest::newRow("emptied") << ""
+                             << " "
+                             << "";
+    QTest::newRow("typed after the blank") << " after cleaning"
+                                           << " after cleaning"
+                                           << "after cleaning";
+    QTest::newRow("typed over the blank") << "after cleaning"
+                                          << "after cleaning"
+                                          << "after cleaning";
+    QTest::newRow("two blanks") << "  indented"
+                                << "  indented"
+                                << " indented";
+}
+
+void TstVerifyZero::commentsRule() {
+    QFETCH(QString, box);
+    QFETCH(QString, boxAfter);
+    QFETCH(QString, field);
+    bench_->model().setParam(268, QStringLiteral("0"));
+    core_->setComments(box);
+    core_->setPerformedBy(QString());
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    core_->startOrStop();
+    QCOMPARE(core_->screen().comments, boxAfter);
+    QCOMPARE(core_->screen().performedBy, QStringLiteral(" "));
+    const QString record = bench_->records().value(0);
+    QCOMPARE(record.section(u'\t', 11), field);
+    QCOMPARE(record.section(u'\t', 9, 9), QStringLiteral(" "));
+}
+
+void TstVerifyZero::programEndEndsTheRun() {
+    // The exit closes the link: the check's poll would never see its end.
+    bench_->model().setParam(263, QStringLiteral("100000"));
+    bench_->duringWaitAfter(QStringLiteral("R 268"), [] { link::BeginExit(); });
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    core_->startOrStop();
+    QVERIFY(core_->ZeroCheckIdle());
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 247")), 0);
+    QVERIFY(!QFile::exists(bench_->logPath));
+}
+
+QTEST_MAIN(TstVerifyZero)
+#include "tst_verify_zero.moc"
