@@ -108,43 +108,102 @@ void resetLinkState() {
     s.ProcedureWaitDivisor = 1;
 }
 
-bool ReceiveText(LinkState &state, const QString &chars) {
+namespace {
+
+// The reception state of one reply: the link's own (LinkState) or an
+// exchange's private copy.
+struct ReceptionRefs {
+    QString &buffer;
+    QString &reply;
+    bool &complete;
+    int &dropped;
+    unsigned &droppedXor;
+};
+
+// The receive handler's rule on one reception state; returns true when the
+// reply became complete. *trailing counts what followed a complete reply.
+bool receiveInto(ReceptionRefs r, const QString &chars, bool checksumDisabled, qint64 *trailing) {
     const qsizetype n = chars.size();
     qsizetype i = 0;
-    qsizetype cr = state.RxBuffer.indexOf(kCR);
+    qsizetype cr = r.buffer.indexOf(kCR);
     if (cr < 0) {
         // The line itself: at most kMaxLineLength characters are kept.
         const qsizetype end = chars.indexOf(kCR);
         const qsizetype lineChars = end < 0 ? n : end;
-        const qsizetype room = std::max<qsizetype>(0, kMaxLineLength - state.RxBuffer.size());
+        const qsizetype room = std::max<qsizetype>(0, kMaxLineLength - r.buffer.size());
         const qsizetype keep = std::min(room, lineChars);
-        state.RxBuffer += QStringView(chars).left(keep);
+        r.buffer += QStringView(chars).left(keep);
         for (qsizetype k = keep; k < lineChars; ++k) {
-            ++state.RxDropped;
-            state.RxDroppedXor ^= CharChecksumCode(chars[k]);
+            ++r.dropped;
+            r.droppedXor ^= CharChecksumCode(chars[k]);
         }
         if (end < 0) {
             return false;
         }
-        cr = state.RxBuffer.size();
-        state.RxBuffer += kCR;
+        cr = r.buffer.size();
+        r.buffer += kCR;
         i = end + 1;
     }
-    const qsizetype need = state.ChecksumDisabled ? 0 : 2;
-    const qsizetype have = state.RxBuffer.size() - cr - 1;
+    const qsizetype need = checksumDisabled ? 0 : 2;
+    const qsizetype have = r.buffer.size() - cr - 1;
     const qsizetype take = std::min(std::max<qsizetype>(0, need - have), n - i);
-    state.RxBuffer += QStringView(chars).mid(i, take);
+    r.buffer += QStringView(chars).mid(i, take);
     i += take;
-    if (!ReplyComplete(state.RxBuffer, !state.ChecksumDisabled)) {
+    if (!ReplyComplete(r.buffer, !checksumDisabled)) {
         return false;
     }
     // Whatever follows the complete reply is dropped.
-    state.DroppedCharCount += state.RxDropped + (n - i);
-    state.RxReply = state.RxBuffer;
-    state.RxBuffer.clear();
-    state.RxComplete = true;
+    *trailing = n - i;
+    r.reply = r.buffer;
+    r.buffer.clear();
+    r.complete = true;
     return true;
 }
+
+}  // namespace
+
+bool ReceiveText(LinkState &state, const QString &chars) {
+    qint64 trailing = 0;
+    const bool complete = receiveInto(
+        {state.RxBuffer, state.RxReply, state.RxComplete, state.RxDropped, state.RxDroppedXor},
+        chars, state.ChecksumDisabled, &trailing);
+    if (complete) {
+        state.DroppedCharCount += state.RxDropped + trailing;
+    }
+    return complete;
+}
+
+// ---- Exchanges ----
+
+struct Exchange {
+    bool waiting = false;  // its WaitForReply has begun
+    bool refused = false;  // not sent: the exit had begun
+    // A request sent inside this exchange's reply wait took the wire over
+    // after this one had finished: its outcome below is final.
+    bool sealed = false;
+    // The exchange's own copy of what came back, kept by the receive handler
+    // beside the link's state: a nested caller that clears the link's
+    // reception state (as the readers do before they send) cannot lose it.
+    QString buffer;
+    QString raw;
+    bool complete = false;
+    int dropped = 0;
+    unsigned droppedXor = 0;
+};
+
+// The exchange on the wire now: the innermost one whose reply wait runs and
+// that no later request took over; null when none.
+namespace {
+
+Exchange *wireExchange(LinkState &s) {
+    if (s.exchanges.empty()) {
+        return nullptr;
+    }
+    Exchange *top = s.exchanges.back().get();
+    return top->waiting && !top->sealed && !top->refused ? top : nullptr;
+}
+
+}  // namespace
 
 // ---- Event handlers ----
 
@@ -153,12 +212,21 @@ void MSComm1_OnComm() {
     if (s.MSComm1->bytesWaiting() == 0) {
         return;
     }
-    if (s.RxComplete) {
+    Exchange *wire = wireExchange(s);
+    if (wire != nullptr ? wire->complete : s.RxComplete) {
         // A complete reply waits to be taken: what comes after it is dropped.
         s.DroppedCharCount += s.MSComm1->readAll().size();
         return;
     }
-    if (ReceiveText(s, s.MSComm1->readAllText())) {
+    const QString chars = s.MSComm1->readAllText();
+    bool complete = ReceiveText(s, chars);
+    if (wire != nullptr) {
+        qint64 trailing = 0;
+        complete =
+            receiveInto({wire->buffer, wire->raw, wire->complete, wire->dropped, wire->droppedXor},
+                        chars, s.ChecksumDisabled, &trailing);
+    }
+    if (complete) {
         // Anything that came after the complete reply is dropped.
         s.MSComm1->discardInput();
     }
@@ -225,18 +293,6 @@ void ClearInputLen() {
 
 // ---- The exchange ----
 
-struct Exchange {
-    bool waiting = false;  // its WaitForReply has begun
-    bool refused = false;  // not sent: the exit had begun
-    // A request sent inside this exchange's reply wait took the wire over
-    // after this one had finished; its outcome was kept here.
-    bool sealed = false;
-    QString raw;
-    bool complete = false;
-    int dropped = 0;
-    unsigned droppedXor = 0;
-};
-
 namespace {
 
 // Lets the exchange whose reply wait this call interrupts finish (reply
@@ -245,22 +301,15 @@ void finishInterruptedExchange(LinkState &s) {
     while (!s.exchanges.empty() && !s.exchanges.back()->waiting) {
         s.exchanges.pop_back();  // sent without a reply wait: nobody takes its reply
     }
-    if (s.exchanges.empty()) {
+    Exchange *open = wireExchange(s);
+    if (open == nullptr) {
         return;
     }
-    const std::shared_ptr<Exchange> open = s.exchanges.back();
-    if (open->sealed || open->refused) {
-        return;
-    }
-    platform::pumpUntil([&] { return open->sealed || s.RxComplete || !s.Timer1->isActive(); });
-    if (open->sealed) {
-        return;  // a request started during that pump finished it already
-    }
-    open->raw = s.RxReply;
-    open->complete = s.RxComplete;
-    open->dropped = s.RxDropped;
-    open->droppedXor = s.RxDroppedXor;
-    open->sealed = true;
+    // Its own reply (kept by the receive handler), or its reply time, ends it.
+    // Timer1 is still its time-out: no request went out since it was sent.
+    const std::shared_ptr<Exchange> keep = s.exchanges.back();
+    platform::pumpUntil([&] { return open->sealed || open->complete || !s.Timer1->isActive(); });
+    open->sealed = true;  // the next request takes the wire over
 }
 
 void sendRequest(const QString &request, bool exitPass) {
@@ -334,11 +383,15 @@ bool WaitForReply(QString &reply) {
         return false;
     }
     platform::pumpUntil([&s, &exchange] {
-        return (exchange && exchange->sealed) || s.RxComplete || !s.Timer1->isActive();
+        if (exchange) {
+            return exchange->sealed || exchange->complete || !s.Timer1->isActive();
+        }
+        return s.RxComplete || !s.Timer1->isActive();
     });
-    if (exchange && exchange->sealed) {
-        // Another request had the wire meanwhile; this exchange's own outcome.
-        s.RxReply = exchange->raw;
+    if (exchange) {
+        // The exchange's own outcome: another request may have had the wire
+        // meanwhile, or a nested reader cleared the link's reception state.
+        s.RxReply = exchange->complete ? exchange->raw : QString();
         s.RxComplete = exchange->complete;
         s.RxDropped = exchange->dropped;
         s.RxDroppedXor = exchange->droppedXor;

@@ -477,12 +477,16 @@ private slots:
     void nestedTransactionFromTimer_data() {
         QTest::addColumn<int>("turnaroundMs");
         QTest::addColumn<int>("startAfterMs");
-        QTest::newRow("during the wait") << 30 << 10;
-        QTest::newRow("reply in the same pass") << 0 << 0;
+        QTest::addColumn<bool>("clearsReception");  // as the parameter readers do before sending
+        QTest::newRow("during the wait") << 30 << 10 << false;
+        QTest::newRow("reply in the same pass") << 0 << 0 << false;
+        QTest::newRow("a reader during the wait") << 30 << 10 << true;
+        QTest::newRow("a reader, reply in the same pass") << 0 << 0 << true;
     }
     void nestedTransactionFromTimer() {
         QFETCH(int, turnaroundMs);
         QFETCH(int, startAfterMs);
+        QFETCH(bool, clearsReception);
         emu_->setPacing(false, turnaroundMs);
         QString innerReply;
         bool innerOk = false;
@@ -491,7 +495,14 @@ private slots:
         QTimer::singleShot(startAfterMs, this, [&] {
             innerRan = true;
             innerSawLock = linkState().CommBusy;
-            innerOk = link::MeterTransaction(QStringLiteral("R 012\r"), innerReply);
+            if (clearsReception) {
+                linkState().RxBuffer.clear();
+                linkState().RxReply.clear();
+                innerOk = link::MeterTransaction(QStringLiteral("R 012\r"), linkState().RxReply);
+                innerReply = linkState().RxReply;
+            } else {
+                innerOk = link::MeterTransaction(QStringLiteral("R 012\r"), innerReply);
+            }
         });
         const qint32 errors = linkState().CommErrorCount;
         const double cpu0 = cpuMs();
