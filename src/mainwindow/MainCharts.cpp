@@ -33,6 +33,7 @@ QString initMainCharts(int i, StripChartModel &chart) {
     s.ChartDataType = keys::chartDataType(i).readInt();
 
     chart.reset();
+    chart.caption = caption;
     chart.autoScale = false;
     chart.categoryTitle = caption;
     chart.categoryTitleVisible = true;

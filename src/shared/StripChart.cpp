@@ -56,6 +56,17 @@ void StripChartModel::reset() {
     refresh();
 }
 
+void StripChartModel::clear() {
+    title.clear();
+    caption.clear();
+    categoryTitle.clear();
+    categoryTitleVisible = false;
+    autoScale = true;
+    axisMin = 0;
+    axisMax = 0;
+    reset();
+}
+
 void StripChartModel::refresh() {
     emit changed();
 }
@@ -104,9 +115,8 @@ StripChartModel &mainChart(int i) {
     return charts[i & 1];
 }
 
-QString chartTimeCaption(int numPoints, double sampleTime) {
-    return QStringLiteral("TIME ( ") +
-           shared::formatNumber(numPoints * sampleTime, QStringLiteral("#.0")) +
+QString chartTimeCaption(int numPoints, double sampleTime, const QString &pattern) {
+    return QStringLiteral("TIME ( ") + shared::formatNumber(numPoints * sampleTime, pattern) +
            QStringLiteral(" secs )");
 }
 

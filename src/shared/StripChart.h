@@ -29,8 +29,11 @@ public:
     // Reset state: one row and the current row at row 1.
     bool isReset() const { return currentRow_ == 1 && rowCount() == 1; }
     void reset();
+    // Everything as a new chart has it: reset, no texts, automatic scaling.
+    void clear();
 
     QString title;
+    QString caption;  // the label under the chart
     QString categoryTitle;
     bool categoryTitleVisible = false;
     bool autoScale = true;
@@ -61,8 +64,10 @@ bool chartValueFromText(const QString &text, double *v);
 int chartParameter(int dataType);
 QString chartTitle(int dataType);  // "FLOW", "TOTAL", "TEMPERATURE"; empty otherwise
 
-// "TIME ( " + points x period with "#.0" + " secs )".
-QString chartTimeCaption(int numPoints, double sampleTime);
+// "TIME ( " + points x period with the pattern ("#.0" at start-up, "0.0"
+// in the chart setup windows; the locale's decimal separator) + " secs )".
+QString chartTimeCaption(int numPoints, double sampleTime,
+                         const QString &pattern = QStringLiteral("#.0"));
 
 // A valid range for drawing the axis from the computed one: ends swapped when
 // the minimum lies above the maximum, widened when they are equal.
