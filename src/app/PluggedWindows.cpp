@@ -12,6 +12,7 @@
 
 #include "app/PluggedWindows.h"
 
+#include "charts/ChartSetupWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
 
@@ -23,6 +24,8 @@ using ui::windows;
 void registerWindows() {
     windows().registerWindow(WindowNames::ErrorList,
                              [] { return new mainwindow::ErrorListWindow; });
+    windows().registerWindow(WindowNames::Chart1, [] { return new charts::ChartSetupWindow(0); });
+    windows().registerWindow(WindowNames::Chart2, [] { return new charts::ChartSetupWindow(1); });
 }
 
 }  // namespace kestiva::app

@@ -50,6 +50,20 @@ void StripChartModel::setRowValue(int row, const QString &text) {
     }
 }
 
+QVector<double> StripChartModel::numbers() const {
+    QVector<double> out;
+    out.reserve(rows_.size());
+    double before = 0;
+    for (const QString &text : rows_) {
+        double v = 0;
+        if (chartValueFromText(text, &v)) {
+            before = v;
+        }
+        out << before;
+    }
+    return out;
+}
+
 void StripChartModel::reset() {
     rows_ = QStringList{QString()};
     currentRow_ = 1;

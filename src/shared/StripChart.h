@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace kestiva::shared {
 
@@ -25,6 +26,10 @@ public:
     void setData(const QString &text);
     QString rowValue(int row) const;  // empty outside 1..rowCount
     void setRowValue(int row, const QString &text);
+    // Every row's value as a number, row 1 first; a row that holds no number
+    // (an empty row added when the count grew) reads as the value before it,
+    // 0 before the first.
+    QVector<double> numbers() const;
 
     // Reset state: one row and the current row at row 1.
     bool isReset() const { return currentRow_ == 1 && rowCount() == 1; }
