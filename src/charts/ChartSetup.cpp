@@ -176,7 +176,8 @@ void ChartSetup::addPoint(double value) {
         // their order and end next to the new one, the oldest repeated in
         // front when the preview grows, the oldest dropped when it shrinks.
         const QVector<double> all = preview_.numbers();
-        const QVector<double> old = all.mid(std::max<qsizetype>(0, all.size() - kMaxRelayoutPoints));
+        const QVector<double> old =
+            all.mid(std::max<qsizetype>(0, all.size() - kMaxRelayoutPoints));
         const int o = static_cast<int>(old.size());
         const auto slot = [&old](int k) { return k >= 1 && k <= old.size() ? old[k - 1] : 0.0; };
         preview_.setRowCount(n);
@@ -276,8 +277,8 @@ double ChartSetup::boxNumber(Box box) const {
 }
 
 QString ChartSetup::shownRate(double seconds, CheckOn on, bool refused) const {
-    const QString &pattern = refused && on == CheckOn::FocusLoss ? kind_.refusedRateText
-                                                                 : kRatePattern;
+    const QString &pattern =
+        refused && on == CheckOn::FocusLoss ? kind_.refusedRateText : kRatePattern;
     return boxForm(seconds, pattern);
 }
 

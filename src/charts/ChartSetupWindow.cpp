@@ -116,8 +116,8 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     Option1[2] = new QRadioButton(QStringLiteral("Auto"), Frame1);
     placeTwips(Option1[2], 7200, 360, 732, 312);
     Check_Save = new ui::PushCheckButton(QStringLiteral("Save Settings"), Frame1);
-    Check_Save->setStyleSheet(QStringLiteral(
-        "background-color: rgb(0, 50, 160); color: white; font-weight: bold;"));
+    Check_Save->setStyleSheet(
+        QStringLiteral("background-color: rgb(0, 50, 160); color: white; font-weight: bold;"));
     placeTwips(Check_Save, 7200, 720, 1455, 615);
 
     chartSetup = new ui::StripChartView(&core_.preview(), this);
@@ -135,9 +135,8 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     for (QLineEdit *edit : boxes_) {
         edit->installEventFilter(this);
     }
-    connect(cmbDataDisplayed, &QComboBox::activated, this, [this](int index) {
-        core_.chooseDataType(index);
-    });
+    connect(cmbDataDisplayed, &QComboBox::activated, this,
+            [this](int index) { core_.chooseDataType(index); });
     for (int k = 0; k < int(Option1.size()); ++k) {
         connect(Option1[size_t(k)], &QRadioButton::clicked, this, [this, k] {
             core_.chooseScaleMode(k);

@@ -97,26 +97,23 @@ void ChartsPreviewTest::layoutByCount_data() {
     QTest::addColumn<int>("n");
     QTest::addColumn<QList<double>>("expected");
     const double v = 99;
-    QTest::newRow("fresh: one point at row 1, 20 points") << QList<double>{7} << 1 << 20
-                                                          << QList<double>(20, v);
-    QTest::newRow("steady: 20 at row 20") << counting(1, 20) << 20 << 20
-                                          << counting(2, 20) + QList<double>{v};
-    QTest::newRow("5 grows to 10") << counting(1, 5) << 5 << 10
-                                   << QList<double>{1, 1, 1, 1, 1, 2, 3, 4, 5, v};
-    QTest::newRow("5 grows to 7") << counting(1, 5) << 5 << 7
-                                  << QList<double>{1, 1, 2, 3, 4, 5, v};
-    QTest::newRow("5 grows to 6") << counting(1, 5) << 5 << 6
-                                  << QList<double>{1, 2, 3, 4, 5, v};
-    QTest::newRow("10 shrinks to 5") << counting(1, 10) << 10 << 5
-                                     << QList<double>{7, 8, 9, 10, v};
+    QTest::newRow("fresh: one point at row 1, 20 points")
+        << QList<double>{7} << 1 << 20 << QList<double>(20, v);
+    QTest::newRow("steady: 20 at row 20")
+        << counting(1, 20) << 20 << 20 << counting(2, 20) + QList<double>{v};
+    QTest::newRow("5 grows to 10")
+        << counting(1, 5) << 5 << 10 << QList<double>{1, 1, 1, 1, 1, 2, 3, 4, 5, v};
+    QTest::newRow("5 grows to 7") << counting(1, 5) << 5 << 7 << QList<double>{1, 1, 2, 3, 4, 5, v};
+    QTest::newRow("5 grows to 6") << counting(1, 5) << 5 << 6 << QList<double>{1, 2, 3, 4, 5, v};
+    QTest::newRow("10 shrinks to 5") << counting(1, 10) << 10 << 5 << QList<double>{7, 8, 9, 10, v};
     QTest::newRow("20 at row 1 moves like a steady sample")
         << counting(1, 20) << 1 << 20 << counting(2, 20) + QList<double>{v};
     QTest::newRow("no rows at all") << QList<double>{} << 1 << 3 << QList<double>{0, 0, v};
     QTest::newRow("a count below 1 acts as 1") << counting(1, 4) << 4 << 0 << QList<double>{v};
     // Only a hand-edited store gets here: the newest 1000 old points are kept.
-    QTest::newRow("1200 old points into 1002") << counting(1, 1200) << 1200 << 1002
-                                               << QList<double>{201} + counting(201, 1200) +
-                                                      QList<double>{v};
+    QTest::newRow("1200 old points into 1002")
+        << counting(1, 1200) << 1200 << 1002
+        << QList<double>{201} + counting(201, 1200) + QList<double>{v};
 }
 
 void ChartsPreviewTest::layoutByCount() {
@@ -195,15 +192,14 @@ void ChartsPreviewTest::valueAxis_data() {
     QTest::addColumn<double>("min");
     QTest::addColumn<double>("max");
     const QList<double> some{10, 20, 30, 40, 50};
-    QTest::newRow("percent: reference 100, margin 2") << 0 << some << 60.0 << 2.0F << 100.0 << 99.0
-                                                      << 101.0;
+    QTest::newRow("percent: reference 100, margin 2")
+        << 0 << some << 60.0 << 2.0F << 100.0 << 99.0 << 101.0;
     QTest::newRow("percent: reference 0") << 0 << some << 60.0 << 2.0F << 0.0 << -1.0 << 1.0;
     QTest::newRow("percent: margin 0, reference 50")
         << 0 << some << 60.0 << 0.0F << 50.0 << 49.0 << 51.0;
     QTest::newRow("percent: negative reference, kept as computed")
         << 0 << some << 60.0 << 2.0F << -100.0 << -99.0 << -101.0;
-    QTest::newRow("manual, whatever the points") << 1 << some << 1e5 << 2.0F << 0.0 << 25.0
-                                                 << 50.0;
+    QTest::newRow("manual, whatever the points") << 1 << some << 1e5 << 2.0F << 0.0 << 25.0 << 50.0;
     QTest::newRow("manual with equal limits") << 1 << some << 60.0 << 2.0F << 0.0 << 30.0 << 30.0;
     QTest::newRow("automatic") << 2 << some << 60.0 << 2.0F << 0.0 << 20.0 << 60.0;
     QTest::newRow("automatic, every point at 2e6")
