@@ -171,59 +171,86 @@ void ChartsEditsTest::boxChecks_data() {
     const int margin = int(Box::Margin);
     auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
 
-    row("points 500 on Enter, kept on leaving") << 0 << points << "500" << "enter focus" << true
-                                                << " 500" << 500.0;
-    row("points 500 on leaving alone") << 0 << points << "500" << "focus" << false << " 20"
-                                       << 20.0;
-    row("points 300 on leaving") << 0 << points << "300" << "focus" << true << " 300" << 300.0;
-    row("points 1000 on Enter") << 0 << points << "1000" << "enter" << true << " 1000" << 1000.0;
-    row("points 5") << 0 << points << "5" << "enter" << true << " 5" << 5.0;
-    row("points 4") << 0 << points << "4" << "enter" << false << " 20" << 20.0;
-    row("points 1001") << 0 << points << "1001" << "enter" << false << " 20" << 20.0;
-    row("points 4.6 rounds to 5") << 0 << points << "4.6" << "enter" << true << " 5" << 5.0;
-    row("points 4.5 rounds to 4") << 0 << points << "4.5" << "enter" << false << " 20" << 20.0;
-    row("points 6.5 rounds to the even 6") << 0 << points << "6.5" << "enter" << true << " 6"
-                                           << 6.0;
-    row("points with blanks") << 0 << points << " 12 " << "focus" << true << " 12" << 12.0;
-    row("points abc") << 0 << points << "abc" << "enter" << false << " 20" << 20.0;
-    row("points 12abc") << 0 << points << "12abc" << "enter" << false << " 20" << 20.0;
-    row("points empty") << 0 << points << "" << "focus" << false << " 20" << 20.0;
+    row("points 500 on Enter, kept on leaving") << 0 << points << "500"
+                                                << "enter focus" << true << " 500" << 500.0;
+    row("points 500 on leaving alone") << 0 << points << "500"
+                                       << "focus" << false << " 20" << 20.0;
+    row("points 300 on leaving") << 0 << points << "300"
+                                 << "focus" << true << " 300" << 300.0;
+    row("points 1000 on Enter") << 0 << points << "1000"
+                                << "enter" << true << " 1000" << 1000.0;
+    row("points 5") << 0 << points << "5"
+                    << "enter" << true << " 5" << 5.0;
+    row("points 4") << 0 << points << "4"
+                    << "enter" << false << " 20" << 20.0;
+    row("points 1001") << 0 << points << "1001"
+                       << "enter" << false << " 20" << 20.0;
+    row("points 4.6 rounds to 5") << 0 << points << "4.6"
+                                  << "enter" << true << " 5" << 5.0;
+    row("points 4.5 rounds to 4") << 0 << points << "4.5"
+                                  << "enter" << false << " 20" << 20.0;
+    row("points 6.5 rounds to the even 6") << 0 << points << "6.5"
+                                           << "enter" << true << " 6" << 6.0;
+    row("points with blanks") << 0 << points << " 12 "
+                              << "focus" << true << " 12" << 12.0;
+    row("points abc") << 0 << points << "abc"
+                      << "enter" << false << " 20" << 20.0;
+    row("points 12abc") << 0 << points << "12abc"
+                        << "enter" << false << " 20" << 20.0;
+    row("points empty") << 0 << points << ""
+                        << "focus" << false << " 20" << 20.0;
 
-    row("rate 0.4") << 0 << rate << "0.4" << "enter" << false << "2.0" << 2.0;
-    row("rate 10.5") << 0 << rate << "10.5" << "enter" << false << "2.0" << 2.0;
-    row("rate 10") << 0 << rate << "10" << "enter" << true << "10.0" << 10.0;
-    row("rate 0.5") << 0 << rate << "0.5" << "focus" << true << "0.5" << 0.5;
-    row("rate 0.75 shows 0.8, keeps 0.75") << 0 << rate << "0.75" << "focus" << true << "0.8"
-                                           << 0.75;
-    row("rate 0.75 on Enter, then 0.8 on leaving") << 0 << rate << "0.75" << "enter focus" << true
-                                                   << "0.8" << double(0.8F);
-    row("rate 0.7 in single precision") << 0 << rate << "0.7" << "enter" << true << "0.7"
-                                        << double(0.7F);
-    row("rate 1,5 (a comma is no point)") << 0 << rate << "1,5" << "enter" << false << "2.0"
-                                          << 2.0;
-    row("window 1: refused rate on leaving") << 0 << rate << "0.4" << "focus" << false << "2.0"
-                                             << 2.0;
-    row("window 2: refused rate on leaving") << 1 << rate << "0.4" << "focus" << false << "2.00"
-                                             << 2.0;
-    row("window 2: refused rate on Enter") << 1 << rate << "0.4" << "enter" << false << "2.0"
-                                           << 2.0;
+    row("rate 0.4") << 0 << rate << "0.4"
+                    << "enter" << false << "2.0" << 2.0;
+    row("rate 10.5") << 0 << rate << "10.5"
+                     << "enter" << false << "2.0" << 2.0;
+    row("rate 10") << 0 << rate << "10"
+                   << "enter" << true << "10.0" << 10.0;
+    row("rate 0.5") << 0 << rate << "0.5"
+                    << "focus" << true << "0.5" << 0.5;
+    row("rate 0.75 shows 0.8, keeps 0.75") << 0 << rate << "0.75"
+                                           << "focus" << true << "0.8" << 0.75;
+    row("rate 0.75 on Enter, then 0.8 on leaving")
+        << 0 << rate << "0.75"
+        << "enter focus" << true << "0.8" << double(0.8F);
+    row("rate 0.7 in single precision") << 0 << rate << "0.7"
+                                        << "enter" << true << "0.7" << double(0.7F);
+    row("rate 1,5 (a comma is no point)") << 0 << rate << "1,5"
+                                          << "enter" << false << "2.0" << 2.0;
+    row("window 1: refused rate on leaving") << 0 << rate << "0.4"
+                                             << "focus" << false << "2.0" << 2.0;
+    row("window 2: refused rate on leaving") << 1 << rate << "0.4"
+                                             << "focus" << false << "2.00" << 2.0;
+    row("window 2: refused rate on Enter") << 1 << rate << "0.4"
+                                           << "enter" << false << "2.0" << 2.0;
 
-    row("min equal to max") << 0 << min << "50" << "enter" << true << "50.0000" << 50.0;
-    row("min above max") << 0 << min << "50.5" << "enter" << false << "25.0000" << 25.0;
-    row("max equal to min") << 0 << max << "25" << "enter" << false << "50.0000" << 50.0;
-    row("max just above min") << 0 << max << "25.0001" << "focus" << true << "25.0001"
-                              << double(25.0001F);
-    row("min -1000000") << 0 << min << "-1000000" << "enter" << true << "-1000000.0000" << -1e6;
-    row("min below -1000000") << 0 << min << "-1000000.5" << "enter" << false << "25.0000"
-                              << 25.0;
-    row("max 1000000") << 0 << max << "1e6" << "focus" << true << "1000000.0000" << 1e6;
-    row("max above 1000000") << 0 << max << "1000001" << "enter" << false << "50.0000" << 50.0;
-    row("min not a number") << 0 << min << "-" << "enter" << false << "25.0000" << 25.0;
+    row("min equal to max") << 0 << min << "50"
+                            << "enter" << true << "50.0000" << 50.0;
+    row("min above max") << 0 << min << "50.5"
+                         << "enter" << false << "25.0000" << 25.0;
+    row("max equal to min") << 0 << max << "25"
+                            << "enter" << false << "50.0000" << 50.0;
+    row("max just above min") << 0 << max << "25.0001"
+                              << "focus" << true << "25.0001" << double(25.0001F);
+    row("min -1000000") << 0 << min << "-1000000"
+                        << "enter" << true << "-1000000.0000" << -1e6;
+    row("min below -1000000") << 0 << min << "-1000000.5"
+                              << "enter" << false << "25.0000" << 25.0;
+    row("max 1000000") << 0 << max << "1e6"
+                       << "focus" << true << "1000000.0000" << 1e6;
+    row("max above 1000000") << 0 << max << "1000001"
+                             << "enter" << false << "50.0000" << 50.0;
+    row("min not a number") << 0 << min << "-"
+                            << "enter" << false << "25.0000" << 25.0;
 
-    row("margin 100") << 0 << margin << "100" << "enter" << true << "100.0" << 100.0;
-    row("margin 100.1") << 0 << margin << "100.1" << "enter" << false << "0.2" << double(0.2F);
-    row("margin -1") << 0 << margin << "-1" << "focus" << false << "0.2" << double(0.2F);
-    row("margin 0") << 0 << margin << "0" << "focus" << true << "0.0" << 0.0;
+    row("margin 100") << 0 << margin << "100"
+                      << "enter" << true << "100.0" << 100.0;
+    row("margin 100.1") << 0 << margin << "100.1"
+                        << "enter" << false << "0.2" << double(0.2F);
+    row("margin -1") << 0 << margin << "-1"
+                     << "focus" << false << "0.2" << double(0.2F);
+    row("margin 0") << 0 << margin << "0"
+                    << "focus" << true << "0.0" << 0.0;
 }
 
 void ChartsEditsTest::boxChecks() {
@@ -281,8 +308,7 @@ void ChartsEditsTest::marginSetsTheAxisAtOnce_data() {
     QTest::addColumn<double>("min");
     QTest::addColumn<double>("max");
     QTest::newRow("Enter: lowest and highest") << QList<double>{10, 20, 30} << true << 9.9 << 30.1;
-    QTest::newRow("leaving: the oldest point")
-        << QList<double>{10, 20, 30} << false << 9.9 << 10.1;
+    QTest::newRow("leaving: the oldest point") << QList<double>{10, 20, 30} << false << 9.9 << 10.1;
     QTest::newRow("oldest 0: no half-width") << QList<double>{0, 5, 10} << true << 0.0 << 10.0;
 }
 
