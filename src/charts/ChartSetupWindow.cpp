@@ -56,6 +56,14 @@ QLineEdit *textBox(const QString &text, QWidget *parent, int left, int top, int 
     return box;
 }
 
+// An option button of the design's size, wider when its caption needs it.
+QRadioButton *option(const QString &caption, QWidget *parent, int left, int top, int width) {
+    auto *button = new QRadioButton(caption, parent);
+    placeTwips(button, left, top, std::max(width, twipsFromPixels(button->sizeHint().width())),
+               312);
+    return button;
+}
+
 void verticalLine(QWidget *parent, int x, int height) {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::VLine);
@@ -98,8 +106,7 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     placeTwips(cmbDataDisplayed, 1560, 1080, 1572, 315);
     verticalLine(Frame1, 3360, 1575);
 
-    Option1[1] = new QRadioButton(QStringLiteral("Manual Settings"), Frame1);
-    placeTwips(Option1[1], 3720, 360, 1575, 312);
+    Option1[1] = option(QStringLiteral("Manual Settings"), Frame1, 3720, 360, 1575);
     label(QStringLiteral("Min"), Frame1, 3480, 720);
     txtMin = textBox(QStringLiteral("0"), Frame1, 3960, 720, 1452);
     label(QStringLiteral("Max"), Frame1, 3480, 1080);
@@ -108,13 +115,11 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     txtMax->setEnabled(false);
     verticalLine(Frame1, 5640, 1575);
 
-    Option1[0] = new QRadioButton(QStringLiteral("% Scale"), Frame1);
-    placeTwips(Option1[0], 5820, 360, 972, 312);
+    Option1[0] = option(QStringLiteral("% Scale"), Frame1, 5820, 360, 972);
     txtVerticalMargin = textBox(QStringLiteral("2.0"), Frame1, 6000, 720, 612);
     verticalLine(Frame1, 6960, 1575);
 
-    Option1[2] = new QRadioButton(QStringLiteral("Auto"), Frame1);
-    placeTwips(Option1[2], 7200, 360, 732, 312);
+    Option1[2] = option(QStringLiteral("Auto"), Frame1, 7200, 360, 732);
     Check_Save = new ui::PushCheckButton(QStringLiteral("Save Settings"), Frame1);
     Check_Save->setStyleSheet(
         QStringLiteral("background-color: rgb(0, 50, 160); color: white; font-weight: bold;"));
