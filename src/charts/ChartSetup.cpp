@@ -202,12 +202,10 @@ void ChartSetup::addPoint(double value) {
 void ChartSetup::setScaleAxis() {
     switch (edit.EditScaleMode) {
         case 0: {
-            const double ref = edit.PreviewRefValue;
-            double m = edit.EditVerticalMargin * ref / 200.0;
-            if (m == 0) {
-                m = 1;
-            }
-            setAxis(ref - m, ref + m);
+            double min = 0;
+            double max = 0;
+            shared::percentBand(edit.EditVerticalMargin, edit.PreviewRefValue, &min, &max);
+            setAxis(min, max);
             break;
         }
         case 1:

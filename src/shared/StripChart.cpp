@@ -134,6 +134,15 @@ QString chartTimeCaption(int numPoints, double sampleTime, const QString &patter
            QStringLiteral(" secs )");
 }
 
+void percentBand(double margin, double reference, double *min, double *max) {
+    double h = margin * reference / 200.0;
+    if (h == 0) {
+        h = 1;
+    }
+    *min = reference - h;
+    *max = reference + h;
+}
+
 void displayRange(double min, double max, double *lo, double *hi) {
     if (!std::isfinite(min) || !std::isfinite(max)) {
         *lo = 0;

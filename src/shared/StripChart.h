@@ -74,6 +74,11 @@ QString chartTitle(int dataType);  // "FLOW", "TOTAL", "TEMPERATURE"; empty othe
 QString chartTimeCaption(int numPoints, double sampleTime,
                          const QString &pattern = QStringLiteral("#.0"));
 
+// The percent band's range around a reference value: the half-width is
+// margin (in percent, the whole band) x reference / 200, and 1 when that is
+// exactly 0. A negative reference gives a minimum above the maximum.
+void percentBand(double margin, double reference, double *min, double *max);
+
 // A valid range for drawing the axis from the computed one: ends swapped when
 // the minimum lies above the maximum, widened when they are equal.
 void displayRange(double min, double max, double *lo, double *hi);

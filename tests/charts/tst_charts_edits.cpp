@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QScopeGuard>
 #include <QtTest>
+#include <array>
 #include <memory>
 
 #include "charts/ChartSetup.h"
@@ -489,30 +490,44 @@ void ChartsEditsTest::saveRelaysTheMainChart() {
 // What both windows saved is what a new start-up reads, under a locale with
 // a decimal comma too.
 void ChartsEditsTest::savedSettingsReadBackAtStartUp() {
+    struct Saved {
+        QStringList entries;  // points, rate, margin, min, max (each with Enter)
+        int mode;
+        int dataType;
+        // Read back at start-up.
+        double period;
+        float margin, min, max;
+        QString title;
+        QString caption;
+    };
+    const std::array<Saved, 2> saved{{
+        {{"500", "0.7", "2.5", "-3.25", "1000000"},
+         1,
+         2,
+         0.699999988079071,
+         2.5F,
+         -3.25F,
+         1e6F,
+         "TEMPERATURE",
+         "TIME ( 350,0 secs )"},
+        {{"7", "10", "0", "0.1", "0.2"}, 2, 0, 10, 0, 0.1F, 0.2F, "FLOW", "TIME ( 70,0 secs )"},
+    }};
+    const std::array<Box, 5> boxes{Box::NumPoints, Box::SampleRate, Box::Margin, Box::Min,
+                                   Box::Max};
+
     auto window = test::startMainWindow(*fixture_, test::MainTimer::Off);
     QVERIFY(window != nullptr);
     QCOMPARE(shared::charts()[1].ChartDataType, 1);  // the default: the chart index
-    {
-        ChartSetup one(0);
-        one.initChart();
-        QVERIFY(one.checkBox(Box::NumPoints, QStringLiteral("500"), CheckOn::Enter));
-        QVERIFY(one.checkBox(Box::SampleRate, QStringLiteral("0.7"), CheckOn::Enter));
-        QVERIFY(one.checkBox(Box::Margin, QStringLiteral("2.5"), CheckOn::Enter));
-        one.chooseScaleMode(1);
-        QVERIFY(one.checkBox(Box::Min, QStringLiteral("-3.25"), CheckOn::Enter));
-        QVERIFY(one.checkBox(Box::Max, QStringLiteral("1000000"), CheckOn::Enter));
-        one.chooseDataType(2);
-        one.SaveChartSettings();
-        ChartSetup two(1);
-        two.initChart();
-        QVERIFY(two.checkBox(Box::NumPoints, QStringLiteral("7"), CheckOn::Enter));
-        QVERIFY(two.checkBox(Box::SampleRate, QStringLiteral("10"), CheckOn::Enter));
-        QVERIFY(two.checkBox(Box::Margin, QStringLiteral("0"), CheckOn::Enter));
-        two.chooseScaleMode(2);
-        QVERIFY(two.checkBox(Box::Min, QStringLiteral("0.1"), CheckOn::Enter));
-        QVERIFY(two.checkBox(Box::Max, QStringLiteral("0.2"), CheckOn::Enter));
-        two.chooseDataType(0);
-        two.SaveChartSettings();
+    for (int i = 0; i < 2; ++i) {
+        const Saved &s = saved[size_t(i)];
+        ChartSetup core(i);
+        core.initChart();
+        for (size_t k = 0; k < boxes.size(); ++k) {
+            QVERIFY(core.checkBox(boxes[k], s.entries[qsizetype(k)], CheckOn::Enter));
+        }
+        core.chooseScaleMode(s.mode);
+        core.chooseDataType(s.dataType);
+        core.SaveChartSettings();
     }
     window.reset();
     platform::pumpPending();
@@ -521,27 +536,20 @@ void ChartsEditsTest::savedSettingsReadBackAtStartUp() {
     const GermanLocale german;
     window = test::startMainWindow(*fixture_, test::MainTimer::Off);
     QVERIFY(window != nullptr);
-    const shared::ChartSettings &one = shared::charts()[0];
-    QCOMPARE(one.ChartNumPoints, 500);
-    QCOMPARE(one.ChartSampleTime, 0.699999988079071);
-    QCOMPARE(one.EditSampleTime, 0.699999988079071);
-    QCOMPARE(one.ChartVerticalMargin, 2.5F);
-    QCOMPARE(one.ChartScaleMode, 1);
-    QCOMPARE(one.ChartMin, -3.25F);
-    QCOMPARE(one.ChartMax, 1e6F);
-    QCOMPARE(one.ChartDataType, 2);
-    QCOMPARE(window->chartMain(0).title, "TEMPERATURE");
-    QCOMPARE(window->lblXaxis[0]->text(), "TIME ( 350,0 secs )");
-    const shared::ChartSettings &two = shared::charts()[1];
-    QCOMPARE(two.ChartNumPoints, 7);
-    QCOMPARE(two.ChartSampleTime, 10.0);
-    QCOMPARE(two.ChartVerticalMargin, 0.0F);
-    QCOMPARE(two.ChartScaleMode, 2);
-    QCOMPARE(two.ChartMin, 0.1F);
-    QCOMPARE(two.ChartMax, 0.2F);
-    QCOMPARE(two.ChartDataType, 0);
-    QCOMPARE(window->chartMain(1).title, "FLOW");
-    QCOMPARE(window->lblXaxis[1]->text(), "TIME ( 70,0 secs )");
+    for (int i = 0; i < 2; ++i) {
+        const Saved &s = saved[size_t(i)];
+        const shared::ChartSettings &c = shared::charts()[size_t(i)];
+        QCOMPARE(c.ChartNumPoints, s.entries[0].toInt());
+        QCOMPARE(c.ChartSampleTime, s.period);
+        QCOMPARE(c.EditSampleTime, s.period);
+        QCOMPARE(c.ChartVerticalMargin, s.margin);
+        QCOMPARE(c.ChartScaleMode, s.mode);
+        QCOMPARE(c.ChartMin, s.min);
+        QCOMPARE(c.ChartMax, s.max);
+        QCOMPARE(c.ChartDataType, s.dataType);
+        QCOMPARE(window->chartMain(i).title, s.title);
+        QCOMPARE(window->lblXaxis[size_t(i)]->text(), s.caption);
+    }
     window.reset();
     platform::pumpPending();
 }
