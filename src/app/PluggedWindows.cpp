@@ -12,6 +12,7 @@
 
 #include "app/PluggedWindows.h"
 
+#include "charts/ChartSetupWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
 #include "verify/SenQWindow.h"
@@ -28,6 +29,8 @@ void registerWindows() {
     windows().registerWindow(WindowNames::SenQ, [] { return verify::Form_SENQ::create(); });
     windows().registerWindow(WindowNames::ZeroCheck,
                              [] { return verify::Form_Zero_check::create(); });
+    windows().registerWindow(WindowNames::Chart1, [] { return new charts::ChartSetupWindow(0); });
+    windows().registerWindow(WindowNames::Chart2, [] { return new charts::ChartSetupWindow(1); });
 }
 
 }  // namespace kestiva::app

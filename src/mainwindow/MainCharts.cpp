@@ -33,6 +33,7 @@ QString initMainCharts(int i, StripChartModel &chart) {
     s.ChartDataType = keys::chartDataType(i).readInt();
 
     chart.reset();
+    chart.caption = caption;
     chart.autoScale = false;
     chart.categoryTitle = caption;
     chart.categoryTitleVisible = true;
@@ -98,16 +99,10 @@ void addMainChartReading(int i, double reading, StripChartModel &chart) {
     }
 
     switch (s.ChartScaleMode) {
-        case 0: {
-            const double ref = s.MainChartLastValue;
-            double h = s.ChartVerticalMargin * ref / 200.0;
-            if (h == 0) {
-                h = 1;
-            }
-            s.MainChartYMin = ref - h;
-            s.MainChartYMax = ref + h;
+        case 0:
+            shared::percentBand(s.ChartVerticalMargin, s.MainChartLastValue, &s.MainChartYMin,
+                                &s.MainChartYMax);
             break;
-        }
         case 1:
             s.MainChartYMin = s.ChartMin;
             s.MainChartYMax = s.ChartMax;

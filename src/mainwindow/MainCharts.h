@@ -12,7 +12,8 @@ namespace kestiva::mainwindow {
 using shared::StripChartModel;
 
 // Loads chart i's settings into the shared chart settings and resets the
-// chart; returns the caption for the time label under the chart. A stored
+// chart; the caption for the time label under the chart goes into the
+// chart's caption and is returned. A stored
 // setting that is not a number of its range reads as its default.
 QString initMainCharts(int i, StripChartModel &chart);
 

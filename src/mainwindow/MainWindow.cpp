@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -67,8 +68,6 @@ QGroupBox *valueFrame(const QString &caption, QLineEdit *box) {
     layout->addWidget(box);
     return frame;
 }
-
-// The main loop's sampling period of chart i (default 2 s).
 
 }  // namespace
 
@@ -147,6 +146,7 @@ MainWindow::MainWindow()
         lblXaxis[i] = new QLabel(QStringLiteral("TIME (secs)"));
         lblXaxis[i]->setTextFormat(Qt::PlainText);
         lblXaxis[i]->setAlignment(Qt::AlignCenter);
+        ui::showCaption(lblXaxis[i], &shared::mainChart(i));
         auto *column = new QVBoxLayout;
         column->addWidget(chartViews_[i], 1);
         column->addWidget(lblXaxis[i]);
@@ -236,7 +236,7 @@ bool MainWindow::startUp() {
     }
 
     for (int i = 0; i < 2; ++i) {
-        lblXaxis[i]->setText(initMainCharts(i, shared::mainChart(i)));
+        initMainCharts(i, shared::mainChart(i));  // the label shows the chart's caption
         lblXaxis[i]->setVisible(true);
     }
     shared::initSharedTables(shared::meter().MeterVersion);
@@ -303,9 +303,12 @@ void MainWindow::mainLoopTick() {
         }
         if (takeSample(platform::monotonicMs(), c.PreviewNextDue, periodMs(c.EditSampleTime)) &&
             !st.MainPollPaused && !exiting_) {
-            auto *preview = dynamic_cast<ui::ChartPreview *>(
-                windows().loaded(i == 0 ? WindowNames::Chart1 : WindowNames::Chart2));
-            if (preview != nullptr) {
+            // The window may be closed in the sample's meter wait (its close
+            // is held back until its samples have ended); it is held in a
+            // guarded pointer across the call and not touched after it.
+            const QPointer<QWidget> window =
+                windows().loaded(i == 0 ? WindowNames::Chart1 : WindowNames::Chart2);
+            if (auto *preview = dynamic_cast<ui::ChartPreview *>(window.data())) {
                 c.ChartPreviewIdle = false;
                 preview->UpdateChart();
                 c.ChartPreviewIdle = true;

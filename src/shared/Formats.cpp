@@ -7,22 +7,26 @@
 #include <cstdlib>
 #include <string>
 
+#include <QRegularExpression>
+
+#include "platform/Numbers.h"
+
 namespace kestiva::shared {
 
 namespace {
 
-// |value| as 15 significant decimal digits: digits "d1d2...d15" and the
-// exponent of d1, so that |value| = d1.d2...d15 x 10^exponent.
+// |value| as `significant` decimal digits: digits "d1d2...dn" and the
+// exponent of d1, so that |value| = d1.d2...dn x 10^exponent.
 struct Decimal {
     std::string digits;
     int exponent = 0;
 };
 
-Decimal toDecimal15(double absValue) {
+Decimal toDecimal(double absValue, int significant) {
     // to_chars, unlike printf, ignores the C locale's decimal point.
     char buf[64];
-    const auto result =
-        std::to_chars(buf, buf + sizeof buf - 1, absValue, std::chars_format::scientific, 14);
+    const auto result = std::to_chars(buf, buf + sizeof buf - 1, absValue,
+                                      std::chars_format::scientific, significant - 1);
     *result.ptr = '\0';
     Decimal d;
     const char *p = buf;
@@ -35,6 +39,55 @@ Decimal toDecimal15(double absValue) {
         d.exponent = std::atoi(p + 1);
     }
     return d;
+}
+
+Decimal toDecimal15(double absValue) {
+    return toDecimal(absValue, 15);
+}
+
+// The number text of numberText with `significant` digits at most; exponent
+// form from 10^significant up and below 1E-04.
+QString numberTextOf(double value, int significant) {
+    if (std::isnan(value)) {
+        return QStringLiteral("NaN");
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? QStringLiteral(" Inf") : QStringLiteral("-Inf");
+    }
+    if (value == 0.0) {
+        return QStringLiteral(" 0");
+    }
+    Decimal d = toDecimal(std::fabs(value), significant);
+    while (d.digits.size() > 1 && d.digits.back() == '0') {
+        d.digits.pop_back();
+    }
+    std::string out(1, value < 0 ? '-' : ' ');
+    const int e = d.exponent;
+    if (e >= significant || e < -4) {
+        out += d.digits[0];
+        if (d.digits.size() > 1) {
+            out += '.';
+            out += d.digits.substr(1);
+        }
+        char exp[16];
+        std::snprintf(exp, sizeof exp, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
+        out += exp;
+    } else if (e >= 0) {
+        const size_t intLen = static_cast<size_t>(e) + 1;
+        if (d.digits.size() <= intLen) {
+            out += d.digits;
+            out.append(intLen - d.digits.size(), '0');
+        } else {
+            out += d.digits.substr(0, intLen);
+            out += '.';
+            out += d.digits.substr(intLen);
+        }
+    } else {
+        out += '.';
+        out.append(static_cast<size_t>(-e - 1), '0');
+        out += d.digits;
+    }
+    return QString::fromLatin1(out);
 }
 
 // |value| rounded half away from zero to `places` decimals, as integer digits
@@ -139,46 +192,22 @@ QString pad2(int n) {
 }  // namespace
 
 QString numberText(double value) {
-    if (std::isnan(value)) {
-        return QStringLiteral("NaN");
+    return numberTextOf(value, 15);
+}
+
+QString singleNumberText(float value) {
+    return numberTextOf(static_cast<double>(value), 7);
+}
+
+std::optional<double> entryNumber(QStringView text) {
+    // Blanks aside: a sign, digits with at most one point (a digit on at
+    // least one side of it), an optional exponent with digits.
+    static const QRegularExpression kOneNumber(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    if (!kOneNumber.match(text).hasMatch()) {
+        return std::nullopt;
     }
-    if (std::isinf(value)) {
-        return value > 0 ? QStringLiteral(" Inf") : QStringLiteral("-Inf");
-    }
-    if (value == 0.0) {
-        return QStringLiteral(" 0");
-    }
-    Decimal d = toDecimal15(std::fabs(value));
-    while (d.digits.size() > 1 && d.digits.back() == '0') {
-        d.digits.pop_back();
-    }
-    std::string out(1, value < 0 ? '-' : ' ');
-    const int e = d.exponent;
-    if (e >= 15 || e < -4) {
-        out += d.digits[0];
-        if (d.digits.size() > 1) {
-            out += '.';
-            out += d.digits.substr(1);
-        }
-        char exp[16];
-        std::snprintf(exp, sizeof exp, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
-        out += exp;
-    } else if (e >= 0) {
-        const size_t intLen = static_cast<size_t>(e) + 1;
-        if (d.digits.size() <= intLen) {
-            out += d.digits;
-            out.append(intLen - d.digits.size(), '0');
-        } else {
-            out += d.digits.substr(0, intLen);
-            out += '.';
-            out += d.digits.substr(intLen);
-        }
-    } else {
-        out += '.';
-        out.append(static_cast<size_t>(-e - 1), '0');
-        out += d.digits;
-    }
-    return QString::fromLatin1(out);
+    return platform::parseLeadingNumber(text);
 }
 
 QString formatNumber(double value, const QString &pattern, const QLocale &locale) {

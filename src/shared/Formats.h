@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringView>
+#include <optional>
 
 namespace kestiva::shared {
 
@@ -26,6 +28,18 @@ namespace kestiva::shared {
 //   1/3 -> " .333333333333333".
 // Not-a-number gives "NaN", infinities " Inf" and "-Inf".
 QString numberText(double value);
+
+// The same for a single-precision value: at most 7 significant digits, the
+// exponent form from 1E+07 up and below 1E-04.
+//   2 -> " 2", 0.7F -> " .7", -3.25F -> "-3.25", 12345678 -> " 1.234568E+07".
+QString singleNumberText(float value);
+
+// The number a typed entry holds when the entry, blanks around it aside, is
+// one number with "." as the point: an optional sign, digits with at most one
+// point, an optional exponent ("e", either case, with digits). None for
+// anything else: "", "abc", "12abc", "1,5", "1e", "--1".
+//   " 20 " -> 20, "4.6" -> 4.6, ".5" -> 0.5, "-1e3" -> -1000.
+std::optional<double> entryNumber(QStringView text);
 
 // The value written with a display pattern made of "0" (a digit always
 // shown), "#" (a digit shown only when significant) and at most one "." (the

@@ -53,7 +53,7 @@ void resetSharedState() {
     flags() = WindowFlags();
     charts() = std::array<ChartSettings, 2>{};
     for (int i = 0; i < 2; ++i) {
-        mainChart(i).reset();
+        mainChart(i).clear();
     }
 }
 

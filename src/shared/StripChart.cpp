@@ -50,10 +50,35 @@ void StripChartModel::setRowValue(int row, const QString &text) {
     }
 }
 
+QVector<double> StripChartModel::numbers() const {
+    QVector<double> out;
+    out.reserve(rows_.size());
+    double before = 0;
+    for (const QString &text : rows_) {
+        double v = 0;
+        if (chartValueFromText(text, &v)) {
+            before = v;
+        }
+        out << before;
+    }
+    return out;
+}
+
 void StripChartModel::reset() {
     rows_ = QStringList{QString()};
     currentRow_ = 1;
     refresh();
+}
+
+void StripChartModel::clear() {
+    title.clear();
+    caption.clear();
+    categoryTitle.clear();
+    categoryTitleVisible = false;
+    autoScale = true;
+    axisMin = 0;
+    axisMax = 0;
+    reset();
 }
 
 void StripChartModel::refresh() {
@@ -104,10 +129,18 @@ StripChartModel &mainChart(int i) {
     return charts[i & 1];
 }
 
-QString chartTimeCaption(int numPoints, double sampleTime) {
-    return QStringLiteral("TIME ( ") +
-           shared::formatNumber(numPoints * sampleTime, QStringLiteral("#.0")) +
+QString chartTimeCaption(int numPoints, double sampleTime, const QString &pattern) {
+    return QStringLiteral("TIME ( ") + shared::formatNumber(numPoints * sampleTime, pattern) +
            QStringLiteral(" secs )");
+}
+
+void percentBand(double margin, double reference, double *min, double *max) {
+    double h = margin * reference / 200.0;
+    if (h == 0) {
+        h = 1;
+    }
+    *min = reference - h;
+    *max = reference + h;
 }
 
 void displayRange(double min, double max, double *lo, double *hi) {

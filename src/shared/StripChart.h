@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace kestiva::shared {
 
@@ -25,12 +26,19 @@ public:
     void setData(const QString &text);
     QString rowValue(int row) const;  // empty outside 1..rowCount
     void setRowValue(int row, const QString &text);
+    // Every row's value as a number, row 1 first; a row that holds no number
+    // (an empty row added when the count grew) reads as the value before it,
+    // 0 before the first.
+    QVector<double> numbers() const;
 
     // Reset state: one row and the current row at row 1.
     bool isReset() const { return currentRow_ == 1 && rowCount() == 1; }
     void reset();
+    // Everything as a new chart has it: reset, no texts, automatic scaling.
+    void clear();
 
     QString title;
+    QString caption;  // the label under the chart
     QString categoryTitle;
     bool categoryTitleVisible = false;
     bool autoScale = true;
@@ -61,8 +69,15 @@ bool chartValueFromText(const QString &text, double *v);
 int chartParameter(int dataType);
 QString chartTitle(int dataType);  // "FLOW", "TOTAL", "TEMPERATURE"; empty otherwise
 
-// "TIME ( " + points x period with "#.0" + " secs )".
-QString chartTimeCaption(int numPoints, double sampleTime);
+// "TIME ( " + points x period with the pattern ("#.0" at start-up, "0.0"
+// in the chart setup windows; the locale's decimal separator) + " secs )".
+QString chartTimeCaption(int numPoints, double sampleTime,
+                         const QString &pattern = QStringLiteral("#.0"));
+
+// The percent band's range around a reference value: the half-width is
+// margin (in percent, the whole band) x reference / 200, and 1 when that is
+// exactly 0. A negative reference gives a minimum above the maximum.
+void percentBand(double margin, double reference, double *min, double *max);
 
 // A valid range for drawing the axis from the computed one: ends swapped when
 // the minimum lies above the maximum, widened when they are equal.

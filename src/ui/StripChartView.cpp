@@ -1,6 +1,7 @@
 #include "ui/StripChartView.h"
 
 #include <QChart>
+#include <QLabel>
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -60,6 +61,14 @@ void StripChartView::redraw() {
         shared::displayRange(model_->axisMin, model_->axisMax, &lo, &hi);
     }
     yAxis_->setRange(lo, hi);
+}
+
+void showCaption(QLabel *label, const StripChartModel *model) {
+    QObject::connect(model, &StripChartModel::changed, label, [label, model] {
+        if (!model->caption.isEmpty()) {
+            label->setText(model->caption);
+        }
+    });
 }
 
 }  // namespace kestiva::ui

@@ -4,6 +4,7 @@
 
 #include <QChartView>
 
+class QLabel;
 class QLineSeries;
 class QValueAxis;
 
@@ -32,5 +33,9 @@ private:
     QValueAxis *xAxis_;
     QValueAxis *yAxis_;
 };
+
+// The label under a chart shows the chart's caption whenever the chart
+// changes (a chart without a caption leaves the label's text as it is).
+void showCaption(QLabel *label, const StripChartModel *model);
 
 }  // namespace kestiva::ui

@@ -20,8 +20,12 @@ private slots:
     void numberText();
     void numberTextReadsBack_data();
     void numberTextReadsBack();
+    void singleNumberText_data();
+    void singleNumberText();
     void leadingNumber_data();
     void leadingNumber();
+    void entryNumber_data();
+    void entryNumber();
     void formatNumber_data();
     void formatNumber();
     void formatNumberDefaultsToTheUserLocale();
@@ -87,6 +91,32 @@ void FormatsTest::numberTextReadsBack() {
     QCOMPARE(kestiva::platform::LeadingNumber(kestiva::shared::numberText(value)), value);
 }
 
+// A single-precision value keeps 7 significant digits: what it was entered as
+// comes back, not the binary neighbour that 15 digits would show.
+void FormatsTest::singleNumberText_data() {
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole") << 2.0F << " 2";
+    QTest::newRow("zero") << 0.0F << " 0";
+    QTest::newRow("0.7, not .699999988079071") << 0.7F << " .7";
+    QTest::newRow("0.1") << 0.1F << " .1";
+    QTest::newRow("negative") << -3.25F << "-3.25";
+    QTest::newRow("manual maximum") << 1000000.0F << " 1000000";
+    QTest::newRow("7 digits") << 1234567.0F << " 1234567";
+    QTest::newRow("8 digits rounds into the exponent form") << 12345678.0F << " 1.234568E+07";
+    QTest::newRow("fraction rounded to 7 digits") << 25.123456789F << " 25.12346";
+    QTest::newRow("small") << 0.00001F << " 1E-05";
+    QTest::newRow("smallest fixed") << 0.0001F << " .0001";
+}
+
+void FormatsTest::singleNumberText() {
+    QFETCH(float, value);
+    QFETCH(QString, expected);
+    QCOMPARE(kestiva::shared::singleNumberText(value), expected);
+    // Read back into single precision, the text gives the same value.
+    QCOMPARE(static_cast<float>(kestiva::platform::LeadingNumber(expected)), value);
+}
+
 void FormatsTest::leadingNumber_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
@@ -121,6 +151,46 @@ void FormatsTest::leadingNumber() {
     QFETCH(QString, text);
     QFETCH(double, expected);
     QCOMPARE(kestiva::platform::LeadingNumber(text), expected);
+}
+
+// A typed entry is a number only when it holds one number and nothing else.
+void FormatsTest::entryNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("whole") << "20" << true << 20.0;
+    QTest::newRow("blanks around") << "  20 " << true << 20.0;
+    QTest::newRow("number text") << " .75" << true << 0.75;
+    QTest::newRow("decimal") << "4.6" << true << 4.6;
+    QTest::newRow("trailing point") << "5." << true << 5.0;
+    QTest::newRow("negative") << "-1" << true << -1.0;
+    QTest::newRow("plus") << "+3" << true << 3.0;
+    QTest::newRow("exponent") << "-1e3" << true << -1000.0;
+    QTest::newRow("exponent form") << " 1E+06" << true << 1e6;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("blanks") << "   " << false << 0.0;
+    QTest::newRow("letters") << "abc" << false << 0.0;
+    QTest::newRow("number then letters") << "12abc" << false << 0.0;
+    QTest::newRow("decimal comma") << "1,5" << false << 0.0;
+    QTest::newRow("two points") << "1.2.3" << false << 0.0;
+    QTest::newRow("two numbers") << "1 2" << false << 0.0;
+    QTest::newRow("point alone") << "." << false << 0.0;
+    QTest::newRow("sign alone") << "-" << false << 0.0;
+    QTest::newRow("double sign") << "--1" << false << 0.0;
+    QTest::newRow("exponent without digits") << "1e" << false << 0.0;
+    QTest::newRow("beyond a double") << "1e999" << false << 0.0;
+    QTest::newRow("NaN") << "NaN" << false << 0.0;
+}
+
+void FormatsTest::entryNumber() {
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, expected);
+    const std::optional<double> n = kestiva::shared::entryNumber(text);
+    QCOMPARE(n.has_value(), isNumber);
+    if (isNumber) {
+        QCOMPARE(*n, expected);
+    }
 }
 
 void FormatsTest::formatNumber_data() {

@@ -1,0 +1,129 @@
+#pragma once
+// A chart setup window's logic without widgets, for one main strip chart
+// (chart index 0 or 1): the edited copies of the chart's settings, the preview
+// and its sample, the checks of the five boxes, and the save into the
+// settings store, the committed chart settings and the main chart.
+//
+// The preview's points live in its StripChartModel, as the main chart's do:
+// one row per point, row 1 the oldest, each value as text. A sample leaves
+// the current row on the last row.
+
+#include <QString>
+#include <array>
+
+#include "shared/StripChart.h"
+
+namespace kestiva::charts {
+
+using shared::StripChartModel;
+
+// The boxes the user types into, and when their entry is checked.
+enum class Box { NumPoints, SampleRate, Min, Max, Margin };
+inline constexpr int kBoxCount = 5;
+enum class CheckOn { Enter, FocusLoss };
+
+// What differs between the two windows; all else is the same.
+struct ChartWindowKind {
+    int index = 0;
+    QString caption;          // "Chart 1": the window's own caption
+    QString setupCaption;     // "Chart 1 Setup": the heading inside
+    bool setsBothIdleFlags;   // the first window's load sets both preview-idle flags
+    bool commitsShownRate;    // the save commits the period the box shows and makes
+                              // the main chart and the preview due now
+    QString refusedRateText;  // the pattern of a refused rate on loss of focus
+};
+const ChartWindowKind &chartWindowKind(int chartIndex);
+
+// The edited copies of one chart's settings (the preview period is the
+// shared EditSampleTime, which outlives the window).
+struct EditedChart {
+    int EditNumPoints = 20;
+    int EditDataType = 0;   // 0 flow, 1 total, 2 temperature
+    int EditScaleMode = 0;  // 0 percent around PreviewRefValue, 1 manual, 2 automatic
+    float EditVerticalMargin = 0;
+    float EditChartMin = 0;
+    float EditChartMax = 0;
+    double PreviewRefValue = 0;  // the percent band's centre
+};
+
+class ChartSetup {
+public:
+    // Points (5 to 1000 with Enter, to 300 on loss of focus), the period
+    // (0.5 to 10 s), the manual range (within +-1000000) and the margin (0 to
+    // 100 %); every limit includes its ends.
+    static constexpr int kMinPoints = 5;
+    static constexpr int kMaxPointsOnEnter = 1000;
+    static constexpr int kMaxPointsOnFocusLoss = 300;
+    // A re-layout carries at most this many old points (the newest).
+    static constexpr int kMaxRelayoutPoints = 1000;
+
+    explicit ChartSetup(int chartIndex);
+    ChartSetup(const ChartSetup &) = delete;
+    ChartSetup &operator=(const ChartSetup &) = delete;
+
+    int chartIndex() const { return kind_.index; }
+    const ChartWindowKind &kind() const { return kind_; }
+
+    // The window's load without its placing: initChart, then the window
+    // counts as open and its preview is due at once (the first window also
+    // sets both preview-idle flags).
+    void load();
+    // Copies the committed settings into the edited copies and the boxes and
+    // the main chart's points into the preview.
+    void initChart();
+    // The close request: the main loop starts no further sample for this
+    // window. The window may go once no sample of its own runs.
+    void closeRequested();
+    int samplesRunning() const { return samplesRunning_; }
+
+    // One preview sample: reads the edited quantity and, unless the read
+    // failed, adds it as the newest point and sets the value axis by the
+    // edited scale mode. Edits made during the meter wait take effect in the
+    // same sample.
+    void sample();
+
+    // The "Parameter" list: a new quantity cuts the preview to one point
+    // (the next sample fills it) and retitles it.
+    void chooseDataType(int dataType);
+    // The scale options; "% Scale" centres the band on the oldest point.
+    void chooseScaleMode(int mode);
+    bool minMaxEnabled() const { return edit.EditScaleMode == 1; }
+    bool marginEnabled() const { return edit.EditScaleMode == 0; }
+
+    // Checks an entry of a box: accepted, the box shows it in the box's form
+    // and the edited copy takes it; refused (not one number, or outside the
+    // limits), the box shows the edited value again. No message either way.
+    bool checkBox(Box box, const QString &entry, CheckOn on);
+    QString boxText(Box box) const { return boxes_[static_cast<size_t>(box)]; }
+
+    // "Save Settings": the settings store, the committed settings, the main
+    // chart's caption, title and points.
+    void SaveChartSettings();
+
+    StripChartModel &preview() { return preview_; }
+    const StripChartModel &preview() const { return preview_; }
+
+    EditedChart edit;
+
+private:
+    void addPoint(double value);
+    void setScaleAxis();
+    void setMarginAxis(CheckOn on);
+    void setAxis(double min, double max);
+    void showAxisCaption();
+    void setBox(Box box, const QString &text) { boxes_[static_cast<size_t>(box)] = text; }
+    double boxNumber(Box box) const;
+    QString shownRate(double seconds, CheckOn on, bool refused) const;
+    double firstPoint() const;
+
+    const ChartWindowKind &kind_;
+    StripChartModel preview_;
+    std::array<QString, kBoxCount> boxes_;
+    int samplesRunning_ = 0;
+};
+
+// Box texts: the count as number text (" 20"), the others by display pattern,
+// always with "." as the point (the boxes are read back that way).
+QString boxForm(double value, const QString &pattern);
+
+}  // namespace kestiva::charts

@@ -1,0 +1,76 @@
+#pragma once
+// The chart setup windows Form_Chart_1 and Form_Chart_2, one class for both
+// (by chart index): the controls wired to the window's ChartSetup, the live
+// preview, and the close that waits for the window's own running samples.
+
+#include <array>
+
+#include "charts/ChartSetup.h"
+#include "ui/TopLevelWindow.h"
+#include "ui/WindowRegistry.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace kestiva::platform {
+class FormTimer;
+}
+namespace kestiva::ui {
+class PushCheckButton;
+class StripChartView;
+}  // namespace kestiva::ui
+
+namespace kestiva::charts {
+
+class ChartSetupWindow : public ui::TopLevelWindow, public ui::ChartPreview {
+    Q_OBJECT
+public:
+    // The window's load: caption, place, initChart, open for previews.
+    explicit ChartSetupWindow(int chartIndex);
+    ~ChartSetupWindow() override;
+
+    // One preview sample, called by the main loop when due; nothing when the
+    // window is not visible or its close has been asked for.
+    void UpdateChart() override;
+
+    ChartSetup &core() { return core_; }
+    int chartIndex() const { return core_.chartIndex(); }
+    // How long a held close waits between its looks at the running samples.
+    static constexpr int kShutDownTickMs = 200;
+
+    QLabel *Label_Flow;
+    QGroupBox *Frame1;
+    QLineEdit *txtNumPoints;
+    QLineEdit *txtSampleRate;
+    QComboBox *cmbDataDisplayed;
+    std::array<QRadioButton *, 3> Option1{};  // 0 "% Scale", 1 "Manual Settings", 2 "Auto"
+    QLineEdit *txtMin;
+    QLineEdit *txtMax;
+    QLineEdit *txtVerticalMargin;
+    ui::PushCheckButton *Check_Save;
+    ui::StripChartView *chartSetup = nullptr;
+    QLabel *lbl_XAxis = nullptr;
+    platform::FormTimer *tmrShutDown;
+
+    QLineEdit *box(Box which) const { return boxes_[static_cast<size_t>(which)]; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeBox(QCloseEvent *event) override;
+
+private:
+    void showEdits();
+    void showEnabledBoxes();
+    void check(Box which, CheckOn on);
+    void shutDownTick();
+
+    ChartSetup core_;
+    std::array<QLineEdit *, kBoxCount> boxes_{};
+    bool closeRequested_ = false;
+};
+
+}  // namespace kestiva::charts
