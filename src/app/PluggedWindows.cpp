@@ -12,6 +12,7 @@
 
 #include "app/PluggedWindows.h"
 
+#include "config/ConfigureWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
 
@@ -23,6 +24,8 @@ using ui::windows;
 void registerWindows() {
     windows().registerWindow(WindowNames::ErrorList,
                              [] { return new mainwindow::ErrorListWindow; });
+    windows().registerWindow(WindowNames::UserConfigure,
+                             [] { return new config::ConfigureWindow; });
 }
 
 }  // namespace kestiva::app
