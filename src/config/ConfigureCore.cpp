@@ -120,9 +120,10 @@ void ConfigureCore::firstActivation() {
     view_.showControl(Ctl::frmLevel2Password, false);
     const QString &entered = shared::access().EnteredPassword;
     const QString code = platform::accessCodes().defaultUserPassword;
-    view_.setControlText(Ctl::lblPasswordLevel, platform::codeMatches(entered, code) && entered == code
-                                             ? QStringLiteral("Level 1")
-                                             : QStringLiteral("Level 2"));
+    view_.setControlText(Ctl::lblPasswordLevel,
+                         platform::codeMatches(entered, code) && entered == code
+                             ? QStringLiteral("Level 1")
+                             : QStringLiteral("Level 2"));
     updateProcessVariables();
     updateAlarms();
     UpdateCfgScreen();
@@ -138,22 +139,22 @@ void ConfigureCore::UpdateCfgScreen() {
     link::Wait_ms(200);
     link::linkState().PauseRefresh = true;
     walkRows(
-        settingsRows(), [this](int box, const QString &text) { show(box, text); },
-        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return stopping(); });
+        settingsRows(), [this](int box, const QString &text) { show(box, text); }, BadUnit::KeepBox,
+        [this](int id) { runSpecial(id); }, [this] { return stopping(); });
 }
 
 void ConfigureCore::updateProcessVariables() {
     const Busy busy(*this);
     walkRows(
-        liveRows(), [this](int box, const QString &text) { show(box, text); },
-        BadUnit::WriteEmpty, [this](int id) { runSpecial(id); }, [this] { return stopping(); });
+        liveRows(), [this](int box, const QString &text) { show(box, text); }, BadUnit::WriteEmpty,
+        [this](int id) { runSpecial(id); }, [this] { return stopping(); });
 }
 
 void ConfigureCore::UpdateFreqValues() {
     const Busy busy(*this);
     walkRows(
-        freqRows(), [this](int box, const QString &text) { show(box, text); },
-        BadUnit::WriteEmpty, [this](int id) { runSpecial(id); }, [this] { return stopping(); });
+        freqRows(), [this](int box, const QString &text) { show(box, text); }, BadUnit::WriteEmpty,
+        [this](int id) { runSpecial(id); }, [this] { return stopping(); });
 }
 
 void ConfigureCore::updateAlarms() {
@@ -253,8 +254,8 @@ void ConfigureCore::runSpecial(int id) {
             const QString request = kFactorRequest(meter.MeterVersion);
             bool ok = false;
             const QString reply = request.isEmpty() ? QString() : exchange(request, &ok);
-            show(Ctl::Text_kfact, ok ? replyText(reply, 6) + QStringLiteral(" %")
-                                     : QStringLiteral("---"));
+            show(Ctl::Text_kfact,
+                 ok ? replyText(reply, 6) + QStringLiteral(" %") : QStringLiteral("---"));
             break;
         }
         case Special::SecondTotal: {
@@ -360,7 +361,7 @@ void ConfigureCore::unitListChanged(int ctl, int code) {
     sendListCode(ctl, code);
     shared::UpdateUnits();
     const shared::CurrentUnits &u = shared::currentUnits();
-    const int held = ctl == Ctl::Combo_flo_unit   ? u.FlowUnitIndex
+    const int held = ctl == Ctl::Combo_flo_unit    ? u.FlowUnitIndex
                      : ctl == Ctl::Combo_temp_unit ? u.TempUnitIndex
                                                    : u.PressUnitIndex;
     // When the meter kept its old code this changes the selection back and

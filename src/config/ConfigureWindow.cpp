@@ -141,10 +141,10 @@ void ConfigureWindow::build() {
         auto [frame, form] = frameAt(QStringLiteral("Meter Settings"), 120, 2160, 3495, 4215);
         frame->setObjectName(QStringLiteral("Frame1"));
         const std::pair<const char *, int> rows[] = {
-            {"Pipe ID", Ctl::Text_pipe_id},         {"Cutoff", Ctl::Text_cutoff},
-            {"Filter", Ctl::Text_filter},           {"Pipe Area", Ctl::Text_area},
-            {"Ref.Temp", Ctl::Text_ref_temp},       {"Ref.Pressure", Ctl::Text_pressure},
-            {"Gas Density", Ctl::Text_density},     {"RTD9 Max", Ctl::Text_RTD9Max},
+            {"Pipe ID", Ctl::Text_pipe_id},     {"Cutoff", Ctl::Text_cutoff},
+            {"Filter", Ctl::Text_filter},       {"Pipe Area", Ctl::Text_area},
+            {"Ref.Temp", Ctl::Text_ref_temp},   {"Ref.Pressure", Ctl::Text_pressure},
+            {"Gas Density", Ctl::Text_density}, {"RTD9 Max", Ctl::Text_RTD9Max},
             {"Password", Ctl::Text_pswd},
         };
         for (const auto &[caption, ctl] : rows) {
@@ -238,7 +238,8 @@ void ConfigureWindow::build() {
         form->addRow(QStringLiteral("20 mA Value CH2"), boxFor(Ctl::Text_20matmp, false));
         form->addRow(QStringLiteral("4 mA Value CH2"), boxFor(Ctl::Text_4matmp, false));
         form->addRow(QStringLiteral("Namur Fault Action"), listFor(Ctl::Combo_namur));
-        QLabel *gasLabel = labelFor(Ctl::Label_Gas_Curve_Select, QStringLiteral("Gas Curve select"));
+        QLabel *gasLabel =
+            labelFor(Ctl::Label_Gas_Curve_Select, QStringLiteral("Gas Curve select"));
         QComboBox *gasList = listFor(Ctl::Combo_curve_select);
         form->addRow(gasLabel, gasList);
         gasLabel->setVisible(false);
@@ -348,8 +349,7 @@ void ConfigureWindow::build() {
             [this] { openWindow(WindowNames::CalCurve1); });
     connect(Check_rs485, &PushCheckButton::activated, this,
             [this] { openWindow(WindowNames::SerialCom); });
-    connect(Check_display, &PushCheckButton::activated, this,
-            [this] { openDisplayWindow(); });
+    connect(Check_display, &PushCheckButton::activated, this, [this] { openDisplayWindow(); });
     connect(Command_exit, &QPushButton::clicked, this, [this] { core_->requestClose(); });
 }
 

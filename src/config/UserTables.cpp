@@ -12,10 +12,11 @@ using shared::ParamCache;
 
 namespace {
 
-const QStringList kFlowUnits = {
-    "SCFM",  "SCFH",   "NM3/hr", "NM3/min", "Kg/hr",  "Kg/min", "Kg/sec", "Lbs/hr",  "Lbs/min", "Lbs/sec",
-    "NLPH",  "NLPM",   "SMPS",   "NMPS",    "SFPM",   "MMSCFD", "Lbs/d",  "SLPM",    "NLPS",    "MSCFD",
-    "SM3/hr", "MT/hr", "NM3/d",  "MMSCFM",  "SCFD",   "MCFD",   "SM3/M",  "SM3/D"};
+const QStringList kFlowUnits = {"SCFM",   "SCFH",   "NM3/hr",  "NM3/min", "Kg/hr", "Kg/min",
+                                "Kg/sec", "Lbs/hr", "Lbs/min", "Lbs/sec", "NLPH",  "NLPM",
+                                "SMPS",   "NMPS",   "SFPM",    "MMSCFD",  "Lbs/d", "SLPM",
+                                "NLPS",   "MSCFD",  "SM3/hr",  "MT/hr",   "NM3/d", "MMSCFM",
+                                "SCFD",   "MCFD",   "SM3/M",   "SM3/D"};
 
 struct ListInfo {
     QStringList entries;
@@ -35,10 +36,7 @@ const QHash<int, ListInfo> &lists() {
         {Ctl::cmbFrequencyOutput,
          {{"Max Flow & Max Frequency", "Pulses per Unit", "Units per Pulses"}, {}, {}, false}},
         {Ctl::Combo_input_select,
-         {{"CTC inp=Not used", "CTC inp =Reset Total", "CTC inp =Curve Sel"},
-          {},
-          "S 107 ",
-          true}},
+         {{"CTC inp=Not used", "CTC inp =Reset Total", "CTC inp =Curve Sel"}, {}, "S 107 ", true}},
         {Ctl::Combo_namur, {{"Not used", "3.6 mA", "21 mA"}, "Not used", "S 249 ", false}},
         {Ctl::Combo_curve_select,
          {{"Gas Curve 1 Selected", "Gas Curve 2 Selected"}, "Gas Curve Select", "S 211 ", false}},
@@ -175,9 +173,8 @@ SetterRow frequency(int box, const QString &prompt, const QString &prefix,
 std::vector<SetterRow> buildSetters() {
     using U = UnitName;
     std::vector<SetterRow> rows;
-    rows.push_back(secondGasCurve(setter(Ctl::Text_20maFlo, "Enter 20 ma value for flow",
-                                         "S 025 ", "R 025", &ParamCache::CfgFlow20mA,
-                                         number(U::Flow)),
+    rows.push_back(secondGasCurve(setter(Ctl::Text_20maFlo, "Enter 20 ma value for flow", "S 025 ",
+                                         "R 025", &ParamCache::CfgFlow20mA, number(U::Flow)),
                                   "S 228 ", "R 228"));
     rows.push_back(secondGasCurve(setter(Ctl::Text_4maFlo, "Enter 4 ma value for flow", "S 026 ",
                                          "R 026", &ParamCache::CfgFlow4mA, number(U::Flow)),
@@ -186,8 +183,8 @@ std::vector<SetterRow> buildSetters() {
                           "R 027 ", &ParamCache::CfgTemp20mA, number(U::Temperature)));
     rows.push_back(setter(Ctl::Text_4matmp, "Enter 4 ma value for temperature", "S 028 ", "R 028",
                           &ParamCache::CfgTemp4mA, number(U::Temperature)));
-    rows.push_back(setter(Ctl::Text_cutoff, "Enter Cutoff in selected flow unit", "S 029 ",
-                          "R 029", &ParamCache::CfgCutoff, number(U::Flow)));
+    rows.push_back(setter(Ctl::Text_cutoff, "Enter Cutoff in selected flow unit", "S 029 ", "R 029",
+                          &ParamCache::CfgCutoff, number(U::Flow)));
     rows.push_back(setter(Ctl::Text_density, "Enter Gas Density", "S 043 ", "R 043",
                           &ParamCache::CfgDensity, number(U::None, " Kg/M3")));
     rows.push_back(setter(Ctl::Text_filter, "filter (0.1-1.0)", "S 040 ", "R 040",
@@ -246,8 +243,8 @@ std::vector<SetterRow> buildSetters() {
     pipeId.otherShown = decimals(8, U::PipeArea);
     rows.push_back(pipeId);
 
-    SetterRow password = setter(Ctl::Text_pswd, "Enter new password:", "S 042 ", "R 042",
-                                nullptr, form(ValueForm::Masked));
+    SetterRow password = setter(Ctl::Text_pswd, "Enter new password:", "S 042 ", "R 042", nullptr,
+                                form(ValueForm::Masked));
     password.title = "Password setting";
     password.masked = true;
     password.kind = ValueKind::RawText;
@@ -277,24 +274,22 @@ std::vector<ReadRow> buildSettingsRows() {
     rows.push_back(special(Special::PipeId));
     rows.push_back(
         read(Ctl::Text_pressure, "R 035", &ParamCache::CfgRefPress, number(U::Pressure)));
-    rows.push_back(read(Ctl::Text_ref_temp, "R 037", &ParamCache::CfgRefTemp,
-                        number(U::Temperature), 10));
+    rows.push_back(
+        read(Ctl::Text_ref_temp, "R 037", &ParamCache::CfgRefTemp, number(U::Temperature), 10));
     rows.push_back(read(Ctl::Text_filter, "R 040", &ParamCache::CfgFilter, pattern("0.0")));
-    rows.push_back(read(Ctl::Text_density, "R 043", &ParamCache::CfgDensity,
-                        number(U::None, " Kg/M3")));
+    rows.push_back(
+        read(Ctl::Text_density, "R 043", &ParamCache::CfgDensity, number(U::None, " Kg/M3")));
     ReadRow serial = read(Ctl::Text_serial_nb, "R 034", nullptr, form(ValueForm::Text));
     serial.text = &ParamCache::CfgSerialNo;
     rows.push_back(serial);
     rows.push_back(
         read(Ctl::Text_RTD9Max, "R 127", &ParamCache::CfgRtd9Max, number(U::None, " ohm")));
+    rows.push_back(read(Ctl::Text_hiflolmt, "R 102", &ParamCache::CfgHiFlowLimit, number(U::Flow)));
+    rows.push_back(read(Ctl::Text_loflolmt, "R 103", &ParamCache::CfgLoFlowLimit, number(U::Flow)));
     rows.push_back(
-        read(Ctl::Text_hiflolmt, "R 102", &ParamCache::CfgHiFlowLimit, number(U::Flow)));
+        read(Ctl::Text_hitmplmt, "R 104", &ParamCache::CfgHiTempLimit, number(U::Temperature), 10));
     rows.push_back(
-        read(Ctl::Text_loflolmt, "R 103", &ParamCache::CfgLoFlowLimit, number(U::Flow)));
-    rows.push_back(read(Ctl::Text_hitmplmt, "R 104", &ParamCache::CfgHiTempLimit,
-                        number(U::Temperature), 10));
-    rows.push_back(read(Ctl::Text_lotmplmt, "R 105", &ParamCache::CfgLoTempLimit,
-                        number(U::Temperature), 10));
+        read(Ctl::Text_lotmplmt, "R 105", &ParamCache::CfgLoTempLimit, number(U::Temperature), 10));
     rows.push_back(special(Special::CurveType));
     rows.push_back(special(Special::GasCurve));
     ReadRow span20 = secondGasCurveChoice(

@@ -71,8 +71,8 @@ enum class ValueForm {
 struct BoxRecipe {
     QString label;  // before the value ("Max Freq=")
     ValueForm form = ValueForm::NumberText;
-    QString pattern;   // Pattern, Total
-    int decimals = 0;  // Fixed, RegionalFixed
+    QString pattern;                 // Pattern, Total
+    int decimals = 0;                // Fixed, RegionalFixed
     UnitName unit = UnitName::None;  // a blank and the unit's name after the value
     QString suffix;                  // after the value and unit (" Kg/M3", " Hrs")
 };
