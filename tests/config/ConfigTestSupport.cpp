@@ -25,7 +25,7 @@ std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset) {
 
 RecordingView::RecordingView() {
     using namespace config;
-    hidden = {Ctl::Label_kfact,        Ctl::Text_kfact,          Ctl::Check_kfactor_table,
+    hidden = {Ctl::Label_kfact, Ctl::Text_kfact, Ctl::Check_kfactor_table,
               Ctl::Label_Gas_Curve_Select, Ctl::Combo_curve_select};
     for (int k = 0; k < kConfigAlarmLines; ++k) {
         red.insert(Ctl::lblAlarms0 + k);

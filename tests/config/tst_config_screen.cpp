@@ -124,8 +124,8 @@ void ConfigScreenTest::settingsScreen() {
         QVERIFY2(shown(ctl) == text, qPrintable(QString::number(ctl) + ": " + shown(ctl)));
     }
     const std::pair<int, int> lists[] = {
-        {Ctl::Combo_flo_unit, 0}, {Ctl::Combo_temp_unit, 0},  {Ctl::Combo_press_unit, 1},
-        {Ctl::Combo_curve_type, 0}, {Ctl::Combo_namur, 0},    {Ctl::Combo_input_select, 0},
+        {Ctl::Combo_flo_unit, 0},   {Ctl::Combo_temp_unit, 0}, {Ctl::Combo_press_unit, 1},
+        {Ctl::Combo_curve_type, 0}, {Ctl::Combo_namur, 0},     {Ctl::Combo_input_select, 0},
         {Ctl::cmbOutputSelect, 1},
     };
     for (const auto &[ctl, index] : lists) {
@@ -155,8 +155,8 @@ void ConfigScreenTest::gasCurves_data() {
     QTest::newRow("gas curve 2") << 3 << "1" << QStringList{"R 228", "R 229"}
                                  << "20 mA CH1 (curve #2)";
     QTest::newRow("another gas curve: spans skipped") << 3 << "2" << QStringList{} << "before";
-    QTest::newRow("one temperature curve") << 0 << "1" << QStringList{"R 025", "R 026"}
-                                           << "20 mA CH1";
+    QTest::newRow("one temperature curve")
+        << 0 << "1" << QStringList{"R 025", "R 026"} << "20 mA CH1";
 }
 
 void ConfigScreenTest::gasCurves() {
@@ -184,8 +184,9 @@ void ConfigScreenTest::gasCurves() {
         QVERIFY2(reads.isEmpty(), qPrintable(reads.join(' ')));
     }
     QCOMPARE(shown(Ctl::Label_420_20ma_ch1), label20);
-    QCOMPARE(shown(Ctl::Text_20maFlo),
-             spanReads.isEmpty() ? "before" : spanReads.at(0) == "R 228" ? " 777 SCFM" : " 1000 SCFM");
+    QCOMPARE(shown(Ctl::Text_20maFlo), spanReads.isEmpty()          ? "before"
+                                       : spanReads.at(0) == "R 228" ? " 777 SCFM"
+                                                                    : " 1000 SCFM");
     const bool twoGas = curveType == 3;
     QCOMPARE(view_->controlShown(Ctl::Combo_curve_select), twoGas);
     QCOMPARE(view_->controlShown(Ctl::Label_Gas_Curve_Select), twoGas);
@@ -193,20 +194,29 @@ void ConfigScreenTest::gasCurves() {
     QCOMPARE(shared::meter().CurveType, curveType);
     QCOMPARE(shared::meter().CurveSelect, twoGas ? curveSelect.toInt() : 0);
     QCOMPARE(view_->listIndex(Ctl::Combo_curve_type), curveType);
-    QCOMPARE(view_->listIndex(Ctl::Combo_curve_select), twoGas && curveSelect != "2"
-                                                            ? curveSelect.toInt()
-                                                            : -1);
+    QCOMPARE(view_->listIndex(Ctl::Combo_curve_select),
+             twoGas && curveSelect != "2" ? curveSelect.toInt() : -1);
 }
 
 void ConfigScreenTest::pipeId_data() {
     QTest::addColumn<QString>("flowCode");
     QTest::addColumn<QString>("area");
     QTest::addColumn<QString>("pipeId");
-    QTest::newRow("Ft^2: inches, at most five decimals") << "0" << "0.1963495406" << "6. in";
-    QTest::newRow("M^2: millimetres, at most six") << "2" << "0.0078539816" << "100. mm";
-    QTest::newRow("M^2, a small pipe") << "4" << "0.0000785398" << "9.999999 mm";
-    QTest::newRow("a negative area: no root, the box stays") << "0" << "-1" << "before";
-    QTest::newRow("a flow unit outside the tables: the box stays") << "30" << "0.1" << "before";
+    QTest::newRow("Ft^2: inches, at most five decimals") << "0"
+                                                         << "0.1963495406"
+                                                         << "6. in";
+    QTest::newRow("M^2: millimetres, at most six") << "2"
+                                                   << "0.0078539816"
+                                                   << "100. mm";
+    QTest::newRow("M^2, a small pipe") << "4"
+                                       << "0.0000785398"
+                                       << "9.999999 mm";
+    QTest::newRow("a negative area: no root, the box stays") << "0"
+                                                             << "-1"
+                                                             << "before";
+    QTest::newRow("a flow unit outside the tables: the box stays") << "30"
+                                                                   << "0.1"
+                                                                   << "before";
 }
 
 void ConfigScreenTest::pipeId() {
@@ -244,12 +254,18 @@ void ConfigScreenTest::failedReadsShowZero() {
     meter_->meter().addFault({emu::Fault::NoReply});
     refresh();
     const std::pair<int, QString> boxes[] = {
-        {Ctl::Text_cutoff, " 0 SCFM"},      {Ctl::Text_area, " 0 Ft^2"},
-        {Ctl::Text_pipe_id, ". in"},        {Ctl::Text_filter, "0.0"},
-        {Ctl::Text_density, " 0 Kg/M3"},    {Ctl::Text_serial_nb, ""},
-        {Ctl::Text_RTD9Max, " 0 ohm"},      {Ctl::Text_lotmplmt, " 0 Deg F"},
-        {Ctl::Text_pswd, ""},               {Ctl::Text_main_version, ""},
-        {Ctl::Text_kfact, "---"},           {Ctl::Text_maxfreq, "Max Freq= 0 Hz"},
+        {Ctl::Text_cutoff, " 0 SCFM"},
+        {Ctl::Text_area, " 0 Ft^2"},
+        {Ctl::Text_pipe_id, ". in"},
+        {Ctl::Text_filter, "0.0"},
+        {Ctl::Text_density, " 0 Kg/M3"},
+        {Ctl::Text_serial_nb, ""},
+        {Ctl::Text_RTD9Max, " 0 ohm"},
+        {Ctl::Text_lotmplmt, " 0 Deg F"},
+        {Ctl::Text_pswd, ""},
+        {Ctl::Text_main_version, ""},
+        {Ctl::Text_kfact, "---"},
+        {Ctl::Text_maxfreq, "Max Freq= 0 Hz"},
         {Ctl::Text_maxflo, "Max Flow= 0 SCFM"},
     };
     for (const auto &[ctl, text] : boxes) {
@@ -258,8 +274,8 @@ void ConfigScreenTest::failedReadsShowZero() {
     QCOMPARE(shared::paramCache().CfgCutoff, 0.0);
     QCOMPARE(shared::paramCache().CfgSerialNo, "");
     // Lists whose code could not be read stay as they were: nothing is echoed.
-    for (int ctl : {Ctl::Combo_curve_type, Ctl::Combo_namur, Ctl::Combo_input_select,
-                    Ctl::cmbOutputSelect}) {
+    for (int ctl :
+         {Ctl::Combo_curve_type, Ctl::Combo_namur, Ctl::Combo_input_select, Ctl::cmbOutputSelect}) {
         QCOMPARE(view_->listIndex(ctl), -1);
     }
     QCOMPARE(shared::meter().CurveType, 0);
@@ -269,16 +285,26 @@ void ConfigScreenTest::failedReadsShowZero() {
 void ConfigScreenTest::kFactorTags_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("request");
-    QTest::newRow("KX4 V") << " KX4 V3.05" << "R 137";
-    QTest::newRow("KX4 G.r before KX4 G") << " KX4 G.r3.05" << "R 231";
-    QTest::newRow("KX4 S") << " KX4 S3.04" << "R 231";
-    QTest::newRow("KX4 G") << " KX4 G3.05" << "R 231";
-    QTest::newRow("Vr") << " KX4Vr3.04" << "R 137";
-    QTest::newRow("KX5 V") << " KX5 V3.10" << "R 231";
-    QTest::newRow("KX4B") << " KX4B V2.10" << "R 231";
-    QTest::newRow("KX5 without V: none") << " KX5 3.10" << "";
-    QTest::newRow("letter case counts") << " kx4b v2.10" << "";
-    QTest::newRow("no version") << "" << "";
+    QTest::newRow("KX4 V") << " KX4 V3.05"
+                           << "R 137";
+    QTest::newRow("KX4 G.r before KX4 G") << " KX4 G.r3.05"
+                                          << "R 231";
+    QTest::newRow("KX4 S") << " KX4 S3.04"
+                           << "R 231";
+    QTest::newRow("KX4 G") << " KX4 G3.05"
+                           << "R 231";
+    QTest::newRow("Vr") << " KX4Vr3.04"
+                        << "R 137";
+    QTest::newRow("KX5 V") << " KX5 V3.10"
+                           << "R 231";
+    QTest::newRow("KX4B") << " KX4B V2.10"
+                          << "R 231";
+    QTest::newRow("KX5 without V: none") << " KX5 3.10"
+                                         << "";
+    QTest::newRow("letter case counts") << " kx4b v2.10"
+                                        << "";
+    QTest::newRow("no version") << ""
+                                << "";
 }
 
 void ConfigScreenTest::kFactorTags() {
@@ -315,19 +341,26 @@ void ConfigScreenTest::alarmLines_data() {
         }
         return l;
     };
-    QTest::newRow("bits 0 and 3") << "" << "9" << six({texts[0], texts[3]}) << "RRRRRR";
-    QTest::newRow("bit 15 alone") << "" << "32768" << six({texts[15]}) << "RRRRRR";
-    QTest::newRow("negative word") << "" << "-32768" << six({texts[15]}) << "RRRRRR";
-    QTest::newRow("every bit: the six lowest") << "" << "-1" << texts.mid(0, 6) << "RRRRRR";
-    QTest::newRow("seven bits: the seventh not shown")
-        << "" << "254" << texts.mid(1, 6) << "RRRRRR";
-    QTest::newRow("no alarms in black") << "9" << "0" << six({"No alarms"}) << "BRRRRR";
-    QTest::newRow("after no alarms, red again") << "0" << "16384" << six({texts[14]})
-                                                << "RRRRRR";
-    QTest::newRow("None") << "9" << "None" << six({"No alarms"}) << "BRRRRR";
-    QTest::newRow("letters: colour kept") << "0" << "abc" << six({"Unknown alarm"}) << "BRRRRR";
-    QTest::newRow("no reply: the others kept")
-        << "9" << "" << six({"No response", texts[3]}) << "RRRRRR";
+    QTest::newRow("bits 0 and 3") << ""
+                                  << "9" << six({texts[0], texts[3]}) << "RRRRRR";
+    QTest::newRow("bit 15 alone") << ""
+                                  << "32768" << six({texts[15]}) << "RRRRRR";
+    QTest::newRow("negative word") << ""
+                                   << "-32768" << six({texts[15]}) << "RRRRRR";
+    QTest::newRow("every bit: the six lowest") << ""
+                                               << "-1" << texts.mid(0, 6) << "RRRRRR";
+    QTest::newRow("seven bits: the seventh not shown") << ""
+                                                       << "254" << texts.mid(1, 6) << "RRRRRR";
+    QTest::newRow("no alarms in black") << "9"
+                                        << "0" << six({"No alarms"}) << "BRRRRR";
+    QTest::newRow("after no alarms, red again") << "0"
+                                                << "16384" << six({texts[14]}) << "RRRRRR";
+    QTest::newRow("None") << "9"
+                          << "None" << six({"No alarms"}) << "BRRRRR";
+    QTest::newRow("letters: colour kept") << "0"
+                                          << "abc" << six({"Unknown alarm"}) << "BRRRRR";
+    QTest::newRow("no reply: the others kept") << "9"
+                                               << "" << six({"No response", texts[3]}) << "RRRRRR";
 }
 
 void ConfigScreenTest::alarmLines() {
@@ -375,13 +408,20 @@ void ConfigScreenTest::csvByModel() {
 void ConfigScreenTest::totals_data() {
     QTest::addColumn<QString>("total");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("below 1") << "0.5" << "0.500 SCF";
-    QTest::newRow("below 100") << "42" << "42.00 SCF";
-    QTest::newRow("rounds up to 100") << "99.999" << "100.00 SCF";
-    QTest::newRow("below 10000") << "2345.6" << "2345.6 SCF";
-    QTest::newRow("10000 and more") << "23456.7" << "23457 SCF";
-    QTest::newRow("a leading number") << "12.5x" << "12.50 SCF";
-    QTest::newRow("no number: the text") << "  overflow " << "overflow SCF";
+    QTest::newRow("below 1") << "0.5"
+                             << "0.500 SCF";
+    QTest::newRow("below 100") << "42"
+                               << "42.00 SCF";
+    QTest::newRow("rounds up to 100") << "99.999"
+                                      << "100.00 SCF";
+    QTest::newRow("below 10000") << "2345.6"
+                                 << "2345.6 SCF";
+    QTest::newRow("10000 and more") << "23456.7"
+                                    << "23457 SCF";
+    QTest::newRow("a leading number") << "12.5x"
+                                      << "12.50 SCF";
+    QTest::newRow("no number: the text") << "  overflow "
+                                         << "overflow SCF";
 }
 
 void ConfigScreenTest::totals() {
@@ -417,11 +457,11 @@ void ConfigScreenTest::silentLiveValues() {
     meter_->meter().addFault({emu::Fault::NoReply});
     core_->updateProcessVariables();
     const std::pair<int, QString> boxes[] = {
-        {Ctl::Text_csv, "no response"},        {Ctl::Text_elapsed, "no_resp/ Hrs"},
-        {Ctl::Text_tsi, "no response"},        {Ctl::Text_tsv, "0.000000 Amps"},
-        {Ctl::Text_res, "no response"},        {Ctl::Text_vel, "no response"},
-        {Ctl::Text_flo_eng, "no response"},    {Ctl::Text_total, "no response"},
-        {Ctl::Text_temp, "no response"},       {Ctl::Text_alarm, "No response"},
+        {Ctl::Text_csv, "no response"},     {Ctl::Text_elapsed, "no_resp/ Hrs"},
+        {Ctl::Text_tsi, "no response"},     {Ctl::Text_tsv, "0.000000 Amps"},
+        {Ctl::Text_res, "no response"},     {Ctl::Text_vel, "no response"},
+        {Ctl::Text_flo_eng, "no response"}, {Ctl::Text_total, "no response"},
+        {Ctl::Text_temp, "no response"},    {Ctl::Text_alarm, "No response"},
     };
     for (const auto &[ctl, text] : boxes) {
         QVERIFY2(shown(ctl) == text, qPrintable(QString::number(ctl) + ": " + shown(ctl)));

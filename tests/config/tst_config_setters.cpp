@@ -119,81 +119,99 @@ void ConfigSettersTest::everyRow_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("cached");
     // The meter: SCFM (area Ft^2), Deg F, Psia.
-    QTest::newRow("20 mA flow") << int(Ctl::Text_20maFlo) << "500" << "Enter 20 ma value for flow"
+    QTest::newRow("20 mA flow") << int(Ctl::Text_20maFlo) << "500"
+                                << "Enter 20 ma value for flow"
                                 << QStringList{"S 025  500", "R 025"} << " 500 SCFM"
                                 << "CfgFlow20mA" << QVariant(500.0);
-    QTest::newRow("4 mA flow") << int(Ctl::Text_4maFlo) << "10" << "Enter 4 ma value for flow"
-                               << QStringList{"S 026  10", "R 026"} << " 10 SCFM" << "CfgFlow4mA"
-                               << QVariant(10.0);
-    QTest::newRow("20 mA temperature")
-        << int(Ctl::Text_20matmp) << "150" << "Enter 20 ma value for temperature"
-        << QStringList{"S 027  150", "R 027 "} << " 150 Deg F" << "CfgTemp20mA" << QVariant(150.0);
+    QTest::newRow("4 mA flow") << int(Ctl::Text_4maFlo) << "10"
+                               << "Enter 4 ma value for flow" << QStringList{"S 026  10", "R 026"}
+                               << " 10 SCFM"
+                               << "CfgFlow4mA" << QVariant(10.0);
+    QTest::newRow("20 mA temperature") << int(Ctl::Text_20matmp) << "150"
+                                       << "Enter 20 ma value for temperature"
+                                       << QStringList{"S 027  150", "R 027 "} << " 150 Deg F"
+                                       << "CfgTemp20mA" << QVariant(150.0);
     QTest::newRow("4 mA temperature")
-        << int(Ctl::Text_4matmp) << "-20" << "Enter 4 ma value for temperature"
-        << QStringList{"S 028 -20", "R 028"} << "-20 Deg F" << "CfgTemp4mA" << QVariant(-20.0);
+        << int(Ctl::Text_4matmp) << "-20"
+        << "Enter 4 ma value for temperature" << QStringList{"S 028 -20", "R 028"} << "-20 Deg F"
+        << "CfgTemp4mA" << QVariant(-20.0);
     QTest::newRow("cutoff") << int(Ctl::Text_cutoff) << "1.5"
                             << "Enter Cutoff in selected flow unit"
-                            << QStringList{"S 029  1.5", "R 029"} << " 1.5 SCFM" << "CfgCutoff"
-                            << QVariant(1.5);
-    QTest::newRow("density") << int(Ctl::Text_density) << "0.08" << "Enter Gas Density"
-                             << QStringList{"S 043  .08", "R 043"} << " .08 Kg/M3" << "CfgDensity"
-                             << QVariant(0.08);
-    QTest::newRow("filter, below 1") << int(Ctl::Text_filter) << "0.5" << "filter (0.1-1.0)"
-                                     << QStringList{"S 040  .5", "R 040"} << " .5" << "CfgFilter"
-                                     << QVariant(0.5);
+                            << QStringList{"S 029  1.5", "R 029"} << " 1.5 SCFM"
+                            << "CfgCutoff" << QVariant(1.5);
+    QTest::newRow("density") << int(Ctl::Text_density) << "0.08"
+                             << "Enter Gas Density" << QStringList{"S 043  .08", "R 043"}
+                             << " .08 Kg/M3"
+                             << "CfgDensity" << QVariant(0.08);
+    QTest::newRow("filter, below 1")
+        << int(Ctl::Text_filter) << "0.5"
+        << "filter (0.1-1.0)" << QStringList{"S 040  .5", "R 040"} << " .5"
+        << "CfgFilter" << QVariant(0.5);
     QTest::newRow("high flow limit")
-        << int(Ctl::Text_hiflolmt) << "900" << "Enter Hi Flow Alarm"
-        << QStringList{"S 102  900", "R 102"} << " 900 SCFM" << "CfgHiFlowLimit" << QVariant(900.0);
-    QTest::newRow("low flow limit") << int(Ctl::Text_loflolmt) << "5" << "Enter Lo Flow Alarm"
-                                    << QStringList{"S 103  5", "R 103"} << " 5 SCFM"
-                                    << "CfgLoFlowLimit" << QVariant(5.0);
+        << int(Ctl::Text_hiflolmt) << "900"
+        << "Enter Hi Flow Alarm" << QStringList{"S 102  900", "R 102"} << " 900 SCFM"
+        << "CfgHiFlowLimit" << QVariant(900.0);
+    QTest::newRow("low flow limit")
+        << int(Ctl::Text_loflolmt) << "5"
+        << "Enter Lo Flow Alarm" << QStringList{"S 103  5", "R 103"} << " 5 SCFM"
+        << "CfgLoFlowLimit" << QVariant(5.0);
     QTest::newRow("high temperature limit")
-        << int(Ctl::Text_hitmplmt) << "180" << "Enter Hi Temp Limit"
-        << QStringList{"S 104  180", "R 104"} << " 180 Deg F" << "CfgHiTempLimit"
-        << QVariant(180.0);
+        << int(Ctl::Text_hitmplmt) << "180"
+        << "Enter Hi Temp Limit" << QStringList{"S 104  180", "R 104"} << " 180 Deg F"
+        << "CfgHiTempLimit" << QVariant(180.0);
     QTest::newRow("low temperature limit")
-        << int(Ctl::Text_lotmplmt) << "-30" << "Enter Lo Temp Limit"
-        << QStringList{"S 105 -30", "R 105 "} << "-30 Deg F" << "CfgLoTempLimit"
-        << QVariant(-30.0);
+        << int(Ctl::Text_lotmplmt) << "-30"
+        << "Enter Lo Temp Limit" << QStringList{"S 105 -30", "R 105 "} << "-30 Deg F"
+        << "CfgLoTempLimit" << QVariant(-30.0);
     QTest::newRow("reference pressure")
-        << int(Ctl::Text_pressure) << "14.7" << "Enter reference pressure"
-        << QStringList{"S 035  14.7", "R 035"} << " 14.7 Psia" << "CfgRefPress" << QVariant(14.7);
+        << int(Ctl::Text_pressure) << "14.7"
+        << "Enter reference pressure" << QStringList{"S 035  14.7", "R 035"} << " 14.7 Psia"
+        << "CfgRefPress" << QVariant(14.7);
     QTest::newRow("reference temperature")
-        << int(Ctl::Text_ref_temp) << "68" << "Reference Temperature"
-        << QStringList{"S 037  68", "R 037"} << " 68 Deg F" << "CfgRefTemp" << QVariant(68.0);
+        << int(Ctl::Text_ref_temp) << "68"
+        << "Reference Temperature" << QStringList{"S 037  68", "R 037"} << " 68 Deg F"
+        << "CfgRefTemp" << QVariant(68.0);
     QTest::newRow("RTD9 maximum, from the set reply")
-        << int(Ctl::Text_RTD9Max) << "1400" << "Enter RTD9 Max value"
-        << QStringList{"S 127  1400"} << " 1400 Ohm" << "CfgRtd9Max" << QVariant(1400.0);
-    QTest::newRow("K factor") << int(Ctl::Text_kfact) << "101.5" << "Enter K factor"
-                              << QStringList{"S 231  101.5", "R 231"} << " 101.5" << ""
-                              << QVariant();
+        << int(Ctl::Text_RTD9Max) << "1400"
+        << "Enter RTD9 Max value" << QStringList{"S 127  1400"} << " 1400 Ohm"
+        << "CfgRtd9Max" << QVariant(1400.0);
+    QTest::newRow("K factor") << int(Ctl::Text_kfact) << "101.5"
+                              << "Enter K factor" << QStringList{"S 231  101.5", "R 231"}
+                              << " 101.5"
+                              << "" << QVariant();
     QTest::newRow("maximum flow, then the frequency output")
-        << int(Ctl::Text_maxflo) << "1500" << "Maximum flow"
-        << (QStringList{"S 044  1500", "R 044"} + kFreqReads) << "Max Flow= 1500 SCFM"
+        << int(Ctl::Text_maxflo) << "1500"
+        << "Maximum flow" << (QStringList{"S 044  1500", "R 044"} + kFreqReads)
+        << "Max Flow= 1500 SCFM"
         << "CfgMaxFlow" << QVariant(1500.0);
-    QTest::newRow("maximum frequency") << int(Ctl::Text_maxfreq) << "800" << "Enter Max Freq"
-                                       << (QStringList{"S 030  800"} + kFreqReads)
-                                       << "Max Freq= 800 Hz" << "CfgMaxFreq" << QVariant(800.0);
+    QTest::newRow("maximum frequency")
+        << int(Ctl::Text_maxfreq) << "800"
+        << "Enter Max Freq" << (QStringList{"S 030  800"} + kFreqReads) << "Max Freq= 800 Hz"
+        << "CfgMaxFreq" << QVariant(800.0);
     QTest::newRow("pulses per unit")
-        << int(Ctl::Text_pu) << "2" << "Enter pulse per unit of flow"
-        << (QStringList{"S 114  2"} + kFreqReads) << "Pulse per Unit= 2" << "CfgPulsePerUnit"
-        << QVariant(2.0);
+        << int(Ctl::Text_pu) << "2"
+        << "Enter pulse per unit of flow" << (QStringList{"S 114  2"} + kFreqReads)
+        << "Pulse per Unit= 2"
+        << "CfgPulsePerUnit" << QVariant(2.0);
     QTest::newRow("units per pulse")
-        << int(Ctl::Text_up) << "3" << "Enter unit per pulse of total"
-        << (QStringList{"S 115  3"} + kFreqReads) << "Unit per Pulse= 3" << "CfgUnitPerPulse"
-        << QVariant(3.0);
-    QTest::newRow("pipe area") << int(Ctl::Text_area) << "0.0872664625" << "Enter Pipe Area in Ft^2"
-                               << QStringList{"S 032 0.0872664625", "R 032"}
-                               << "0.0872664625 Ft^2" << "CfgPipeArea" << QVariant(0.0872664625);
-    QTest::newRow("pipe ID") << int(Ctl::Text_pipe_id) << "6" << "Enter Pipe Id in in"
-                             << QStringList{"S 032 0.1963495406"} << "6 in" << "CfgPipeArea"
-                             << QVariant(0.1963495406);
-    QTest::newRow("password") << int(Ctl::Text_pswd) << "newpw" << "Enter new password:"
-                              << QStringList{"S 042 newpw", "R 042"} << "*****" << ""
-                              << QVariant();
-    QTest::newRow("serial number") << int(Ctl::Text_serial_nb) << "SN-42" << "Enter Serial Number"
-                                   << QStringList{"S 034 SN-42"} << "SN-42" << "CfgSerialNo"
-                                   << QVariant(QStringLiteral("SN-42"));
+        << int(Ctl::Text_up) << "3"
+        << "Enter unit per pulse of total" << (QStringList{"S 115  3"} + kFreqReads)
+        << "Unit per Pulse= 3"
+        << "CfgUnitPerPulse" << QVariant(3.0);
+    QTest::newRow("pipe area") << int(Ctl::Text_area) << "0.0872664625"
+                               << "Enter Pipe Area in Ft^2"
+                               << QStringList{"S 032 0.0872664625", "R 032"} << "0.0872664625 Ft^2"
+                               << "CfgPipeArea" << QVariant(0.0872664625);
+    QTest::newRow("pipe ID") << int(Ctl::Text_pipe_id) << "6"
+                             << "Enter Pipe Id in in" << QStringList{"S 032 0.1963495406"} << "6 in"
+                             << "CfgPipeArea" << QVariant(0.1963495406);
+    QTest::newRow("password") << int(Ctl::Text_pswd) << "newpw"
+                              << "Enter new password:" << QStringList{"S 042 newpw", "R 042"}
+                              << "*****"
+                              << "" << QVariant();
+    QTest::newRow("serial number") << int(Ctl::Text_serial_nb) << "SN-42"
+                                   << "Enter Serial Number" << QStringList{"S 034 SN-42"} << "SN-42"
+                                   << "CfgSerialNo" << QVariant(QStringLiteral("SN-42"));
 }
 
 void ConfigSettersTest::everyRow() {
@@ -206,9 +224,9 @@ void ConfigSettersTest::everyRow() {
     QFETCH(QVariant, cached);
     click(box, answer);
     QCOMPARE(meter_->prompts().requests.at(0).text, prompt);
-    QCOMPARE(meter_->prompts().requests.at(0).title,
-             box == Ctl::Text_pswd ? QStringLiteral("Password setting")
-                                   : platform::applicationTitle());
+    QCOMPARE(meter_->prompts().requests.at(0).title, box == Ctl::Text_pswd
+                                                         ? QStringLiteral("Password setting")
+                                                         : platform::applicationTitle());
     QCOMPARE(meter_->sent(), sent);
     QCOMPARE(view_->controlText(box), shown);
     if (!field.isEmpty()) {
@@ -249,10 +267,14 @@ void ConfigSettersTest::answerWithoutLeadingNumber_data() {
     QTest::addColumn<int>("box");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("request");
-    QTest::newRow("letters") << int(Ctl::Text_filter) << "abc" << "S 040  0";
-    QTest::newRow("number and unit") << int(Ctl::Text_20maFlo) << "12.5 kg" << "S 025  12.5";
-    QTest::newRow("blanks before it") << int(Ctl::Text_cutoff) << "  -3" << "S 029 -3";
-    QTest::newRow("a pipe ID of letters") << int(Ctl::Text_pipe_id) << "wide" << "S 032 0.0000000000";
+    QTest::newRow("letters") << int(Ctl::Text_filter) << "abc"
+                             << "S 040  0";
+    QTest::newRow("number and unit") << int(Ctl::Text_20maFlo) << "12.5 kg"
+                                     << "S 025  12.5";
+    QTest::newRow("blanks before it") << int(Ctl::Text_cutoff) << "  -3"
+                                      << "S 029 -3";
+    QTest::newRow("a pipe ID of letters") << int(Ctl::Text_pipe_id) << "wide"
+                                          << "S 032 0.0000000000";
 }
 
 void ConfigSettersTest::answerWithoutLeadingNumber() {
@@ -268,9 +290,12 @@ void ConfigSettersTest::spansOfTheSecondGasCurve_data() {
     QTest::addColumn<int>("curveSelect");
     QTest::addColumn<QString>("prm20");
     QTest::addColumn<QString>("prm4");
-    QTest::newRow("two gas curves, curve 2") << 3 << 1 << "228" << "229";
-    QTest::newRow("two gas curves, curve 1") << 3 << 0 << "025" << "026";
-    QTest::newRow("one temperature curve") << 0 << 1 << "025" << "026";
+    QTest::newRow("two gas curves, curve 2") << 3 << 1 << "228"
+                                             << "229";
+    QTest::newRow("two gas curves, curve 1") << 3 << 0 << "025"
+                                             << "026";
+    QTest::newRow("one temperature curve") << 0 << 1 << "025"
+                                           << "026";
 }
 
 void ConfigSettersTest::spansOfTheSecondGasCurve() {
@@ -298,9 +323,8 @@ void ConfigSettersTest::valuesFromTheSetReply() {
     QCOMPARE(shared::paramCache().CfgRtd9Max, 2000.0);
 
     // The pipe ID's area is the set reply's: the meter rounds it to six places.
-    meter_->model().setStoreRule(32, [](const QString &v) {
-        return QString::number(v.trimmed().toDouble(), 'f', 6);
-    });
+    meter_->model().setStoreRule(
+        32, [](const QString &v) { return QString::number(v.trimmed().toDouble(), 'f', 6); });
     click(Ctl::Text_pipe_id, "6");
     QCOMPARE(meter_->sent(), QStringList{"S 032 0.1963495406"});
     QCOMPARE(view_->controlText(Ctl::Text_pipe_id), "6 in");  // as typed, not read back
@@ -386,11 +410,16 @@ void ConfigSettersTest::passwordNeverInClear() {
 void ConfigSettersTest::kFactorByModel_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("prm");
-    QTest::newRow("KX4 V") << " KX4 V3.05" << "137";
-    QTest::newRow("Vr: the screen reads 137, the setter writes 231") << " KX4Vr3.04" << "231";
-    QTest::newRow("KX4B") << " KX4B V2.10" << "231";
-    QTest::newRow("KX5 V") << " KX5 V3.10" << "231";
-    QTest::newRow("no tag") << " XYZ" << "231";
+    QTest::newRow("KX4 V") << " KX4 V3.05"
+                           << "137";
+    QTest::newRow("Vr: the screen reads 137, the setter writes 231") << " KX4Vr3.04"
+                                                                     << "231";
+    QTest::newRow("KX4B") << " KX4B V2.10"
+                          << "231";
+    QTest::newRow("KX5 V") << " KX5 V3.10"
+                           << "231";
+    QTest::newRow("no tag") << " XYZ"
+                            << "231";
 }
 
 void ConfigSettersTest::kFactorByModel() {
