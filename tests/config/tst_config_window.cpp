@@ -133,8 +133,8 @@ void ConfigWindowTest::routeOpensTheWindow() {
         qobject_cast<ConfigureWindow *>(windows().loaded(WindowNames::UserConfigure));
     QVERIFY(w);
     QVERIFY(w->isVisible());
-    QVERIFY(platform::pumpUntil([&] { return w->core().loaded() && !w->core().ConfigLoading; },
-                                20000));
+    QVERIFY(
+        platform::pumpUntil([&] { return w->core().loaded() && !w->core().ConfigLoading; }, 20000));
     QCOMPARE(w->windowTitle(), shared::VersionCaption() + " Configure");
     QCOMPARE(w->size(), QSize(1155, 688));
     QCOMPARE(meter_->sent().value(0), "R 017");
@@ -205,11 +205,21 @@ void ConfigWindowTest::passwordLevel_data() {
     QTest::addColumn<QString>("userCode");
     QTest::addColumn<QString>("entered");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("the default user password") << "Abc9" << "Abc9" << "Level 1";
-    QTest::newRow("letter case differs") << "Abc9" << "abc9" << "Level 2";
-    QTest::newRow("a trailing blank") << "Abc9" << "Abc9 " << "Level 2";
-    QTest::newRow("none known") << "Abc9" << "-" << "Level 2";
-    QTest::newRow("no code configured") << "" << "" << "Level 2";
+    QTest::newRow("the default user password") << "Abc9"
+                                               << "Abc9"
+                                               << "Level 1";
+    QTest::newRow("letter case differs") << "Abc9"
+                                         << "abc9"
+                                         << "Level 2";
+    QTest::newRow("a trailing blank") << "Abc9"
+                                      << "Abc9 "
+                                      << "Level 2";
+    QTest::newRow("none known") << "Abc9"
+                                << "-"
+                                << "Level 2";
+    QTest::newRow("no code configured") << ""
+                                        << ""
+                                        << "Level 2";
 }
 
 void ConfigWindowTest::passwordLevel() {
@@ -352,9 +362,15 @@ void ConfigWindowTest::closeWhileRunning_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("trigger");  // the close comes when the meter gets this line
     QTest::addColumn<QString>("later");    // and this one still comes before the window goes
-    QTest::newRow("a page tick") << "tick" << "R 012" << "R 106";
-    QTest::newRow("a setter") << "setter" << "S 029  2" << "R 029";
-    QTest::newRow("a list's refresh") << "list" << "R 035" << "R 231";
+    QTest::newRow("a page tick") << "tick"
+                                 << "R 012"
+                                 << "R 106";
+    QTest::newRow("a setter") << "setter"
+                              << "S 029  2"
+                              << "R 029";
+    QTest::newRow("a list's refresh") << "list"
+                                      << "R 035"
+                                      << "R 231";
 }
 
 void ConfigWindowTest::closeWhileRunning() {
