@@ -6,12 +6,9 @@
 //   bench_configwindow [seconds]   (default 20)
 // Last line: "configwindow: open <t> s, <n> exchanges, tick <p> ms, cpu <c> %".
 
-#include <sys/resource.h>
-
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QPushButton>
 #include <QTextStream>
-#include <QTimer>
 #include <cstdio>
 
 #include "config/ConfigureCore.h"
@@ -20,37 +17,11 @@
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
-#include "platform/Prompts.h"
-#include "platform/Settings.h"
-#include "portwindow/PortWindow.h"
 #include "shared/SharedState.h"
-#include "ui/PushCheckButton.h"
+#include "support/BenchSupport.h"
 #include "ui/WindowRegistry.h"
 
-namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Answers every box, so that nothing waits for a user.
-class SilentPrompts : public kestiva::platform::PromptService {
-public:
-    kestiva::platform::Answer message(const QString &text, const QString &,
-                                      kestiva::platform::Buttons,
-                                      kestiva::platform::Icon) override {
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return kestiva::platform::Answer::Ok;
-    }
-    kestiva::platform::InputAnswer input(const QString &, const QString &, const QString &,
-                                         bool) override {
-        return {QString(), true};
-    }
-};
-
-}  // namespace
+using kestiva::bench::cpuSeconds;
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -58,36 +29,12 @@ int main(int argc, char **argv) {
     const int seconds = argc > 1 ? qMax(2, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
     using namespace kestiva;
 
-    QTemporaryDir dir;
-    platform::Settings::setFolder(dir.path());
-    SilentPrompts prompts;
-    platform::setPromptService(&prompts);
-
-    emu::MeterEmulator emulator(emu::Preset::KX4B_V2);
-    emulator.setPacing(true);
-    if (!emulator.start()) {
-        std::fprintf(stderr, "the emulator did not start\n");
+    bench::MainWindowRun run;
+    if (!run.start()) {
         return 1;
     }
-    platform::Settings::set(QStringLiteral("Port Map"), QStringLiteral("COM1"),
-                            emulator.devicePath());
-
-    mainwindow::MainWindow window;
-    window.setProgramEnd([] {});
-    QTimer ok;
-    ok.setInterval(5);
-    QObject::connect(&ok, &QTimer::timeout, [&] {
-        portwindow::PortWindow *pw = window.portWindow();
-        if (pw != nullptr && pw->isVisible() && !pw->searching()) {
-            ok.stop();
-            pw->Check_Ok->press();
-        }
-    });
-    ok.start();
-    if (!window.startUp()) {
-        return 1;
-    }
-    window.show();
+    emu::MeterEmulator &emulator = run.emulator();
+    mainwindow::MainWindow &window = run.window();
     // The user has logged in.
     emulator.model().setAccessLevel(emu::kLevelUser);
     shared::access().PasswordAccepted = true;
@@ -102,8 +49,8 @@ int main(int argc, char **argv) {
     auto *cfg = qobject_cast<config::ConfigureWindow *>(
         ui::windows().loaded(ui::WindowNames::UserConfigure));
     if (cfg == nullptr ||
-        !platform::pumpUntil(
-            [cfg] { return cfg->core().loaded() && !cfg->core().ConfigLoading; }, 60000)) {
+        !platform::pumpUntil([cfg] { return cfg->core().loaded() && !cfg->core().ConfigLoading; },
+                             60000)) {
         std::fprintf(stderr, "the window did not open\n");
         return 1;
     }
@@ -124,8 +71,8 @@ int main(int argc, char **argv) {
     const double cpuPercent = 100.0 * cpu / (elapsedMs / 1000.0);
 
     cfg->Command_exit->click();
-    platform::pumpUntil([] { return ui::windows().loaded(ui::WindowNames::UserConfigure) == nullptr; },
-                        5000);
+    platform::pumpUntil(
+        [] { return ui::windows().loaded(ui::WindowNames::UserConfigure) == nullptr; }, 5000);
     window.tmrCharts().setEnabled(false);
 
     QTextStream out(stdout);
@@ -136,6 +83,5 @@ int main(int argc, char **argv) {
     out << "configwindow: open " << QString::number(openSeconds, 'f', 2) << " s, " << exchanges
         << " exchanges, tick " << QString::number(tickMs, 'f', 0) << " ms, cpu "
         << QString::number(cpuPercent, 'f', 1) << " %\n";
-    platform::setPromptService(nullptr);
     return 0;
 }

@@ -116,11 +116,8 @@ ReadRow read(int box, const QString &request, double ParamCache::*field, BoxReci
 // A live value: its column, and "no response" when the exchange fails.
 ReadRow live(int box, const QString &request, int column, BoxRecipe shown,
              const QString &failText = QStringLiteral("no response")) {
-    ReadRow r;
-    r.box = box;
-    r.request = request;
+    ReadRow r = read(box, request, nullptr, std::move(shown));
     r.column = column;
-    r.shown = std::move(shown);
     r.failText = failText;
     return r;
 }

@@ -23,6 +23,27 @@ std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset) {
     return fixture;
 }
 
+bool CoreRig::start(emu::Preset preset) {
+    core.reset();
+    view.reset();
+    meter.reset();
+    meter = startedMeter(preset);
+    if (!meter) {
+        return false;
+    }
+    view = std::make_unique<RecordingView>();
+    core = std::make_unique<config::ConfigureCore>(*view);
+    return true;
+}
+
+bool CoreRig::stop() {
+    const bool allUsed = !meter || meter->prompts().remaining() == 0;
+    core.reset();
+    view.reset();
+    meter.reset();
+    return allUsed;
+}
+
 RecordingView::RecordingView() {
     using namespace config;
     hidden = {Ctl::Label_kfact, Ctl::Text_kfact, Ctl::Check_kfactor_table,

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "config/ConfigView.h"
+#include "config/ConfigureCore.h"
 #include "config/UserTables.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "support/MeterFixture.h"
@@ -51,6 +52,18 @@ public:
     void setListIndex(int ctl, int index) override { selected[ctl] = index; }
     void setBusy(bool busy) override { busyNow += busy ? 1 : -1; }
     void unloadNow() override { ++unloads; }
+};
+
+// A window core on a started meter, with a view of plain values.
+struct CoreRig {
+    std::unique_ptr<MeterFixture> meter;
+    std::unique_ptr<RecordingView> view;
+    std::unique_ptr<config::ConfigureCore> core;
+
+    bool start(emu::Preset preset = emu::Preset::KX4B_V2);
+    // The core and view go first, then the meter; false when a scripted
+    // answer was left unused.
+    bool stop();
 };
 
 // The request lines of a log that start with prefix.

@@ -63,34 +63,26 @@ private slots:
 
 private:
     void refresh() {
-        meter_->clearSent();
-        core_->UpdateCfgScreen();
+        rig_.meter->clearSent();
+        rig_.core->UpdateCfgScreen();
     }
-    QString shown(int ctl) const { return view_->controlText(ctl); }
+    QString shown(int ctl) const { return rig_.view->controlText(ctl); }
 
-    std::unique_ptr<test::MeterFixture> meter_;
-    std::unique_ptr<test::RecordingView> view_;
-    std::unique_ptr<ConfigureCore> core_;
+    test::CoreRig rig_;
 };
 
 void ConfigScreenTest::init() {
-    meter_ = test::startedMeter();
-    QVERIFY(meter_);
-    view_ = std::make_unique<test::RecordingView>();
-    core_ = std::make_unique<ConfigureCore>(*view_);
+    QVERIFY(rig_.start());
 }
 
 void ConfigScreenTest::cleanup() {
-    QCOMPARE(meter_->prompts().remaining(), 0);
-    core_.reset();
-    view_.reset();
-    meter_.reset();
+    QVERIFY(rig_.stop());
 }
 
 void ConfigScreenTest::settingsScreen() {
     refresh();  // the first selections echo the unguarded lists' codes
     refresh();
-    QVERIFY(test::linesStartingWith(meter_->sent(), "S ").isEmpty());
+    QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty());
     // The default meter: SCFM (Ft^2), Deg F, Psia.
     const std::pair<int, QString> boxes[] = {
         {Ctl::Text_cutoff, " .5 SCFM"},
@@ -129,9 +121,9 @@ void ConfigScreenTest::settingsScreen() {
         {Ctl::cmbOutputSelect, 1},
     };
     for (const auto &[ctl, index] : lists) {
-        QCOMPARE(view_->listIndex(ctl), index);
+        QCOMPARE(rig_.view->listIndex(ctl), index);
     }
-    QVERIFY(!view_->controlShown(Ctl::Combo_curve_select));
+    QVERIFY(!rig_.view->controlShown(Ctl::Combo_curve_select));
     const shared::ParamCache &c = shared::paramCache();
     QCOMPARE(c.CfgCutoff, 0.5);
     QCOMPARE(c.CfgPipeArea, 0.0873);
@@ -142,8 +134,8 @@ void ConfigScreenTest::settingsScreen() {
     QCOMPARE(c.CfgMaxFreq, 1000.0);
     QVERIFY(link::linkState().PauseRefresh);  // set by the refresh and left set
     // The password is read twice, 211 not at all (curve type 0).
-    QCOMPARE(test::linesStartingWith(meter_->sent(), "R 042").size(), 2);
-    QVERIFY(!meter_->sent().contains("R 211"));
+    QCOMPARE(test::linesStartingWith(rig_.meter->sent(), "R 042").size(), 2);
+    QVERIFY(!rig_.meter->sent().contains("R 211"));
 }
 
 void ConfigScreenTest::gasCurves_data() {
@@ -164,15 +156,15 @@ void ConfigScreenTest::gasCurves() {
     QFETCH(QString, curveSelect);
     QFETCH(QStringList, spanReads);
     QFETCH(QString, label20);
-    meter_->model().setParam(216, QString::number(curveType));
-    meter_->model().setParam(211, curveSelect);
-    meter_->model().setParam(228, "777");
+    rig_.meter->model().setParam(216, QString::number(curveType));
+    rig_.meter->model().setParam(211, curveSelect);
+    rig_.meter->model().setParam(228, "777");
     for (int ctl : {Ctl::Label_420_20ma_ch1, Ctl::Text_20maFlo, Ctl::Text_4maFlo}) {
-        view_->setControlText(ctl, "before");
+        rig_.view->setControlText(ctl, "before");
     }
     refresh();
     QStringList reads;
-    for (const QString &line : meter_->sent()) {
+    for (const QString &line : rig_.meter->sent()) {
         if (QStringList{"R 025", "R 026", "R 228", "R 229", "R 249"}.contains(line)) {
             reads << line;
         }
@@ -188,13 +180,13 @@ void ConfigScreenTest::gasCurves() {
                                        : spanReads.at(0) == "R 228" ? " 777 SCFM"
                                                                     : " 1000 SCFM");
     const bool twoGas = curveType == 3;
-    QCOMPARE(view_->controlShown(Ctl::Combo_curve_select), twoGas);
-    QCOMPARE(view_->controlShown(Ctl::Label_Gas_Curve_Select), twoGas);
-    QCOMPARE(meter_->sent().contains("R 211"), twoGas);
+    QCOMPARE(rig_.view->controlShown(Ctl::Combo_curve_select), twoGas);
+    QCOMPARE(rig_.view->controlShown(Ctl::Label_Gas_Curve_Select), twoGas);
+    QCOMPARE(rig_.meter->sent().contains("R 211"), twoGas);
     QCOMPARE(shared::meter().CurveType, curveType);
     QCOMPARE(shared::meter().CurveSelect, twoGas ? curveSelect.toInt() : 0);
-    QCOMPARE(view_->listIndex(Ctl::Combo_curve_type), curveType);
-    QCOMPARE(view_->listIndex(Ctl::Combo_curve_select),
+    QCOMPARE(rig_.view->listIndex(Ctl::Combo_curve_type), curveType);
+    QCOMPARE(rig_.view->listIndex(Ctl::Combo_curve_select),
              twoGas && curveSelect != "2" ? curveSelect.toInt() : -1);
 }
 
@@ -223,24 +215,24 @@ void ConfigScreenTest::pipeId() {
     QFETCH(QString, flowCode);
     QFETCH(QString, area);
     QFETCH(QString, pipeId);
-    meter_->model().setParam(22, flowCode);
-    meter_->model().setParam(32, area);
+    rig_.meter->model().setParam(22, flowCode);
+    rig_.meter->model().setParam(32, area);
     shared::UpdateUnits();
-    view_->setControlText(Ctl::Text_pipe_id, "before");
-    view_->setControlText(Ctl::Text_cutoff, "before");
+    rig_.view->setControlText(Ctl::Text_pipe_id, "before");
+    rig_.view->setControlText(Ctl::Text_cutoff, "before");
     refresh();
     QCOMPARE(shown(Ctl::Text_pipe_id), pipeId);
     QCOMPARE(shared::paramCache().CfgPipeArea, area.toDouble());
     if (flowCode == "30") {
         // The unit has no name: the step's box is left, the list shows no entry.
         QCOMPARE(shown(Ctl::Text_cutoff), "before");
-        QCOMPARE(view_->listIndex(Ctl::Combo_flo_unit), -1);
+        QCOMPARE(rig_.view->listIndex(Ctl::Combo_flo_unit), -1);
     }
 }
 
 void ConfigScreenTest::tenCharacterTemperatures() {
-    meter_->model().setParam(37, "12345678901234");
-    meter_->model().setParam(104, "-123456789012");
+    rig_.meter->model().setParam(37, "12345678901234");
+    rig_.meter->model().setParam(104, "-123456789012");
     refresh();
     QCOMPARE(shown(Ctl::Text_ref_temp), " 1234567890 Deg F");
     QCOMPARE(shared::paramCache().CfgRefTemp, 1234567890.0);
@@ -251,7 +243,7 @@ void ConfigScreenTest::tenCharacterTemperatures() {
 
 void ConfigScreenTest::failedReadsShowZero() {
     shared::paramCache().CfgCutoff = 5;
-    meter_->meter().addFault({emu::Fault::NoReply});
+    rig_.meter->meter().addFault({emu::Fault::NoReply});
     refresh();
     const std::pair<int, QString> boxes[] = {
         {Ctl::Text_cutoff, " 0 SCFM"},
@@ -276,10 +268,10 @@ void ConfigScreenTest::failedReadsShowZero() {
     // Lists whose code could not be read stay as they were: nothing is echoed.
     for (int ctl :
          {Ctl::Combo_curve_type, Ctl::Combo_namur, Ctl::Combo_input_select, Ctl::cmbOutputSelect}) {
-        QCOMPARE(view_->listIndex(ctl), -1);
+        QCOMPARE(rig_.view->listIndex(ctl), -1);
     }
     QCOMPARE(shared::meter().CurveType, 0);
-    QVERIFY(test::linesStartingWith(meter_->sent(), "S ").isEmpty());
+    QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty());
 }
 
 void ConfigScreenTest::kFactorTags_data() {
@@ -314,17 +306,17 @@ void ConfigScreenTest::kFactorTags() {
 }
 
 void ConfigScreenTest::kFactorWithoutTag() {
-    meter_->model().setParam(23, "ACME 1.0");
+    rig_.meter->model().setParam(23, "ACME 1.0");
     shared::meter().MeterVersion = " ACME 1.0";
-    view_->setControlText(Ctl::Text_kfact, "before");
+    rig_.view->setControlText(Ctl::Text_kfact, "before");
     refresh();
     QCOMPARE(shown(Ctl::Text_kfact), "---");
     QCOMPARE(shown(Ctl::Text_main_version), "ACME 1.0");
-    QVERIFY(!meter_->sent().contains("R 137"));
-    QVERIFY(!meter_->sent().contains("R 231"));
+    QVERIFY(!rig_.meter->sent().contains("R 137"));
+    QVERIFY(!rig_.meter->sent().contains("R 231"));
     // A tagged meter that does not answer the K factor read.
     shared::meter().MeterVersion = " KX4 V3.05";
-    meter_->meter().addFault({emu::Fault::NoReply, 1, 137});
+    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 137});
     refresh();
     QCOMPARE(shown(Ctl::Text_kfact), "---");
 }
@@ -369,18 +361,18 @@ void ConfigScreenTest::alarmLines() {
     QFETCH(QStringList, lines);
     QFETCH(QString, colours);
     if (!before.isEmpty()) {
-        meter_->model().setParam(106, before);
-        core_->updateAlarms();
+        rig_.meter->model().setParam(106, before);
+        rig_.core->updateAlarms();
     }
     if (value.isEmpty()) {
-        meter_->meter().addFault({emu::Fault::NoReply, 1, 106});
+        rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 106});
     } else {
-        meter_->model().setParam(106, value);
+        rig_.meter->model().setParam(106, value);
     }
-    core_->updateAlarms();
+    rig_.core->updateAlarms();
     for (int k = 0; k < kConfigAlarmLines; ++k) {
         QCOMPARE(shown(Ctl::lblAlarms0 + k), lines.at(k));
-        QCOMPARE(view_->isRed(Ctl::lblAlarms0 + k), colours.at(k) == u'R');
+        QCOMPARE(rig_.view->isRed(Ctl::lblAlarms0 + k), colours.at(k) == u'R');
     }
 }
 
@@ -395,13 +387,11 @@ void ConfigScreenTest::csvByModel_data() {
 void ConfigScreenTest::csvByModel() {
     QFETCH(int, preset);
     QFETCH(QString, request);
-    meter_ = nullptr;
-    meter_ = test::startedMeter(static_cast<emu::Preset>(preset));
-    QVERIFY(meter_);
-    meter_->model().setParam(request.mid(2).toInt(), "1.5");
-    core_->updateProcessVariables();
-    QCOMPARE(meter_->sent().value(0), request);
-    QVERIFY(!meter_->sent().contains(request == "R 234" ? "R 015" : "R 234"));
+    QVERIFY(rig_.start(static_cast<emu::Preset>(preset)));
+    rig_.meter->model().setParam(request.mid(2).toInt(), "1.5");
+    rig_.core->updateProcessVariables();
+    QCOMPARE(rig_.meter->sent().value(0), request);
+    QVERIFY(!rig_.meter->sent().contains(request == "R 234" ? "R 015" : "R 234"));
     QCOMPARE(shown(Ctl::Text_csv), "1.50000 V");
 }
 
@@ -427,35 +417,35 @@ void ConfigScreenTest::totals_data() {
 void ConfigScreenTest::totals() {
     QFETCH(QString, total);
     QFETCH(QString, shown);
-    meter_->model().setParam(20, total);
-    core_->updateProcessVariables();
+    rig_.meter->model().setParam(20, total);
+    rig_.core->updateProcessVariables();
     QCOMPARE(this->shown(Ctl::Text_total), shown);
 }
 
 void ConfigScreenTest::secondTotal() {
-    meter_->model().setParam(214, "12.3456");
-    core_->updateProcessVariables();
+    rig_.meter->model().setParam(214, "12.3456");
+    rig_.core->updateProcessVariables();
     for (int ctl : {Ctl::Label_total2, Ctl::Text_total2, Ctl::Label_elp2, Ctl::Text_elp2}) {
-        QVERIFY(!view_->controlShown(ctl));
+        QVERIFY(!rig_.view->controlShown(ctl));
     }
-    QVERIFY(!meter_->sent().contains("R 214"));
+    QVERIFY(!rig_.meter->sent().contains("R 214"));
 
     shared::meter().CurveType = 3;
-    meter_->clearSent();
-    core_->updateProcessVariables();
+    rig_.meter->clearSent();
+    rig_.core->updateProcessVariables();
     for (int ctl : {Ctl::Label_total2, Ctl::Text_total2, Ctl::Label_elp2, Ctl::Text_elp2}) {
-        QVERIFY(view_->controlShown(ctl));
+        QVERIFY(rig_.view->controlShown(ctl));
     }
     QCOMPARE(shown(Ctl::Text_total2), "12.346 SCF");
     QVERIFY2(shown(Ctl::Text_elp2).startsWith("456.3") && shown(Ctl::Text_elp2).endsWith(" Hrs"),
              qPrintable(shown(Ctl::Text_elp2)));
-    QCOMPARE(meter_->sent().mid(8, 2), (QStringList{"R 214", "R 215"}));
+    QCOMPARE(rig_.meter->sent().mid(8, 2), (QStringList{"R 214", "R 215"}));
 }
 
 void ConfigScreenTest::silentLiveValues() {
-    view_->setControlText(Ctl::Text_temp, "before");
-    meter_->meter().addFault({emu::Fault::NoReply});
-    core_->updateProcessVariables();
+    rig_.view->setControlText(Ctl::Text_temp, "before");
+    rig_.meter->meter().addFault({emu::Fault::NoReply});
+    rig_.core->updateProcessVariables();
     const std::pair<int, QString> boxes[] = {
         {Ctl::Text_csv, "no response"},     {Ctl::Text_elapsed, "no_resp/ Hrs"},
         {Ctl::Text_tsi, "no response"},     {Ctl::Text_tsv, "0.000000 Amps"},
@@ -467,9 +457,9 @@ void ConfigScreenTest::silentLiveValues() {
         QVERIFY2(shown(ctl) == text, qPrintable(QString::number(ctl) + ": " + shown(ctl)));
     }
     // The alarm codes alone fail: the temperature stays.
-    meter_->meter().clearFaults();
-    meter_->meter().addFault({emu::Fault::NoReply, 1, 13});
-    core_->updateProcessVariables();
+    rig_.meter->meter().clearFaults();
+    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 13});
+    rig_.core->updateProcessVariables();
     QCOMPARE(shown(Ctl::Text_alarm), "No response");
     QVERIFY2(shown(Ctl::Text_temp).endsWith(" Deg F"), qPrintable(shown(Ctl::Text_temp)));
     QVERIFY2(shown(Ctl::Text_vel).endsWith(" SFT/Min"), qPrintable(shown(Ctl::Text_vel)));
@@ -477,51 +467,51 @@ void ConfigScreenTest::silentLiveValues() {
 
 void ConfigScreenTest::refusedFlowUnitResentOnce() {
     refresh();
-    core_->ConfigLoading = false;
-    meter_->model().setRequiredLevel(22, emu::MeterModel::kReadOnly);
-    meter_->clearSent();
-    view_->setListIndex(Ctl::Combo_flo_unit, 5);
-    core_->listChanged(Ctl::Combo_flo_unit, 5);
-    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), (QStringList{"S 22 5", "S 22 0"}));
-    QCOMPARE(view_->listIndex(Ctl::Combo_flo_unit), 0);
+    rig_.core->ConfigLoading = false;
+    rig_.meter->model().setRequiredLevel(22, emu::MeterModel::kReadOnly);
+    rig_.meter->clearSent();
+    rig_.view->setListIndex(Ctl::Combo_flo_unit, 5);
+    rig_.core->listChanged(Ctl::Combo_flo_unit, 5);
+    QCOMPARE(test::linesStartingWith(rig_.meter->sent(), "S "), (QStringList{"S 22 5", "S 22 0"}));
+    QCOMPARE(rig_.view->listIndex(Ctl::Combo_flo_unit), 0);
     QCOMPARE(shared::currentUnits().FlowUnitIndex, 0);
     for (int ctl : {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit}) {
-        QVERIFY(view_->controlEnabled(ctl));
+        QVERIFY(rig_.view->controlEnabled(ctl));
     }
 }
 
 void ConfigScreenTest::unitChange() {
     refresh();
-    core_->ConfigLoading = false;
-    meter_->clearSent();
-    view_->setListIndex(Ctl::Combo_flo_unit, 2);
-    core_->listChanged(Ctl::Combo_flo_unit, 2);
+    rig_.core->ConfigLoading = false;
+    rig_.meter->clearSent();
+    rig_.view->setListIndex(Ctl::Combo_flo_unit, 2);
+    rig_.core->listChanged(Ctl::Combo_flo_unit, 2);
     // The set, the unit codes, then the screen in the new unit.
-    QCOMPARE(meter_->sent().mid(0, 4), (QStringList{"S 22 2", "R 022", "R 038", "R 036"}));
-    QCOMPARE(test::linesStartingWith(meter_->sent(), "S ").size(), 1);
+    QCOMPARE(rig_.meter->sent().mid(0, 4), (QStringList{"S 22 2", "R 022", "R 038", "R 036"}));
+    QCOMPARE(test::linesStartingWith(rig_.meter->sent(), "S ").size(), 1);
     QCOMPARE(shown(Ctl::Text_cutoff), " .5 NM3/Hr");
     QCOMPARE(shown(Ctl::Text_area), " .0873 M^2");
-    QCOMPARE(view_->listIndex(Ctl::Combo_flo_unit), 2);
-    view_->setListIndex(Ctl::Combo_temp_unit, 1);
-    core_->listChanged(Ctl::Combo_temp_unit, 1);
+    QCOMPARE(rig_.view->listIndex(Ctl::Combo_flo_unit), 2);
+    rig_.view->setListIndex(Ctl::Combo_temp_unit, 1);
+    rig_.core->listChanged(Ctl::Combo_temp_unit, 1);
     QCOMPARE(shown(Ctl::Text_ref_temp), " 70 Deg C");
 }
 
 void ConfigScreenTest::guardedListsWhileLoading() {
-    QVERIFY(core_->ConfigLoading);
+    QVERIFY(rig_.core->ConfigLoading);
     for (int ctl : {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit,
                     Ctl::Combo_input_select, Ctl::cmbOutputSelect}) {
-        view_->setListIndex(ctl, 1);
-        core_->listChanged(ctl, 1);
+        rig_.view->setListIndex(ctl, 1);
+        rig_.core->listChanged(ctl, 1);
     }
-    QVERIFY2(meter_->sent().isEmpty(), qPrintable(meter_->sent().join('|')));
+    QVERIFY2(rig_.meter->sent().isEmpty(), qPrintable(rig_.meter->sent().join('|')));
     // The output list's enabling half acts: "Frequency Output" enables the pulse option.
-    QVERIFY(view_->controlEnabled(Ctl::cmbFrequencyOutput));
+    QVERIFY(rig_.view->controlEnabled(Ctl::cmbFrequencyOutput));
     // The unguarded lists send at once.
-    view_->setListIndex(Ctl::Combo_namur, 2);
-    core_->listChanged(Ctl::Combo_namur, 2);
-    QCOMPARE(meter_->sent().value(0), "S 249 2");
-    QCOMPARE(meter_->model().param(249), "2");
+    rig_.view->setListIndex(Ctl::Combo_namur, 2);
+    rig_.core->listChanged(Ctl::Combo_namur, 2);
+    QCOMPARE(rig_.meter->sent().value(0), "S 249 2");
+    QCOMPARE(rig_.meter->model().param(249), "2");
 }
 
 void ConfigScreenTest::pulseOptions_data() {
@@ -541,47 +531,47 @@ void ConfigScreenTest::pulseOptions() {
     QFETCH(int, pulse);
     QFETCH(QString, enabled);
     if (pulse >= 0) {
-        view_->setListIndex(Ctl::cmbFrequencyOutput, pulse);
-        core_->listChanged(Ctl::cmbFrequencyOutput, pulse);
+        rig_.view->setListIndex(Ctl::cmbFrequencyOutput, pulse);
+        rig_.core->listChanged(Ctl::cmbFrequencyOutput, pulse);
     }
-    view_->setListIndex(Ctl::cmbOutputSelect, output);
-    core_->listChanged(Ctl::cmbOutputSelect, output);
+    rig_.view->setListIndex(Ctl::cmbOutputSelect, output);
+    rig_.core->listChanged(Ctl::cmbOutputSelect, output);
     const int ctls[] = {Ctl::cmbFrequencyOutput, Ctl::Text_maxfreq, Ctl::Text_maxflo, Ctl::Text_pu,
                         Ctl::Text_up};
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(view_->controlEnabled(ctls[i]), enabled.at(i) == u'1');
+        QCOMPARE(rig_.view->controlEnabled(ctls[i]), enabled.at(i) == u'1');
     }
 }
 
 void ConfigScreenTest::codesOutsideAList() {
     refresh();
-    core_->ConfigLoading = false;
-    QCOMPARE(view_->listIndex(Ctl::cmbOutputSelect), 1);
-    meter_->model().setParam(243, "9");  // no such entry
-    meter_->model().setParam(107, "x");  // no digit
+    rig_.core->ConfigLoading = false;
+    QCOMPARE(rig_.view->listIndex(Ctl::cmbOutputSelect), 1);
+    rig_.meter->model().setParam(243, "9");  // no such entry
+    rig_.meter->model().setParam(107, "x");  // no digit
     refresh();
-    QCOMPARE(view_->listIndex(Ctl::cmbOutputSelect), -1);
-    QCOMPARE(view_->listIndex(Ctl::Combo_input_select), 0);
-    QVERIFY(test::linesStartingWith(meter_->sent(), "S ").isEmpty());
+    QCOMPARE(rig_.view->listIndex(Ctl::cmbOutputSelect), -1);
+    QCOMPARE(rig_.view->listIndex(Ctl::Combo_input_select), 0);
+    QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty());
     // The output handler did not run: the pulse option is still enabled.
-    QVERIFY(view_->controlEnabled(Ctl::cmbFrequencyOutput));
+    QVERIFY(rig_.view->controlEnabled(Ctl::cmbFrequencyOutput));
     // A code back in the list selects it again (and sends it, the list being out of loading).
-    meter_->model().setParam(243, "2");
+    rig_.meter->model().setParam(243, "2");
     refresh();
-    QCOMPARE(view_->listIndex(Ctl::cmbOutputSelect), 2);
-    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{"S 243 2"});
-    QVERIFY(!view_->controlEnabled(Ctl::cmbFrequencyOutput));
-    QVERIFY(view_->controlEnabled(Ctl::cmbOutputSelect));
+    QCOMPARE(rig_.view->listIndex(Ctl::cmbOutputSelect), 2);
+    QCOMPARE(test::linesStartingWith(rig_.meter->sent(), "S "), QStringList{"S 243 2"});
+    QVERIFY(!rig_.view->controlEnabled(Ctl::cmbFrequencyOutput));
+    QVERIFY(rig_.view->controlEnabled(Ctl::cmbOutputSelect));
 }
 
 void ConfigScreenTest::resetTotal() {
-    QVERIFY(meter_->model().totalNow() > 1000);
-    core_->resetTotal();  // no confirmation, no message
-    QCOMPARE(meter_->sent(), QStringList{"S 57 2"});
-    QVERIFY(meter_->model().totalNow() < 1);
-    meter_->meter().addFault({emu::Fault::NoReply, 1, 57});
-    meter_->prompts().expectMessage(Answer::Ok, "No response detected");
-    core_->resetTotal();
+    QVERIFY(rig_.meter->model().totalNow() > 1000);
+    rig_.core->resetTotal();  // no confirmation, no message
+    QCOMPARE(rig_.meter->sent(), QStringList{"S 57 2"});
+    QVERIFY(rig_.meter->model().totalNow() < 1);
+    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 57});
+    rig_.meter->prompts().expectMessage(Answer::Ok, "No response detected");
+    rig_.core->resetTotal();
 }
 
 void ConfigScreenTest::resetCrc_data() {
@@ -595,40 +585,40 @@ void ConfigScreenTest::resetCrc_data() {
 void ConfigScreenTest::resetCrc() {
     QFETCH(int, answer);
     QFETCH(bool, silent);
-    meter_->model().setExtraAlarmBits(emu::MeterModel::kAlarmDatabase);
+    rig_.meter->model().setExtraAlarmBits(emu::MeterModel::kAlarmDatabase);
     if (silent) {
-        meter_->meter().addFault({emu::Fault::NoReply, 1, 57});
+        rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 57});
     }
-    meter_->prompts().expectMessage(
+    rig_.meter->prompts().expectMessage(
         static_cast<Answer>(answer),
         "You are about to re-calculate and set the CRC for critical data.  OK to proceed ?");
     if (silent) {
-        meter_->prompts().expectMessage(Answer::Ok, "No response detected");
+        rig_.meter->prompts().expectMessage(Answer::Ok, "No response detected");
     }
-    core_->resetCrc();
-    QCOMPARE(meter_->prompts().requests.at(0).buttons, test::Buttons::OkCancel);
+    rig_.core->resetCrc();
+    QCOMPARE(rig_.meter->prompts().requests.at(0).buttons, test::Buttons::OkCancel);
     const bool ok = answer == int(Answer::Ok);
-    QCOMPARE(meter_->sent().isEmpty(), !ok);
-    QVERIFY(test::linesStartingWith(meter_->sent(), "S 57 159") == meter_->sent());
+    QCOMPARE(rig_.meter->sent().isEmpty(), !ok);
+    QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S 57 159") == rig_.meter->sent());
     // A withheld reply still leaves the meter having acted.
-    QCOMPARE(meter_->model().extraAlarmBits() == 0, ok);
+    QCOMPARE(rig_.meter->model().extraAlarmBits() == 0, ok);
 }
 
 void ConfigScreenTest::noNestedTicksWhenSilent() {
     // A silent meter: every exchange takes its four attempts, a tick about 5 s.
-    core_->ConfigLoading = false;
-    meter_->meter().addFault({emu::Fault::NoReply});
+    rig_.core->ConfigLoading = false;
+    rig_.meter->meter().addFault({emu::Fault::NoReply});
     link::linkState().MaxTransactionDepth = 0;
-    core_->Timer_page_update.setEnabled(true);
+    rig_.core->Timer_page_update.setEnabled(true);
     const qint64 t0 = platform::monotonicMs();
     platform::pumpUntil([] { return false; }, 7000);
-    core_->Timer_page_update.setEnabled(false);
-    platform::pumpUntil([this] { return !core_->PageTickRunning; }, 10000);
+    rig_.core->Timer_page_update.setEnabled(false);
+    platform::pumpUntil([this] { return !rig_.core->PageTickRunning; }, 10000);
     const qint64 seconds = (platform::monotonicMs() - t0) / 1000;
     // One tick at a time: no exchange started inside another's wait, and at
     // most one tick's worth of live reads per 5 s.
     QCOMPARE(link::linkState().MaxTransactionDepth, 1);
-    const int csvReads = test::linesStartingWith(meter_->sent(), "R 015").size();
+    const int csvReads = test::linesStartingWith(rig_.meter->sent(), "R 015").size();
     QVERIFY2(csvReads <= 4 * (seconds / 4 + 1), qPrintable(QString::number(csvReads)));
     QVERIFY(csvReads >= 4);
 }

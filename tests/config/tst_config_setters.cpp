@@ -84,30 +84,22 @@ private:
     // Runs the setter of box with one typed answer.
     void click(int box, const QString &answer);
 
-    std::unique_ptr<test::MeterFixture> meter_;
-    std::unique_ptr<test::RecordingView> view_;
-    std::unique_ptr<ConfigureCore> core_;
+    test::CoreRig rig_;
 };
 
 void ConfigSettersTest::init() {
-    meter_ = test::startedMeter();
-    QVERIFY(meter_);
-    view_ = std::make_unique<test::RecordingView>();
-    core_ = std::make_unique<ConfigureCore>(*view_);
+    QVERIFY(rig_.start());
 }
 
 void ConfigSettersTest::cleanup() {
-    QCOMPARE(meter_->prompts().remaining(), 0);
-    core_.reset();
-    view_.reset();
     QLocale::setDefault(QLocale::c());
-    meter_.reset();
+    QVERIFY(rig_.stop());
 }
 
 void ConfigSettersTest::click(int box, const QString &answer) {
-    meter_->prompts().expectInput(answer);
-    meter_->clearSent();
-    core_->setterClicked(box);
+    rig_.meter->prompts().expectInput(answer);
+    rig_.meter->clearSent();
+    rig_.core->setterClicked(box);
 }
 
 void ConfigSettersTest::everyRow_data() {
@@ -223,12 +215,12 @@ void ConfigSettersTest::everyRow() {
     QFETCH(QString, field);
     QFETCH(QVariant, cached);
     click(box, answer);
-    QCOMPARE(meter_->prompts().requests.at(0).text, prompt);
-    QCOMPARE(meter_->prompts().requests.at(0).title, box == Ctl::Text_pswd
-                                                         ? QStringLiteral("Password setting")
-                                                         : platform::applicationTitle());
-    QCOMPARE(meter_->sent(), sent);
-    QCOMPARE(view_->controlText(box), shown);
+    QCOMPARE(rig_.meter->prompts().requests.at(0).text, prompt);
+    QCOMPARE(rig_.meter->prompts().requests.at(0).title, box == Ctl::Text_pswd
+                                                             ? QStringLiteral("Password setting")
+                                                             : platform::applicationTitle());
+    QCOMPARE(rig_.meter->sent(), sent);
+    QCOMPARE(rig_.view->controlText(box), shown);
     if (!field.isEmpty()) {
         const QVariant held = cacheField(field);
         if (held.typeId() == QMetaType::Double) {
@@ -249,16 +241,16 @@ void ConfigSettersTest::cancelOrEmptySendsNothing() {
     QFETCH(bool, cancel);
     shared::paramCache().CfgCutoff = 7;
     for (int box : userSetterBoxes()) {
-        view_->setControlText(box, QStringLiteral("before"));
+        rig_.view->setControlText(box, QStringLiteral("before"));
         if (cancel) {
-            meter_->prompts().expectInputCancel();
+            rig_.meter->prompts().expectInputCancel();
         } else {
-            meter_->prompts().expectInput(QString());
+            rig_.meter->prompts().expectInput(QString());
         }
-        meter_->clearSent();
-        core_->setterClicked(box);
-        QVERIFY2(meter_->sent().isEmpty(), qPrintable(meter_->sent().join('|')));
-        QCOMPARE(view_->controlText(box), QStringLiteral("before"));
+        rig_.meter->clearSent();
+        rig_.core->setterClicked(box);
+        QVERIFY2(rig_.meter->sent().isEmpty(), qPrintable(rig_.meter->sent().join('|')));
+        QCOMPARE(rig_.view->controlText(box), QStringLiteral("before"));
     }
     QCOMPARE(shared::paramCache().CfgCutoff, 7.0);
 }
@@ -282,7 +274,7 @@ void ConfigSettersTest::answerWithoutLeadingNumber() {
     QFETCH(QString, answer);
     QFETCH(QString, request);
     click(box, answer);
-    QCOMPARE(meter_->sent().value(0), request);
+    QCOMPARE(rig_.meter->sent().value(0), request);
 }
 
 void ConfigSettersTest::spansOfTheSecondGasCurve_data() {
@@ -306,35 +298,35 @@ void ConfigSettersTest::spansOfTheSecondGasCurve() {
     shared::meter().CurveType = curveType;
     shared::meter().CurveSelect = curveSelect;
     click(Ctl::Text_20maFlo, "800");
-    QCOMPARE(meter_->sent(), (QStringList{"S " + prm20 + "  800", "R " + prm20}));
+    QCOMPARE(rig_.meter->sent(), (QStringList{"S " + prm20 + "  800", "R " + prm20}));
     click(Ctl::Text_4maFlo, "20");
-    QCOMPARE(meter_->sent(), (QStringList{"S " + prm4 + "  20", "R " + prm4}));
-    QCOMPARE(view_->controlText(Ctl::Text_4maFlo), " 20 SCFM");
+    QCOMPARE(rig_.meter->sent(), (QStringList{"S " + prm4 + "  20", "R " + prm4}));
+    QCOMPARE(rig_.view->controlText(Ctl::Text_4maFlo), " 20 SCFM");
 }
 
 void ConfigSettersTest::valuesFromTheSetReply() {
     // The meter keeps the RTD9 maximum at 2000 at most: the box shows what it holds.
-    meter_->model().setStoreRule(127, [](const QString &v) {
+    rig_.meter->model().setStoreRule(127, [](const QString &v) {
         return QString::number(std::min(2000.0, v.trimmed().toDouble()));
     });
     click(Ctl::Text_RTD9Max, "2500");
-    QCOMPARE(meter_->sent(), QStringList{"S 127  2500"});
-    QCOMPARE(view_->controlText(Ctl::Text_RTD9Max), " 2000 Ohm");
+    QCOMPARE(rig_.meter->sent(), QStringList{"S 127  2500"});
+    QCOMPARE(rig_.view->controlText(Ctl::Text_RTD9Max), " 2000 Ohm");
     QCOMPARE(shared::paramCache().CfgRtd9Max, 2000.0);
 
     // The pipe ID's area is the set reply's: the meter rounds it to six places.
-    meter_->model().setStoreRule(
+    rig_.meter->model().setStoreRule(
         32, [](const QString &v) { return QString::number(v.trimmed().toDouble(), 'f', 6); });
     click(Ctl::Text_pipe_id, "6");
-    QCOMPARE(meter_->sent(), QStringList{"S 032 0.1963495406"});
-    QCOMPARE(view_->controlText(Ctl::Text_pipe_id), "6 in");  // as typed, not read back
-    QCOMPARE(view_->controlText(Ctl::Text_area), "0.19635000 Ft^2");
+    QCOMPARE(rig_.meter->sent(), QStringList{"S 032 0.1963495406"});
+    QCOMPARE(rig_.view->controlText(Ctl::Text_pipe_id), "6 in");  // as typed, not read back
+    QCOMPARE(rig_.view->controlText(Ctl::Text_area), "0.19635000 Ft^2");
     QCOMPARE(shared::paramCache().CfgPipeArea, 0.19635);
 
     // No answer to the set: 0.
-    meter_->meter().addFault({emu::Fault::NoReply, 1, 127});
+    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 127});
     click(Ctl::Text_RTD9Max, "1500");
-    QCOMPARE(view_->controlText(Ctl::Text_RTD9Max), " 0 Ohm");
+    QCOMPARE(rig_.view->controlText(Ctl::Text_RTD9Max), " 0 Ohm");
     QCOMPARE(shared::paramCache().CfgRtd9Max, 0.0);
 }
 
@@ -353,9 +345,9 @@ void ConfigSettersTest::serialNumberLength() {
     QFETCH(bool, reachesMeter);
     QFETCH(QString, shown);
     click(Ctl::Text_serial_nb, answer);
-    QCOMPARE(meter_->sent(), reachesMeter ? QStringList{"S 034 " + answer} : QStringList{});
-    QCOMPARE(meter_->model().param(34), reachesMeter ? answer : QStringLiteral("100234"));
-    QCOMPARE(view_->controlText(Ctl::Text_serial_nb), shown);
+    QCOMPARE(rig_.meter->sent(), reachesMeter ? QStringList{"S 034 " + answer} : QStringList{});
+    QCOMPARE(rig_.meter->model().param(34), reachesMeter ? answer : QStringLiteral("100234"));
+    QCOMPARE(rig_.view->controlText(Ctl::Text_serial_nb), shown);
     QCOMPARE(shared::paramCache().CfgSerialNo, shown);
 }
 
@@ -363,25 +355,25 @@ void ConfigSettersTest::pipeSizesInACommaLocale() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     // Inches: the request keeps ".", the boxes are regional.
     click(Ctl::Text_pipe_id, "6");
-    QCOMPARE(meter_->sent(), QStringList{"S 032 0.1963495406"});
-    QCOMPARE(meter_->model().param(32), "0.1963495406");
-    QCOMPARE(view_->controlText(Ctl::Text_area), "0,19634954 Ft^2");
+    QCOMPARE(rig_.meter->sent(), QStringList{"S 032 0.1963495406"});
+    QCOMPARE(rig_.meter->model().param(32), "0.1963495406");
+    QCOMPARE(rig_.view->controlText(Ctl::Text_area), "0,19634954 Ft^2");
     click(Ctl::Text_area, "0.0872664625");
-    QCOMPARE(meter_->sent(), (QStringList{"S 032 0.0872664625", "R 032"}));
-    QCOMPARE(view_->controlText(Ctl::Text_area), "0,0872664625 Ft^2");
-    QCOMPARE(view_->controlText(Ctl::Text_pipe_id), " 4 in");
+    QCOMPARE(rig_.meter->sent(), (QStringList{"S 032 0.0872664625", "R 032"}));
+    QCOMPARE(rig_.view->controlText(Ctl::Text_area), "0,0872664625 Ft^2");
+    QCOMPARE(rig_.view->controlText(Ctl::Text_pipe_id), " 4 in");
 
     // Millimetres with a metric flow unit (NM3/Hr: M^2).
-    meter_->model().setParam(22, "2");
+    rig_.meter->model().setParam(22, "2");
     shared::UpdateUnits();
     click(Ctl::Text_pipe_id, "100");
-    QCOMPARE(meter_->prompts().requests.last().text, "Enter Pipe Id in mm");
-    QCOMPARE(meter_->sent(), QStringList{"S 032 0.0078539816"});
-    QCOMPARE(view_->controlText(Ctl::Text_pipe_id), "100 mm");
-    QCOMPARE(view_->controlText(Ctl::Text_area), "0,00785398 M^2");
+    QCOMPARE(rig_.meter->prompts().requests.last().text, "Enter Pipe Id in mm");
+    QCOMPARE(rig_.meter->sent(), QStringList{"S 032 0.0078539816"});
+    QCOMPARE(rig_.view->controlText(Ctl::Text_pipe_id), "100 mm");
+    QCOMPARE(rig_.view->controlText(Ctl::Text_area), "0,00785398 M^2");
     click(Ctl::Text_area, "0.0078539816");
-    QCOMPARE(meter_->prompts().requests.last().text, "Enter Pipe Area in M^2");
-    const QString pipeId = view_->controlText(Ctl::Text_pipe_id);
+    QCOMPARE(rig_.meter->prompts().requests.last().text, "Enter Pipe Area in M^2");
+    const QString pipeId = rig_.view->controlText(Ctl::Text_pipe_id);
     QVERIFY2(pipeId.endsWith(" mm"), qPrintable(pipeId));
     QVERIFY2(qAbs(pipeId.chopped(3).toDouble() - 100.0) < 1e-6, qPrintable(pipeId));
 }
@@ -389,19 +381,19 @@ void ConfigSettersTest::pipeSizesInACommaLocale() {
 void ConfigSettersTest::passwordNeverInClear() {
     const QString secret = QStringLiteral("s3cret");
     click(Ctl::Text_pswd, secret);
-    const test::PromptRequest &asked = meter_->prompts().requests.at(0);
+    const test::PromptRequest &asked = rig_.meter->prompts().requests.at(0);
     QVERIFY(asked.masked);
     QCOMPARE(asked.title, "Password setting");
-    QCOMPARE(meter_->model().param(42), secret);
-    QCOMPARE(view_->controlText(Ctl::Text_pswd), "******");
+    QCOMPARE(rig_.meter->model().param(42), secret);
+    QCOMPARE(rig_.view->controlText(Ctl::Text_pswd), "******");
     // One too long for a request: not sent, the meter's own shown masked.
     click(Ctl::Text_pswd, QString(25, u'x'));
-    QCOMPARE(meter_->sent(), QStringList{"R 042"});
-    QCOMPARE(view_->controlText(Ctl::Text_pswd), "******");
+    QCOMPARE(rig_.meter->sent(), QStringList{"R 042"});
+    QCOMPARE(rig_.view->controlText(Ctl::Text_pswd), "******");
     // A failed read-back shows nothing.
-    meter_->meter().addFault({emu::Fault::NoReply, 1, 42});
+    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 42});
     click(Ctl::Text_pswd, QStringLiteral("other"));
-    QCOMPARE(view_->controlText(Ctl::Text_pswd), "");
+    QCOMPARE(rig_.view->controlText(Ctl::Text_pswd), "");
     for (const QString &line : link::ComLog().fileLines()) {
         QVERIFY2(!line.contains(secret), qPrintable(line));
     }
@@ -426,10 +418,10 @@ void ConfigSettersTest::kFactorByModel() {
     QFETCH(QString, version);
     QFETCH(QString, prm);
     shared::meter().MeterVersion = version;
-    meter_->model().setParam(prm.toInt(), "99.5");
+    rig_.meter->model().setParam(prm.toInt(), "99.5");
     click(Ctl::Text_kfact, "98");
-    QCOMPARE(meter_->sent(), (QStringList{"S " + prm + "  98", "R " + prm}));
-    QCOMPARE(view_->controlText(Ctl::Text_kfact), " 98");
+    QCOMPARE(rig_.meter->sent(), (QStringList{"S " + prm + "  98", "R " + prm}));
+    QCOMPARE(rig_.view->controlText(Ctl::Text_kfact), " 98");
 }
 
 QTEST_MAIN(ConfigSettersTest)
