@@ -58,8 +58,9 @@ private slots:
     void resetCrc_data();
     void resetCrc();
 
-    // The page timer.
+    // The page timer, the wait message.
     void noNestedTicksWhenSilent();
+    void waitMessageBlinks();
 
 private:
     void refresh() {
@@ -621,6 +622,23 @@ void ConfigScreenTest::noNestedTicksWhenSilent() {
     const int csvReads = test::linesStartingWith(rig_.meter->sent(), "R 015").size();
     QVERIFY2(csvReads <= 4 * (seconds / 4 + 1), qPrintable(QString::number(csvReads)));
     QVERIFY(csvReads >= 4);
+}
+
+void ConfigScreenTest::waitMessageBlinks() {
+    ConfigureCore &core = *rig_.core;
+    test::RecordingView &view = *rig_.view;
+    view.showControl(Ctl::lbl_wait_msg, false);
+    core.timer_msg_flash.setInterval(60);  // the first period is the interval it has
+    core.EnableWaitFlashMessage(300, 100);
+    QVERIFY(view.controlShown(Ctl::lbl_wait_msg));
+    QVERIFY(platform::pumpUntil([&] { return !view.controlShown(Ctl::lbl_wait_msg); }, 1000));
+    QCOMPARE(core.timer_msg_flash.interval(), 100);  // hidden for the off time
+    QVERIFY(platform::pumpUntil([&] { return view.controlShown(Ctl::lbl_wait_msg); }, 1000));
+    QCOMPARE(core.timer_msg_flash.interval(), 300);  // shown for the on time
+    core.DisableWaitFlashMessage();
+    QVERIFY(!view.controlShown(Ctl::lbl_wait_msg));
+    QVERIFY(!core.timer_msg_flash.isEnabled());
+    QCOMPARE(view.controlText(Ctl::lbl_wait_msg), "Please Wait...");
 }
 
 QTEST_MAIN(ConfigScreenTest)

@@ -135,6 +135,9 @@ void ConfigWindowTest::routeOpensTheWindow() {
     QVERIFY(w->isVisible());
     QVERIFY(
         platform::pumpUntil([&] { return w->core().loaded() && !w->core().ConfigLoading; }, 20000));
+    for (int ctl = 0; ctl < Ctl::Count; ++ctl) {
+        QVERIFY2(w->control(ctl) != nullptr, qPrintable(QString::number(ctl)));
+    }
     QCOMPARE(w->windowTitle(), shared::VersionCaption() + " Configure");
     QCOMPARE(w->size(), QSize(1155, 688));
     QCOMPARE(meter_->sent().value(0), "R 017");
