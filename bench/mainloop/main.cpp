@@ -4,47 +4,17 @@
 //   bench_mainloop [seconds]   (default 20)
 // Last line: "mainloop: refresh <p> s, samples <k>/<due>, cpu <c> %".
 
-#include <sys/resource.h>
-
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 #include <cstdio>
 
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "platform/EventLoop.h"
-#include "platform/Prompts.h"
-#include "platform/Settings.h"
-#include "portwindow/PortWindow.h"
 #include "shared/SharedState.h"
-#include "ui/PushCheckButton.h"
+#include "support/BenchSupport.h"
 
-namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Answers every box OK, so that nothing waits for a user.
-class SilentPrompts : public kestiva::platform::PromptService {
-public:
-    kestiva::platform::Answer message(const QString &text, const QString &,
-                                      kestiva::platform::Buttons,
-                                      kestiva::platform::Icon) override {
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return kestiva::platform::Answer::Ok;
-    }
-    kestiva::platform::InputAnswer input(const QString &, const QString &, const QString &,
-                                         bool) override {
-        return {QString(), true};
-    }
-};
-
-}  // namespace
+using kestiva::bench::cpuSeconds;
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -52,36 +22,12 @@ int main(int argc, char **argv) {
     const int seconds = argc > 1 ? qMax(2, QString::fromLocal8Bit(argv[1]).toInt()) : 20;
     using namespace kestiva;
 
-    QTemporaryDir dir;
-    platform::Settings::setFolder(dir.path());
-    SilentPrompts prompts;
-    platform::setPromptService(&prompts);
-
-    emu::MeterEmulator emulator(emu::Preset::KX4B_V2);
-    emulator.setPacing(true);
-    if (!emulator.start()) {
-        std::fprintf(stderr, "the emulator did not start\n");
+    bench::MainWindowRun run;
+    if (!run.start()) {
         return 1;
     }
-    platform::Settings::set(QStringLiteral("Port Map"), QStringLiteral("COM1"),
-                            emulator.devicePath());
-
-    mainwindow::MainWindow window;
-    window.setProgramEnd([] {});
-    QTimer ok;
-    ok.setInterval(5);
-    QObject::connect(&ok, &QTimer::timeout, [&] {
-        portwindow::PortWindow *pw = window.portWindow();
-        if (pw != nullptr && pw->isVisible() && !pw->searching()) {
-            ok.stop();
-            pw->Check_Ok->press();
-        }
-    });
-    ok.start();
-    if (!window.startUp()) {
-        return 1;
-    }
-    window.show();
+    emu::MeterEmulator &emulator = run.emulator();
+    mainwindow::MainWindow &window = run.window();
 
     // Measure from the first refresh on, over whole refreshes.
     platform::pumpUntil([&] { return window.valueRefreshCount() > 0; }, 5000);
@@ -107,6 +53,5 @@ int main(int argc, char **argv) {
         << " value refreshes, " << samples << " chart samples\n";
     out << "mainloop: refresh " << QString::number(period, 'f', 3) << " s, samples " << samples
         << "/" << due << ", cpu " << QString::number(cpuPercent, 'f', 1) << " %\n";
-    platform::setPromptService(nullptr);
     return 0;
 }

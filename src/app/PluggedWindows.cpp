@@ -13,6 +13,7 @@
 #include "app/PluggedWindows.h"
 
 #include "charts/ChartSetupWindow.h"
+#include "config/ConfigureWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
 #include "verify/SenQWindow.h"
@@ -31,6 +32,8 @@ void registerWindows() {
                              [] { return verify::Form_Zero_check::create(); });
     windows().registerWindow(WindowNames::Chart1, [] { return new charts::ChartSetupWindow(0); });
     windows().registerWindow(WindowNames::Chart2, [] { return new charts::ChartSetupWindow(1); });
+    windows().registerWindow(WindowNames::UserConfigure,
+                             [] { return new config::ConfigureWindow; });
 }
 
 }  // namespace kestiva::app

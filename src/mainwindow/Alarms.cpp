@@ -1,10 +1,6 @@
 #include "mainwindow/Alarms.h"
 
-#include "link/Protocol.h"
-
-#include <QLocale>
-#include <cmath>
-#include <limits>
+#include "shared/AlarmWord.h"
 
 namespace kestiva::mainwindow {
 
@@ -31,47 +27,26 @@ const QStringList &alarmConditionTexts() {
 }
 
 QStringList alarmLinesForWord(qint64 word) {
-    const QStringList &texts = alarmConditionTexts();
-    QStringList lines;
-    for (int bit = 0; bit < 15 && lines.size() < kAlarmLineCount; ++bit) {
-        if (word & (qint64(1) << bit)) {
-            lines << texts.at(bit);
-        }
-    }
-    // Bit 15 or anything above it (a negative word included).
-    if (lines.size() < kAlarmLineCount && (word < 0 || word >= 0x8000)) {
-        lines << texts.at(15);
-    }
-    return lines;
+    return shared::alarmConditions(word, alarmConditionTexts(), kAlarmLineCount);
 }
 
 void applyAlarmReply(bool replyValid, const QString &reply, AlarmLines &lines) {
-    if (!replyValid || reply.isEmpty()) {
+    using Kind = shared::AlarmReading::Kind;
+    const shared::AlarmReading reading = shared::readAlarmReply(replyValid, reply);
+    if (reading.kind == Kind::NoResponse) {
         lines[0] = QStringLiteral("No response");
         return;
     }
     lines.fill(QString());
-    if (reply == QStringLiteral("R 106 0") || reply.contains(QStringLiteral("None"))) {
+    if (reading.kind == Kind::NoAlarms) {
         lines[0] = QStringLiteral("No alarms");
-        return;
-    }
-    // The value with the blank before it; blanks around a number are allowed.
-    const QString value = link::replyFrom(reply, 6).trimmed();
-    bool numeric = false;
-    const double number = QLocale::c().toDouble(value, &numeric);
-    if (!numeric || !std::isfinite(number)) {
+    } else if (reading.kind == Kind::Unknown) {
         lines[0] = QStringLiteral("Unknown alarm");
-        return;
-    }
-    // A 32-bit word (rounded half to even); a number beyond that range shows no line.
-    const double rounded = std::nearbyint(number);
-    if (rounded < std::numeric_limits<qint32>::min() ||
-        rounded > std::numeric_limits<qint32>::max()) {
-        return;
-    }
-    const QStringList present = alarmLinesForWord(static_cast<qint64>(rounded));
-    for (int i = 0; i < present.size(); ++i) {
-        lines[i] = present.at(i);
+    } else if (reading.kind == Kind::Word) {
+        const QStringList present = alarmLinesForWord(reading.word);
+        for (int i = 0; i < present.size(); ++i) {
+            lines[i] = present.at(i);
+        }
     }
 }
 

@@ -10,7 +10,6 @@ struct MainLoopState {
     double ValueRefreshPeriod = 0.5;  // seconds
     qint64 ValueNextDue = 0;          // next value refresh
     int SimLockValue = 0;             // parameter 124 at start-up
-    int PulseOptionIndex = 0;         // the user configuration window's first pulse option
     bool SimulationOpen = false;      // set when the simulation window is handed the loop
 };
 

@@ -240,7 +240,7 @@ bool MainWindow::startUp() {
         lblXaxis[i]->setVisible(true);
     }
     shared::initSharedTables(shared::meter().MeterVersion);
-    loop.PulseOptionIndex = 0;
+    shared::flags().PulseOptionIndex = 0;
     initUpdateRates();
     tmrCharts_->setInterval(kMainTimerMs);
     tmrCharts_->setEnabled(true);

@@ -28,6 +28,11 @@ WindowFlags &flags() {
     return f;
 }
 
+ParamCache &paramCache() {
+    static ParamCache c;
+    return c;
+}
+
 std::array<ChartSettings, 2> &charts() {
     static std::array<ChartSettings, 2> c{};
     return c;
@@ -51,6 +56,7 @@ void resetSharedState() {
     meter() = MeterIdentity();
     access() = AccessState();
     flags() = WindowFlags();
+    paramCache() = ParamCache();
     charts() = std::array<ChartSettings, 2>{};
     for (int i = 0; i < 2; ++i) {
         mainChart(i).clear();

@@ -39,8 +39,46 @@ struct WindowFlags {
     // The verification log's path: set by each verification window's load
     // and its browse, used by both windows, the log viewer and the certificates.
     QString VerifyLogFilename;
+    int PulseOptionIndex = 0;   // the user configuration window's first pulse option
 };
 WindowFlags &flags();
+
+// The last value read from or written to the meter for each configuration
+// setting, written by both configuration windows (each uses the value at once
+// for its own box text). The parameter of each field is given beside it.
+struct ParamCache {
+    double CfgDensity = 0;        // 043
+    double CfgPipeArea = 0;       // 032
+    double CfgFilter = 0;         // 040
+    double CfgCutoff = 0;         // 029
+    double CfgMaxFlow = 0;        // 044
+    double CfgRefTemp = 0;        // 037
+    double CfgRefPress = 0;       // 035
+    QString CfgSerialNo;          // 034
+    double CfgAdcFactor = 0;      // 047 (235 on "KX5" meters)
+    double CfgTsiRatio = 0;       // 126
+    double CfgRtd9Max = 0;        // 127
+    double CfgHiFlowLimit = 0;    // 102
+    double CfgLoFlowLimit = 0;    // 103
+    double CfgHiTempLimit = 0;    // 104
+    double CfgLoTempLimit = 0;    // 105
+    double CfgFlow20mA = 0;       // 025 (228 for gas curve 2)
+    double CfgFlow4mA = 0;        // 026 (229 for gas curve 2)
+    double CfgFlow20mACount = 0;  // 049
+    double CfgFlow4mACount = 0;   // 048
+    double CfgTemp20mA = 0;       // 027
+    double CfgTemp4mA = 0;        // 028
+    double CfgTemp20mACount = 0;  // 051
+    double CfgTemp4mACount = 0;   // 050
+    double CfgMaxFreq = 0;        // 030
+    double CfgPulsePerUnit = 0;   // 114
+    double CfgUnitPerPulse = 0;   // 115
+    double CfgHiTempPoint = 0;    // 111
+    double CfgLoTempPoint = 0;    // 112
+    double CfgHiResPoint = 0;     // 109
+    double CfgLoResPoint = 0;     // 110
+};
+ParamCache &paramCache();
 
 // One main strip chart's committed settings and timing, shared by the main
 // window and the chart setup windows (chart index 0 and 1).

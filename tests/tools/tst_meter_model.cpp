@@ -51,7 +51,9 @@ private slots:
     void accessLevels();
     void refusedSetsKeepValue_data();
     void refusedSetsKeepValue();
+    void parameterOverrides();
     void resetTotalAction();
+    void crcAction();
     void simulationActions();
     void liveValuesMove();
     void totalIntegratesFlow_data();
@@ -177,6 +179,26 @@ void TstMeterModel::setHoldsValue_data() {
                                             << "S 22 0" << 22 << "0";
     QTest::newRow("temperature unit out of range") << "S 38 2"
                                                    << "S 38 0" << 38 << "0";
+    QTest::newRow("digital input") << "S 107 2"
+                                   << "S 107 2" << 107 << "2";
+    QTest::newRow("digital input out of range") << "S 107 3"
+                                                << "S 107 0" << 107 << "0";
+    QTest::newRow("gas curve") << "S 211 1"
+                               << "S 211 1" << 211 << "1";
+    QTest::newRow("gas curve out of range") << "S 211 2"
+                                            << "S 211 0" << 211 << "0";
+    QTest::newRow("curve type") << "S 216 3"
+                                << "S 216 3" << 216 << "3";
+    QTest::newRow("curve type out of range") << "S 216 4"
+                                             << "S 216 0" << 216 << "0";
+    QTest::newRow("digital output") << "S 243 6"
+                                    << "S 243 6" << 243 << "6";
+    QTest::newRow("digital output out of range") << "S 243 7"
+                                                 << "S 243 1" << 243 << "1";
+    QTest::newRow("NAMUR action") << "S 249 2"
+                                  << "S 249 2" << 249 << "2";
+    QTest::newRow("NAMUR action, not whole") << "S 249 1.5"
+                                             << "S 249 0" << 249 << "0";
     QTest::newRow("not a number") << "S 037 warm"
                                   << "S 37 70" << 37 << "70";
     QTest::newRow("simulation mode") << "S 100 6"
@@ -264,6 +286,43 @@ void TstMeterModel::refusedSetsKeepValue() {
     m.setAccessCodes(testCodes());
     m.handleRequest(login);
     QCOMPARE(m.handleRequest(request), reply);
+}
+
+void TstMeterModel::parameterOverrides() {
+    MeterModel m;
+    m.setAccessCodes(testCodes());
+    m.handleRequest(QStringLiteral("S 024 user-42"));
+    // A unit code the meter will not take, whatever the code.
+    m.setRequiredLevel(22, MeterModel::kReadOnly);
+    QCOMPARE(m.levelForSet(22), int(MeterModel::kReadOnly));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 22 5")), QStringLiteral("S 22 0"));
+    // A calibration parameter opened to the user.
+    m.setRequiredLevel(47, kLevelUser);
+    QCOMPARE(m.handleRequest(QStringLiteral("S 047 2.5")), QStringLiteral("S 47 2.5"));
+    // A meter that holds the value its own way, or refuses it.
+    m.setStoreRule(127, [](const QString &v) { return QString::number(qRound(v.toDouble())); });
+    QCOMPARE(m.handleRequest(QStringLiteral("S 127  1499.6")), QStringLiteral("S 127 1500"));
+    m.setStoreRule(34, [](const QString &v) { return v.size() > 4 ? QString() : v; });
+    QCOMPARE(m.handleRequest(QStringLiteral("S 034 ABCDEF")), QStringLiteral("S 34 100234"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 034 AB")), QStringLiteral("S 34 AB"));
+    m.setStoreRule(34, {});
+    QCOMPARE(m.handleRequest(QStringLiteral("S 034 ABCDEF")), QStringLiteral("S 34 ABCDEF"));
+    // A preset puts the meter back as it was built.
+    m.applyPreset(Preset::KX4B_V2);
+    QCOMPARE(m.levelForSet(22), MeterModel::requiredLevel(22));
+    m.handleRequest(QStringLiteral("S 024 user-42"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 127  1499.6")), QStringLiteral("S 127 1499.6"));
+}
+
+void TstMeterModel::crcAction() {
+    MeterModel m;
+    m.setAccessCodes(testCodes());
+    m.setExtraAlarmBits(MeterModel::kAlarmDatabase | 0x0001);
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 159")), QStringLiteral("S 57 0"));  // no login
+    QVERIFY(m.alarmWord() & MeterModel::kAlarmDatabase);
+    m.handleRequest(QStringLiteral("S 024 user-42"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 159")), QStringLiteral("S 57 159"));
+    QCOMPARE(m.extraAlarmBits(), quint32(0x0001));
 }
 
 void TstMeterModel::resetTotalAction() {

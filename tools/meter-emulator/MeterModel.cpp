@@ -81,6 +81,16 @@ bool inCodeRange(int n, double v) {
             return whole(0, 1);  // temperature unit
         case 100:
             return whole(0, 7);  // simulation mode bits
+        case 107:
+            return whole(0, 2);  // digital input
+        case 211:
+            return whole(0, 1);  // gas curve select
+        case 216:
+            return whole(0, 3);  // curve type
+        case 243:
+            return whole(0, 6);  // digital output
+        case 249:
+            return whole(0, 2);  // NAMUR fault action
         default:
             return true;
     }
@@ -255,6 +265,8 @@ void MeterModel::applyPreset(Preset preset) {
     set(277, preset == Preset::KX4B_V2 ? "1" : "0");
 
     pinned_.clear();
+    levelOverrides_.clear();
+    storeRules_.clear();
     level_ = kLevelNone;
     simRunning_ = false;
     simMode_ = 0;
@@ -317,6 +329,21 @@ int MeterModel::requiredLevel(int n) {
     return kLevelUser;
 }
 
+void MeterModel::setRequiredLevel(int n, int level) {
+    levelOverrides_.insert(n, level);
+}
+
+int MeterModel::levelForSet(int n) const {
+    return levelOverrides_.value(n, requiredLevel(n));
+}
+
+void MeterModel::setStoreRule(int n, StoreRule rule) {
+    if (rule)
+        storeRules_.insert(n, std::move(rule));
+    else
+        storeRules_.remove(n);
+}
+
 QString MeterModel::param(int n) const {
     if (n < 0 || n > kMaxParam)
         return QString();
@@ -371,6 +398,8 @@ void MeterModel::installDefaultActions() {
     setAction(2, kLevelUser, [](MeterModel &m) { m.resetTotals(); });
     setAction(3, kLevelUser, [](MeterModel &m) { m.startSimulation(); });
     setAction(4, kLevelUser, [](MeterModel &m) { m.haltSimulation(); });
+    setAction(159, kLevelUser,
+              [](MeterModel &m) { m.setExtraAlarmBits(m.extraAlarmBits() & ~kAlarmDatabase); });
 }
 
 void MeterModel::resetTotals() {
@@ -710,11 +739,17 @@ QString MeterModel::handleSet(int n, const QString &value) {
         params_[57] = QString::number(code);
         return params_[57];
     }
-    const int needed = requiredLevel(n);
+    const int needed = levelForSet(n);
     if (needed == kReadOnly || level_ < needed || pinned_.contains(n))
         return param(n);
     bool ok = false;
-    const QString stored = storeValue(n, value, &ok);
+    QString stored;
+    if (auto rule = storeRules_.constFind(n); rule != storeRules_.constEnd()) {
+        stored = (*rule)(value);
+        ok = !stored.isNull();
+    } else {
+        stored = storeValue(n, value, &ok);
+    }
     if (!ok)
         return param(n);
     if (n == 100) {

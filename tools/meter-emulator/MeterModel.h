@@ -47,6 +47,7 @@ public:
     static constexpr quint32 kAlarmTempLow = 0x0010;
     static constexpr quint32 kAlarmSimulation = 0x0100;
     static constexpr quint32 kAlarmBusy = 0x1000;  // a SEN-Q action runs
+    static constexpr quint32 kAlarmDatabase = 0x4000;  // cleared by action 159 (CRC recalculated)
 
     // Parameter 100: simulation mode bits; kSimRunning is set in the read-back while it runs.
     static constexpr int kSimCsv = 1;
@@ -97,6 +98,16 @@ public:
     // kLevelUser (configuration) or kLevelFactory (calibration). Action levels
     // are per action (actionLevel()).
     static int requiredLevel(int n);
+    // Per-parameter overrides of the above (kReadOnly refuses every set, such
+    // as a unit code the meter will not take); applyPreset clears them.
+    void setRequiredLevel(int n, int level);
+    int levelForSet(int n) const;  // the override, else requiredLevel(n)
+    // A per-parameter rule for what a permitted set stores: it gets the value
+    // as sent (after the blank) and returns the text the meter then holds
+    // (rounded, cut, clamped), or a null text to refuse the set. An empty
+    // function removes the rule; applyPreset clears them all.
+    using StoreRule = std::function<QString(const QString &value)>;
+    void setStoreRule(int n, StoreRule rule);
 
     // Actions ("S 57 n").
     void setAction(int code, int minLevel, ActionHandler handler);
@@ -216,6 +227,8 @@ private:
     Preset preset_ = Preset::KX4B_V2;
     QVector<QString> params_;
     QMap<int, QString> pinned_;
+    QMap<int, int> levelOverrides_;
+    QMap<int, StoreRule> storeRules_;
     AccessCodes codes_;
     int level_ = kLevelNone;
     struct ActionEntry {

@@ -1,0 +1,117 @@
+#pragma once
+// The controls of the user configuration window (Form_Configure) by id, and
+// what its core needs of them. The window implements the view with widgets;
+// tests may implement it with plain values.
+
+#include <QString>
+
+namespace kestiva::config {
+
+// The window's controls, named as in its layout.
+namespace Ctl {
+enum : int {
+    // "Meter Info"
+    Text_main_version,
+    lblPasswordLevel,
+    Text_serial_nb,
+    Text_alarm,
+    // "Meter Settings"
+    Text_pipe_id,
+    Text_cutoff,
+    Text_filter,
+    Text_area,
+    Text_ref_temp,
+    Text_pressure,
+    Text_density,
+    Text_RTD9Max,
+    Text_pswd,
+    Text_kfact,
+    Label_kfact,
+    // "Unit Select"
+    Combo_flo_unit,
+    Combo_temp_unit,
+    Combo_press_unit,
+    // "Alarm Limits"
+    Text_hiflolmt,
+    Text_loflolmt,
+    Text_hitmplmt,
+    Text_lotmplmt,
+    // "Process Variables"
+    Text_flo_eng,
+    Text_vel,
+    Text_total,
+    Label_total2,
+    Text_total2,
+    Text_temp,
+    Text_csv,
+    Text_elapsed,
+    Label_elp2,
+    Text_elp2,
+    Text_res,
+    Text_tsi,
+    Text_tsv,
+    // "Current Alarms"
+    lblAlarms0,
+    lblAlarms1,
+    lblAlarms2,
+    lblAlarms3,
+    lblAlarms4,
+    lblAlarms5,
+    // "4-20 mA Output Configuration"
+    Label_420_20ma_ch1,
+    Text_20maFlo,
+    Label_420_4ma_ch1,
+    Text_4maFlo,
+    Text_20matmp,
+    Text_4matmp,
+    Combo_namur,
+    Label_Gas_Curve_Select,
+    Combo_curve_select,
+    // "Digital Input", "Digital Output Select"
+    Combo_input_select,
+    cmbOutputSelect,
+    // "Frequency Output Configuration"
+    cmbFrequencyOutput,
+    Text_maxfreq,
+    Text_maxflo,
+    Text_pu,
+    Text_up,
+    // The rest: the hidden frames and lists, the gated button, the wait message.
+    frmLevel2Password,
+    Combo_curve_type,
+    Check_kfactor_table,
+    lbl_wait_msg,
+    Count
+};
+}  // namespace Ctl
+
+inline constexpr int kConfigAlarmLines = 6;
+
+class ConfigView {
+public:
+    virtual ~ConfigView() = default;
+
+    virtual void setControlText(int ctl, const QString &text) = 0;
+    virtual QString controlText(int ctl) const = 0;
+    virtual void showControl(int ctl, bool shown) = 0;
+    virtual bool controlShown(int ctl) const = 0;
+    virtual void enableControl(int ctl, bool enabled) = 0;
+    virtual bool controlEnabled(int ctl) const = 0;
+    // The colour of an alarm line: red for a condition, black otherwise.
+    virtual void setRed(int ctl, bool red) = 0;
+    virtual bool isRed(int ctl) const = 0;
+
+    // A list's selection (-1: no entry). setListIndex changes it without
+    // raising the list's handler; the core raises it when it should.
+    virtual int listIndex(int ctl) const = 0;
+    virtual int listCount(int ctl) const = 0;
+    virtual void setListIndex(int ctl, int index) = 0;
+
+    // The busy mouse pointer over the window.
+    virtual void setBusy(bool busy) = 0;
+    // The end of the two-step close (and of an unload that waited for the
+    // handlers): the window goes.
+    virtual void unloadNow() = 0;
+};
+
+}  // namespace kestiva::config

@@ -1,0 +1,487 @@
+#include "config/ConfigureCore.h"
+
+#include <QTimer>
+
+#include "config/Setters.h"
+#include "config/UserTables.h"
+#include "link/Link.h"
+#include "platform/Prompts.h"
+#include "platform/Settings.h"
+#include "shared/AlarmWord.h"
+#include "shared/Formats.h"
+#include "shared/MeterAccess.h"
+#include "shared/ParamReaders.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::config {
+
+namespace {
+
+const QString kNoResponseDetected = QStringLiteral("No response detected");
+
+const int kUnitLists[] = {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit};
+const int kFreqBoxes[] = {Ctl::Text_maxfreq, Ctl::Text_maxflo, Ctl::Text_pu, Ctl::Text_up};
+
+QString exchange(const QString &request, bool *ok = nullptr) {
+    QString reply;
+    const bool valid = link::MeterTransaction(request + u'\r', reply);
+    if (ok != nullptr) {
+        *ok = valid;
+    }
+    return reply;
+}
+
+// A meter action with "No response detected" on an empty reply.
+void runAction(int action) {
+    QString reply;
+    link::SendSetCommand(link::actionRequest(action), reply);
+    if (reply.isEmpty()) {
+        platform::messageBox(kNoResponseDetected, platform::Buttons::Ok);
+    }
+}
+
+}  // namespace
+
+ConfigureCore::Busy::Busy(ConfigureCore &core) : core_(core) {
+    ++core_.busy_;
+}
+
+ConfigureCore::Busy::~Busy() {
+    --core_.busy_;
+    core_.busyEnded();
+}
+
+ConfigureCore::ConfigureCore(ConfigView &view, QObject *parent)
+    : QObject(parent),
+      Timer_page_update(kPageMs, false),
+      timer_msg_flash(1000, false),
+      tmrShutDown(0, false),
+      view_(view) {
+    connect(&Timer_page_update, &platform::FormTimer::tick, this, &ConfigureCore::pageTick);
+    connect(&timer_msg_flash, &platform::FormTimer::tick, this, &ConfigureCore::flashTick);
+    connect(&tmrShutDown, &platform::FormTimer::tick, this, &ConfigureCore::shutdownTick);
+}
+
+void ConfigureCore::busyEnded() {
+    if (busy_ != 0 || !abandoned_) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (busy_ == 0) {
+            view_.unloadNow();
+        }
+    });
+}
+
+void ConfigureCore::show(int box, const QString &text) {
+    view_.setControlText(box, text);
+}
+
+// ---- Load, activation ----
+
+void ConfigureCore::load() {
+    const Busy busy(*this);
+    ConfigLoading = true;
+    shared::access().AccessLevel = shared::accessLevelFromReply(exchange(QStringLiteral("R 017")));
+    const bool gated = shared::access().AccessLevel >= 2;
+    for (int ctl : {Ctl::Check_kfactor_table, Ctl::Label_kfact, Ctl::Text_kfact}) {
+        view_.showControl(ctl, gated);
+    }
+    FlashOnTime = FlashOffTime = 1000;
+    view_.showControl(Ctl::lbl_wait_msg, false);
+    tmrShutDown.setEnabled(false);
+    ConfigClosing = false;
+    Timer_page_update.setEnabled(!abandoned_);
+    loaded_ = true;
+}
+
+void ConfigureCore::activate() {
+    if (!loaded_ || firstActivationRunning_) {
+        return;  // a nested activation waits for the first one's end
+    }
+    if (!activated_) {
+        activated_ = true;
+        firstActivationRunning_ = true;
+        firstActivation();
+        firstActivationRunning_ = false;
+    }
+    ConfigLoading = false;
+}
+
+void ConfigureCore::firstActivation() {
+    const Busy busy(*this);
+    view_.setBusy(true);
+    struct PointerBack {
+        ConfigView &view;
+        ~PointerBack() { view.setBusy(false); }
+    } pointerBack{view_};
+
+    shared::flags().MainPollPaused = true;
+    view_.showControl(Ctl::frmLevel2Password, false);
+    const QString &entered = shared::access().EnteredPassword;
+    const QString code = platform::accessCodes().defaultUserPassword;
+    view_.setControlText(Ctl::lblPasswordLevel,
+                         platform::codeMatches(entered, code) && entered == code
+                             ? QStringLiteral("Level 1")
+                             : QStringLiteral("Level 2"));
+    updateProcessVariables();
+    updateAlarms();
+    UpdateCfgScreen();
+    if (!abandoned_) {
+        selectCode(Ctl::cmbFrequencyOutput, shared::flags().PulseOptionIndex);
+    }
+}
+
+// ---- Screens ----
+
+void ConfigureCore::UpdateCfgScreen() {
+    const Busy busy(*this);
+    link::Wait_ms(200);
+    link::linkState().PauseRefresh = true;
+    walkRows(
+        settingsRows(), [this](int box, const QString &text) { show(box, text); }, BadUnit::KeepBox,
+        [this](int id) { runSpecial(id); }, [this] { return stopping(); });
+}
+
+void ConfigureCore::updateProcessVariables() {
+    const Busy busy(*this);
+    walkRows(
+        liveRows(), [this](int box, const QString &text) { show(box, text); }, BadUnit::WriteEmpty,
+        [this](int id) { runSpecial(id); }, [this] { return stopping(); });
+}
+
+void ConfigureCore::UpdateFreqValues() {
+    const Busy busy(*this);
+    walkRows(
+        freqRows(), [this](int box, const QString &text) { show(box, text); }, BadUnit::WriteEmpty,
+        [this](int id) { runSpecial(id); }, [this] { return stopping(); });
+}
+
+void ConfigureCore::updateAlarms() {
+    const Busy busy(*this);
+    using Kind = shared::AlarmReading::Kind;
+    bool ok = false;
+    const QString reply = exchange(QStringLiteral("R 106"), &ok);
+    const shared::AlarmReading reading = shared::readAlarmReply(ok, reply);
+    if (reading.kind == Kind::NoResponse) {
+        view_.setControlText(Ctl::lblAlarms0, QStringLiteral("No response"));
+        return;
+    }
+    for (int k = 0; k < kConfigAlarmLines; ++k) {
+        view_.setControlText(Ctl::lblAlarms0 + k, QString());
+    }
+    if (reading.kind == Kind::NoAlarms) {
+        view_.setControlText(Ctl::lblAlarms0, QStringLiteral("No alarms"));
+        view_.setRed(Ctl::lblAlarms0, false);
+    } else if (reading.kind == Kind::Unknown) {
+        view_.setControlText(Ctl::lblAlarms0, QStringLiteral("Unknown alarm"));
+    } else if (reading.kind == Kind::Word) {
+        const QStringList lines =
+            shared::alarmConditions(reading.word, configAlarmTexts(), kConfigAlarmLines);
+        for (int k = 0; k < lines.size(); ++k) {
+            view_.setControlText(Ctl::lblAlarms0 + k, lines.at(k));
+            view_.setRed(Ctl::lblAlarms0 + k, true);
+        }
+    }
+}
+
+void ConfigureCore::selectReplyCode(int ctl, const QString &request, int *store) {
+    const std::optional<int> code = replyCode(exchange(request));
+    if (store != nullptr) {
+        *store = code.value_or(0);
+    }
+    // A failed read, or a code that is no digit, leaves the list as it was:
+    // selecting entry 0 would send 0 back to the meter.
+    if (code) {
+        selectCode(ctl, *code);
+    }
+}
+
+void ConfigureCore::runSpecial(int id) {
+    shared::MeterIdentity &meter = shared::meter();
+    switch (id) {
+        case Special::UnitLists: {
+            const shared::CurrentUnits &u = shared::currentUnits();
+            selectCode(Ctl::Combo_flo_unit, u.FlowUnitIndex);
+            selectCode(Ctl::Combo_temp_unit, u.TempUnitIndex);
+            selectCode(Ctl::Combo_press_unit, u.PressUnitIndex);
+            break;
+        }
+        case Special::PipeId: {
+            const double area = shared::paramCache().CfgPipeArea;
+            if (!unitCodeInTable(UnitName::Area) || area < 0) {
+                break;  // no area unit, or no root: the box stays
+            }
+            const bool inches = pipeInInches();
+            const QString pattern = inches ? QStringLiteral("#.#####") : QStringLiteral("#.######");
+            show(Ctl::Text_pipe_id, shared::formatNumber(pipeIdFromArea(area, inches), pattern) +
+                                        u' ' + unitName(UnitName::PipeLength));
+            break;
+        }
+        case Special::CurveType:
+            selectReplyCode(Ctl::Combo_curve_type, QStringLiteral("R 216"), &meter.CurveType);
+            break;
+        case Special::GasCurve: {
+            const bool twoGasCurves = meter.CurveType == 3;
+            view_.showControl(Ctl::Label_Gas_Curve_Select, twoGasCurves);
+            view_.showControl(Ctl::Combo_curve_select, twoGasCurves);
+            if (twoGasCurves) {
+                selectReplyCode(Ctl::Combo_curve_select, QStringLiteral("R 211"),
+                                &meter.CurveSelect);
+            }
+            break;
+        }
+        case Special::NamurList:
+            selectReplyCode(Ctl::Combo_namur, QStringLiteral("R 249"));
+            break;
+        case Special::SpanLabels: {
+            const bool second = meter.CurveType == 3 && meter.CurveSelect == 1;
+            const QString tail = second ? QStringLiteral(" (curve #2)") : QString();
+            view_.setControlText(Ctl::Label_420_20ma_ch1, QStringLiteral("20 mA CH1") + tail);
+            view_.setControlText(Ctl::Label_420_4ma_ch1, QStringLiteral("4 mA CH1") + tail);
+            break;
+        }
+        case Special::InputList:
+            selectReplyCode(Ctl::Combo_input_select, QStringLiteral("R 107"));
+            break;
+        case Special::OutputList:
+            selectReplyCode(Ctl::cmbOutputSelect, QStringLiteral("R 243"));
+            break;
+        case Special::FreqValues:
+            UpdateFreqValues();
+            break;
+        case Special::KFactor: {
+            const QString request = kFactorRequest(meter.MeterVersion);
+            bool ok = false;
+            const QString reply = request.isEmpty() ? QString() : exchange(request, &ok);
+            show(Ctl::Text_kfact,
+                 ok ? replyText(reply, 6) + QStringLiteral(" %") : QStringLiteral("---"));
+            break;
+        }
+        case Special::SecondTotal: {
+            const bool shown = meter.CurveType == 3;
+            if (view_.controlShown(Ctl::Label_total2) != shown) {
+                for (int ctl :
+                     {Ctl::Label_total2, Ctl::Text_total2, Ctl::Label_elp2, Ctl::Text_elp2}) {
+                    view_.showControl(ctl, shown);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---- Lists ----
+
+void ConfigureCore::selectCode(int ctl, int code) {
+    if (code < 0 || code >= view_.listCount(ctl)) {
+        view_.setListIndex(ctl, -1);
+        return;
+    }
+    if (view_.listIndex(ctl) == code) {
+        return;
+    }
+    view_.setListIndex(ctl, code);
+    listChanged(ctl, code);
+}
+
+void ConfigureCore::applyPulseOption(int option) {
+    // Which of the four boxes each pulse option (or none chosen) enables.
+    static const bool kEnabled[4][4] = {
+        {true, true, false, false},   // 0 "Max Flow & Max Frequency"
+        {false, false, true, false},  // 1 "Pulses per Unit"
+        {false, false, false, true},  // 2 "Units per Pulses"
+        {false, false, false, true},  // no entry chosen
+    };
+    const int row = option >= 0 && option < 3 ? option : 3;
+    for (int i = 0; i < 4; ++i) {
+        view_.enableControl(kFreqBoxes[i], kEnabled[row][i]);
+    }
+}
+
+void ConfigureCore::sendListCode(int ctl, int code) {
+    QString reply;
+    link::SendSetCommand(listSetPrefix(ctl) + QString::number(code) + u'\r', reply);
+}
+
+void ConfigureCore::listChanged(int ctl, int index) {
+    if (abandoned_ || index < 0) {
+        return;
+    }
+    const Busy busy(*this);
+    switch (ctl) {
+        case Ctl::cmbOutputSelect:
+            if (index == 1) {
+                view_.enableControl(Ctl::cmbFrequencyOutput, true);
+                applyPulseOption(view_.listIndex(Ctl::cmbFrequencyOutput));
+            } else {
+                view_.enableControl(Ctl::cmbFrequencyOutput, false);
+                for (int box : kFreqBoxes) {
+                    view_.enableControl(box, false);
+                }
+            }
+            [[fallthrough]];
+        case Ctl::Combo_input_select:
+            if (ConfigLoading) {
+                return;
+            }
+            view_.enableControl(ctl, false);
+            sendListCode(ctl, index);
+            UpdateCfgScreen();
+            view_.enableControl(ctl, true);
+            return;
+        case Ctl::cmbFrequencyOutput:
+            applyPulseOption(index);
+            return;
+        case Ctl::Combo_namur:
+        case Ctl::Combo_curve_select:
+        case Ctl::Combo_curve_type:
+            sendListCode(ctl, index);
+            UpdateCfgScreen();
+            return;
+        case Ctl::Combo_flo_unit:
+        case Ctl::Combo_temp_unit:
+        case Ctl::Combo_press_unit:
+            unitListChanged(ctl, index);
+            return;
+        default:
+            return;
+    }
+}
+
+void ConfigureCore::unitListChanged(int ctl, int code) {
+    if (ConfigLoading) {
+        return;
+    }
+    for (int list : kUnitLists) {
+        view_.enableControl(list, false);
+    }
+    sendListCode(ctl, code);
+    shared::UpdateUnits();
+    const shared::CurrentUnits &u = shared::currentUnits();
+    const int held = ctl == Ctl::Combo_flo_unit    ? u.FlowUnitIndex
+                     : ctl == Ctl::Combo_temp_unit ? u.TempUnitIndex
+                                                   : u.PressUnitIndex;
+    // When the meter kept its old code this changes the selection back and
+    // runs the handler once more, which sends the meter's own code.
+    selectCode(ctl, held);
+    link::Wait_ms(100);
+    UpdateCfgScreen();
+    for (int list : kUnitLists) {
+        view_.enableControl(list, true);
+    }
+}
+
+// ---- Setters and buttons ----
+
+void ConfigureCore::setterClicked(int box) {
+    const SetterRow *row = userSetterRow(box);
+    if (row == nullptr || abandoned_) {
+        return;
+    }
+    const Busy busy(*this);
+    const SetterResult result =
+        runSetter(*row, [this](int ctl, const QString &text) { show(ctl, text); });
+    if (result.sent && row->followUp == FollowUp::FreqValues) {
+        UpdateFreqValues();
+    }
+}
+
+void ConfigureCore::resetTotal() {
+    if (abandoned_) {
+        return;
+    }
+    const Busy busy(*this);
+    runAction(2);  // reset total and elapsed time, without confirmation
+}
+
+void ConfigureCore::resetCrc() {
+    if (abandoned_) {
+        return;
+    }
+    const Busy busy(*this);
+    const platform::Answer answer = platform::messageBox(
+        QStringLiteral("You are about to re-calculate and set the CRC for critical data.  OK to "
+                       "proceed ?"),
+        platform::Buttons::OkCancel);
+    if (answer != platform::Answer::Ok) {
+        return;
+    }
+    runAction(159);  // recalculate the CRC of critical data
+}
+
+// ---- Page timer, wait message, close ----
+
+void ConfigureCore::pageTick() {
+    // Never nested: a tick due while one runs is skipped.
+    if (PageTickRunning) {
+        return;
+    }
+    const Busy busy(*this);
+    PageTickRunning = true;
+    if (!ConfigLoading && !abandoned_) {
+        const qint64 t0 = platform::monotonicMs();
+        updateProcessVariables();
+        updateAlarms();
+        ++pageTicks_;
+        pageTickMs_ += double(platform::monotonicMs() - t0);
+    }
+    if (ConfigClosing) {
+        Timer_page_update.setEnabled(false);
+    }
+    PageTickRunning = false;
+}
+
+void ConfigureCore::EnableWaitFlashMessage(int onMs, int offMs) {
+    view_.showControl(Ctl::lbl_wait_msg, true);
+    FlashOnTime = onMs;
+    FlashOffTime = offMs;
+    timer_msg_flash.setEnabled(true);
+}
+
+void ConfigureCore::DisableWaitFlashMessage() {
+    timer_msg_flash.setEnabled(false);
+    view_.showControl(Ctl::lbl_wait_msg, false);
+    view_.setControlText(Ctl::lbl_wait_msg, QStringLiteral("Please Wait..."));
+}
+
+void ConfigureCore::flashTick() {
+    if (view_.controlShown(Ctl::lbl_wait_msg)) {
+        view_.showControl(Ctl::lbl_wait_msg, false);
+        timer_msg_flash.setInterval(FlashOffTime);
+    } else {
+        view_.showControl(Ctl::lbl_wait_msg, true);
+        timer_msg_flash.setInterval(FlashOnTime);
+    }
+}
+
+void ConfigureCore::requestClose() {
+    ConfigClosing = true;
+    tmrShutDown.setInterval(kShutdownMs);
+    tmrShutDown.setEnabled(true);
+}
+
+void ConfigureCore::shutdownTick() {
+    // The window goes once the page timer has stopped and nothing runs.
+    if (Timer_page_update.isEnabled() || PageTickRunning || busy_ > 0) {
+        return;
+    }
+    tmrShutDown.setEnabled(false);
+    shared::flags().MainPollPaused = false;
+    view_.unloadNow();
+}
+
+void ConfigureCore::unloadWhenIdle() {
+    abandoned_ = true;
+    ConfigClosing = true;
+    Timer_page_update.setEnabled(false);
+    timer_msg_flash.setEnabled(false);
+    tmrShutDown.setEnabled(false);
+    if (busy_ == 0) {
+        view_.unloadNow();
+    }
+}
+
+}  // namespace kestiva::config

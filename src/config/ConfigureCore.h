@@ -1,0 +1,118 @@
+#pragma once
+// The user configuration window's logic without widgets: its load and first
+// activation, the settings screen (UpdateCfgScreen), the live values, alarm
+// lines and frequency output, the setters, the lists' handlers, the reset
+// buttons, the 750 ms page timer, the blinking wait message and the
+// two-step close. The window (ConfigureWindow) owns one and wires its
+// controls to it through ConfigView.
+//
+// Everything runs on the UI thread and every exchange pumps events, so page
+// ticks, clicks and list handlers run inside one another's meter waits. Each
+// handler holds a Busy guard while it runs; the close waits until none runs.
+
+#include <QObject>
+#include <QString>
+
+#include "config/ConfigView.h"
+#include "platform/EventLoop.h"
+
+namespace kestiva::config {
+
+class ConfigureCore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPageMs = 750;
+    static constexpr int kShutdownMs = 100;
+
+    explicit ConfigureCore(ConfigView &view, QObject *parent = nullptr);
+
+    // Held by every handler while it runs (the close waits for none to run).
+    class Busy {
+    public:
+        explicit Busy(ConfigureCore &core);
+        ~Busy();
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        ConfigureCore &core_;
+    };
+    int busyCount() const { return busy_; }
+
+    // Form_Load: ConfigLoading, "R 017" into AccessLevel (the calibration
+    // table button, the K factor label and box show from level 2 on), the
+    // wait message, the timers.
+    void load();
+    bool loaded() const { return loaded_; }
+    // An activation: the first one after the load does the first
+    // activation's work; every one ends the loading.
+    void activate();
+
+    // The settings screen: every setting read and shown (lists raise their
+    // handlers when their selection changes).
+    void UpdateCfgScreen();
+    // The live values, the alarm lines, the frequency output's four boxes.
+    void updateProcessVariables();
+    void updateAlarms();
+    void UpdateFreqValues();
+
+    // A list's selection changed to index (by the user, or by selectCode).
+    void listChanged(int ctl, int index);
+    // Selects a code as the program does: a code the list lacks shows no
+    // entry and runs nothing; a changed selection raises the handler.
+    void selectCode(int ctl, int code);
+
+    // A click in a value box (its setter), and the two reset buttons.
+    void setterClicked(int box);
+    void resetTotal();
+    void resetCrc();
+
+    // The close box or Command_exit: the first step of the close.
+    void requestClose();
+    // An unload from code: nothing more is started, and the window goes as
+    // soon as no handler runs (at once when none does).
+    void unloadWhenIdle();
+
+    void EnableWaitFlashMessage(int onMs, int offMs);
+    void DisableWaitFlashMessage();
+
+    // Window state.
+    bool ConfigLoading = true;
+    bool ConfigClosing = false;
+    bool PageTickRunning = false;
+    int FlashOnTime = 1000;
+    int FlashOffTime = 1000;
+
+    platform::FormTimer Timer_page_update;
+    platform::FormTimer timer_msg_flash;
+    platform::FormTimer tmrShutDown;
+
+    // The page ticks that did their reads, and their time (benchmark).
+    int pageTickCount() const { return pageTicks_; }
+    double pageTickMs() const { return pageTickMs_; }
+
+private:
+    void firstActivation();
+    void pageTick();
+    void shutdownTick();
+    void flashTick();
+    void runSpecial(int id);
+    void show(int box, const QString &text);
+    bool stopping() const { return abandoned_; }
+    void busyEnded();
+    void applyPulseOption(int option);
+    void unitListChanged(int ctl, int code);
+    void sendListCode(int ctl, int code);
+    void selectReplyCode(int ctl, const QString &request, int *store = nullptr);
+
+    ConfigView &view_;
+    int busy_ = 0;
+    bool loaded_ = false;
+    bool activated_ = false;
+    bool firstActivationRunning_ = false;
+    bool abandoned_ = false;
+    int pageTicks_ = 0;
+    double pageTickMs_ = 0;
+};
+
+}  // namespace kestiva::config

@@ -1,0 +1,72 @@
+#pragma once
+// The refresh walker of the configuration windows: a table of read rows, each
+// one exchange whose value is stored (in ParamCache when the row names a
+// field) and then shown in the row's box by its recipe; between them, steps
+// of the window's own (a list selection, a computed box) that the walker
+// hands back to the caller by their id.
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "config/ValueText.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::config {
+
+// Which of a row's two requests goes out: the first, or the other one when
+// the condition holds now.
+struct RequestChoice {
+    enum class When {
+        Never,           // always the first request
+        VersionHasTag,   // MeterVersion contains `tag` (case-sensitive)
+        SecondGasCurve,  // CurveType is 3 and CurveSelect is 1
+    };
+    When when = When::Never;
+    QString tag;
+
+    bool takesOther() const;
+};
+
+struct ReadRow {
+    int special = -1;  // >= 0: a step of the caller's own instead of a read
+    int box = -1;      // the control the row writes
+    QString request;   // "R 029" exactly as written (the CR is added)
+    QString otherRequest;
+    RequestChoice choice;
+    int textPrm = -1;  // >= 0: read with shared::ReadParamText(textPrm, displayRow)
+    int displayRow = 0;
+    int column = 6;  // the value starts at this character of the reply
+    int cut = 0;     // at most this many characters of it (0: all)
+    double shared::ParamCache::*number = nullptr;
+    QString shared::ParamCache::*text = nullptr;
+    BoxRecipe shown;
+    QString failText;            // shown alone when the exchange fails; empty:
+                                 // the empty reply's value in the box's form
+    std::function<bool()> when;  // empty: always
+};
+
+// A box text for a control.
+using BoxSink = std::function<void(int box, const QString &text)>;
+
+// What a unit code outside its table does to a box: the unit name is then
+// empty (WriteEmpty), or the box keeps its text (KeepBox: the step fails as
+// a whole, the value is still stored).
+enum class BadUnit { WriteEmpty, KeepBox };
+
+struct ReadOutcome {
+    bool ok = false;  // a valid reply came
+    QString reply;
+};
+
+// One row: the exchange, the stored value, the box.
+ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit);
+
+// Walks the rows in order (those whose condition holds), one exchange at a
+// time; special steps go to runSpecial. Stops early when stop() says so
+// (checked before each step).
+void walkRows(const std::vector<ReadRow> &rows, const BoxSink &show, BadUnit badUnit,
+              const std::function<void(int special)> &runSpecial,
+              const std::function<bool()> &stop = {});
+
+}  // namespace kestiva::config

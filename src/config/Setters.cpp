@@ -1,0 +1,110 @@
+#include "config/Setters.h"
+
+#include <cmath>
+
+#include "link/Link.h"
+#include "platform/Numbers.h"
+#include "platform/Prompts.h"
+#include "shared/Formats.h"
+
+namespace kestiva::config {
+
+double pipeAreaFromId(double diameter, bool inches) {
+    const double metres = diameter / (inches ? 12.0 : 1000.0);
+    return metres * metres * kPipePi / 4.0;
+}
+
+double pipeIdFromArea(double area, bool inches) {
+    if (area < 0) {
+        return std::nan("");
+    }
+    return std::sqrt(area * 4.0 / kPipePi) * (inches ? 12.0 : 1000.0);
+}
+
+SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
+    SetterResult result;
+    QString prompt = row.prompt;
+    if (row.promptUnit != UnitName::None) {
+        prompt += unitName(row.promptUnit);
+    }
+    const platform::InputAnswer answer =
+        platform::inputBox(prompt, row.title, QString(), row.masked);
+    if (answer.cancelled || answer.text.isEmpty()) {
+        return result;
+    }
+    const bool inches = pipeInInches();
+    const bool textKind = row.kind == ValueKind::RawText;
+    shared::ParamCache &cache = shared::paramCache();
+    auto store = [&](double value, const QString &text) {
+        if (row.number != nullptr) {
+            cache.*row.number = value;
+        }
+        if (row.text != nullptr) {
+            cache.*row.text = text;
+        }
+    };
+
+    // The value as it goes out.
+    double value = 0;
+    QString text;
+    switch (row.kind) {
+        case ValueKind::RawText:
+            text = answer.text;
+            break;
+        case ValueKind::PipeId:
+            value = pipeAreaFromId(platform::LeadingNumber(answer.text), inches);
+            text = fixedDecimals(value, 10);
+            break;
+        case ValueKind::TenDecimals:
+        case ValueKind::PipeArea:
+            value = platform::LeadingNumber(answer.text);
+            text = fixedDecimals(value, 10);
+            break;
+        case ValueKind::Number:
+            value = platform::LeadingNumber(answer.text);
+            text = shared::numberText(value);
+            break;
+    }
+    store(value, answer.text);
+    if (row.showsTypedFirst) {
+        result.boxText = boxText(row.shown, answer.text);
+        show(row.box, result.boxText);
+    }
+
+    const bool other = row.choice.takesOther();
+    result.setRequest = (other ? row.otherSetPrefix : row.setPrefix) + text + u'\r';
+    result.sent = true;
+    QString setReply;
+    link::SendSetCommand(result.setRequest, setReply);
+
+    // The meter's value.
+    if (row.from != ReadBack::None) {
+        QString reply;
+        if (row.from == ReadBack::SetReply) {
+            reply = setReply;
+        } else {
+            link::MeterTransaction((other ? row.otherReadBack : row.readBack) + u'\r', reply);
+        }
+        text = replyText(reply, row.column, row.cut);
+        value = replyValue(reply, row.column, row.cut);
+        store(value, text);
+    }
+
+    if (row.writesBox) {
+        result.boxText = textKind ? boxText(row.shown, text) : boxText(row.shown, value);
+        show(row.box, result.boxText);
+    }
+    if (row.otherBox >= 0) {
+        if (row.kind == ValueKind::PipeId) {
+            result.otherBoxText = boxText(row.otherShown, value);
+        } else if (row.kind == ValueKind::PipeArea && value >= 0) {
+            result.otherBoxText = boxText(row.otherShown, pipeIdFromArea(value, inches));
+        }
+        if (!result.otherBoxText.isEmpty()) {
+            show(row.otherBox, result.otherBoxText);
+        }
+    }
+    return result;
+}
+
+}  // namespace kestiva::config

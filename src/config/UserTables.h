@@ -1,0 +1,69 @@
+#pragma once
+// The tables of the user configuration window: its lists, alarm texts, the
+// K factor's request by model, its setter rows and its three read tables
+// (the settings screen, the live values, the frequency output).
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "config/ReadRows.h"
+#include "config/Setters.h"
+
+namespace kestiva::config {
+
+// The entries of a list in index order (empty for a control that is no list);
+// the index is the code the meter holds.
+const QStringList &listEntries(int ctl);
+// The edit field's design text of the three lists that have one (NAMUR, gas
+// curve, curve type); empty for the others.
+QString listDesignText(int ctl);
+// What a list's choice sends before the code ("S 243 ", "S 22 "); empty for
+// the pulse option, which sends nothing.
+QString listSetPrefix(int ctl);
+// The lists that stay quiet while the window loads: the unit lists and the
+// digital input list (the digital output list only enables boxes then).
+bool listGuardedWhileLoading(int ctl);
+
+// The alarm line of each bit of the alarm word, bit 0 first; the last also
+// stands for any higher bit.
+const QStringList &configAlarmTexts();
+
+// The K factor read of the settings screen by the meter's version text:
+// "R 137" or "R 231" by the first tag it holds, "" for none of them.
+QString kFactorRequest(const QString &meterVersion);
+
+// The setter of a value box, or nullptr for a control without one.
+const SetterRow *userSetterRow(int box);
+// The boxes that have a setter, in the window's order.
+const std::vector<int> &userSetterBoxes();
+
+// The steps of the read tables that the window runs itself.
+namespace Special {
+enum : int {
+    UnitLists,    // the unit lists select the current unit codes
+    PipeId,       // the pipe ID box from the area just read
+    CurveType,    // "R 216": CurveType and the curve type list
+    GasCurve,     // "R 211" at curve type 3: CurveSelect and the gas curve list
+    NamurList,    // "R 249": the NAMUR list
+    SpanLabels,   // the CH1 labels by gas curve
+    InputList,    // "R 107": the digital input list
+    OutputList,   // "R 243": the digital output list
+    FreqValues,   // the four frequency-output boxes
+    KFactor,      // the K factor by model
+    SecondTotal,  // Total 2 and Elapsed Time 2 shown or hidden by curve type
+};
+}  // namespace Special
+
+// UpdateCfgScreen's table, in its order.
+const std::vector<ReadRow> &settingsRows();
+// updateProcessVariables' table.
+const std::vector<ReadRow> &liveRows();
+// UpdateFreqValues' table.
+const std::vector<ReadRow> &freqRows();
+
+// True while the CH1 span boxes are read: not at curve type 3 with a gas
+// curve other than 0 or 1.
+bool spansRead();
+
+}  // namespace kestiva::config

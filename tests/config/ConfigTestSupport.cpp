@@ -1,0 +1,90 @@
+#include "ConfigTestSupport.h"
+
+#include "meter-emulator/MeterModel.h"
+#include "shared/MeterAccess.h"
+#include "shared/ParamReaders.h"
+#include "shared/ParamTables.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::test {
+
+std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset) {
+    auto fixture = std::make_unique<MeterFixture>(preset);
+    if (!fixture->isValid()) {
+        return nullptr;
+    }
+    fixture->model().setAccessLevel(emu::kLevelUser);
+    shared::IdentifyMeter();
+    shared::initSharedTables(shared::meter().MeterVersion);
+    shared::UpdateUnits();
+    shared::access().EnteredPassword = MeterFixture::kUserPassword;
+    shared::access().PasswordAccepted = true;
+    fixture->clearSent();
+    return fixture;
+}
+
+bool CoreRig::start(emu::Preset preset) {
+    core.reset();
+    view.reset();
+    meter.reset();
+    meter = startedMeter(preset);
+    if (!meter) {
+        return false;
+    }
+    view = std::make_unique<RecordingView>();
+    core = std::make_unique<config::ConfigureCore>(*view);
+    return true;
+}
+
+bool CoreRig::stop() {
+    const bool allUsed = !meter || meter->prompts().remaining() == 0;
+    core.reset();
+    view.reset();
+    meter.reset();
+    return allUsed;
+}
+
+RecordingView::RecordingView() {
+    using namespace config;
+    hidden = {Ctl::Label_kfact, Ctl::Text_kfact, Ctl::Check_kfactor_table,
+              Ctl::Label_Gas_Curve_Select, Ctl::Combo_curve_select};
+    for (int k = 0; k < kConfigAlarmLines; ++k) {
+        red.insert(Ctl::lblAlarms0 + k);
+    }
+}
+
+void RecordingView::showControl(int ctl, bool shown) {
+    if (shown) {
+        hidden.remove(ctl);
+    } else {
+        hidden.insert(ctl);
+    }
+}
+
+void RecordingView::enableControl(int ctl, bool enabled) {
+    if (enabled) {
+        disabled.remove(ctl);
+    } else {
+        disabled.insert(ctl);
+    }
+}
+
+void RecordingView::setRed(int ctl, bool isRed) {
+    if (isRed) {
+        red.insert(ctl);
+    } else {
+        red.remove(ctl);
+    }
+}
+
+QStringList linesStartingWith(const QStringList &lines, const QString &prefix) {
+    QStringList out;
+    for (const QString &line : lines) {
+        if (line.startsWith(prefix)) {
+            out << line;
+        }
+    }
+    return out;
+}
+
+}  // namespace kestiva::test

@@ -1,0 +1,443 @@
+// The user configuration window itself, offscreen against the meter
+// emulator: routing code 8, the load and first activation, the buttons and
+// value boxes, and the two-step close while handlers still wait for the meter.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "ConfigTestSupport.h"
+#include "config/ConfigureCore.h"
+#include "config/ConfigureWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "meter-emulator/MeterModel.h"
+#include "platform/EventLoop.h"
+#include "shared/Captions.h"
+#include "shared/SharedState.h"
+#include "support/MainWindowStarter.h"
+#include "ui/PushCheckButton.h"
+#include "ui/WindowRegistry.h"
+
+using namespace kestiva;
+using namespace kestiva::config;
+using ui::windows;
+namespace WindowNames = ui::WindowNames;
+
+namespace {
+
+const QString kUser = test::MeterFixture::kUserPassword;
+
+// A window of a later part of the program, as a button would show it.
+void plugIn(const QString &name) {
+    windows().registerWindow(name, [name] {
+        auto *w = new QWidget;
+        w->setObjectName(name);
+        w->resize(200, 100);
+        return w;
+    });
+}
+
+}  // namespace
+
+class ConfigWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void routeOpensTheWindow();
+    void accessLevelGates_data();
+    void accessLevelGates();
+    void passwordLevel_data();
+    void passwordLevel();
+    void openingEchoesOnlyTheUnguardedLists_data();
+    void openingEchoesOnlyTheUnguardedLists();
+    void failedCodeReadSendsNothing_data();
+    void failedCodeReadSendsNothing();
+    void valueBoxClicks();
+    void userListChoice();
+    void buttons();
+    void closeWhileRunning_data();
+    void closeWhileRunning();
+    void closeFromCode();
+
+private:
+    ConfigureWindow *openWindow();
+    // Calls action once, when the meter receives the line.
+    void onLine(const QString &line, std::function<void()> action);
+
+    std::unique_ptr<test::MeterFixture> meter_;
+    QList<QMetaObject::Connection> hooks_;
+};
+
+void ConfigWindowTest::init() {
+    meter_ = test::startedMeter();
+    QVERIFY(meter_);
+    windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
+}
+
+void ConfigWindowTest::cleanup() {
+    for (const auto &c : hooks_) {
+        disconnect(c);
+    }
+    hooks_.clear();
+    for (const QString &name : {WindowNames::UserConfigure, WindowNames::SerialCom,
+                                WindowNames::Display, WindowNames::CalCurve1}) {
+        windows().unregisterWindow(name);
+    }
+    platform::pumpUntil([] { return false; }, 50);
+    QCOMPARE(meter_->prompts().remaining(), 0);
+    meter_.reset();
+}
+
+ConfigureWindow *ConfigWindowTest::openWindow() {
+    meter_->clearSent();
+    if (!windows().show(WindowNames::UserConfigure)) {
+        return nullptr;
+    }
+    auto *w = qobject_cast<ConfigureWindow *>(windows().loaded(WindowNames::UserConfigure));
+    if (w == nullptr ||
+        !platform::pumpUntil([w] { return w->core().loaded() && !w->core().ConfigLoading; },
+                             20000)) {
+        return nullptr;
+    }
+    return w;
+}
+
+void ConfigWindowTest::onLine(const QString &line, std::function<void()> action) {
+    auto done = std::make_shared<bool>(false);
+    hooks_ << connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
+                      [line, action, done](const QString &got) {
+                          if (!*done && got == line) {
+                              *done = true;
+                              action();
+                          }
+                      });
+}
+
+void ConfigWindowTest::routeOpensTheWindow() {
+    std::unique_ptr<mainwindow::MainWindow> main =
+        test::startMainWindow(*meter_, test::MainTimer::Running);
+    QVERIFY(main);
+    shared::access().PasswordAccepted = true;
+    shared::access().EnteredPassword = kUser;
+    meter_->clearSent();
+    main->Check_cfg->press();
+    QPointer<ConfigureWindow> w =
+        qobject_cast<ConfigureWindow *>(windows().loaded(WindowNames::UserConfigure));
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(
+        platform::pumpUntil([&] { return w->core().loaded() && !w->core().ConfigLoading; }, 20000));
+    for (int ctl = 0; ctl < Ctl::Count; ++ctl) {
+        QVERIFY2(w->control(ctl) != nullptr, qPrintable(QString::number(ctl)));
+    }
+    QCOMPARE(w->windowTitle(), shared::VersionCaption() + " Configure");
+    QCOMPARE(w->size(), QSize(1155, 688));
+    QCOMPARE(meter_->sent().value(0), "R 017");
+    QVERIFY(shared::flags().MainPollPaused);
+    QCOMPARE(w->controlText(Ctl::lblPasswordLevel), "Level 1");
+    QVERIFY(w->Check_Print_Form->isHidden());
+    QVERIFY(!w->Check_Print_Form->isEnabled());
+    QVERIFY(w->frmLevel2Password->isHidden());
+    QVERIFY(w->Command_exit->isHidden());
+    QVERIFY(w->Frame13->isHidden());
+    QVERIFY(w->lblParmProgress->isHidden());
+    QVERIFY(!w->controlShown(Ctl::lbl_wait_msg));
+    QCOMPARE(w->core().Timer_page_update.interval(), 750);
+    // The main window blanks its values while the window is open.
+    QVERIFY(platform::pumpUntil([&] { return main->TxtFlow->text() == "      "; }, 3000));
+    // The live values come every 750 ms.
+    QVERIFY(platform::pumpUntil([&] { return w->core().pageTickCount() >= 2; }, 5000));
+    QVERIFY(w->controlText(Ctl::Text_flo_eng).endsWith(" SCFM"));
+
+    // A second route only brings it to the front.
+    meter_->clearSent();
+    main->Check_cfg->press();
+    QCOMPARE(windows().loaded(WindowNames::UserConfigure), w.data());
+    platform::pumpUntil([] { return false; }, 300);
+    QVERIFY(!meter_->sent().contains("R 017"));
+    QVERIFY(!meter_->sent().contains("R 029"));
+
+    // The close: the window goes, the main window polls again.
+    w->Command_exit->click();
+    QVERIFY(w->core().ConfigClosing);
+    QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 5000));
+    QVERIFY(!shared::flags().MainPollPaused);
+    QVERIFY(windows().loaded(WindowNames::UserConfigure) == nullptr);
+    QVERIFY(platform::pumpUntil([&] { return main->TxtFlow->text().contains("SCFM"); }, 3000));
+    main->tmrCharts().setEnabled(false);
+    main.reset();
+}
+
+void ConfigWindowTest::accessLevelGates_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("level 1") << 1 << false << false;
+    QTest::newRow("level 2") << 2 << false << true;
+    QTest::newRow("level 3") << 3 << false << true;
+    QTest::newRow("no answer") << 2 << true << false;
+}
+
+void ConfigWindowTest::accessLevelGates() {
+    QFETCH(int, level);
+    QFETCH(bool, silent);
+    QFETCH(bool, shown);
+    meter_->model().setAccessLevel(level);
+    if (silent) {
+        meter_->meter().addFault({emu::Fault::NoReply, 1, 17});
+    }
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    QCOMPARE(shared::access().AccessLevel, silent ? 0 : level);
+    QCOMPARE(!w->Check_kfactor_table->isHidden(), shown);
+    QCOMPARE(w->controlShown(Ctl::Label_kfact), shown);
+    QCOMPARE(w->controlShown(Ctl::Text_kfact), shown);
+    // The K factor is read either way.
+    QVERIFY(meter_->sent().contains("R 231"));
+}
+
+void ConfigWindowTest::passwordLevel_data() {
+    QTest::addColumn<QString>("userCode");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the default user password") << "Abc9"
+                                               << "Abc9"
+                                               << "Level 1";
+    QTest::newRow("letter case differs") << "Abc9"
+                                         << "abc9"
+                                         << "Level 2";
+    QTest::newRow("a trailing blank") << "Abc9"
+                                      << "Abc9 "
+                                      << "Level 2";
+    QTest::newRow("none known") << "Abc9"
+                                << "-"
+                                << "Level 2";
+    QTest::newRow("no code configured") << ""
+                                        << ""
+                                        << "Level 2";
+}
+
+void ConfigWindowTest::passwordLevel() {
+    QFETCH(QString, userCode);
+    QFETCH(QString, entered);
+    QFETCH(QString, shown);
+    QVERIFY(meter_->writeAccessCodes(test::MeterFixture::kFactoryCode, userCode,
+                                     test::MeterFixture::kFieldServiceCode,
+                                     test::MeterFixture::kSheetPassword));
+    shared::access().EnteredPassword = entered;
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    QCOMPARE(w->controlText(Ctl::lblPasswordLevel), shown);
+}
+
+void ConfigWindowTest::openingEchoesOnlyTheUnguardedLists_data() {
+    QTest::addColumn<QString>("curveType");
+    QTest::addColumn<QStringList>("sets");
+    QTest::newRow("one temperature curve") << "0" << QStringList{"S 216 0", "S 249 0"};
+    QTest::newRow("two gas curves") << "3" << QStringList{"S 216 3", "S 211 1", "S 249 2"};
+}
+
+void ConfigWindowTest::openingEchoesOnlyTheUnguardedLists() {
+    QFETCH(QString, curveType);
+    QFETCH(QStringList, sets);
+    emu::MeterModel &m = meter_->model();
+    m.setParam(216, curveType);
+    m.setParam(211, "1");
+    m.setParam(249, curveType == "3" ? "2" : "0");
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), sets);
+    QCOMPARE(m.param(216), curveType);
+    QCOMPARE(m.param(211), "1");
+    // Every list shows the meter's code; the pulse option the main window's.
+    QCOMPARE(w->list(Ctl::Combo_curve_type)->currentIndex(), curveType.toInt());
+    QCOMPARE(w->list(Ctl::Combo_namur)->currentIndex(), m.param(249).toInt());
+    QCOMPARE(w->list(Ctl::cmbOutputSelect)->currentIndex(), 1);
+    QCOMPARE(w->list(Ctl::Combo_flo_unit)->currentText(), "SCFM");
+    QCOMPARE(w->list(Ctl::Combo_press_unit)->currentText(), "PSIA");
+    QCOMPARE(w->list(Ctl::cmbFrequencyOutput)->currentIndex(), 0);
+    QVERIFY(w->box(Ctl::Text_maxfreq)->isEnabled());
+    QVERIFY(!w->box(Ctl::Text_pu)->isEnabled());
+    QCOMPARE(!w->list(Ctl::Combo_curve_select)->isHidden(), curveType == "3");
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+void ConfigWindowTest::failedCodeReadSendsNothing_data() {
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QStringList>("sets");
+    QTest::newRow("216") << 216 << QStringList{"S 249 0"};
+    QTest::newRow("249") << 249 << QStringList{"S 216 2"};
+}
+
+void ConfigWindowTest::failedCodeReadSendsNothing() {
+    QFETCH(int, param);
+    QFETCH(QStringList, sets);
+    meter_->model().setParam(216, "2");
+    meter_->model().setParam(249, "0");
+    if (param == 216) {
+        meter_->model().setParam(216, "0");
+    }
+    meter_->meter().addFault({emu::Fault::NoReply, 1, param});
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), sets);
+    const int ctl = param == 216 ? Ctl::Combo_curve_type : Ctl::Combo_namur;
+    QCOMPARE(w->list(ctl)->currentIndex(), -1);
+    QCOMPARE(w->list(ctl)->currentText(), listDesignText(ctl));
+    if (param == 216) {
+        QCOMPARE(shared::meter().CurveType, 0);
+    }
+}
+
+void ConfigWindowTest::valueBoxClicks() {
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    // A click in the box runs its setter.
+    meter_->prompts().expectInput("3", "Enter Cutoff in selected flow unit");
+    meter_->clearSent();
+    QTest::mouseClick(w->box(Ctl::Text_cutoff), Qt::LeftButton);
+    QVERIFY(meter_->sent().contains("S 029  3"));
+    QCOMPARE(w->box(Ctl::Text_cutoff)->text(), " 3 SCFM");
+    // Typing changes nothing; a disabled box gets no click.
+    QVERIFY(w->box(Ctl::Text_cutoff)->isReadOnly());
+    QVERIFY(!w->box(Ctl::Text_pu)->isEnabled());
+    QTest::mouseClick(w->box(Ctl::Text_pu), Qt::LeftButton);
+    QCOMPARE(meter_->prompts().requests.size(), 1);
+}
+
+void ConfigWindowTest::userListChoice() {
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    meter_->clearSent();
+    w->list(Ctl::Combo_input_select)->setCurrentIndex(2);  // as the user chooses it
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{"S 107 2"});
+    QCOMPARE(meter_->model().param(107), "2");
+    QVERIFY(w->list(Ctl::Combo_input_select)->isEnabled());
+    meter_->clearSent();
+    w->list(Ctl::Combo_temp_unit)->setCurrentIndex(1);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{"S 38 1"});
+    QVERIFY(w->box(Ctl::Text_ref_temp)->text().endsWith("Deg C"));
+}
+
+void ConfigWindowTest::buttons() {
+    meter_->model().setAccessLevel(2);
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    // Windows not plugged in: nothing happens, the window stays usable.
+    w->Check_rs485->press();
+    w->Check_display->press();
+    w->Check_kfactor_table->press();
+    QVERIFY(w->QWidget::isEnabled());
+    plugIn(WindowNames::SerialCom);
+    plugIn(WindowNames::Display);
+    plugIn(WindowNames::CalCurve1);
+    w->Check_rs485->press();
+    QVERIFY(windows().loaded(WindowNames::SerialCom)->isVisible());
+    w->Check_kfactor_table->press();
+    QVERIFY(windows().loaded(WindowNames::CalCurve1)->isVisible());
+    QVERIFY(w->QWidget::isEnabled());
+    w->Check_display->press();
+    QWidget *display = windows().loaded(WindowNames::Display);
+    QVERIFY(display->isVisible());
+    QVERIFY(display->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!w->QWidget::isEnabled());
+    QVERIFY(qAbs(display->frameGeometry().center().x() - w->frameGeometry().center().x()) <= 2);
+    QVERIFY(qAbs(display->frameGeometry().center().y() - w->frameGeometry().center().y()) <= 2);
+    w->QWidget::setEnabled(true);
+    // Reset Total: at once, no confirmation.
+    meter_->clearSent();
+    w->Check_reset_total->press();
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{"S 57 2"});
+    meter_->prompts().expectMessage(test::Answer::Cancel, "re-calculate and set the CRC");
+    w->Check_Set_Database_CRC->press();
+    QVERIFY(!meter_->sent().contains("S 57 159"));
+}
+
+void ConfigWindowTest::closeWhileRunning_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("trigger");  // the close comes when the meter gets this line
+    QTest::addColumn<QString>("later");    // and this one still comes before the window goes
+    QTest::newRow("a page tick") << "tick"
+                                 << "R 012"
+                                 << "R 106";
+    QTest::newRow("a setter") << "setter"
+                              << "S 029  2"
+                              << "R 029";
+    QTest::newRow("a list's refresh") << "list"
+                                      << "R 035"
+                                      << "R 231";
+}
+
+void ConfigWindowTest::closeWhileRunning() {
+    QFETCH(QString, what);
+    QFETCH(QString, trigger);
+    QFETCH(QString, later);
+    QPointer<ConfigureWindow> w = openWindow();
+    QVERIFY(w);
+    // A meter at 9600 baud and a page tick due at every wait: the page timer
+    // stops long before the handler ends.
+    meter_->meter().setPacing(true);
+    w->core().Timer_page_update.setInterval(50);
+    meter_->clearSent();
+    bool aliveForLater = false;
+    bool closed = false;
+    onLine(trigger, [&] {
+        closed = true;
+        w->Command_exit->click();
+    });
+    hooks_ << connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
+                      [&](const QString &line) {
+                          if (closed && line == later) {
+                              aliveForLater = !w.isNull() && !w->unloading();
+                          }
+                      });
+    if (what == "setter") {
+        meter_->prompts().expectInput("2");
+        QTest::mouseClick(w->box(Ctl::Text_cutoff), Qt::LeftButton);
+    } else if (what == "list") {
+        w->list(Ctl::Combo_namur)->setCurrentIndex(2);
+    }
+    QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 15000));
+    QVERIFY(closed);
+    QVERIFY(aliveForLater);
+    QVERIFY(!shared::flags().MainPollPaused);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    if (what == "setter") {
+        QCOMPARE(meter_->model().param(29), "2");
+    }
+    // A new route makes a fresh window.
+    QVERIFY(openWindow() != nullptr);
+    QCOMPARE(meter_->sent().value(0), "R 017");
+}
+
+void ConfigWindowTest::closeFromCode() {
+    QPointer<ConfigureWindow> w = openWindow();
+    QVERIFY(w);
+    w->close();
+    QVERIFY(windows().loaded(WindowNames::UserConfigure) == nullptr);
+    QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 1000));
+    QVERIFY(!shared::flags().MainPollPaused);
+
+    // While a setter waits for the meter: hidden at once, gone when it ends.
+    w = openWindow();
+    QVERIFY(w);
+    bool aliveForReadBack = false;
+    onLine("S 043  .07", [&] { w->close(); });
+    onLine("R 043", [&] { aliveForReadBack = !w.isNull() && w->isHidden(); });
+    meter_->prompts().expectInput("0.07");
+    QTest::mouseClick(w->box(Ctl::Text_density), Qt::LeftButton);
+    QVERIFY(aliveForReadBack);
+    QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 1000));
+    QCOMPARE(meter_->model().param(43), "0.07");
+}
+
+QTEST_MAIN(ConfigWindowTest)
+#include "tst_config_window.moc"
