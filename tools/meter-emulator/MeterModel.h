@@ -73,8 +73,8 @@ public:
     // present clock time. Empty for numbers outside 0..300.
     QString param(int n) const;
     // Overrides a parameter without any access check. On a live parameter
-    // (flow, temperature, totals, elapsed time, CSV, alarm word, access level,
-    // simulation state) the text is pinned: it is answered as given until
+    // (flow, flow velocity, temperature, totals, elapsed time, CSV, alarm
+    // word, access level, simulation state) the text is pinned: it is answered as given until
     // releaseParam(n).
     void setParam(int n, const QString &text);
     void releaseParam(int n);
