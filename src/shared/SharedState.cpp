@@ -6,6 +6,7 @@
 
 #include "link/ComLog.h"
 #include "link/Link.h"
+#include "shared/ExitHooks.h"
 #include "shared/ParamReaders.h"
 #include "shared/ParamTables.h"
 #include "shared/StripChart.h"
@@ -33,6 +34,11 @@ std::array<ChartSettings, 2> &charts() {
     return c;
 }
 
+LogState &logState() {
+    static LogState l;
+    return l;
+}
+
 namespace {
 
 struct Registered {
@@ -52,6 +58,7 @@ void resetSharedState() {
     access() = AccessState();
     flags() = WindowFlags();
     charts() = std::array<ChartSettings, 2>{};
+    logState() = LogState();
     for (int i = 0; i < 2; ++i) {
         mainChart(i).reset();
     }
@@ -63,6 +70,7 @@ void resetProgramState() {
     currentUnits() = CurrentUnits();
     resetUnitNames();
     paramTables() = ParamTables();
+    resetExitHooks();
     for (const Registered &r : registered()) {
         r.reset();
     }
