@@ -12,6 +12,7 @@
 
 #include "app/PluggedWindows.h"
 
+#include "logger/DataLoggerWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
 
@@ -23,6 +24,7 @@ using ui::windows;
 void registerWindows() {
     windows().registerWindow(WindowNames::ErrorList,
                              [] { return new mainwindow::ErrorListWindow; });
+    logger::registerDataLoggerWindow();  // WindowNames::DataLogger
 }
 
 }  // namespace kestiva::app
