@@ -96,15 +96,14 @@ QString Journal::lockPathFor(const QString &journalPath) {
 std::unique_ptr<Journal> Journal::create(const QString &folder, const QString &target,
                                          int sheetRows, QString *error) {
     std::unique_ptr<Journal> journal(new Journal);
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString name =
             QStringLiteral("datalog-%1-%2%3")
-                .arg(stamp,
-                     QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL,
-                                     36),
-                     QLatin1String(kSuffix));
+                .arg(
+                    stamp,
+                    QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 36),
+                    QLatin1String(kSuffix));
         const QString path = QDir(folder).filePath(name);
         if (QFileInfo::exists(path) || QFileInfo::exists(lockPathFor(path))) {
             continue;
@@ -124,8 +123,8 @@ std::unique_ptr<Journal> Journal::create(const QString &folder, const QString &t
                 continue;
             }
             if (error != nullptr) {
-                *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
-                                                      systemError(e));
+                *error =
+                    QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), systemError(e));
             }
             return nullptr;
         }
@@ -164,8 +163,8 @@ bool Journal::append(const QByteArray &line, bool sync) {
             if (errno == EINTR) {
                 continue;
             }
-            error_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_),
-                                                  systemError(errno));
+            error_ =
+                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), systemError(errno));
             return false;
         }
         done += n;
@@ -211,9 +210,8 @@ bool Journal::saving(const QString &temporary) {
 }
 
 bool Journal::saved(const platform::FileStamp &stamp) {
-    return append("G\t" + QByteArray::number(stamp.size) + '\t' +
-                      QByteArray::number(stamp.modifiedNs),
-                  true);
+    return append(
+        "G\t" + QByteArray::number(stamp.size) + '\t' + QByteArray::number(stamp.modifiedNs), true);
 }
 
 void Journal::discard() {
@@ -306,8 +304,8 @@ QString recoveredNameFor(const QString &target) {
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1;; ++n) {
-        const QString suffix = n == 1 ? QStringLiteral("-recovered")
-                                      : QStringLiteral("-recovered-%1").arg(n);
+        const QString suffix =
+            n == 1 ? QStringLiteral("-recovered") : QStringLiteral("-recovered-%1").arg(n);
         const QString candidate = QDir(folder).filePath(stem + suffix + ext);
         if (!platform::literalFileExists(candidate) && !QFileInfo(candidate).isDir()) {
             return candidate;
@@ -317,9 +315,8 @@ QString recoveredNameFor(const QString &target) {
 
 QList<Recovery> recoverJournals(const QString &folder) {
     QList<Recovery> results;
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral("*") + QLatin1String(kSuffix)},
-                               QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*") + QLatin1String(kSuffix)},
+                                                     QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
         const QString path = QDir(folder).filePath(name);
         std::unique_ptr<QLockFile> lock = takeLock(path);

@@ -52,7 +52,7 @@ public:
     bool header(const QStringList &valueNames);
     bool row(double date, double elapsedSeconds, std::span<const std::optional<double>> values);
     bool target(const QString &target);
-    bool saving(const QString &temporary);  // then syncs the file
+    bool saving(const QString &temporary);         // then syncs the file
     bool saved(const platform::FileStamp &stamp);  // then syncs the file
     QString error() const { return error_; }
 

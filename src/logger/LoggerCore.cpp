@@ -66,9 +66,12 @@ QString folderOf(const QString &path) {
 }  // namespace
 
 QString choiceCaption(int choice) {
-    static const char *const kCaptions[kChoiceCount] = {
-        "CSV (Current Sense Voltage)", "Flow",  "Flow NM3/H", "Gas Temperature",
-        "Total",                       "Elapsed Time"};
+    static const char *const kCaptions[kChoiceCount] = {"CSV (Current Sense Voltage)",
+                                                        "Flow",
+                                                        "Flow NM3/H",
+                                                        "Gas Temperature",
+                                                        "Total",
+                                                        "Elapsed Time"};
     return choice >= 0 && choice < kChoiceCount ? QLatin1String(kCaptions[choice]) : QString();
 }
 
@@ -395,7 +398,8 @@ void DataLoggerCore::startLogging() {
         }
     }
     if (!shared::writeTestFile(folder.isEmpty() ? QStringLiteral(".") : folder,
-                               QStringLiteral("junk.txt"), QByteArrayLiteral("\"Write Data\"\r\n"))) {
+                               QStringLiteral("junk.txt"),
+                               QByteArrayLiteral("\"Write Data\"\r\n"))) {
         platform::messageBox(QStringLiteral("Error creating test file in folder:") + folder +
                                  QStringLiteral(".\r Please change filename or folder."),
                              Buttons::Ok, Icon::Critical, QStringLiteral("Error"));

@@ -135,8 +135,8 @@ public:
     // ---- ticks ----
     void refreshTick();  // tmrUpdateGrid
     void UpdatePreviewGrid();
-    void logTick();     // Timer_log
-    void saveTick();    // Timer_save_to_file: the periodic save, on the worker thread
+    void logTick();       // Timer_log
+    void saveTick();      // Timer_save_to_file: the periodic save, on the worker thread
     void shutDownTick();  // tmrShutDown
 
     // The close sequence (the window's close box): true when the window may
@@ -159,7 +159,7 @@ public:
     // ---- the workbook, for the window and tests ----
     const platform::Workbook *workbook() const { return workbook_.get(); }
     QString target() const { return target_; }  // where its saves go
-    QString journalPath() const;                 // empty without a journal
+    QString journalPath() const;                // empty without a journal
     bool backgroundSaveRunning() const { return backgroundSave_.has_value(); }
     // Pumps events until the background save (if any) has come back.
     void waitForBackgroundSave();

@@ -161,8 +161,8 @@ class DuringBox : public platform::PromptService {
 public:
     DuringBox(ScriptedPrompts &inner, std::function<void()> during)
         : inner_(inner), during_(std::move(during)), guard_(*this) {}
-    platform::Answer message(const QString &text, const QString &title,
-                             platform::Buttons buttons, platform::Icon icon) override {
+    platform::Answer message(const QString &text, const QString &title, platform::Buttons buttons,
+                             platform::Icon icon) override {
         if (std::function<void()> during = std::exchange(during_, nullptr)) {
             during();
         }

@@ -12,12 +12,12 @@
 
 #include <sys/stat.h>
 
+#include "LoggerRig.h"
 #include "logger/LoggerCore.h"
 #include "platform/Settings.h"
 #include "shared/ParamReaders.h"
 #include "shared/SettingsKeys.h"
 #include "support/FileAccess.h"
-#include "LoggerRig.h"
 
 using namespace kestiva;
 using logger::IntervalList;
@@ -170,15 +170,14 @@ void LoggerCoreTest::choiceInBoxOrder_data() {
     QTest::addColumn<int>("preset");
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<QList<int>>("params");
-    QTest::newRow("Total, Flow, CSV") << int(emu::Preset::KX4B_V2)
-                                      << QList<int>{Choice::Total, Choice::Flow, Choice::Csv}
-                                      << QList<int>{15, 0, 20};
-    QTest::newRow("KX5: CSV volt") << int(emu::Preset::KX5)
-                                   << QList<int>{Choice::Total, Choice::Flow, Choice::Csv}
-                                   << QList<int>{234, 0, 20};
-    QTest::newRow("all six, bottom up")
-        << int(emu::Preset::KX4B_V2) << QList<int>{5, 4, 3, 2, 1, 0}
-        << QList<int>{15, 0, 8, 12, 20, 21};
+    QTest::newRow("Total, Flow, CSV")
+        << int(emu::Preset::KX4B_V2) << QList<int>{Choice::Total, Choice::Flow, Choice::Csv}
+        << QList<int>{15, 0, 20};
+    QTest::newRow("KX5: CSV volt")
+        << int(emu::Preset::KX5) << QList<int>{Choice::Total, Choice::Flow, Choice::Csv}
+        << QList<int>{234, 0, 20};
+    QTest::newRow("all six, bottom up") << int(emu::Preset::KX4B_V2) << QList<int>{5, 4, 3, 2, 1, 0}
+                                        << QList<int>{15, 0, 8, 12, 20, 21};
 }
 
 void LoggerCoreTest::choiceInBoxOrder() {
@@ -229,8 +228,8 @@ void LoggerCoreTest::previewNamesAndUnits() {
     }
     QCOMPARE(sent.size(), 12);
     QCOMPARE(rig().log().LogLastValues.size(), 6);
-    QVERIFY(qAbs(rig().log().LogLastValues.value(8) - rig().log().LogLastValues.value(0) * 381.2 /
-                                                         125.0) < 10);
+    QVERIFY(qAbs(rig().log().LogLastValues.value(8) -
+                 rig().log().LogLastValues.value(0) * 381.2 / 125.0) < 10);
     QVERIFY(!core().GridBusy);
 }
 
@@ -320,8 +319,9 @@ void LoggerCoreTest::startRefused() {
         QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0555) == 0);
         file = locked + QStringLiteral("/log.xlsx");
         prompts.expectMessage(Answer::Ok, QStringLiteral("Error creating test file in folder:") +
-                                              locked + QStringLiteral("/.\r Please change "
-                                                                      "filename or folder."));
+                                              locked +
+                                              QStringLiteral("/.\r Please change "
+                                                             "filename or folder."));
         ordinaryUser = std::make_unique<test::WithoutFileOverride>();
     }
     core().applyChosenFile(file);
