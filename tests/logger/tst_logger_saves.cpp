@@ -94,9 +94,7 @@ class LoggerSavesTest : public QObject {
     bool breakFolder(const QString &folder) {
         return QDir(folder).removeRecursively() && writeFile(folder, "in the way");
     }
-    bool mendFolder(const QString &folder) {
-        return QFile::remove(folder) && QDir().mkdir(folder);
-    }
+    bool mendFolder(const QString &folder) { return QFile::remove(folder) && QDir().mkdir(folder); }
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
@@ -140,7 +138,7 @@ void LoggerSavesTest::fileReadBack() {
     silent.fault = emu::Fault::NoReply;
     silent.param = 20;
     rig().fixture().meter().addFault(silent);
-    core().UpdatePreviewGrid();  // flow read, total failed
+    core().UpdatePreviewGrid();            // flow read, total failed
     rig().log().LogLastValues.remove(15);  // as if the CSV had not been read yet
     core().ToggleDataLogging();
     rig().ticks(9);  // rows at ticks 0, 1, 3, 5, 7, 9
@@ -154,8 +152,7 @@ void LoggerSavesTest::fileReadBack() {
     XlsxFile file;
     QVERIFY2(file.load(target), qPrintable(file.error()));
     QCOMPARE(file.sheets.size(), 2);
-    const QStringList header = {"Time Stamp", "Time (sec)", "Csv []", "Flow [SCFM]",
-                                "Total [SCF]"};
+    const QStringList header = {"Time Stamp", "Time (sec)", "Csv []", "Flow [SCFM]", "Total [SCF]"};
     for (const XlsxSheet &sheet : file.sheets) {
         QCOMPARE(sheet.rows.firstKey(), 9);  // rows 1 to 8 empty
         for (int c = 1; c <= header.size(); ++c) {
@@ -261,7 +258,7 @@ void LoggerSavesTest::periodicSaveOnTheWorker() {
     rig().ticks(2000);
     core().saveTick();
     QVERIFY(core().backgroundSaveRunning());
-    rig().ticks(5);  // rows go on meanwhile
+    rig().ticks(5);     // rows go on meanwhile
     core().saveTick();  // finds the save still running: nothing more
     core().waitForBackgroundSave();
     QVERIFY(!core().backgroundSaveRunning());

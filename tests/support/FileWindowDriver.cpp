@@ -5,10 +5,9 @@
 
 namespace kestiva::test {
 
-bool driveFileWindow(ScriptedPrompts &prompts, const std::function<void()> &open,
+bool driveFileWindow(const std::function<void()> &open,
                      const std::function<void(filewindow::Form_file_select &)> &during,
                      bool *wasVisible) {
-    prompts.expectFileWindow();
     filewindow::Form_file_select &w = filewindow::fileSelectWindow();
     bool timedOut = false;
     QTimer act;
@@ -37,9 +36,10 @@ bool driveFileWindow(ScriptedPrompts &prompts, const std::function<void()> &open
 QString selectWithFileWindow(ScriptedPrompts &prompts, const QString &defaultPath,
                              const std::function<void(filewindow::Form_file_select &)> &during,
                              bool *wasVisible) {
+    prompts.expectFileWindow();
     QString result;
-    const bool left = driveFileWindow(
-        prompts, [&] { result = filewindow::SelectFilename(defaultPath); }, during, wasVisible);
+    const bool left = driveFileWindow([&] { result = filewindow::SelectFilename(defaultPath); },
+                                      during, wasVisible);
     return left ? result : QStringLiteral("<timed out>");
 }
 
