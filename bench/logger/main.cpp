@@ -45,9 +45,12 @@ int main(int argc, char **argv) {
     }
     const QString target = dir.filePath(QStringLiteral("log.xlsx"));
 
-    const QStringList names = {QStringLiteral("Csv []"),           QStringLiteral("Flow [SCFM]"),
-                               QStringLiteral("FloVel_mhr [m/hr]"), QStringLiteral("Gas_temp [Deg F]"),
-                               QStringLiteral("Total [SCF]"),      QStringLiteral("ElapsedTime[Hrs] []")};
+    const QStringList names = {QStringLiteral("Csv []"),
+                               QStringLiteral("Flow [SCFM]"),
+                               QStringLiteral("FloVel_mhr [m/hr]"),
+                               QStringLiteral("Gas_temp [Deg F]"),
+                               QStringLiteral("Total [SCF]"),
+                               QStringLiteral("ElapsedTime[Hrs] []")};
     const QDateTime start(QDate(2024, 3, 5), QTime(8, 0, 0));
     std::optional<double> values[6];
     // Readings as the meter sends them: varying, three decimals.

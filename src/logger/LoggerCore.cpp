@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -263,35 +264,29 @@ void DataLoggerCore::RebuildLogSelection() {
     if (FormLoading) {
         return;
     }
-    shared::LogState &log = logState();
-    const shared::ParamTables &tables = shared::paramTables();
-    log.LogSelCount = 0;
-    for (int k = 0; k < kChoiceCount; ++k) {
-        if (choices[k]) {
-            log.LogSelParams[log.LogSelCount++] = tables.loggableParam(k);
-        }
-    }
-    SelectionChanged = true;
-    // A reading that left the choice forgets its value, so a row after a
-    // change holds each header's own value or a blank.
-    for (auto it = log.LogLastValues.begin(); it != log.LogLastValues.end();) {
-        it = isChosen(it.key()) ? std::next(it) : log.LogLastValues.erase(it);
-    }
+    selectFrom(kChoiceCount, [this](int k) { return choices[k]; });
 }
 
 void DataLoggerCore::clickHiddenList() {
     if (FormLoading) {
         return;
     }
+    selectFrom(int(std::min<qsizetype>(hiddenListSelected.size(), kHiddenListEntries)),
+               [this](int k) { return hiddenListSelected[k]; });
+}
+
+void DataLoggerCore::selectFrom(int count, const std::function<bool(int)> &selected) {
     shared::LogState &log = logState();
     const shared::ParamTables &tables = shared::paramTables();
     log.LogSelCount = 0;
-    for (int k = 0; k < hiddenListSelected.size() && k < kHiddenListEntries; ++k) {
-        if (hiddenListSelected[k]) {
+    for (int k = 0; k < count; ++k) {
+        if (selected(k)) {
             log.LogSelParams[log.LogSelCount++] = tables.loggableParam(k);
         }
     }
     SelectionChanged = true;
+    // A reading that left the choice forgets its value, so a row after a
+    // change holds each header's own value or a blank.
     for (auto it = log.LogLastValues.begin(); it != log.LogLastValues.end();) {
         it = isChosen(it.key()) ? std::next(it) : log.LogLastValues.erase(it);
     }

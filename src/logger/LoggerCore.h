@@ -196,6 +196,8 @@ private:
     void closeWorkbook();
     void releaseWorkbook(bool clean);
     bool isChosen(int prm) const;
+    // The choice: the LoggableParams entries k (0 to count - 1) selected.
+    void selectFrom(int count, const std::function<bool(int)> &selected);
 
     Clock clock_;
     int sheetRows_ = platform::Workbook::kSheetRows;

@@ -7,8 +7,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QList>
+#include <QLocale>
+#include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -178,6 +181,35 @@ private:
     ScriptedPrompts &inner_;
     std::function<void()> during_;
     PromptServiceGuard guard_;
+};
+
+// The base of the logger's suites on a fresh rig per test case: dates and
+// numbers in the C locale, every scripted box used.
+class LoggerTestBase : public QObject {
+    Q_OBJECT
+
+protected:
+    LoggerRig &rig() { return *rig_; }
+    logger::DataLoggerCore &core() { return rig_->core(); }
+    // A fresh rig for another meter model.
+    bool remakeRig(emu::Preset preset) {
+        rig_.reset();
+        rig_ = std::make_unique<LoggerRig>(preset);
+        return rig_->isValid();
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() { QVERIFY(remakeRig(emu::Preset::KX4B_V2)); }
+    void cleanup() {
+        if (rig_) {
+            QCOMPARE(rig_->prompts().remaining(), 0);
+        }
+        rig_.reset();
+    }
+
+private:
+    std::unique_ptr<LoggerRig> rig_;
 };
 
 }  // namespace kestiva::test

@@ -38,8 +38,7 @@ public:
         std::fflush(stdout);
         return buttons == platform::Buttons::YesNo ? platform::Answer::Yes : platform::Answer::Ok;
     }
-    platform::InputAnswer input(const QString &, const QString &, const QString &,
-                                bool) override {
+    platform::InputAnswer input(const QString &, const QString &, const QString &, bool) override {
         return {QString(), true};
     }
 };

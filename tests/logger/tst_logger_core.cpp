@@ -23,20 +23,12 @@ using namespace kestiva;
 using logger::IntervalList;
 using test::Answer;
 using test::Buttons;
+using test::contentOf;
 using test::Icon;
+using test::writeFile;
 namespace Choice = test::Choice;
 
 namespace {
-
-QByteArray contentOf(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 int countOf(const QStringList &lines, const QString &line) {
     return int(lines.count(line));
@@ -44,27 +36,10 @@ int countOf(const QStringList &lines, const QString &line) {
 
 }  // namespace
 
-class LoggerCoreTest : public QObject {
+class LoggerCoreTest : public test::LoggerTestBase {
     Q_OBJECT
 
-    std::unique_ptr<test::LoggerRig> rig_;
-
-    test::LoggerRig &rig() { return *rig_; }
-    logger::DataLoggerCore &core() { return rig_->core(); }
-
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void init() {
-        rig_ = std::make_unique<test::LoggerRig>();
-        QVERIFY(rig_->isValid());
-    }
-    void cleanup() {
-        if (rig_) {
-            QCOMPARE(rig_->prompts().remaining(), 0);
-        }
-        rig_.reset();
-    }
-
     void loadSplitsTheSavedInterval_data();
     void loadSplitsTheSavedInterval();
     void intervalLists_data();
@@ -184,8 +159,7 @@ void LoggerCoreTest::choiceInBoxOrder() {
     QFETCH(int, preset);
     QFETCH(QList<int>, clicks);
     QFETCH(QList<int>, params);
-    rig_.reset();
-    rig_ = std::make_unique<test::LoggerRig>(static_cast<emu::Preset>(preset));
+    QVERIFY(remakeRig(static_cast<emu::Preset>(preset)));
     rig().load();
     for (int k : clicks) {
         core().clickChoice(k, true);

@@ -18,12 +18,15 @@
 #include "logger/Journal.h"
 #include "platform/Paths.h"
 #include "platform/Workbook.h"
+#include "support/FileAccess.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
 #include "support/XlsxReader.h"
 
 using namespace kestiva;
 using logger::Recovery;
+using test::contentOf;
+using test::writeFile;
 using test::XlsxCell;
 using test::XlsxFile;
 
@@ -115,16 +118,6 @@ QStringList allEntries(const QString &folder) {
 
 QStringList temporariesIn(const QString &folder) {
     return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
-}
-
-bool writeFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray contentOf(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -247,8 +240,8 @@ void LoggerRecoveryTest::killedMidSave() {
 void LoggerRecoveryTest::changedTargetKept_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("rows");
-    QTest::newRow("edited after its save") << QStringList{"rows:100", "save:wait", "rows:150", "hold"}
-                                           << 150;
+    QTest::newRow("edited after its save")
+        << QStringList{"rows:100", "save:wait", "rows:150", "hold"} << 150;
     QTest::newRow("a file there, never saved") << QStringList{"rows:30", "hold"} << 30;
 }
 
@@ -291,8 +284,8 @@ void LoggerRecoveryTest::liveJournalLeftAlone() {
     QVERIFY(!QFileInfo::exists(target_));
 
     child.kill();
-    prompts.expectMessage(test::Answer::Ok,
-                          QStringLiteral("Data log recovered: ") + QDir::toNativeSeparators(target_));
+    prompts.expectMessage(test::Answer::Ok, QStringLiteral("Data log recovered: ") +
+                                                QDir::toNativeSeparators(target_));
     logger::RecoverDataLogs();
     QCOMPARE(prompts.remaining(), 0);
     QCOMPARE(prompts.requests.first().title, platform::applicationTitle());
@@ -308,16 +301,23 @@ void LoggerRecoveryTest::liveJournalLeftAlone() {
 void LoggerRecoveryTest::journalReadBack() {
     const QString dead = QDir(data()).filePath(QStringLiteral("datalog-hand.journal"));
     QVERIFY(QDir().mkpath(data()));
-    const QByteArray text = "KESTIVA-DATALOG\t1\t12\n"
-                            "T\t" + QFile::encodeName(logs_) + "/a%09b.xlsx\n"
-                            "H\tFlow [SCFM]\tTotal []\n"
-                            "R\t45356.5\t0\t1.5\t\n"
-                            "S\t" + QFile::encodeName(logs_) + "/.a.tmp\n"
-                            "G\t1234\t99\n"
-                            "R\t45356.50001\t5\t2.5\t-1000000000\n"
-                            "T\t" + QFile::encodeName(logs_) + "/b.xlsx\n"
-                            "R\t45356.50002\t10\t3.5\t7\n"
-                            "R\t45356.5";
+    const QByteArray text =
+        "KESTIVA-DATALOG\t1\t12\n"
+        "T\t" +
+        QFile::encodeName(logs_) +
+        "/a%09b.xlsx\n"
+        "H\tFlow [SCFM]\tTotal []\n"
+        "R\t45356.5\t0\t1.5\t\n"
+        "S\t" +
+        QFile::encodeName(logs_) +
+        "/.a.tmp\n"
+        "G\t1234\t99\n"
+        "R\t45356.50001\t5\t2.5\t-1000000000\n"
+        "T\t" +
+        QFile::encodeName(logs_) +
+        "/b.xlsx\n"
+        "R\t45356.50002\t10\t3.5\t7\n"
+        "R\t45356.5";
     QVERIFY(writeFile(dead, text));
     logger::JournalContents contents = logger::readJournal(dead);
     QVERIFY(contents.valid);
@@ -354,8 +354,8 @@ void LoggerRecoveryTest::recoveredNames_data() {
     QTest::newRow("stem and extension") << "log.xlsx" << QStringList{} << "log-recovered.xlsx";
     QTest::newRow("taken: -2") << "log.xlsx" << QStringList{"log-recovered.xlsx"}
                                << "log-recovered-2.xlsx";
-    QTest::newRow("last extension only") << "run.2024.xls" << QStringList{}
-                                         << "run.2024-recovered.xls";
+    QTest::newRow("last extension only")
+        << "run.2024.xls" << QStringList{} << "run.2024-recovered.xls";
     QTest::newRow("no extension") << "log" << QStringList{} << "log-recovered";
     QTest::newRow("a hidden name") << ".log" << QStringList{} << ".log-recovered";
 }

@@ -20,12 +20,16 @@
 #include "platform/Settings.h"
 #include "shared/ExitHooks.h"
 #include "shared/ParamReaders.h"
+#include "support/FileAccess.h"
 #include "support/MainWindowStarter.h"
 #include "support/XlsxReader.h"
 
 using namespace kestiva;
 using test::Answer;
+using test::contentOf;
 using test::Icon;
+using test::Umask;
+using test::writeFile;
 using test::XlsxCell;
 using test::XlsxFile;
 using test::XlsxSheet;
@@ -33,31 +37,10 @@ namespace Choice = test::Choice;
 
 namespace {
 
-QByteArray contentOf(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 mode_t modeOf(const QString &path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
-
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask &) = delete;
-    Umask &operator=(const Umask &) = delete;
-
-private:
-    mode_t old_;
-};
 
 // Column B of a sheet's data rows.
 QList<double> columnB(const XlsxSheet &sheet) {
@@ -81,13 +64,10 @@ const QString kNotSaved = QStringLiteral(
 
 }  // namespace
 
-class LoggerSavesTest : public QObject {
+class LoggerSavesTest : public test::LoggerTestBase {
     Q_OBJECT
 
-    std::unique_ptr<test::LoggerRig> rig_;
-    test::LoggerRig &rig() { return *rig_; }
-    logger::DataLoggerCore &core() { return rig_->core(); }
-    QString dataFolder() { return rig_->fixture().settings().dataFolder(); }
+    QString dataFolder() { return rig().fixture().settings().dataFolder(); }
 
     // Replaces the folder of the workbook by a plain file (no thread, not
     // even root's, can then write there), or puts the folder back.
@@ -97,18 +77,6 @@ class LoggerSavesTest : public QObject {
     bool mendFolder(const QString &folder) { return QFile::remove(folder) && QDir().mkdir(folder); }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void init() {
-        rig_ = std::make_unique<test::LoggerRig>();
-        QVERIFY(rig_->isValid());
-    }
-    void cleanup() {
-        if (rig_) {
-            QCOMPARE(rig_->prompts().remaining(), 0);
-        }
-        rig_.reset();
-    }
-
     void fileReadBack();
     void overwriteQuestion_data();
     void overwriteQuestion();

@@ -23,6 +23,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Settings.h"
 #include "shared/Captions.h"
+#include "support/FileAccess.h"
 #include "support/FileWindowDriver.h"
 #include "support/MainWindowStarter.h"
 #include "support/XlsxReader.h"
@@ -54,8 +55,7 @@ class LoggerWindowTest : public QObject {
         return platform::pumpUntil([&w] { return w.isNull(); }, timeoutMs);
     }
     QString savedInterval() const {
-        return platform::Settings::get(QStringLiteral("LogSetting"),
-                                       QStringLiteral("SampleTime"));
+        return platform::Settings::get(QStringLiteral("LogSetting"), QStringLiteral("SampleTime"));
     }
 
 private slots:
@@ -158,17 +158,16 @@ void LoggerWindowTest::fileChoiceThroughTheFileWindow() {
     if (!taken) {
         prompts().expectMessage(Answer::Ok, "Log Filename needs to be an Excel type");
     }
-    QVERIFY(test::driveFileWindow(
-        [w] { w->Check_excel_file_select->press(); },
-        [&](filewindow::Form_file_select &files) {
-            if (name.isEmpty()) {
-                files.Check_Cancel->press();
-                return;
-            }
-            files.DirListBox->setPath(rig().folder());
-            files.textFilename->setCurrentText(name);
-            files.Check_Ok->press();
-        }));
+    QVERIFY(test::driveFileWindow([w] { w->Check_excel_file_select->press(); },
+                                  [&](filewindow::Form_file_select &files) {
+                                      if (name.isEmpty()) {
+                                          files.Check_Cancel->press();
+                                          return;
+                                      }
+                                      files.DirListBox->setPath(rig().folder());
+                                      files.textFilename->setCurrentText(name);
+                                      files.Check_Ok->press();
+                                  }));
     QCOMPARE(prompts().requests.first().text, before);  // the file choice's default
     const QString expected = taken ? rig().file(name) : before;
     QCOMPARE(rig().log().LogFileName, expected);
@@ -243,11 +242,7 @@ void LoggerWindowTest::closeDuringASlowRefresh() {
 // answer then makes nothing).
 void LoggerWindowTest::closeWhileTheOverwriteQuestionIsOpen() {
     const QString target = rig().file(QStringLiteral("old.xlsx"));
-    {
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
+    QVERIFY(test::writeFile(target, "old"));
     QPointer<Form_Datalog_Excel> w = open();
     QVERIFY(w);
     w->core().applyChosenFile(target);
@@ -264,9 +259,7 @@ void LoggerWindowTest::closeWhileTheOverwriteQuestionIsOpen() {
     QVERIFY(stayedDuringTheQuestion);
     QVERIFY(gone(w, 5000));
     QVERIFY(!rig().log().LoggingActive);
-    QFile old(target);
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), QByteArray("old"));
+    QCOMPARE(test::contentOf(target), QByteArray("old"));
 }
 
 QTEST_MAIN(LoggerWindowTest)
