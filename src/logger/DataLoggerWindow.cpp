@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextOption>
 
 #include "filewindow/FileSelectWindow.h"
 #include "ui/PushCheckButton.h"
@@ -93,6 +94,8 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
     txtDataLogFilename = new QPlainTextEdit(QStringLiteral("c:\\veltrum\\test1.xls"), Frame1);
     txtDataLogFilename->setFont(boxFont());
     txtDataLogFilename->setEnabled(false);
+    txtDataLogFilename->setWordWrapMode(QTextOption::WrapAnywhere);  // a path has no blanks
+    txtDataLogFilename->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtDataLogFilename->setGeometry(88, 22, 530, 36);
     heading(QStringLiteral("Data Selection"), Frame1, 0, 66);
     for (int k = 0; k < kChoiceCount; ++k) {
@@ -113,6 +116,7 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
     MSFlexGrid1->setColumnWidth(0, pixelsFromTwips(500));
     MSFlexGrid1->setColumnWidth(1, pixelsFromTwips(1500));
     MSFlexGrid1->setColumnWidth(2, pixelsFromTwips(2950));
+    MSFlexGrid1->horizontalHeader()->setStretchLastSection(true);
     for (int r = 0; r < kGridRows; ++r) {
         MSFlexGrid1->setRowHeight(r, 20);
     }

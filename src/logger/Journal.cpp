@@ -169,7 +169,7 @@ bool Journal::append(const QByteArray &line, bool sync) {
         }
         done += n;
     }
-    if (sync && ::fdatasync(fd_) != 0) {
+    if (sync && ::fsync(fd_) != 0) {
         error_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), systemError(errno));
         return false;
     }
