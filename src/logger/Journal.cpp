@@ -348,7 +348,18 @@ QList<Recovery> recoverJournals(const QString &folder) {
         const bool unchanged =
             contents.lastGoodSave && platform::fileStamp(target) == *contents.lastGoodSave;
         r.file = missing || unchanged ? target : recoveredNameFor(target);
-        const platform::SaveResult saved = contents.workbook.save(r.file);
+        platform::SaveResult saved = contents.workbook.save(r.file);
+        if (!saved.ok()) {
+            // The target's folder is gone or closed to us: the rows go into
+            // this folder rather than wait for a start that may never mend it.
+            const QString name = QFileInfo(target).fileName();
+            r.file = recoveredNameFor(
+                QDir(folder).filePath(name.isEmpty() ? QStringLiteral("data log.xlsx") : name));
+            const platform::SaveResult here = contents.workbook.save(r.file);
+            if (here.ok()) {
+                saved = here;
+            }
+        }
         if (saved.ok()) {
             r.outcome = Recovery::Outcome::Recovered;
             cleanUp();

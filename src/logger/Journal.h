@@ -88,7 +88,7 @@ struct Recovery {
     enum class Outcome {
         Recovered,  // its rows are in `file`
         Empty,      // it held no rows; it was removed
-        Failed,     // the workbook could not be written; the journal stays for the next start
+        Failed,     // no workbook could be written; the journal stays for the next start
     };
     Outcome outcome = Outcome::Failed;
     QString journal;
@@ -101,8 +101,10 @@ struct Recovery {
 // target when that is missing or unchanged since the last good save, else
 // (the target has changed, or exists without any good save) into
 // "<stem>-recovered<ext>" (or "<stem>-recovered-2<ext>" ..., never an
-// existing file). A recovered journal, its lock and the temporary files of
-// its saves are removed. A journal a live process holds is left alone, and so
+// existing file). When the target's folder cannot be written (gone, a
+// removed drive, no permission), the rows go into folder itself, under the
+// target's name with "-recovered". A recovered journal, its lock and the
+// temporary files of its saves are removed. A journal a live process holds is left alone, and so
 // is a file that is not a journal.
 QList<Recovery> recoverJournals(const QString &folder);
 

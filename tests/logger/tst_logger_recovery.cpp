@@ -153,6 +153,7 @@ private slots:
     void changedTargetKept();
     void liveJournalLeftAlone();
     void journalReadBack();
+    void targetFolderGone();
     void recoveredNames_data();
     void recoveredNames();
 };
@@ -345,6 +346,24 @@ void LoggerRecoveryTest::journalReadBack() {
     QCOMPARE(recovered.size(), 1);
     QCOMPARE(recovered[0].outcome, Recovery::Outcome::Empty);
     QCOMPARE(allEntries(data()), QStringList{"notes.journal"});
+}
+
+// The target's folder is gone (a removed drive): the rows come back in the
+// data folder rather than wait for every later start.
+void LoggerRecoveryTest::targetFolderGone() {
+    Child child(*settings_, target_, {QStringLiteral("rows:25"), QStringLiteral("hold")});
+    QVERIFY(child.started());
+    QVERIFY2(child.waitFor(QStringLiteral("ready")), qPrintable(child.lines.join(u'\n')));
+    child.kill();
+    QVERIFY(QDir(logs_).removeRecursively());
+    const QList<Recovery> recovered = logger::recoverJournals(data());
+    QCOMPARE(recovered.size(), 1);
+    QCOMPARE(recovered[0].outcome, Recovery::Outcome::Recovered);
+    QCOMPARE(recovered[0].file, QDir(data()).filePath(QStringLiteral("log-recovered.xlsx")));
+    XlsxFile file;
+    QVERIFY2(file.load(recovered[0].file), qPrintable(file.error()));
+    QCOMPARE(rowsOf(file).b, upTo(25));
+    QCOMPARE(allEntries(data()), QStringList{"log-recovered.xlsx"});
 }
 
 void LoggerRecoveryTest::recoveredNames_data() {
