@@ -4,8 +4,10 @@
 //   bench_logger [rows] [folder]   (default 100000, a fresh folder under the
 //                                   current one, on disk rather than in memory)
 // The readings have the meter's three decimals; column A is a whole second.
-// Earlier lines: the model's fill, the copy a background save takes, the
-// file's size. Last line: "logger: save <n> rows in <t> ms, rss <m> MB".
+// Earlier lines: the journal's cost per row (each row one line appended to
+// the data logger's journal, one system call, not synced), the model's fill,
+// the copy a background save takes, the file's size. Last line:
+// "logger: save <n> rows in <t> ms, rss <m> MB".
 
 #include <sys/resource.h>
 
@@ -15,8 +17,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
+#include "logger/Journal.h"
 #include "platform/Workbook.h"
 
 namespace {
@@ -41,22 +45,47 @@ int main(int argc, char **argv) {
     }
     const QString target = dir.filePath(QStringLiteral("log.xlsx"));
 
-    QElapsedTimer clock;
-    clock.start();
-    Workbook book;
-    book.addHeader({QStringLiteral("Csv []"), QStringLiteral("Flow [SCFM]"),
-                    QStringLiteral("FloVel_mhr [m/hr]"), QStringLiteral("Gas_temp [Deg F]"),
-                    QStringLiteral("Total [SCF]"), QStringLiteral("ElapsedTime[Hrs] []")});
+    const QStringList names = {QStringLiteral("Csv []"),
+                               QStringLiteral("Flow [SCFM]"),
+                               QStringLiteral("FloVel_mhr [m/hr]"),
+                               QStringLiteral("Gas_temp [Deg F]"),
+                               QStringLiteral("Total [SCF]"),
+                               QStringLiteral("ElapsedTime[Hrs] []")};
     const QDateTime start(QDate(2024, 3, 5), QTime(8, 0, 0));
     std::optional<double> values[6];
-    for (int r = 0; r < rows; ++r) {
-        // Readings as the meter sends them: varying, three decimals.
+    // Readings as the meter sends them: varying, three decimals.
+    const auto fillValues = [&values](int r) {
         values[0] = 1.234 + (r % 997) / 1000.0;
         values[1] = 150.0 + ((r * 7919) % 20000) / 1000.0;
         values[2] = 2.5 + ((r * 104729) % 5000) / 1000.0;
         values[3] = 68.0 + ((r * 31) % 4000) / 1000.0;
         values[4] = 1000.0 + r * 2.5;
         values[5] = 4321.0 + r / 3600.0;
+    };
+
+    QElapsedTimer clock;
+    QString error;
+    std::unique_ptr<kestiva::logger::Journal> journal =
+        kestiva::logger::Journal::create(dir.path(), target, Workbook::kSheetRows, &error);
+    if (!journal) {
+        std::fprintf(stderr, "no journal: %s\n", qPrintable(error));
+        return 1;
+    }
+    journal->header(names);
+    clock.start();
+    for (int r = 0; r < rows; ++r) {
+        fillValues(r);
+        journal->row(spreadsheetDate(start.addSecs(r)), r, values);
+    }
+    const qint64 journalNs = clock.nsecsElapsed();
+    journal->discard();
+    std::printf("logger: journal %.2f us per row\n", double(journalNs) / 1000.0 / rows);
+
+    clock.restart();
+    Workbook book;
+    book.addHeader(names);
+    for (int r = 0; r < rows; ++r) {
+        fillValues(r);
         book.addRow(spreadsheetDate(start.addSecs(r)), r, values);
     }
     const qint64 fillMs = clock.restart();

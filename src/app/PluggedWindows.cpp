@@ -14,6 +14,7 @@
 
 #include "charts/ChartSetupWindow.h"
 #include "config/ConfigureWindow.h"
+#include "logger/DataLoggerWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
 #include "verify/SenQWindow.h"
@@ -34,6 +35,7 @@ void registerWindows() {
     windows().registerWindow(WindowNames::Chart2, [] { return new charts::ChartSetupWindow(1); });
     windows().registerWindow(WindowNames::UserConfigure,
                              [] { return new config::ConfigureWindow; });
+    logger::registerDataLoggerWindow();  // WindowNames::DataLogger
 }
 
 }  // namespace kestiva::app

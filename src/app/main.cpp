@@ -7,10 +7,12 @@
 #include <QTimer>
 
 #include "app/PluggedWindows.h"
+#include "logger/Journal.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Prompts.h"
 #include "platform/QtPrompts.h"
 #include "portwindow/PortWindow.h"
+#include "shared/ExitHooks.h"
 #include "ui/PushCheckButton.h"
 
 namespace {
@@ -55,6 +57,9 @@ int main(int argc, char **argv) {
     parser.process(app);
 
     kestiva::app::registerWindows();
+    // Whatever ends the program, a running data log is finished first (the
+    // close box's exit sequence has run the hooks already; they run once).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { kestiva::shared::runExitHooks(); });
     kestiva::mainwindow::MainWindow window;
     if (parser.isSet(shot)) {
         scheduleScreenshot(window, parser.value(shot), parser.value(wait).toInt());
@@ -63,5 +68,7 @@ int main(int argc, char **argv) {
         return 0;  // the port window was closed
     }
     window.show();
+    // The rows of a data log that a killed program left in its journal.
+    QTimer::singleShot(0, &window, [] { kestiva::logger::RecoverDataLogs(); });
     return app.exec();
 }

@@ -15,10 +15,15 @@ namespace kestiva::shared {
 
 namespace {
 
-// Writes `content` into a new file named `name` in `dir`, checks that the
-// file is there and deletes it again. A file of that name that is already
-// there belongs to the user: it is left alone and a fresh uniquely named file
-// takes its place in the test.
+// The folder part of a path: up to and including its last "/"; empty when the
+// path has none.
+QString folderOf(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+}  // namespace
+
 bool writeTestFile(const QString &dir, const QString &name, const QByteArray &content) {
     const QDir folder(dir);
     const QString target = folder.filePath(name);
@@ -50,15 +55,6 @@ bool writeTestFile(const QString &dir, const QString &name, const QByteArray &co
     const bool removed = file.remove();
     return written && found && removed;
 }
-
-// The folder part of a path: up to and including its last "/"; empty when the
-// path has none.
-QString folderOf(const QString &path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.left(slash + 1);
-}
-
-}  // namespace
 
 int CreateFolderPath(const QString &path) {
     QString p = QDir::fromNativeSeparators(path);

@@ -3,6 +3,7 @@
 // that the folder of a file exists (offering to create it) and can be
 // written. Paths use "/" as separator.
 
+#include <QByteArray>
 #include <QString>
 
 namespace kestiva::shared {
@@ -38,6 +39,12 @@ bool CheckFileFolder(const QString &filePath);
 // no "/"). Silent. The test file is "DummyFile.txt", or a fresh uniquely
 // named file when that name is taken.
 bool FolderWritable(const QString &path);
+
+// Writes content into a new file called name in the folder dir, checks that
+// the file is there and deletes it again; true when all of that worked. A
+// file of that name that is already there belongs to the user: it is left
+// alone and a fresh uniquely named file takes its place in the test.
+bool writeTestFile(const QString &dir, const QString &name, const QByteArray &content);
 
 // The default path of a file in the user's documents folder, as the program
 // proposes it ("c:\users\<user>\Documents\<fileName>" mapped to this platform).

@@ -7,6 +7,7 @@
 #include "platform/Numbers.h"
 #include "platform/Prompts.h"
 #include "platform/Settings.h"
+#include "shared/ExitHooks.h"
 #include "shared/SharedState.h"
 
 namespace kestiva::shared {
@@ -130,6 +131,9 @@ void ResetTotalByRoute() {
 
 void SendExitSequence() {
     link::BeginExit();
+    // What must be finished first (the data logger's last save) runs now,
+    // behind the closed gate: none of it reaches the meter.
+    runExitHooks();
     QString reply;
     // Log in at the factory level so that the halt is accepted; without a
     // factory code on this computer only the other two requests go out.

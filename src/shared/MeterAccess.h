@@ -49,9 +49,9 @@ void ResetTotalAndElapsedTime();
 void ResetTotalByRoute();
 
 // The exit sequence: closes the link's gate (nothing else goes out from now
-// on), then the factory login ("S 24 " and FactoryAccessCode, left out when
-// no such code is configured), the halt of the simulation ("S 57 4") and an
-// invalid password ("S 24 ?") that drops the meter's access level.
+// on), runs the exit hooks (shared/ExitHooks.h), then the factory login ("S 24 " and
+// FactoryAccessCode, left out when no such code is configured), the halt of the simulation ("S 57
+// 4") and an invalid password ("S 24 ?") that drops the meter's access level.
 void SendExitSequence();
 
 }  // namespace kestiva::shared

@@ -6,6 +6,7 @@
 
 #include "link/ComLog.h"
 #include "link/Link.h"
+#include "shared/ExitHooks.h"
 #include "shared/ParamReaders.h"
 #include "shared/ParamTables.h"
 #include "shared/StripChart.h"
@@ -38,6 +39,11 @@ std::array<ChartSettings, 2> &charts() {
     return c;
 }
 
+LogState &logState() {
+    static LogState l;
+    return l;
+}
+
 namespace {
 
 struct Registered {
@@ -58,6 +64,7 @@ void resetSharedState() {
     flags() = WindowFlags();
     paramCache() = ParamCache();
     charts() = std::array<ChartSettings, 2>{};
+    logState() = LogState();
     for (int i = 0; i < 2; ++i) {
         mainChart(i).clear();
     }
@@ -69,6 +76,7 @@ void resetProgramState() {
     currentUnits() = CurrentUnits();
     resetUnitNames();
     paramTables() = ParamTables();
+    resetExitHooks();
     for (const Registered &r : registered()) {
         r.reset();
     }

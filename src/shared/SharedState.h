@@ -5,6 +5,7 @@
 // The meter link keeps its own state in src/link; the unit names and the
 // parameter tables live with their modules.
 
+#include <QMap>
 #include <QString>
 #include <array>
 #include <functional>
@@ -39,7 +40,7 @@ struct WindowFlags {
     // The verification log's path: set by each verification window's load
     // and its browse, used by both windows, the log viewer and the certificates.
     QString VerifyLogFilename;
-    int PulseOptionIndex = 0;   // the user configuration window's first pulse option
+    int PulseOptionIndex = 0;  // the user configuration window's first pulse option
 };
 WindowFlags &flags();
 
@@ -100,6 +101,25 @@ struct ChartSettings {
     bool ChartPreviewIdle = true;
 };
 std::array<ChartSettings, 2> &charts();
+
+// The data logger's choice, its last readings and its "Logged Values" lines.
+// They live for the whole run: a second opening of the logger window finds
+// what the first one left.
+inline constexpr int kLogSelSize = 280;  // LogSelParams positions
+inline constexpr int kLogLineSlots = 9;  // LogLines: eight shown, one being built
+struct LogState {
+    int LogSelCount = 0;                          // chosen readings, 0 to 6
+    std::array<int, kLogSelSize> LogSelParams{};  // their parameter numbers in box order
+    // The latest first reading of each chosen parameter, by parameter number
+    // (NoReadingValue when it failed); no entry until the preview read it. A
+    // parameter that leaves the choice loses its entry.
+    QMap<int, double> LogLastValues;
+    bool LoggingActive = false;
+    QString LogFileName;                          // the workbook's full path
+    std::array<QString, kLogLineSlots> LogLines;  // oldest first
+    int LogLineCount = 0;                         // the slot of the next row's line, 0 to 8
+};
+LogState &logState();
 
 // Resets the modules above.
 void resetSharedState();

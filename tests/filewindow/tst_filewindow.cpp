@@ -17,6 +17,7 @@
 #include "filewindow/FileSelectWindow.h"
 #include "platform/Paths.h"
 #include "shared/SharedState.h"
+#include "support/FileWindowDriver.h"
 #include "support/ScriptedPrompts.h"
 
 using namespace kestiva;
@@ -32,37 +33,14 @@ class FileWindowTest : public QObject {
     QString two_;  // empty
 
     // Runs SelectFilename(defaultPath) and, once the window waits, `during`.
-    // The window is hidden after a few seconds should `during` fail to leave it.
     // The prompt service is asked first and lets the choice through to the window.
     QString select(const QString &defaultPath,
                    const std::function<void(Form_file_select &)> &during,
                    bool *wasVisible = nullptr) {
         test::ScriptedPrompts prompts;
-        prompts.expectFileWindow();
-        Form_file_select &w = fileSelectWindow();
-        bool timedOut = false;
-        QTimer act;
-        act.setSingleShot(true);
-        connect(&act, &QTimer::timeout, &w, [&] {
-            if (wasVisible) {
-                *wasVisible = w.isVisible();
-            }
-            during(w);
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, &w, [&] {
-            timedOut = true;
-            w.hide();
-        });
-        act.start(0);
-        watchdog.start(5000);
-        const QString result = filewindow::SelectFilename(defaultPath);
-        if (timedOut) {
-            qWarning("the file window was still open");
-        }
+        const QString result = test::selectWithFileWindow(prompts, defaultPath, during, wasVisible);
         asked_ = prompts.requests;
-        return timedOut ? QStringLiteral("<timed out>") : result;
+        return result;
     }
     QList<test::PromptRequest> asked_;  // what the last select() asked the prompt service
 

@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 using namespace kestiva::platform;
+using kestiva::test::contentOf;
+using kestiva::test::Umask;
 using kestiva::test::XlsxCell;
 using kestiva::test::XlsxFile;
 using kestiva::test::XlsxSheet;
@@ -53,22 +55,6 @@ QStringList entriesOf(const QString &folder) {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-QByteArray contentOf(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask &) = delete;
-    Umask &operator=(const Umask &) = delete;
-
-private:
-    mode_t old_;
-};
 
 // A workbook of the six readings: the header and `rows` rows, 5 s apart.
 Workbook sixReadings(int rows, int sheetRows = Workbook::kSheetRows) {

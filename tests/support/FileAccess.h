@@ -1,14 +1,20 @@
 #pragma once
-// While a WithoutFileOverride lives, the calling thread's file access is
+// File access in tests. While a WithoutFileOverride lives, the calling thread's file access is
 // checked as an ordinary user's, also when the tests run as root (as CI
 // does): the capabilities that pass over file modes leave the thread's
 // effective set and come back at the end. Only the calling thread is
 // affected; threads started meanwhile inherit it, threads already running
 // (the global thread pool's) keep theirs, so a test of a refused write on a
 // worker thread needs a file that root cannot write either (a folder path
-// that is a file, for instance).
+// that is a file, for instance). A Umask sets the process's file mode mask
+// for its lifetime; contentOf and writeFile read and write a whole file.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -39,5 +45,29 @@ private:
     __user_cap_data_struct saved_[2] = {};
     bool changed_ = false;
 };
+
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+    Umask(const Umask &) = delete;
+    Umask &operator=(const Umask &) = delete;
+
+private:
+    mode_t old_;
+};
+
+// The whole file; empty when it cannot be read.
+inline QByteArray contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes the file anew with content; false when that failed.
+inline bool writeFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
 
 }  // namespace kestiva::test

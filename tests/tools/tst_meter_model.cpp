@@ -60,6 +60,8 @@ private slots:
     void totalIntegratesFlow();
     void alarmWord();
     void pinnedLiveValue();
+    void flowVelocityFollowsFlow_data();
+    void flowVelocityFollowsFlow();
     void everyParameterHasAValue();
     void accessFile();
     void outputCurrents_data();
@@ -457,6 +459,51 @@ void TstMeterModel::pinnedLiveValue() {
     QCOMPARE(m.handleRequest(QStringLiteral("R 020")), QStringLiteral("R 20 NaN"));
     m.releaseParam(0);
     QVERIFY(m.param(0) != QLatin1String("12.345"));
+}
+
+// Parameter 8 (flow velocity, m/hr) moves with the flow, the simulated flow
+// included, and can be pinned like the other live values.
+void TstMeterModel::flowVelocityFollowsFlow_data() {
+    QTest::addColumn<QString>("pinnedFlow");  // empty: the moving flow
+    QTest::addColumn<bool>("simulating");
+    QTest::addColumn<double>("flow");  // what parameter 0 reads; -1: the moving flow
+    QTest::newRow("moving flow") << "" << false << -1.0;
+    QTest::newRow("pinned flow") << "250" << false << 250.0;
+    QTest::newRow("no flow") << "0" << false << 0.0;
+    QTest::newRow("simulated flow") << "" << true << 50.0;
+}
+
+void TstMeterModel::flowVelocityFollowsFlow() {
+    QFETCH(QString, pinnedFlow);
+    QFETCH(bool, simulating);
+    QFETCH(double, flow);
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    QVERIFY(m.isLive(8));
+    if (!pinnedFlow.isEmpty())
+        m.setParam(0, pinnedFlow);
+    if (simulating) {
+        m.setAccessCodes(testCodes());
+        m.handleRequest(QStringLiteral("S 024 fac-7731"));
+        m.handleRequest(QStringLiteral("S 100 2"));  // the flow
+        QCOMPARE(m.handleRequest(QStringLiteral("S 57 3")), QStringLiteral("S 57 3"));
+    }
+    QSet<QString> seen;
+    for (int i = 0; i < 5; ++i) {
+        const double f = valueOf(m.handleRequest(QStringLiteral("R 0")));
+        const double v = valueOf(m.handleRequest(QStringLiteral("R 8")));
+        QVERIFY2(qAbs(v - f * 381.2 / 125.0) < 0.002, qPrintable(QString::number(v)));
+        if (flow >= 0)
+            QCOMPARE(f, flow);
+        seen << m.param(8);
+        fc.ms += 7000;
+    }
+    QCOMPARE(seen.size() > 1, flow < 0);
+    m.setParam(8, QStringLiteral("NaN"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 008")), QStringLiteral("R 8 NaN"));
+    m.releaseParam(8);
+    QVERIFY(m.param(8) != QLatin1String("NaN"));
 }
 
 void TstMeterModel::everyParameterHasAValue() {

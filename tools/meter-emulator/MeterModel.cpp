@@ -14,6 +14,9 @@ namespace kestiva::emu {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The flow velocity in m/hr (parameter 8) follows the flow: 381.2 m/hr at
+// the base flow of 125.
+constexpr double kVelocityPerFlow = 381.2 / 125.0;
 
 struct PresetInfo {
     Preset preset;
@@ -167,7 +170,6 @@ void MeterModel::applyPreset(Preset preset) {
     set(3, "16");
     set(5, "16");
     set(7, "1250.5");   // velocity
-    set(8, "381.2");    // velocity, m/hr
     set(9, "8.512");    // 4-20 mA channel 1
     set(10, "12.034");  // 4-20 mA channel 2
     set(11, "250");     // frequency output
@@ -295,6 +297,7 @@ void MeterModel::setClock(Clock clock) {
 bool MeterModel::isLive(int n) const {
     switch (n) {
         case 0:
+        case 8:
         case 12:
         case 15:
         case 17:
@@ -670,6 +673,8 @@ QString MeterModel::computeLive(int n) const {
     switch (n) {
         case 0:
             return QString::number(flowAt(t), 'f', 3);
+        case 8:
+            return QString::number(flowAt(t) * kVelocityPerFlow, 'f', 3);
         case 12:
             return QString::number(tempAt(t), 'f', 2);
         case 15:

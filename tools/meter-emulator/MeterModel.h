@@ -46,7 +46,7 @@ public:
     static constexpr quint32 kAlarmTempHigh = 0x0008;
     static constexpr quint32 kAlarmTempLow = 0x0010;
     static constexpr quint32 kAlarmSimulation = 0x0100;
-    static constexpr quint32 kAlarmBusy = 0x1000;  // a SEN-Q action runs
+    static constexpr quint32 kAlarmBusy = 0x1000;      // a SEN-Q action runs
     static constexpr quint32 kAlarmDatabase = 0x4000;  // cleared by action 159 (CRC recalculated)
 
     // Parameter 100: simulation mode bits; kSimRunning is set in the read-back while it runs.
@@ -75,8 +75,8 @@ public:
     // present clock time. Empty for numbers outside 0..300.
     QString param(int n) const;
     // Overrides a parameter without any access check. On a live parameter
-    // (flow, temperature, totals, elapsed time, CSV, alarm word, access level,
-    // simulation state) the text is pinned: it is answered as given until
+    // (flow, flow velocity, temperature, totals, elapsed time, CSV, alarm
+    // word, access level, simulation state) the text is pinned: it is answered as given until
     // releaseParam(n).
     void setParam(int n, const QString &text);
     void releaseParam(int n);

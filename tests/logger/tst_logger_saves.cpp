@@ -1,0 +1,425 @@
+// The data logger's workbook on disk: the file a logging run leaves, read
+// back as a spreadsheet program reads it; the overwrite question; the
+// periodic save on the worker thread and its one box at a time; the stop's
+// and the close's saves ("Error closing file "); the target rule; the close
+// while logging; the program's exit save behind the link's closed gate.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "LoggerRig.h"
+#include "link/Link.h"
+#include "logger/Journal.h"
+#include "logger/LoggerCore.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Settings.h"
+#include "shared/ExitHooks.h"
+#include "shared/ParamReaders.h"
+#include "support/FileAccess.h"
+#include "support/MainWindowStarter.h"
+#include "support/XlsxReader.h"
+
+using namespace kestiva;
+using test::Answer;
+using test::contentOf;
+using test::Icon;
+using test::Umask;
+using test::writeFile;
+using test::XlsxCell;
+using test::XlsxFile;
+using test::XlsxSheet;
+namespace Choice = test::Choice;
+
+namespace {
+
+mode_t modeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Column B of a sheet's data rows.
+QList<double> columnB(const XlsxSheet &sheet) {
+    QList<double> values;
+    for (auto row = sheet.rows.constBegin(); row != sheet.rows.constEnd(); ++row) {
+        const XlsxCell *b = sheet.cell(row.key(), 2);
+        if (row.key() >= 10 && b != nullptr && b->kind == XlsxCell::Kind::Number) {
+            values << b->number;
+        }
+    }
+    return values;
+}
+
+QStringList journalsIn(const QString &folder) {
+    return QDir(folder).entryList({QStringLiteral("*.journal")}, QDir::Files);
+}
+
+const QString kNotSaved = QStringLiteral(
+    " was not saved.\r\rPossible cause is insufficient permission or file is read-only.\r"
+    "Please try changing folder or file name.");
+
+}  // namespace
+
+class LoggerSavesTest : public test::LoggerTestBase {
+    Q_OBJECT
+
+    QString dataFolder() { return rig().fixture().settings().dataFolder(); }
+
+    // Replaces the folder of the workbook by a plain file (no thread, not
+    // even root's, can then write there), or puts the folder back.
+    bool breakFolder(const QString &folder) {
+        return QDir(folder).removeRecursively() && writeFile(folder, "in the way");
+    }
+    bool mendFolder(const QString &folder) { return QFile::remove(folder) && QDir().mkdir(folder); }
+
+private slots:
+    void fileReadBack();
+    void overwriteQuestion_data();
+    void overwriteQuestion();
+    void questionOpenOverASaveTick();
+    void periodicSaveOnTheWorker();
+    void oneFailureBoxAndRetried();
+    void errorClosingFile();
+    void targetRule();
+    void closeWhileLogging();
+    void exitSave_data();
+    void exitSave();
+};
+
+// A run through the preview and the log ticks, stopped: the file as a
+// spreadsheet program shows it, with a small sheet so that the rows go on in
+// a second sheet.
+void LoggerSavesTest::fileReadBack() {
+    const Umask mask(022);
+    core().setSheetRows(13);
+    rig().load(QStringLiteral("2"));
+    shared::UpdateUnits();
+    const QString target = rig().file(QStringLiteral("run.xlsx"));
+    core().applyChosenFile(target);
+    rig().choose({Choice::Csv, Choice::Flow, Choice::Total});
+    rig().fixture().model().setParam(0, QStringLiteral("125.25"));
+    emu::FaultRule silent;
+    silent.fault = emu::Fault::NoReply;
+    silent.param = 20;
+    rig().fixture().meter().addFault(silent);
+    core().UpdatePreviewGrid();            // flow read, total failed
+    rig().log().LogLastValues.remove(15);  // as if the CSV had not been read yet
+    core().ToggleDataLogging();
+    rig().ticks(9);  // rows at ticks 0, 1, 3, 5, 7, 9
+    core().ToggleDataLogging();
+    QVERIFY(!rig().log().LoggingActive);
+    QCOMPARE(core().buttonCaption, QStringLiteral("Start Data Logging"));
+    QVERIFY(core().exitEnabled);
+    QVERIFY(core().workbook() == nullptr);
+    QCOMPARE(journalsIn(dataFolder()), QStringList());  // the clean close removed it
+
+    XlsxFile file;
+    QVERIFY2(file.load(target), qPrintable(file.error()));
+    QCOMPARE(file.sheets.size(), 2);
+    const QStringList header = {"Time Stamp", "Time (sec)", "Csv []", "Flow [SCFM]", "Total [SCF]"};
+    for (const XlsxSheet &sheet : file.sheets) {
+        QCOMPARE(sheet.rows.firstKey(), 9);  // rows 1 to 8 empty
+        for (int c = 1; c <= header.size(); ++c) {
+            QCOMPARE(sheet.cell(9, c)->text, header[c - 1]);
+            QCOMPARE(file.format(*sheet.cell(9, c)).horizontal, QStringLiteral("center"));
+        }
+        QCOMPARE(sheet.shownWidth(1), 18.0);
+        for (int c = 2; c <= 6; ++c) {
+            QCOMPARE(sheet.shownWidth(c), 11.0);
+        }
+        const XlsxCell *a = sheet.cell(10, 1);
+        QCOMPARE(a->kind, XlsxCell::Kind::Number);
+        QCOMPARE(file.format(*a).numberFormat, QStringLiteral("m/d/yy h:mm:ss"));
+        QCOMPARE(file.format(*a).horizontal, QStringLiteral("center"));
+        QCOMPARE(sheet.cell(10, 3)->kind, XlsxCell::Kind::Blank);  // never read
+        QCOMPARE(file.format(*sheet.cell(10, 3)).horizontal, QStringLiteral("center"));
+        QCOMPARE(sheet.cell(10, 4)->number, 125.25);
+        QCOMPARE(sheet.cell(10, 5)->number, -1e9);  // the failed reading
+    }
+    QCOMPARE(file.sheets[0].name, QStringLiteral("Sheet1"));
+    QCOMPARE(file.sheets[1].name, QStringLiteral("Sheet2"));
+    QCOMPARE(columnB(file.sheets[0]), (QList<double>{0, 2, 4, 6}));
+    QCOMPARE(columnB(file.sheets[1]), (QList<double>{8, 10}));
+    QCOMPARE(file.sheets[0].cell(10, 1)->number,
+             platform::spreadsheetDate(QDateTime::fromSecsSinceEpoch(test::loggerStartSeconds())));
+    QCOMPARE(modeOf(target), mode_t(0644));
+    QCOMPARE(QDir(rig().folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"run.xlsx"});
+}
+
+// A file of the workbook's name exists when the first tick makes the
+// workbook: OK deletes it at once, Cancel leaves it and logging off.
+void LoggerSavesTest::overwriteQuestion_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void LoggerSavesTest::overwriteQuestion() {
+    QFETCH(bool, overwrite);
+    const QString target = rig().file(QStringLiteral("old.xlsx"));
+    QVERIFY(writeFile(target, "last week's log"));
+    rig().prompts().expectMessage(overwrite ? Answer::Ok : Answer::Cancel,
+                                  QStringLiteral("File ") + target +
+                                      QStringLiteral(" already exists. Do you want to "
+                                                     "overwrite it?"));
+    rig().load(QStringLiteral("5"));
+    core().applyChosenFile(target);
+    rig().choose({Choice::Flow});
+    core().ToggleDataLogging();
+    QVERIFY(core().Timer_log.isEnabled());  // paused for the question only
+    if (overwrite) {
+        QVERIFY(rig().log().LoggingActive);
+        QVERIFY(!QFileInfo::exists(target));  // gone before the first save
+        QCOMPARE(core().workbook()->dataRowCount(), 1);
+        core().ToggleDataLogging();
+        XlsxFile file;
+        QVERIFY2(file.load(target), qPrintable(file.error()));
+    } else {
+        QVERIFY(!rig().log().LoggingActive);
+        QCOMPARE(core().buttonCaption, QStringLiteral("Start Data Logger"));
+        QVERIFY(core().exitEnabled);
+        QVERIFY(core().workbook() == nullptr);
+        QCOMPARE(contentOf(target), QByteArray("last week's log"));
+        QCOMPARE(journalsIn(dataFolder()), QStringList());
+        // The timers keep their intervals and do nothing.
+        QCOMPARE(core().Timer_log.interval(), 1000);
+        rig().tick();
+        core().saveTick();
+        QVERIFY(!core().backgroundSaveRunning());
+    }
+}
+
+// While the overwrite question is open the save tick finds no workbook and
+// does nothing (no " was not saved." box); a stop meanwhile means no
+// workbook is made whatever the answer.
+void LoggerSavesTest::questionOpenOverASaveTick() {
+    const QString target = rig().file(QStringLiteral("old.xlsx"));
+    QVERIFY(writeFile(target, "old"));
+    rig().load(QStringLiteral("5"));
+    core().applyChosenFile(target);
+    rig().choose({Choice::Flow});
+    bool savingDuring = true;
+    test::DuringBox during(rig().prompts(), [&] {
+        core().saveTick();
+        savingDuring = core().backgroundSaveRunning();
+        core().ToggleDataLogging();  // the user stops meanwhile
+    });
+    rig().prompts().expectMessage(Answer::Ok, "already exists");
+    core().ToggleDataLogging();
+    QVERIFY(during.ran());
+    QVERIFY(!savingDuring);
+    QVERIFY(!rig().log().LoggingActive);
+    QVERIFY(core().workbook() == nullptr);
+    QCOMPARE(contentOf(target), QByteArray("old"));
+    QCOMPARE(rig().prompts().requests.size(), 1);
+}
+
+// The 30 s save runs on the worker thread, one at a time; the result comes
+// back through the event loop; an unchanged workbook is not written again.
+void LoggerSavesTest::periodicSaveOnTheWorker() {
+    QVERIFY(rig().start(1, {Choice::Flow, Choice::Total}));
+    const QString target = rig().file(QStringLiteral("log.xlsx"));
+    rig().ticks(2000);
+    core().saveTick();
+    QVERIFY(core().backgroundSaveRunning());
+    rig().ticks(5);     // rows go on meanwhile
+    core().saveTick();  // finds the save still running: nothing more
+    core().waitForBackgroundSave();
+    QVERIFY(!core().backgroundSaveRunning());
+    XlsxFile file;
+    QVERIFY2(file.load(target), qPrintable(file.error()));
+    QCOMPARE(columnB(file.sheets.first()).size(), 2001);  // the rows of the moment of the copy
+    const platform::FileStamp first = platform::fileStamp(target);
+
+    core().saveTick();  // the later rows
+    core().waitForBackgroundSave();
+    QVERIFY(file.load(target));
+    QCOMPARE(columnB(file.sheets.first()).size(), 2006);
+    const platform::FileStamp second = platform::fileStamp(target);
+    QVERIFY(second != first);
+    core().saveTick();  // nothing new
+    QVERIFY(!core().backgroundSaveRunning());
+    QCOMPARE(platform::fileStamp(target), second);
+
+    // The journal knows the good saves.
+    const logger::JournalContents journal = logger::readJournal(core().journalPath());
+    QVERIFY(journal.valid);
+    QCOMPARE(journal.target, target);
+    QCOMPARE(journal.lastGoodSave, std::optional<platform::FileStamp>(second));
+    QCOMPARE(journal.workbook.dataRowCount(), 2006);
+    QCOMPARE(journal.temporaries.size(), 2);
+    QCOMPARE(QDir(rig().folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.xlsx"});
+}
+
+// A failed save shows its box; while it is open the saves go on (and fail)
+// without a second box; a later save succeeds.
+void LoggerSavesTest::oneFailureBoxAndRetried() {
+    const QString folder = rig().file(QStringLiteral("logs"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("logs/log.xlsx")));
+    const QString target = folder + QStringLiteral("/log.xlsx");
+    rig().ticks(3);
+    QVERIFY(breakFolder(folder));
+    bool secondFailed = false;
+    test::DuringBox during(rig().prompts(), [&] {
+        rig().tick();
+        core().saveTick();
+        QVERIFY(core().backgroundSaveRunning());
+        core().waitForBackgroundSave();
+        secondFailed = !QFileInfo::exists(target);
+    });
+    rig().prompts().expectMessage(Answer::Ok, target + kNotSaved);
+    core().saveTick();
+    core().waitForBackgroundSave();
+    QVERIFY(during.ran());
+    QVERIFY(secondFailed);
+    QCOMPARE(rig().prompts().requests.size(), 1);
+    QCOMPARE(rig().prompts().requests[0].title, QStringLiteral("Kestiva"));
+
+    QVERIFY(mendFolder(folder));
+    core().saveTick();
+    core().waitForBackgroundSave();
+    XlsxFile file;
+    QVERIFY2(file.load(target), qPrintable(file.error()));
+    QCOMPARE(columnB(file.sheets.first()).size(), 5);
+}
+
+// The stop's save fails (its box), then the close's save (Error closing
+// file); the journal keeps the rows for the next start.
+void LoggerSavesTest::errorClosingFile() {
+    const QString folder = rig().file(QStringLiteral("logs"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("logs/log.xlsx")));
+    rig().ticks(3);
+    const QString journal = core().journalPath();
+    QVERIFY(breakFolder(folder));
+    rig().prompts().expectMessage(Answer::Ok, kNotSaved);
+    rig().prompts().expectMessage(Answer::Ok, "Error closing file ");
+    core().ToggleDataLogging();
+    QCOMPARE(rig().prompts().requests.size(), 2);
+    QCOMPARE(rig().prompts().requests[1].text, QStringLiteral("Error closing file "));
+    QCOMPARE(rig().prompts().requests[1].icon, Icon::Exclamation);
+    QCOMPARE(rig().prompts().requests[1].title, QStringLiteral("Error"));
+    QVERIFY(!rig().log().LoggingActive);
+    QVERIFY(core().exitEnabled);
+    QCOMPARE(core().Timer_log.interval(), 0);
+    QCOMPARE(core().Timer_save_to_file.interval(), 0);
+    QVERIFY(QFileInfo::exists(journal));
+    QCOMPARE(logger::readJournal(journal).workbook.dataRowCount(), 4);
+    QVERIFY(!QFileInfo::exists(logger::Journal::lockPathFor(journal)));  // no longer held
+}
+
+// The target: LogFileName when the workbook is made; a later name where no
+// file exists becomes the target; another existing file is never written.
+void LoggerSavesTest::targetRule() {
+    QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("first.xlsx")));
+    const QString first = rig().file(QStringLiteral("first.xlsx"));
+    const QString other = rig().file(QStringLiteral("other.xlsx"));
+    const QString fresh = rig().file(QStringLiteral("fresh.xlsx"));
+    QVERIFY(writeFile(other, "someone else's"));
+    core().applyChosenFile(other);
+    core().saveTick();
+    core().waitForBackgroundSave();
+    QCOMPARE(core().target(), first);
+    QCOMPARE(contentOf(other), QByteArray("someone else's"));
+    XlsxFile file;
+    QVERIFY2(file.load(first), qPrintable(file.error()));
+
+    core().applyChosenFile(fresh);
+    rig().tick();
+    core().saveTick();
+    core().waitForBackgroundSave();
+    QCOMPARE(core().target(), fresh);
+    QVERIFY2(file.load(fresh), qPrintable(file.error()));
+    QCOMPARE(columnB(file.sheets.first()), (QList<double>{0, 1}));
+    QCOMPARE(logger::readJournal(core().journalPath()).target, fresh);
+    core().ToggleDataLogging();
+    QCOMPARE(contentOf(other), QByteArray("someone else's"));
+}
+
+// The close while logging stops it first (saved, journal gone), clears the
+// choice, sets CommEnabled and keeps the interval.
+void LoggerSavesTest::closeWhileLogging() {
+    rig().load(QStringLiteral("5"));
+    core().clickIntervalList(logger::IntervalList::Seconds, 7);
+    core().applyChosenFile(rig().file(QStringLiteral("log.xlsx")));
+    rig().choose({Choice::Flow, Choice::GasTemp});
+    core().ToggleDataLogging();
+    QVERIFY(rig().log().LoggingActive);
+    rig().ticks(12);  // rows at ticks 0, 4 and 11
+    const QString target = rig().file(QStringLiteral("log.xlsx"));
+    shared::flags().CommEnabled = false;
+    QVERIFY(core().CloseDataLogger());
+    QVERIFY(!rig().log().LoggingActive);
+    QCOMPARE(rig().log().LogSelCount, 0);
+    QCOMPARE(core().choices, (std::array<bool, logger::kChoiceCount>{}));
+    QVERIFY(rig().log().LogLastValues.isEmpty());
+    QVERIFY(shared::flags().CommEnabled);
+    QVERIFY(core().GridStop);
+    QVERIFY(!core().tmrUpdateGrid.isEnabled());
+    QCOMPARE(platform::Settings::get(QStringLiteral("LogSetting"), QStringLiteral("SampleTime")),
+             QStringLiteral("7"));
+    XlsxFile file;
+    QVERIFY2(file.load(target), qPrintable(file.error()));
+    QCOMPARE(columnB(file.sheets.first()), (QList<double>{0, 7, 14}));
+    QCOMPARE(journalsIn(dataFolder()), QStringList());
+}
+
+// The close box of the main window: the exit hook finishes the log (no box)
+// behind the closed gate, before the exit requests; nothing else reaches the
+// meter. A failed last save leaves the journal for the next start.
+void LoggerSavesTest::exitSave_data() {
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("saved") << true;
+    QTest::newRow("save fails: the journal waits") << false;
+}
+
+void LoggerSavesTest::exitSave() {
+    QFETCH(bool, writable);
+    int ends = 0;
+    std::unique_ptr<mainwindow::MainWindow> window =
+        test::startMainWindow(rig().fixture(), test::MainTimer::Off, &ends);
+    QVERIFY(window);
+    const QString folder = rig().file(QStringLiteral("logs"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("logs/log.xlsx")));
+    rig().ticks(20);
+    const QString journal = core().journalPath();
+    if (!writable) {
+        QVERIFY(breakFolder(folder));
+    }
+    // Registered once for the whole test program, as a module would.
+    static bool gateClosedInHook = false;
+    gateClosedInHook = false;
+    shared::addExitHook("test: gate", [] { gateClosedInHook = link::linkState().ExitStarted; });
+    rig().fixture().clearSent();
+    window->exitSequence();
+    QCOMPARE(ends, 1);
+    QVERIFY(gateClosedInHook);
+    QVERIFY(shared::exitHooksRan());
+    QCOMPARE(rig().fixture().sent(),
+             (QStringList{QStringLiteral("S 24 ") + test::MeterFixture::kFactoryCode,
+                          QStringLiteral("S 57 4"), QStringLiteral("S 24 ?")}));
+    QVERIFY(!rig().log().LoggingActive);
+    QVERIFY(!core().tmrUpdateGrid.isEnabled());
+    QCOMPARE(core().Timer_log.interval(), 0);
+    QCOMPARE(rig().prompts().requests.size(), 0);
+    if (writable) {
+        XlsxFile file;
+        QVERIFY2(file.load(folder + QStringLiteral("/log.xlsx")), qPrintable(file.error()));
+        QCOMPARE(columnB(file.sheets.first()).size(), 21);
+        QVERIFY(!QFileInfo::exists(journal));
+    } else {
+        QVERIFY(QFileInfo::exists(journal));
+        QCOMPARE(logger::readJournal(journal).workbook.dataRowCount(), 21);
+    }
+    shared::runExitHooks();  // aboutToQuit: once only
+    window.reset();
+}
+
+QTEST_MAIN(LoggerSavesTest)
+#include "tst_logger_saves.moc"

@@ -1,0 +1,266 @@
+// The data logger window offscreen, on a started main window and the meter
+// emulator, its timers running: the route that opens it, its controls, the
+// file choice through the program's file window, and its close: while
+// logging, while a refresh waits on a slow meter, and while one of its boxes
+// is open.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "LoggerRig.h"
+#include "logger/DataLoggerWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/EventLoop.h"
+#include "platform/Settings.h"
+#include "shared/Captions.h"
+#include "support/FileAccess.h"
+#include "support/FileWindowDriver.h"
+#include "support/MainWindowStarter.h"
+#include "support/XlsxReader.h"
+#include "ui/PushCheckButton.h"
+#include "ui/WindowRegistry.h"
+
+using namespace kestiva;
+using logger::Form_Datalog_Excel;
+using test::Answer;
+using ui::windows;
+namespace WindowNames = ui::WindowNames;
+namespace Choice = test::Choice;
+
+class LoggerWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::LoggerRig> rig_;
+    std::unique_ptr<mainwindow::MainWindow> main_;
+
+    test::LoggerRig &rig() { return *rig_; }
+    test::ScriptedPrompts &prompts() { return rig_->prompts(); }
+
+    // The window as the main window's "Collect Data To Excel" opens it.
+    Form_Datalog_Excel *open() {
+        main_->Check_Log->press();
+        return qobject_cast<Form_Datalog_Excel *>(windows().loaded(WindowNames::DataLogger));
+    }
+    static bool gone(const QPointer<Form_Datalog_Excel> &w, int timeoutMs) {
+        return platform::pumpUntil([&w] { return w.isNull(); }, timeoutMs);
+    }
+    QString savedInterval() const {
+        return platform::Settings::get(QStringLiteral("LogSetting"), QStringLiteral("SampleTime"));
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() {
+        rig_ = std::make_unique<test::LoggerRig>();
+        QVERIFY(rig_->isValid());
+        logger::registerDataLoggerWindow();
+        main_ = test::startMainWindow(rig_->fixture(), test::MainTimer::Running);
+        QVERIFY(main_);
+        shared::access().PasswordAccepted = true;  // the route opens at once
+    }
+    void cleanup() {
+        if (QWidget *w = windows().loaded(WindowNames::DataLogger)) {
+            delete w;
+        }
+        windows().unregisterWindow(WindowNames::DataLogger);
+        main_.reset();
+        platform::pumpPending();
+        if (rig_) {
+            QCOMPARE(prompts().remaining(), 0);
+        }
+        rig_.reset();
+    }
+
+    void routeOpensTheWindow();
+    void controls();
+    void fileChoiceThroughTheFileWindow_data();
+    void fileChoiceThroughTheFileWindow();
+    void closeWhileLogging();
+    void closeDuringASlowRefresh();
+    void closeWhileTheOverwriteQuestionIsOpen();
+};
+
+// Routing code 10 shows the window; a second route only brings it forward.
+void LoggerWindowTest::routeOpensTheWindow() {
+    Form_Datalog_Excel *w = open();
+    QVERIFY(w != nullptr);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowTitle(), shared::VersionCaption() + QStringLiteral(" Data Logger"));
+    QCOMPARE(open(), w);
+    // Its refresh runs on its own: the preview of a chosen reading fills.
+    w->choiceBoxes[Choice::Flow]->click();
+    QCOMPARE(rig().log().LogSelCount, 1);
+    QVERIFY(QTest::qWaitFor([w] { return !w->MSFlexGrid1->item(1, 2)->text().isEmpty(); }, 5000));
+    QCOMPARE(w->MSFlexGrid1->item(1, 0)->text(), QStringLiteral("0"));
+    QVERIFY(rig().log().LogLastValues.contains(0));
+}
+
+void LoggerWindowTest::controls() {
+    platform::Settings::set(QStringLiteral("LogSetting"), QStringLiteral("SampleTime"),
+                            QStringLiteral("3725"));
+    Form_Datalog_Excel *w = open();
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->Combo_hr->count(), 25);
+    QCOMPARE(w->Combo_min->count(), 61);
+    QCOMPARE(w->Combo_sec->itemText(60), QStringLiteral("60"));
+    QCOMPARE(w->Combo_hr->currentText(), QStringLiteral("01"));
+    QCOMPARE(w->Combo_min->currentText(), QStringLiteral("02"));
+    QCOMPARE(w->Combo_sec->currentText(), QStringLiteral("05"));
+    for (QComboBox *list : {w->Combo_hr, w->Combo_min, w->Combo_sec}) {
+        QVERIFY(!list->isEditable());  // a typed text is no interval
+    }
+    w->Combo_min->activated(0);
+    QCOMPARE(w->core().SampleSeconds, 3605);
+    QCOMPARE(w->Check_DataLogEnable->text(), QStringLiteral("Start Data Logger"));
+    QVERIFY(!w->txtDataLogFilename->isEnabled());
+    QCOMPARE(w->txtDataLogFilename->toPlainText(), rig().log().LogFileName);
+    QCOMPARE(w->MSFlexGrid1->rowCount(), 7);
+    QCOMPARE(w->MSFlexGrid1->item(0, 1)->text(), QStringLiteral("Name"));
+    QCOMPARE(w->choiceBoxes[Choice::Velocity]->text(), QStringLiteral("Flow NM3/H"));
+    QVERIFY(!w->lstParms->isVisible() && !w->lstParms->isEnabled());
+    QCOMPARE(w->lstParms->count(), 8);
+    QVERIFY(!w->Command_exit->isVisible() && !w->Command_exit->isEnabled());
+    QCOMPARE(w->Text_log->toPlainText(), QStringLiteral(" "));
+    // Ticking in any order: box order.
+    w->choiceBoxes[Choice::Total]->click();
+    w->choiceBoxes[Choice::Csv]->click();
+    QCOMPARE(rig().log().LogSelParams[0], 15);
+    QCOMPARE(rig().log().LogSelParams[1], 20);
+}
+
+// "Select" through the program's own file window: OK with an Excel name
+// takes it; Exit is refused with the box.
+void LoggerWindowTest::fileChoiceThroughTheFileWindow_data() {
+    QTest::addColumn<QString>("name");  // empty: Exit
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("OK, xlsx") << "chosen.xlsx" << true;
+    QTest::newRow("OK, XLS") << "CHOSEN.XLS" << false;
+    QTest::newRow("Exit") << "" << false;
+}
+
+void LoggerWindowTest::fileChoiceThroughTheFileWindow() {
+    QFETCH(QString, name);
+    QFETCH(bool, taken);
+    Form_Datalog_Excel *w = open();
+    QVERIFY(w != nullptr);
+    const QString before = rig().log().LogFileName;
+    prompts().expectFileWindow();
+    if (!taken) {
+        prompts().expectMessage(Answer::Ok, "Log Filename needs to be an Excel type");
+    }
+    QVERIFY(test::driveFileWindow([w] { w->Check_excel_file_select->press(); },
+                                  [&](filewindow::Form_file_select &files) {
+                                      if (name.isEmpty()) {
+                                          files.Check_Cancel->press();
+                                          return;
+                                      }
+                                      files.DirListBox->setPath(rig().folder());
+                                      files.textFilename->setCurrentText(name);
+                                      files.Check_Ok->press();
+                                  }));
+    QCOMPARE(prompts().requests.first().text, before);  // the file choice's default
+    const QString expected = taken ? rig().file(name) : before;
+    QCOMPARE(rig().log().LogFileName, expected);
+    QCOMPARE(w->txtDataLogFilename->toPlainText(), expected);
+}
+
+// The close box while logging: logging stops (saved), the boxes clear, the
+// interval is kept, CommEnabled is set, the window goes.
+void LoggerWindowTest::closeWhileLogging() {
+    QPointer<Form_Datalog_Excel> w = open();
+    QVERIFY(w);
+    w->core().applyChosenFile(rig().file(QStringLiteral("window.xlsx")));
+    w->choiceBoxes[Choice::Flow]->click();
+    w->Combo_sec->activated(1);
+    w->Check_DataLogEnable->press();
+    QCOMPARE(w->Check_DataLogEnable->text(), QStringLiteral("Stop Data Logging"));
+    QVERIFY(QTest::qWaitFor([&] { return w->core().workbook()->dataRowCount() >= 3; }, 10000));
+    QVERIFY(w->Text_log->toPlainText().count(u'\n') >= 3);
+    shared::flags().CommEnabled = false;
+    w->close();
+    QVERIFY(gone(w, 5000));
+    QVERIFY(windows().loaded(WindowNames::DataLogger) == nullptr);
+    QVERIFY(!rig().log().LoggingActive);
+    QCOMPARE(rig().log().LogSelCount, 0);
+    QVERIFY(shared::flags().CommEnabled);
+    QCOMPARE(savedInterval(), QStringLiteral("1"));
+    test::XlsxFile file;
+    QVERIFY2(file.load(rig().file(QStringLiteral("window.xlsx"))), qPrintable(file.error()));
+    // A later route makes a fresh window that finds what this one left.
+    Form_Datalog_Excel *again = open();
+    QVERIFY(again != nullptr);
+    QCOMPARE(again->core().SampleSeconds, 1);
+    QVERIFY(again->Text_log->toPlainText().isEmpty() ||
+            again->Text_log->toPlainText() == QStringLiteral(" "));
+}
+
+// A close while the refresh waits on a slow meter is held back: the window
+// stays until the refresh has ended and the shutdown timer's next tick.
+void LoggerWindowTest::closeDuringASlowRefresh() {
+    emu::FaultRule silent;
+    silent.fault = emu::Fault::NoReply;
+    silent.param = 0;
+    rig().fixture().meter().addFault(silent);
+    QPointer<Form_Datalog_Excel> w = open();
+    QVERIFY(w);
+    w->choiceBoxes[Choice::Flow]->click();
+    // The close comes while the refresh waits for the meter's reply.
+    bool closedInRefresh = false;
+    bool stayed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!w || !w->core().GridBusy) {
+            return;
+        }
+        poll.stop();
+        closedInRefresh = true;
+        w->close();
+        stayed = w && w->isVisible() && w->core().tmrShutDown.isEnabled() && w->core().GridStop &&
+                 savedInterval().isEmpty();
+    });
+    poll.start(10);
+    QVERIFY(QTest::qWaitFor([&] { return closedInRefresh; }, 5000));
+    QVERIFY(stayed);
+    QVERIFY(w);
+    QVERIFY(gone(w, 10000));
+    QCOMPARE(savedInterval(), QStringLiteral("5"));
+    QVERIFY(windows().loaded(WindowNames::DataLogger) == nullptr);
+}
+
+// A close while the overwrite question is open stops logging at once, but
+// the window waits for the question to be answered before it goes (the
+// answer then makes nothing).
+void LoggerWindowTest::closeWhileTheOverwriteQuestionIsOpen() {
+    const QString target = rig().file(QStringLiteral("old.xlsx"));
+    QVERIFY(test::writeFile(target, "old"));
+    QPointer<Form_Datalog_Excel> w = open();
+    QVERIFY(w);
+    w->core().applyChosenFile(target);
+    w->choiceBoxes[Choice::Flow]->click();
+    bool stayedDuringTheQuestion = false;
+    test::DuringBox during(prompts(), [&] {
+        w->close();
+        platform::pumpUntil([] { return false; }, 300);
+        stayedDuringTheQuestion = !w.isNull() && !rig().log().LoggingActive;
+    });
+    prompts().expectMessage(Answer::Ok, "already exists");
+    w->Check_DataLogEnable->press();
+    QVERIFY(during.ran());
+    QVERIFY(stayedDuringTheQuestion);
+    QVERIFY(gone(w, 5000));
+    QVERIFY(!rig().log().LoggingActive);
+    QCOMPARE(test::contentOf(target), QByteArray("old"));
+}
+
+QTEST_MAIN(LoggerWindowTest)
+#include "tst_logger_window.moc"

@@ -1,0 +1,46 @@
+#include "support/FileWindowDriver.h"
+
+#include <QTimer>
+#include <QtGlobal>
+
+namespace kestiva::test {
+
+bool driveFileWindow(const std::function<void()> &open,
+                     const std::function<void(filewindow::Form_file_select &)> &during,
+                     bool *wasVisible) {
+    filewindow::Form_file_select &w = filewindow::fileSelectWindow();
+    bool timedOut = false;
+    QTimer act;
+    act.setSingleShot(true);
+    QObject::connect(&act, &QTimer::timeout, &w, [&] {
+        if (wasVisible) {
+            *wasVisible = w.isVisible();
+        }
+        during(w);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &w, [&] {
+        timedOut = true;
+        w.hide();
+    });
+    act.start(0);
+    watchdog.start(5000);
+    open();
+    if (timedOut) {
+        qWarning("the file window was still open");
+    }
+    return !timedOut;
+}
+
+QString selectWithFileWindow(ScriptedPrompts &prompts, const QString &defaultPath,
+                             const std::function<void(filewindow::Form_file_select &)> &during,
+                             bool *wasVisible) {
+    prompts.expectFileWindow();
+    QString result;
+    const bool left = driveFileWindow([&] { result = filewindow::SelectFilename(defaultPath); },
+                                      during, wasVisible);
+    return left ? result : QStringLiteral("<timed out>");
+}
+
+}  // namespace kestiva::test
