@@ -229,7 +229,9 @@ private slots:
         pumpFor(150);
         QCOMPARE(port_->bytesWaiting(), 0);
         QVERIFY(pumpUntil([this] { return port_->bytesWaiting() >= 17; }, 3000));
-        QVERIFY(clock.elapsed() >= 400);
+        // Held for the delay, not the default 50 ms (a margin for the two
+        // processes' clocks and timer rounding on a loaded machine).
+        QVERIFY2(clock.elapsed() >= 380, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(port_->readAllText(), QStringLiteral("+4.00350000E-03\r\n"));
     }
 
