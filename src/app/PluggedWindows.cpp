@@ -14,6 +14,7 @@
 
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
+#include "verify/Certificates.h"
 #include "verify/SenQWindow.h"
 #include "verify/ZeroCheckWindow.h"
 
@@ -28,6 +29,7 @@ void registerWindows() {
     windows().registerWindow(WindowNames::SenQ, [] { return verify::Form_SENQ::create(); });
     windows().registerWindow(WindowNames::ZeroCheck,
                              [] { return verify::Form_Zero_check::create(); });
+    verify::installCertificateHooks();
 }
 
 }  // namespace kestiva::app
