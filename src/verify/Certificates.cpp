@@ -277,8 +277,8 @@ QString curveFlow(int point) {
 
 QStringList senQCertificateCells() {
     using namespace SenQCell;
-    QStringList cells{RecordTime, Model,  Serial,      Reference, Deviation,
-                      Verdict,    Tag,    PerformedBy, Comments};
+    QStringList cells{RecordTime, Model, Serial,      Reference, Deviation,
+                      Verdict,    Tag,   PerformedBy, Comments};
     for (int point = 1; point <= kCurvePoints; ++point) {
         cells << curveVoltage(point) << curveFlow(point);
     }
@@ -330,72 +330,70 @@ QString certificatePdfPath(const CertificateForm &form, const QString &logPath,
     const QString folder =
         logPath.isEmpty() ? QDir::currentPath() : QFileInfo(logPath).absolutePath();
     return QDir(folder).filePath(certificateFileSerial(serial) + form.pdfTag +
-                                 shared::formatDateTime(when, QStringLiteral("YYYY-MM-DD")) +
-                                 u'_' + shared::formatDateTime(when, QStringLiteral("HH_MM_SS")) +
+                                 shared::formatDateTime(when, QStringLiteral("YYYY-MM-DD")) + u'_' +
+                                 shared::formatDateTime(when, QStringLiteral("HH_MM_SS")) +
                                  QStringLiteral(".pdf"));
 }
 
 void Make_SEN_Q_Certificate() {
-    makeCertificate(kSenQForm, kSenQExportFailedText, [](const QString &serial,
-                                                         CertificateRun &sheet) {
-        using namespace SenQCell;
-        const QString record = FindLastVerifyRecord(serial, {kSenQSearchKind});
-        const auto field = [&record](int n) { return shared::GetTabField(record, n); };
-        sheet.write(RecordTime,
-                    record.isEmpty() ? kNoRecordTime : field(2) + u' ' + field(3));
-        sheet.write(Model, link::replyFrom(readPlain(23), 6));
-        sheet.write(Serial, serial);
-        // The meter's values now, not those of the record.
-        sheet.write(Reference,
-                    shared::formatNumber(link::replyNumber(readParam(232), 7), QStringLiteral("0.00")));
-        const double deviation = link::replyNumber(readParam(239), 7);
-        sheet.write(Deviation, shared::formatNumber(deviation, QStringLiteral("0.00")) + u'%');
-        const double limit = link::replyNumber(readParam(270), 7);
-        sheet.write(Verdict, senQCertificateVerdict(deviation, limit));
-        sheet.write(Tag, field(11));
-        sheet.write(PerformedBy, field(10));
-        sheet.write(Comments, field(12));
-        for (int point = 1; point <= kCurvePoints; ++point) {
-            const double volts = link::replyNumber(readPlain(58 + 2 * point), 6);
-            sheet.write(curveVoltage(point),
-                        shared::formatNumber(volts, QStringLiteral("0.00000")));
-            const double flow = link::replyNumber(readPlain(59 + 2 * point), 6);
-            sheet.write(curveFlow(point),
-                        shared::formatNumber(flow, QStringLiteral("0.000")));
-        }
-        const double area = link::replyNumber(readParam(32), link::valueColumn(32));
-        const QString unit = shared::areaUnitByCode();
-        sheet.write(PipeArea, pipeAreaText(area, unit));
-        sheet.write(PipeId, pipeIdText(area, unit));
-    });
+    makeCertificate(
+        kSenQForm, kSenQExportFailedText, [](const QString &serial, CertificateRun &sheet) {
+            using namespace SenQCell;
+            const QString record = FindLastVerifyRecord(serial, {kSenQSearchKind});
+            const auto field = [&record](int n) { return shared::GetTabField(record, n); };
+            sheet.write(RecordTime, record.isEmpty() ? kNoRecordTime : field(2) + u' ' + field(3));
+            sheet.write(Model, link::replyFrom(readPlain(23), 6));
+            sheet.write(Serial, serial);
+            // The meter's values now, not those of the record.
+            sheet.write(Reference, shared::formatNumber(link::replyNumber(readParam(232), 7),
+                                                        QStringLiteral("0.00")));
+            const double deviation = link::replyNumber(readParam(239), 7);
+            sheet.write(Deviation, shared::formatNumber(deviation, QStringLiteral("0.00")) + u'%');
+            const double limit = link::replyNumber(readParam(270), 7);
+            sheet.write(Verdict, senQCertificateVerdict(deviation, limit));
+            sheet.write(Tag, field(11));
+            sheet.write(PerformedBy, field(10));
+            sheet.write(Comments, field(12));
+            for (int point = 1; point <= kCurvePoints; ++point) {
+                const double volts = link::replyNumber(readPlain(58 + 2 * point), 6);
+                sheet.write(curveVoltage(point),
+                            shared::formatNumber(volts, QStringLiteral("0.00000")));
+                const double flow = link::replyNumber(readPlain(59 + 2 * point), 6);
+                sheet.write(curveFlow(point), shared::formatNumber(flow, QStringLiteral("0.000")));
+            }
+            const double area = link::replyNumber(readParam(32), link::valueColumn(32));
+            const QString unit = shared::areaUnitByCode();
+            sheet.write(PipeArea, pipeAreaText(area, unit));
+            sheet.write(PipeId, pipeIdText(area, unit));
+        });
 }
 
 void Make_Zero_Check_Certificate() {
-    makeCertificate(kZeroCheckForm, kZeroExportFailedText, [](const QString &serial,
-                                                              CertificateRun &sheet) {
-        using namespace ZeroCell;
-        const QString record =
-            FindLastVerifyRecord(serial, {Kind::ZeroOutPipeCheck, Kind::ZeroInPipeCheck});
-        const auto field = [&record](int n) { return shared::GetTabField(record, n); };
-        sheet.write(Date, record.isEmpty() ? kNoRecordTime : field(2));
-        sheet.write(Time, record.isEmpty() ? kNoRecordTime : field(3));
-        sheet.write(Model, link::replyFrom(readPlain(23), 6));
-        sheet.write(Serial, serial);
-        sheet.write(Method, zeroCheckMethodText(field(4)));
-        sheet.write(Reference, field(6));
-        sheet.write(Signal, field(5));
-        sheet.write(Deviation, field(7));
-        const QString verdict = field(8);
-        if (verdict.contains(QLatin1String("PASS"))) {
-            sheet.write(Verdict, QStringLiteral("PASS"));
-        } else if (verdict.contains(QLatin1String("FAIL"))) {
-            sheet.write(Verdict, QStringLiteral("FAIL"));
-        }
-        sheet.write(Temperature, field(9));
-        sheet.write(PerformedBy, field(10));
-        sheet.write(Tag, field(11));
-        sheet.write(Comments, field(12));
-    });
+    makeCertificate(
+        kZeroCheckForm, kZeroExportFailedText, [](const QString &serial, CertificateRun &sheet) {
+            using namespace ZeroCell;
+            const QString record =
+                FindLastVerifyRecord(serial, {Kind::ZeroOutPipeCheck, Kind::ZeroInPipeCheck});
+            const auto field = [&record](int n) { return shared::GetTabField(record, n); };
+            sheet.write(Date, record.isEmpty() ? kNoRecordTime : field(2));
+            sheet.write(Time, record.isEmpty() ? kNoRecordTime : field(3));
+            sheet.write(Model, link::replyFrom(readPlain(23), 6));
+            sheet.write(Serial, serial);
+            sheet.write(Method, zeroCheckMethodText(field(4)));
+            sheet.write(Reference, field(6));
+            sheet.write(Signal, field(5));
+            sheet.write(Deviation, field(7));
+            const QString verdict = field(8);
+            if (verdict.contains(QLatin1String("PASS"))) {
+                sheet.write(Verdict, QStringLiteral("PASS"));
+            } else if (verdict.contains(QLatin1String("FAIL"))) {
+                sheet.write(Verdict, QStringLiteral("FAIL"));
+            }
+            sheet.write(Temperature, field(9));
+            sheet.write(PerformedBy, field(10));
+            sheet.write(Tag, field(11));
+            sheet.write(Comments, field(12));
+        });
 }
 
 void installCertificateHooks() {

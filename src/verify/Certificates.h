@@ -27,9 +27,9 @@ struct CertificateForm {
     QLatin1String pdfTag;  // between the serial and the date in the PDF's name
 };
 
-inline constexpr CertificateForm kSenQForm{
-    QLatin1String("sen_q_certificate_template.fods"), QLatin1String("SEN-Q certificate"),
-    QLatin1String("A1:K51"), QLatin1String("_SEN-Q_Cert_")};
+inline constexpr CertificateForm kSenQForm{QLatin1String("sen_q_certificate_template.fods"),
+                                           QLatin1String("SEN-Q certificate"),
+                                           QLatin1String("A1:K51"), QLatin1String("_SEN-Q_Cert_")};
 inline constexpr CertificateForm kZeroCheckForm{
     QLatin1String("zero_check_certificate_template.fods"),
     QLatin1String("Zero NUL-TRACE certificate"), QLatin1String("A1:H39"),

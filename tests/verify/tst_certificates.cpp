@@ -150,17 +150,18 @@ void TstCertificates::cleanup() {
 
 void TstCertificates::useStandIn(const QByteArray &behaviour) {
     const QString path = converter_->filePath(QStringLiteral("soffice"));
-    const QByteArray script = "#!/bin/sh\n"
-                              "dir='" +
-                              converter_->path().toUtf8() +
-                              "'\n"
-                              "echo $$ > \"$dir/pid\"\n"
-                              "prev=; for a in \"$@\"; do\n"
-                              "  [ \"$prev\" = --outdir ] && out=$a; prev=$a; src=$a\n"
-                              "done\n"
-                              "stem=$(basename \"$src\"); stem=${stem%.*}\n"
-                              "cp \"$src\" \"$dir/filled.fods\"\n" +
-                              behaviour + "\n";
+    const QByteArray script =
+        "#!/bin/sh\n"
+        "dir='" +
+        converter_->path().toUtf8() +
+        "'\n"
+        "echo $$ > \"$dir/pid\"\n"
+        "prev=; for a in \"$@\"; do\n"
+        "  [ \"$prev\" = --outdir ] && out=$a; prev=$a; src=$a\n"
+        "done\n"
+        "stem=$(basename \"$src\"); stem=${stem%.*}\n"
+        "cp \"$src\" \"$dir/filled.fods\"\n" +
+        behaviour + "\n";
     QVERIFY(writeFile(path, script));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     platform::setOfficeProgram(path);
@@ -181,13 +182,19 @@ void TstCertificates::senQCellsFromTheMeter_data() {
     QTest::addColumn<int>("flowUnit");       // parameter 22
     QTest::addColumn<QStringList>("cells");  // J9, J13, F47, B47
     QTest::newRow("-0.30 against 0.30 fails, Ft^2")
-        << "-0.30" << "0.30" << "0.0873" << 0
+        << "-0.30"
+        << "0.30"
+        << "0.0873" << 0
         << QStringList{"FAIL", "-0.30%", "Pipe Area: 00.0873 Ft^2", "Pipe ID: 04.001 in"};
     QTest::newRow("-0.30 against 0.31 passes, M^2")
-        << "-0.30" << "0.31" << "0.0182415" << 2
+        << "-0.30"
+        << "0.31"
+        << "0.0182415" << 2
         << QStringList{"PASS", "-0.30%", "Pipe Area: 00.0182 M^2", "Pipe ID: 152.400 mm"};
     QTest::newRow("no limit fails, every digit of the area")
-        << "0" << "" << "12.5" << 7
+        << "0"
+        << ""
+        << "12.5" << 7
         << QStringList{"FAIL", "0.00%", "Pipe Area: 12.5000 Ft^2", "Pipe ID: 47.873 in"};
 }
 
@@ -248,8 +255,7 @@ void TstCertificates::senQCellsFromTheMeter() {
         const std::optional<platform::OdsCell> c = doc->cell(kSenQSheet, address);
         QVERIFY(c.has_value());
         QVERIFY2(c->formula.isEmpty(), qPrintable(address));
-        QVERIFY2(c->valueType == QLatin1String("string") || c->text.isEmpty(),
-                 qPrintable(address));
+        QVERIFY2(c->valueType == QLatin1String("string") || c->text.isEmpty(), qPrintable(address));
     }
     QVERIFY(!link::linkState().PauseRefresh);
     QCOMPARE(test::fileBytes(bench_->pdfPath(kSenQForm)), QByteArray("%PDF-1.4 stand-in\n"));
@@ -273,8 +279,8 @@ void TstCertificates::senQCellsFromTheRecord_data() {
         r.comments = "checked by " + who;
         return r;
     };
-    VerifyRecord zero = test::CertificateBench::record(kSerial, Kind::ZeroInPipeCheck,
-                                                       "June 30 2024", "08:00:00");
+    VerifyRecord zero =
+        test::CertificateBench::record(kSerial, Kind::ZeroInPipeCheck, "June 30 2024", "08:00:00");
     zero.performedBy = "Zed";
     const QList<VerifyRecord> severalMeters{
         senQ(kSerial, "March 01 2024", "Ann"), senQ("B20", "March 02 2024", "Bob"),
@@ -336,8 +342,8 @@ void TstCertificates::zeroCellsFromTheRecord_data() {
     };
     const QString inSitu = Kind::ZeroInPipeCheck;
     const QString outOfPipe = Kind::ZeroOutPipeCheck;
-    const QStringList filled{"May 07 2024", "14:15:16", kSerial, "", "0.11000", "0.12000", "9.09%",
-                             "", " 70.2 F", "", "", ""};
+    const QStringList filled{"May 07 2024", "14:15:16", kSerial,   "", "0.11000", "0.12000",
+                             "9.09%",       "",         " 70.2 F", "", "",        ""};
     auto expect = [&filled](const QString &method, const QString &verdict, const QString &who,
                             const QString &serial = kSerial) {
         QStringList c = filled;
@@ -354,8 +360,8 @@ void TstCertificates::zeroCellsFromTheRecord_data() {
 
     QTest::newRow("no log: the template's verdict")
         << QList<VerifyRecord>{} << true
-        << QStringList{"----", "----", kSerial, kOutOfPipeMethod, "", "", "", "----", "", "",
-                       "",     ""};
+        << QStringList{"----", "----", kSerial, kOutOfPipeMethod, "", "", "", "----", "",
+                       "",     "",     ""};
     QTest::newRow("in situ, PASS; later baseline and SEN-Q records are not zero checks")
         << QList<VerifyRecord>{check(kSerial, inSitu, "ZRO CHK PASS ", "Ann"), baseline, senQ}
         << true << expect(kInSituMethod, "PASS", "Ann");
@@ -412,20 +418,28 @@ void TstCertificates::pdfNames_data() {
     QTest::addColumn<QString>("serial");
     QTest::addColumn<QString>("senQ");  // the names, relative to the test's folder
     QTest::addColumn<QString>("zero");
-    QTest::newRow("the log's folder") << "Logs/log.txt" << "A17"
+    QTest::newRow("the log's folder") << "Logs/log.txt"
+                                      << "A17"
                                       << "Logs/A17_SEN-Q_Cert_2025-01-05_09_07_03.pdf"
                                       << "Logs/A17_Zero_Check_Cert_2025-01-05_09_07_03.pdf";
-    QTest::newRow("no serial") << "Logs/log.txt" << ""
+    QTest::newRow("no serial") << "Logs/log.txt"
+                               << ""
                                << "Logs/_SEN-Q_Cert_2025-01-05_09_07_03.pdf"
                                << "Logs/_Zero_Check_Cert_2025-01-05_09_07_03.pdf";
     QTest::newRow("separators and a leading dot stay in the folder")
-        << "Logs/log.txt" << "../x\\A17" << "Logs/_._x_A17_SEN-Q_Cert_2025-01-05_09_07_03.pdf"
+        << "Logs/log.txt"
+        << "../x\\A17"
+        << "Logs/_._x_A17_SEN-Q_Cert_2025-01-05_09_07_03.pdf"
         << "Logs/_._x_A17_Zero_Check_Cert_2025-01-05_09_07_03.pdf";
-    QTest::newRow("control characters") << "Logs/log.txt" << "A\x01\x7f" "17"
+    QTest::newRow("control characters") << "Logs/log.txt"
+                                        << "A\x01\x7f"
+                                           "17"
                                         << "Logs/A__17_SEN-Q_Cert_2025-01-05_09_07_03.pdf"
                                         << "Logs/A__17_Zero_Check_Cert_2025-01-05_09_07_03.pdf";
     QTest::newRow("a log without a folder: the current folder")
-        << "log.txt" << "A17" << "A17_SEN-Q_Cert_2025-01-05_09_07_03.pdf"
+        << "log.txt"
+        << "A17"
+        << "A17_SEN-Q_Cert_2025-01-05_09_07_03.pdf"
         << "A17_Zero_Check_Cert_2025-01-05_09_07_03.pdf";
 }
 
@@ -491,9 +505,8 @@ void TstCertificates::pdfPlacedBesideTheLog() {
         if (box == QLatin1String("open")) {
             bench_->prompts().expectOpenDocument(true, pdf);
         } else {
-            bench_->prompts().expectMessage(box == kCertificateFileOpenText ? Answer::Ok
-                                                                            : Answer::No,
-                                            box);
+            bench_->prompts().expectMessage(
+                box == kCertificateFileOpenText ? Answer::Ok : Answer::No, box);
         }
     }
     make(senQ);

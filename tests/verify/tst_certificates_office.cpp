@@ -123,17 +123,28 @@ void TstCertificatesOffice::certificateThroughLibreOffice() {
         m.setParam(232, QStringLiteral("2.504"));
         m.setParam(239, QStringLiteral("-1.254"));
         shared::UpdateUnits();
-        texts << "March 03 2024 10:11:12" << m.param(23) << kSerial << "2.50" << "-1.25%"
-              << "PASS" << "FT-101" << "Ann Example" << "after cleaning"
-              << "Pipe Area: 00.0873 Ft^2" << "Pipe ID: 04.001 in";
+        texts << "March 03 2024 10:11:12" << m.param(23) << kSerial << "2.50"
+              << "-1.25%"
+              << "PASS"
+              << "FT-101"
+              << "Ann Example"
+              << "after cleaning"
+              << "Pipe Area: 00.0873 Ft^2"
+              << "Pipe ID: 04.001 in";
         for (int point = 1; point <= 20; ++point) {  // the emulator's curve 1
             texts << QString::number(0.5 + 0.12 * point, 'f', 5)
                   << QString::number(5.0 * point * point, 'f', 3);
         }
     } else {
-        texts << "March 03 2024" << "10:11:12" << m.param(23) << kSerial << kInSituMethod
-              << "0.11000" << "0.12000" << "9.09%" << "PASS" << "70.2 F" << "Ann Example"
-              << "FT-101" << "after cleaning";
+        texts << "March 03 2024"
+              << "10:11:12" << m.param(23) << kSerial << kInSituMethod << "0.11000"
+              << "0.12000"
+              << "9.09%"
+              << "PASS"
+              << "70.2 F"
+              << "Ann Example"
+              << "FT-101"
+              << "after cleaning";
     }
 
     const QString pdf = bench_->pdfPath(form);
