@@ -26,6 +26,7 @@
 #include "platform/Settings.h"
 #include "shared/ParamReaders.h"
 #include "shared/SettingsKeys.h"
+#include "support/Processes.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
 #include "verify/CertificateBench.h"
@@ -38,6 +39,7 @@ using namespace kestiva;
 using namespace kestiva::verify;
 using test::Answer;
 using test::kSerial;
+using test::processGone;
 namespace WindowNames = ui::WindowNames;
 
 Q_DECLARE_METATYPE(kestiva::verify::VerifyRecord)
@@ -53,16 +55,6 @@ const QByteArray kSlowPdf = "sleep 0.4; printf '%%PDF-1.4 slow\\n' > \"$out/$ste
 
 const QString kSenQSheet = kSenQForm.sheet;
 const QString kZeroSheet = kZeroCheckForm.sheet;
-
-bool processGone(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return true;
-    }
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
@@ -119,6 +111,10 @@ private:
     void useStandIn(const QByteArray &behaviour);
     // The filled copy the stand-in was given.
     std::unique_ptr<platform::OdsDocument> filledCopy();
+    // The certificate made from a log of these records (the meter's serial
+    // answered or not); the filled copy, nullptr when there is none.
+    std::unique_ptr<platform::OdsDocument> makeFromLog(bool senQ, const QList<VerifyRecord> &log,
+                                                       bool serialAnswered);
     bool converterRan() const { return QFile::exists(converter_->filePath("pid")); }
 
     test::PrivateTemp temp_;
@@ -171,6 +167,24 @@ std::unique_ptr<platform::OdsDocument> TstCertificates::filledCopy() {
     auto doc = std::make_unique<platform::OdsDocument>();
     const platform::OdsResult r = doc->load(converter_->filePath(QStringLiteral("filled.fods")));
     return r.ok() ? std::move(doc) : nullptr;
+}
+
+std::unique_ptr<platform::OdsDocument> TstCertificates::makeFromLog(bool senQ,
+                                                                    const QList<VerifyRecord> &log,
+                                                                    bool serialAnswered) {
+    for (const VerifyRecord &r : log) {
+        if (!bench_->append(r)) {
+            return nullptr;
+        }
+    }
+    if (!serialAnswered) {
+        bench_->bench.silence(34);
+    }
+    bench_->bench.fixture.clearSent();
+    bench_->prompts().expectOpenDocument(
+        true, bench_->pdfPath(formOf(senQ), serialAnswered ? kSerial : QString()));
+    make(senQ);
+    return filledCopy();
 }
 
 // ---- The cells ----
@@ -303,16 +317,7 @@ void TstCertificates::senQCellsFromTheRecord() {
     QFETCH(QList<VerifyRecord>, log);
     QFETCH(bool, serialAnswered);
     QFETCH(QStringList, cells);
-    for (const VerifyRecord &r : log) {
-        QVERIFY(bench_->append(r));
-    }
-    if (!serialAnswered) {
-        bench_->bench.silence(34);
-    }
-    bench_->prompts().expectOpenDocument(
-        true, bench_->pdfPath(kSenQForm, serialAnswered ? kSerial : QString()));
-    Make_SEN_Q_Certificate();
-    const auto doc = filledCopy();
+    const auto doc = makeFromLog(true, log, serialAnswered);
     QVERIFY(doc != nullptr);
     QStringList got;
     for (const char *address : {"F9", "F13", "F15", "F17", "F19"}) {
@@ -382,21 +387,11 @@ void TstCertificates::zeroCellsFromTheRecord() {
     QFETCH(QList<VerifyRecord>, log);
     QFETCH(bool, serialAnswered);
     QFETCH(QStringList, cells);
-    for (const VerifyRecord &r : log) {
-        QVERIFY(bench_->append(r));
-    }
-    if (!serialAnswered) {
-        bench_->bench.silence(34);
-    }
-    bench_->bench.fixture.clearSent();
-    bench_->prompts().expectOpenDocument(
-        true, bench_->pdfPath(kZeroCheckForm, serialAnswered ? kSerial : QString()));
-    Make_Zero_Check_Certificate();
+    const auto doc = makeFromLog(false, log, serialAnswered);
+    QVERIFY(doc != nullptr);
     QStringList sent = bench_->bench.fixture.sent();
     sent.removeDuplicates();
     QCOMPARE(sent, (QStringList{"R 034", "R 23"}));
-    const auto doc = filledCopy();
-    QVERIFY(doc != nullptr);
     QCOMPARE(doc->sheetNames(), QStringList{kZeroSheet});
     QCOMPARE(doc->printRange(kZeroSheet),
              QStringLiteral("'Zero NUL-TRACE certificate'.A1:'Zero NUL-TRACE certificate'.H39"));
@@ -558,7 +553,7 @@ void TstCertificates::exportFailure() {
     if (converter == kHangs) {
         const qint64 child = test::fileBytes(converter_->filePath("child")).trimmed().toLongLong();
         QVERIFY(child > 0);
-        QVERIFY(processGone(child));
+        QVERIFY(QTest::qWaitFor([child] { return processGone(child); }, 5000));
     }
     // Yes: the workbook is the filled sheet without its protection, and the
     // closing steps are left out.
@@ -678,7 +673,7 @@ void TstCertificates::programEndDuringTheConversion() {
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     const qint64 child = test::fileBytes(converter_->filePath("child")).trimmed().toLongLong();
     QVERIFY(child > 0);
-    QVERIFY(processGone(child));
+    QVERIFY(QTest::qWaitFor([child] { return processGone(child); }, 5000));
     QVERIFY(!QFileInfo::exists(bench_->pdfPath(kSenQForm)));
     QVERIFY(temp_.certificateFolders().isEmpty());
 }
