@@ -26,6 +26,7 @@
 #include "platform/Settings.h"
 #include "shared/ParamReaders.h"
 #include "shared/SettingsKeys.h"
+#include "shared/SharedState.h"
 #include "support/Processes.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
@@ -527,22 +528,32 @@ void TstCertificates::exportFailure_data() {
     QTest::addColumn<bool>("senQ");
     QTest::addColumn<QByteArray>("converter");
     QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("logFolderGone");  // the log's folder was removed meanwhile
     for (bool senQ : {true, false}) {
         const char *name = senQ ? "SEN-Q" : "zero";
-        QTest::addRow("%s: exits 0 without a PDF, Yes", name) << senQ << kWritesNothing << true;
-        QTest::addRow("%s: exits 0 without a PDF, No", name) << senQ << kWritesNothing << false;
-        QTest::addRow("%s: exits 1, Yes", name) << senQ << kFails << true;
-        QTest::addRow("%s: hangs past the limit, No", name) << senQ << kHangs << false;
+        QTest::addRow("%s: exits 0 without a PDF, Yes", name)
+            << senQ << kWritesNothing << true << false;
+        QTest::addRow("%s: exits 0 without a PDF, No", name)
+            << senQ << kWritesNothing << false << false;
+        QTest::addRow("%s: exits 1, Yes", name) << senQ << kFails << true << false;
+        QTest::addRow("%s: hangs past the limit, No", name) << senQ << kHangs << false << false;
     }
-    QTest::newRow("SEN-Q: hangs past the limit, Yes") << true << kHangs << true;
+    QTest::newRow("SEN-Q: hangs past the limit, Yes") << true << kHangs << true << false;
+    QTest::newRow("zero: the PDF has no folder to go to, No")
+        << false << kWritesPdf << false << true;
 }
 
 void TstCertificates::exportFailure() {
     QFETCH(bool, senQ);
     QFETCH(QByteArray, converter);
     QFETCH(bool, yes);
+    QFETCH(bool, logFolderGone);
     useStandIn(converter);
     platform::setOfficeTimeoutMs(1000);
+    const QString gone = bench_->logFolder + QStringLiteral("/gone");
+    if (logFolderGone) {
+        shared::flags().VerifyLogFilename = gone + QStringLiteral("/log.txt");
+    }
     bench_->prompts().expectMessage(yes ? Answer::Yes : Answer::No, exportFailedText(senQ));
     if (yes) {
         bench_->prompts().expectOpenDocument(true, QDir::tempPath());
@@ -550,6 +561,7 @@ void TstCertificates::exportFailure() {
     make(senQ);
 
     QVERIFY(!QFileInfo::exists(bench_->pdfPath(formOf(senQ))));
+    QVERIFY(!QFileInfo::exists(gone));
     if (converter == kHangs) {
         const qint64 child = test::fileBytes(converter_->filePath("child")).trimmed().toLongLong();
         QVERIFY(child > 0);
