@@ -17,6 +17,7 @@
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
+#include "verify/Certificates.h"
 #include "verify/SenQWindow.h"
 #include "verify/ZeroCheckWindow.h"
 
@@ -36,6 +37,7 @@ void registerWindows() {
     windows().registerWindow(WindowNames::UserConfigure,
                              [] { return new config::ConfigureWindow; });
     logger::registerDataLoggerWindow();  // WindowNames::DataLogger
+    verify::installCertificateHooks();
 }
 
 }  // namespace kestiva::app

@@ -4,6 +4,7 @@
 // and the process group killed after the time limit and at program end.
 
 #include "platform/OfficeRunner.h"
+#include "support/Processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,19 +19,9 @@
 #include <sys/types.h>
 
 using namespace kestiva::platform;
+using kestiva::test::processGone;
 
 namespace {
-
-// Whether the process is gone: no such process, or a zombie nobody reaped yet.
-bool processGone(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return true;
-    }
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
-}
 
 qint64 readPid(const QString &file) {
     QFile f(file);
