@@ -14,6 +14,7 @@
 
 #include "charts/ChartSetupWindow.h"
 #include "config/ConfigureWindow.h"
+#include "factory/FactoryWindow.h"
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
@@ -36,6 +37,8 @@ void registerWindows() {
     windows().registerWindow(WindowNames::UserConfigure,
                              [] { return new config::ConfigureWindow; });
     logger::registerDataLoggerWindow();  // WindowNames::DataLogger
+    windows().registerWindow(WindowNames::FactoryConfigure,
+                             [] { return new factory::FactoryWindow; });
 }
 
 }  // namespace kestiva::app

@@ -1,0 +1,327 @@
+#include "factory/FactoryWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "factory/FactoryCore.h"
+#include "ui/MainWindowControl.h"
+#include "ui/PushCheckButton.h"
+#include "ui/Twips.h"
+#include "ui/WindowRegistry.h"
+
+namespace kestiva::factory {
+
+using ui::pixelsFromTwips;
+using ui::windows;
+namespace WindowNames = ui::WindowNames;
+
+namespace {
+
+const char kCtlProperty[] = "kestivaControl";
+const QColor kWindowBackground(250, 250, 250);
+const QColor kInfoBackground(236, 245, 245);
+
+void setBackground(QWidget *w, const QColor &colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// A place in the window, made relative to the frame that holds the control.
+QRect pixels(const TwipsRect &place, const TwipsRect &origin) {
+    return {pixelsFromTwips(place.left - origin.left), pixelsFromTwips(place.top - origin.top),
+            pixelsFromTwips(place.width), pixelsFromTwips(place.height)};
+}
+
+QString faceStyle(Face face) {
+    switch (face) {
+        case Face::MeterAction:
+            return QStringLiteral(
+                "QPushButton { background-color: rgb(0, 50, 160); color: white; font-weight: "
+                "bold; }");
+        case Face::FileOrWindow:
+            return QStringLiteral(
+                "QPushButton { background-color: rgb(255, 164, 0); color: white; font-weight: "
+                "bold; }");
+        case Face::Red:
+            return QStringLiteral("QPushButton { background-color: rgb(255, 0, 0); }");
+        case Face::Yellow:
+            return QStringLiteral("QPushButton { background-color: rgb(255, 255, 0); }");
+        case Face::Green:
+            return QStringLiteral("QPushButton { background-color: rgb(0, 255, 0); }");
+        case Face::None:
+            break;
+    }
+    return QString();
+}
+
+const QString &otherWindowName(OtherWindow window) {
+    switch (window) {
+        case OtherWindow::SerialCom:
+            return WindowNames::SerialCom;
+        case OtherWindow::CalCurve1:
+            return WindowNames::CalCurve1;
+        case OtherWindow::ErrorList:
+            return WindowNames::ErrorList;
+        case OtherWindow::ParamTable:
+            break;
+    }
+    return WindowNames::ParamTable;
+}
+
+}  // namespace
+
+FactoryWindow::FactoryWindow()
+    : ui::TopLevelWindow(WindowNames::FactoryConfigure), core_(new FactoryCore(*this, this)) {
+    setProductCaption(QStringLiteral("Configure"));
+    setFixedBorder();
+    setFixedSizeTwips(kWindowWidthTwips, kWindowHeightTwips);
+    setBackground(this, kWindowBackground);
+    build();
+    core_->created();
+}
+
+FactoryWindow::~FactoryWindow() = default;
+
+void FactoryWindow::build() {
+    for (const ControlSpec &spec : controlSpecs()) {
+        QWidget *parent = spec.frame >= 0 ? control(spec.frame) : this;
+        const TwipsRect origin = spec.frame >= 0 ? controlSpec(spec.frame).place : TwipsRect{};
+        QWidget *w = makeControl(spec, parent);
+        w->setObjectName(spec.name);
+        w->setGeometry(pixels(spec.place, origin));
+        w->setProperty(kCtlProperty, spec.ctl);
+        if (spec.hidden) {
+            w->setVisible(false);
+        }
+        controls_[static_cast<size_t>(spec.ctl)] = w;
+    }
+}
+
+QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
+    const int ctl = spec.ctl;
+    switch (spec.kind) {
+        case ControlKind::Frame: {
+            auto *frame = new QFrame(parent);
+            frame->setFrameShape(QFrame::NoFrame);
+            auto *title = new QLabel(spec.text, frame);
+            QFont bold = title->font();
+            bold.setBold(true);
+            title->setFont(bold);
+            title->move(pixelsFromTwips(60), 0);
+            return frame;
+        }
+        case ControlKind::Box:
+        case ControlKind::InfoBox: {
+            auto *box = new QLineEdit(spec.text, parent);
+            if (spec.kind == ControlKind::InfoBox) {
+                box->setReadOnly(true);
+                box->setFocusPolicy(Qt::NoFocus);
+                setBackground(box, kInfoBackground);
+            } else {
+                // A setting box is set by a click; what is typed is never sent.
+                box->installEventFilter(this);
+            }
+            box->setCursorPosition(0);
+            return box;
+        }
+        case ControlKind::List: {
+            auto *list = new QComboBox(parent);
+            list->addItems(listItems(ctl));
+            list->setPlaceholderText(spec.text);
+            list->setCurrentIndex(-1);
+            // Only the user's choice runs the list's handler; a selection
+            // made by the program only shows the meter's value.
+            connect(list, &QComboBox::activated, this,
+                    [this, ctl](int index) { core_->chosen(ctl, index); });
+            return list;
+        }
+        case ControlKind::Label:
+            return new QLabel(spec.text, parent);
+        case ControlKind::Button: {
+            auto *button = new ui::PushCheckButton(spec.text, parent);
+            button->setStyleSheet(faceStyle(spec.face));
+            connect(button, &ui::PushCheckButton::activated, this,
+                    [this, ctl] { core_->clicked(ctl); });
+            return button;
+        }
+        case ControlKind::Command: {
+            auto *button = new QPushButton(spec.text, parent);
+            button->setStyleSheet(faceStyle(spec.face));
+            connect(button, &QPushButton::clicked, this, [this, ctl] { core_->clicked(ctl); });
+            return button;
+        }
+        case ControlKind::WaitMessage: {
+            auto *message = new QLabel(spec.text, parent);
+            message->setAlignment(Qt::AlignCenter);
+            message->setWordWrap(true);
+            QFont f = message->font();
+            f.setPointSizeF(kWaitMessagePoints);
+            message->setFont(f);
+            return message;
+        }
+    }
+    return new QWidget(parent);
+}
+
+QLineEdit *FactoryWindow::box(int ctl) const {
+    return qobject_cast<QLineEdit *>(control(ctl));
+}
+
+QComboBox *FactoryWindow::list(int ctl) const {
+    return qobject_cast<QComboBox *>(control(ctl));
+}
+
+QAbstractButton *FactoryWindow::button(int ctl) const {
+    return qobject_cast<QAbstractButton *>(control(ctl));
+}
+
+// ---- FactoryView ----
+
+void FactoryWindow::setControlText(int ctl, const QString &text) {
+    QWidget *w = control(ctl);
+    if (auto *b = qobject_cast<QLineEdit *>(w)) {
+        b->setText(text);
+        b->setCursorPosition(0);
+    } else if (auto *l = qobject_cast<QLabel *>(w)) {
+        l->setText(text);
+    } else if (auto *p = qobject_cast<QAbstractButton *>(w)) {
+        p->setText(text);
+    }
+}
+
+QString FactoryWindow::controlText(int ctl) const {
+    QWidget *w = control(ctl);
+    if (auto *b = qobject_cast<QLineEdit *>(w)) {
+        return b->text();
+    }
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        return l->text();
+    }
+    if (auto *p = qobject_cast<QAbstractButton *>(w)) {
+        return p->text();
+    }
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+        return c->currentIndex() < 0 ? c->placeholderText() : c->currentText();
+    }
+    return QString();
+}
+
+void FactoryWindow::showControl(int ctl, bool shown) {
+    control(ctl)->setVisible(shown);
+}
+
+bool FactoryWindow::controlShown(int ctl) const {
+    QWidget *w = control(ctl);
+    return w->isVisibleTo(w->parentWidget());
+}
+
+void FactoryWindow::enableControl(int ctl, bool enabled) {
+    control(ctl)->setEnabled(enabled);
+}
+
+bool FactoryWindow::controlEnabled(int ctl) const {
+    return control(ctl)->isEnabled();
+}
+
+void FactoryWindow::setFontSize(int ctl, double points) {
+    QWidget *w = control(ctl);
+    QFont f = w->font();
+    f.setPointSizeF(points);
+    w->setFont(f);
+}
+
+double FactoryWindow::fontSize(int ctl) const {
+    return control(ctl)->font().pointSizeF();
+}
+
+int FactoryWindow::listIndex(int ctl) const {
+    return list(ctl)->currentIndex();
+}
+
+int FactoryWindow::listCount(int ctl) const {
+    return list(ctl)->count();
+}
+
+void FactoryWindow::setListIndex(int ctl, int index) {
+    list(ctl)->setCurrentIndex(index);  // raises no `activated`
+}
+
+bool FactoryWindow::windowPlugged(OtherWindow window) const {
+    return windows().isRegistered(otherWindowName(window));
+}
+
+void FactoryWindow::showWindow(OtherWindow window) {
+    windows().show(otherWindowName(window));
+}
+
+void FactoryWindow::setMainTimerEnabled(bool on) {
+    if (ui::MainWindowControl *main = ui::mainWindowControl()) {
+        main->setMainTimerEnabled(on);
+    }
+}
+
+bool FactoryWindow::mainTimerEnabled() const {
+    const ui::MainWindowControl *main = ui::mainWindowControl();
+    return main != nullptr && main->mainTimerEnabled();
+}
+
+void FactoryWindow::setConfigureCaption(const QString &caption) {
+    if (ui::MainWindowControl *main = ui::mainWindowControl()) {
+        main->setConfigureCaption(caption);
+    }
+}
+
+void FactoryWindow::unloadNow() {
+    unload();
+}
+
+// ---- Events ----
+
+void FactoryWindow::showEvent(QShowEvent *event) {
+    ui::TopLevelWindow::showEvent(event);
+    if (!loadQueued_) {
+        loadQueued_ = true;
+        centreOnScreen();
+        // After the registry holds the window (its factory has returned).
+        QTimer::singleShot(0, this, [this] {
+            if (!unloading()) {
+                core_->load();
+            }
+        });
+    }
+}
+
+void FactoryWindow::closeBox(QCloseEvent *event) {
+    event->accept();
+    if (core_->closing()) {
+        return;
+    }
+    // The window leaves at once (a route meanwhile makes a fresh one); it is
+    // deleted once the work that runs in it has ended.
+    hide();
+    windows().release(windowName(), this);
+    core_->closeBox();
+}
+
+bool FactoryWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
+            w->rect().contains(mouse->position().toPoint())) {
+            core_->clicked(w->property(kCtlProperty).toInt());
+        }
+    }
+    return ui::TopLevelWindow::eventFilter(watched, event);
+}
+
+}  // namespace kestiva::factory
