@@ -138,7 +138,7 @@ std::vector<ControlSpec> build() {
         {ID(Check_rtd9_ratio_cal), K::Button, "< Auto Calibration", true, Face::MeterAction},
     };
     for (int k = 0; k < 4; ++k) {
-        b.add(autoButtons[k], -1, {2760, autoTops[k], 1695, 240});
+        b.add(autoButtons[k], -1, {2760, autoTops[k], 2295, 240});
     }
     b.stack(Ctl::Frame_420, 6060, 285, 255,
             {
@@ -182,13 +182,13 @@ std::vector<ControlSpec> build() {
                 {ID(Text_temp_sim), K::Box, "Temp="},
                 {ID(Combo_sim), K::List, "Sim=Disabled"},
             });
-    b.stack(Ctl::Frame3, 3960, 600, 495,
-            {
-                {ID(Command_ee_init), K::Command, "Initialize EE", false, Face::Red},
-                {ID(Command_recall_ee), K::Command, "Recall EE from EE backup", false,
-                 Face::Yellow},
-                {ID(Command_sav_ee), K::Command, "Save EE to EE backup", false, Face::Green},
-            });
+    b.stack(
+        Ctl::Frame3, 3960, 600, 495,
+        {
+            {ID(Command_ee_init), K::Command, "Initialize EE", false, Face::Red},
+            {ID(Command_recall_ee), K::Command, "Recall EE from EE backup", false, Face::Yellow},
+            {ID(Command_sav_ee), K::Command, "Save EE to EE backup", false, Face::Green},
+        });
     b.stack(Ctl::Frame8, 6060, 345, 315,
             {
                 {ID(Combo_output_select), K::List, "CTC out=Not Used"},
@@ -276,14 +276,14 @@ const QStringList &listItems(int ctl) {
     static const QStringList dsp2l1 = displayLine("dsp2l1", "Elapsed time");
     static const QStringList dsp2l2 = displayLine("dsp2l2", "Elapsed time");
     static const QStringList alt = {"Alt dsp=Off", "Alt dsp=On"};
-    static const QStringList flow = {"SCFM",  "SCFH",  "NM3/H", "NM3/M",  "KG/H",   "KG/M",  "KG/S",
-                                     "LB/H",  "LB/M",  "LB/S",  "NLPH",   "NLPM",   "SMPS",  "NMPS",
-                                     "SFPM",  "MMSCFD", "LBS/D", "SLPM",  "NLPS",   "MSCFD", "SM3/H",
-                                     "MT/H",  "NM3/D", "MMSCFM", "SCFD"};
+    static const QStringList flow = {"SCFM", "SCFH",   "NM3/H",  "NM3/M", "KG/H", "KG/M",  "KG/S",
+                                     "LB/H", "LB/M",   "LB/S",   "NLPH",  "NLPM", "SMPS",  "NMPS",
+                                     "SFPM", "MMSCFD", "LBS/D",  "SLPM",  "NLPS", "MSCFD", "SM3/H",
+                                     "MT/H", "NM3/D",  "MMSCFM", "SCFD"};
     static const QStringList temp = {"Deg F", "Deg C"};
     static const QStringList press = {"mmHG", "Psia", "Bara"};
-    static const QStringList output = {"CTC out=Not Used",   "CTC out=Frequency",
-                                       "CTC out=HiFloAlarm", "CTC out=LoFloAlarm",
+    static const QStringList output = {"CTC out=Not Used",    "CTC out=Frequency",
+                                       "CTC out=HiFloAlarm",  "CTC out=LoFloAlarm",
                                        "CTC out=HiTempAlarm", "CTC out=LoTempAlarm"};
     static const QStringList input = {"CTC inp=Not Used", "CTC inp=Reset Total",
                                       "CTC inp=Curve Select"};

@@ -155,7 +155,7 @@ enum class ControlKind {
 // The face of a button.
 enum class Face {
     None,
-    MeterAction,  // dark blue (0, 50, 160), white text
+    MeterAction,   // dark blue (0, 50, 160), white text
     FileOrWindow,  // orange (255, 164, 0), white text
     Red,
     Yellow,

@@ -243,8 +243,8 @@ void FactoryCore::UpdateFreqValues() {
     const Busy busy(*this);
     holdMainLoop();
     config::walkRows(
-        freqRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
-        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing_; });
+        freqRows(), [this](int ctl, const QString &text) { rowText(ctl, text); }, BadUnit::KeepBox,
+        [this](int id) { runSpecial(id); }, [this] { return closing_; });
 }
 
 void FactoryCore::runSpecial(int id) {

@@ -47,11 +47,10 @@ std::vector<int> joined(std::vector<int> a, const std::vector<int> &b) {
 
 const std::vector<int> &baseList() {
     static const std::vector<int> numbers = joined(
-        joined({22, 36, 38, 25, 26, 27, 28, 29, 30, 32, 33, 34, 35, 37, 39, 40, 42, 43, 44, 47,
-                48, 49, 50, 51, 52, 53, 54, 55, 56},
+        joined({22, 36, 38, 25, 26, 27, 28, 29, 30, 32, 33, 34, 35, 37, 39,
+                40, 42, 43, 44, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56},
                range(60, 99)),
-        {102, 103, 104, 105, 107, 108, 109, 110, 111, 112, 113, 121, 122, 123, 124, 125, 126,
-         127});
+        {102, 103, 104, 105, 107, 108, 109, 110, 111, 112, 113, 121, 122, 123, 124, 125, 126, 127});
     return numbers;
 }
 
@@ -68,8 +67,8 @@ struct ModelRow {
 const std::vector<ModelRow> &modelRows() {
     static const std::vector<ModelRow> rows = [] {
         const std::vector<int> kx5 =
-            joined(range(128, 211), {216, 227, 228, 229, 231, 232, 237, 240, 241, 243, 245, 246,
-                                     249, 263, 264, 267, 270, 271, 272, 273});
+            joined(range(128, 211), {216, 227, 228, 229, 231, 232, 237, 240, 241, 243,
+                                     245, 246, 249, 263, 264, 267, 270, 271, 272, 273});
         return std::vector<ModelRow>{
             {"KX4 V", {137}, {}},
             {"KX4 S", joined(range(128, 210), {216, 231}), {}},
@@ -80,7 +79,9 @@ const std::vector<ModelRow> &modelRows() {
              {Ctl::Combo_curve_type, Ctl::Text_adc24_cv, Ctl::Text_rtd9_ratio, Ctl::Check_adc24_cal,
               Ctl::Check_set_rtd_ratio, Ctl::Check_verify_RTD_ratio, Ctl::Check_rtd9_ratio_cal},
              CurveFrame::ByCurveType},
-            {"KX4B V2", joined(kx5, {277, 278, 279}), {Ctl::Combo_curve_type},
+            {"KX4B V2",
+             joined(kx5, {277, 278, 279}),
+             {Ctl::Combo_curve_type},
              CurveFrame::ByCurveType},
         };
     }();
@@ -113,8 +114,8 @@ BoxRecipe shownAs(ValueForm form, const char *label, const char *pattern = "",
 }
 
 // A read at the reply's sixth character: V, or V10 with cut 10, or T.
-ReadRow read(int box, const char *request, double ParamCache::*field, BoxRecipe recipe,
-             int cut = 0, std::function<bool()> when = {}) {
+ReadRow read(int box, const char *request, double ParamCache::*field, BoxRecipe recipe, int cut = 0,
+             std::function<bool()> when = {}) {
     ReadRow r;
     r.box = box;
     r.request = QString::fromLatin1(request);
@@ -149,7 +150,8 @@ std::vector<ReadRow> buildRefreshRows() {
     using U = UnitName;
     const auto g5b = [] { return versionHasAny({"KX4 G", "KX5", "KX4B"}); };
     const auto s5b = [] { return versionHasAny({"KX4 S", "KX5", "KX4B"}); };
-    ReadRow serial = read(Ctl::Text_serial_nb, "R 034", nullptr, shownAs(ValueForm::Text, "Serial Nb="));
+    ReadRow serial =
+        read(Ctl::Text_serial_nb, "R 034", nullptr, shownAs(ValueForm::Text, "Serial Nb="));
     serial.text = &ParamCache::CfgSerialNo;
     return {
         special(Special::UnitLists),
@@ -190,22 +192,21 @@ std::vector<ReadRow> buildRefreshRows() {
              shown("Lo Temp Alarm=", U::Temperature), 10),
         read(Ctl::Text_20maFlo, "R 025", &ParamCache::CfgFlow20mA, shown("20 ma Flo=", U::Flow)),
         read(Ctl::Text_4maFlo, "R 026", &ParamCache::CfgFlow4mA, shown("4 ma Flo=", U::Flow)),
-        read(Ctl::Text_20maflocnt, "R 049", &ParamCache::CfgFlow20mACount,
-             shown("20 ma Flo Cnt="), 10),
+        read(Ctl::Text_20maflocnt, "R 049", &ParamCache::CfgFlow20mACount, shown("20 ma Flo Cnt="),
+             10),
         read(Ctl::Text_4maflocnt, "R 048", &ParamCache::CfgFlow4mACount, shown("4 ma Flo Cnt="),
              10),
         read(Ctl::Text_20matmp, "R 027", &ParamCache::CfgTemp20mA,
              shown("20 ma Temp=", U::Temperature)),
         read(Ctl::Text_4matmp, "R 028", &ParamCache::CfgTemp4mA,
              shown("4 ma Temp=", U::Temperature)),
-        read(Ctl::Text_20matmpcnt, "R 051", &ParamCache::CfgTemp20mACount, shown("20 ma Cnt="),
-             10),
+        read(Ctl::Text_20matmpcnt, "R 051", &ParamCache::CfgTemp20mACount, shown("20 ma Cnt="), 10),
         read(Ctl::Text_4matmpcnt, "R 050", &ParamCache::CfgTemp4mACount, shown("4 ma Cnt="), 10),
         special(Special::FreqValues),
-        read(Ctl::Text_hires, "R 109", &ParamCache::CfgHiResPoint,
-             shown("HiRes=", U::None, " Ohm"), 10),
-        read(Ctl::Text_lores, "R 110", &ParamCache::CfgLoResPoint,
-             shown("LoRes=", U::None, " Ohm"), 10),
+        read(Ctl::Text_hires, "R 109", &ParamCache::CfgHiResPoint, shown("HiRes=", U::None, " Ohm"),
+             10),
+        read(Ctl::Text_lores, "R 110", &ParamCache::CfgLoResPoint, shown("LoRes=", U::None, " Ohm"),
+             10),
         read(Ctl::Text_hitmp, "R 111", &ParamCache::CfgHiTempPoint, shown("HiTemp=", U::None, " F"),
              10),
         read(Ctl::Text_lotmp, "R 112", &ParamCache::CfgLoTempPoint, shown("LoTemp=", U::None, " F"),
@@ -247,16 +248,14 @@ std::vector<ReadRow> buildReadoutRows() {
         csv,
         live(Ctl::Text_tsi, "R 117", 6, shown("Tsi=", U::None, " V"), "Tsi=no response"),
         live(Ctl::Text_res, "R 120", 6, shown("Res=", U::None, " Ohm"), "Res=no response"),
-        live(Ctl::Text_vel, "R 008", 5, shown("Vel@ref=", U::None, " m/hr"),
-             "Vel@ref=no response"),
+        live(Ctl::Text_vel, "R 008", 5, shown("Vel@ref=", U::None, " m/hr"), "Vel@ref=no response"),
         live(Ctl::Text_flo_eng, "R 000", 5, shown("Flo@ref=", U::Flow), "Flo@ref=no response"),
         live(Ctl::Text_total, "R 020", 6, shownAs(ValueForm::TotalNumber, "Tot=", "", U::Total),
              "Tot=no response"),
         special(Special::SecondTotal),
         live(Ctl::Text_temp, "R 012", 6,
              shownAs(ValueForm::Pattern, "Temp=", "0.##", U::Temperature), "Temp=no response"),
-        live(Ctl::Text_alarm, "R 013", 6, shownAs(ValueForm::Text, "Alarm:"),
-             "Alarm=no response"),
+        live(Ctl::Text_alarm, "R 013", 6, shownAs(ValueForm::Text, "Alarm:"), "Alarm=no response"),
         special(Special::KFactor),
     };
 }

@@ -41,22 +41,31 @@ QRect pixels(const TwipsRect &place, const TwipsRect &origin) {
             pixelsFromTwips(place.width), pixelsFromTwips(place.height)};
 }
 
+// The design's font sizes in points: titles, and boxes, lists and buttons.
+constexpr double kTitlePoints = 9.75;
+constexpr double kControlPoints = 8.25;
+
+void setPoints(QWidget *w, double points, bool bold = false) {
+    QFont f = w->font();
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
 QString faceStyle(Face face) {
+    const QString style =
+        QStringLiteral("QPushButton { background-color: rgb(%1); color: %2; padding: 1px; }");
     switch (face) {
         case Face::MeterAction:
-            return QStringLiteral(
-                "QPushButton { background-color: rgb(0, 50, 160); color: white; font-weight: "
-                "bold; }");
+            return style.arg(QStringLiteral("0, 50, 160"), QStringLiteral("white"));
         case Face::FileOrWindow:
-            return QStringLiteral(
-                "QPushButton { background-color: rgb(255, 164, 0); color: white; font-weight: "
-                "bold; }");
+            return style.arg(QStringLiteral("255, 164, 0"), QStringLiteral("white"));
         case Face::Red:
-            return QStringLiteral("QPushButton { background-color: rgb(255, 0, 0); }");
+            return style.arg(QStringLiteral("255, 0, 0"), QStringLiteral("black"));
         case Face::Yellow:
-            return QStringLiteral("QPushButton { background-color: rgb(255, 255, 0); }");
+            return style.arg(QStringLiteral("255, 255, 0"), QStringLiteral("black"));
         case Face::Green:
-            return QStringLiteral("QPushButton { background-color: rgb(0, 255, 0); }");
+            return style.arg(QStringLiteral("0, 255, 0"), QStringLiteral("black"));
         case Face::None:
             break;
     }
@@ -113,15 +122,14 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
             auto *frame = new QFrame(parent);
             frame->setFrameShape(QFrame::NoFrame);
             auto *title = new QLabel(spec.text, frame);
-            QFont bold = title->font();
-            bold.setBold(true);
-            title->setFont(bold);
+            setPoints(title, kTitlePoints, true);
             title->move(pixelsFromTwips(60), 0);
             return frame;
         }
         case ControlKind::Box:
         case ControlKind::InfoBox: {
             auto *box = new QLineEdit(spec.text, parent);
+            setPoints(box, kControlPoints);
             if (spec.kind == ControlKind::InfoBox) {
                 box->setReadOnly(true);
                 box->setFocusPolicy(Qt::NoFocus);
@@ -135,6 +143,7 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
         }
         case ControlKind::List: {
             auto *list = new QComboBox(parent);
+            setPoints(list, kControlPoints);
             list->addItems(listItems(ctl));
             list->setPlaceholderText(spec.text);
             list->setCurrentIndex(-1);
@@ -144,10 +153,14 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
                     [this, ctl](int index) { core_->chosen(ctl, index); });
             return list;
         }
-        case ControlKind::Label:
-            return new QLabel(spec.text, parent);
+        case ControlKind::Label: {
+            auto *label = new QLabel(spec.text, parent);
+            setPoints(label, kControlPoints);
+            return label;
+        }
         case ControlKind::Button: {
             auto *button = new ui::PushCheckButton(spec.text, parent);
+            setPoints(button, kControlPoints, true);
             button->setStyleSheet(faceStyle(spec.face));
             connect(button, &ui::PushCheckButton::activated, this,
                     [this, ctl] { core_->clicked(ctl); });
@@ -155,6 +168,7 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
         }
         case ControlKind::Command: {
             auto *button = new QPushButton(spec.text, parent);
+            setPoints(button, kControlPoints);
             button->setStyleSheet(faceStyle(spec.face));
             connect(button, &QPushButton::clicked, this, [this, ctl] { core_->clicked(ctl); });
             return button;
@@ -163,9 +177,7 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
             auto *message = new QLabel(spec.text, parent);
             message->setAlignment(Qt::AlignCenter);
             message->setWordWrap(true);
-            QFont f = message->font();
-            f.setPointSizeF(kWaitMessagePoints);
-            message->setFont(f);
+            setPoints(message, kWaitMessagePoints);
             return message;
         }
     }
@@ -281,7 +293,9 @@ void FactoryWindow::setConfigureCaption(const QString &caption) {
 }
 
 void FactoryWindow::unloadNow() {
-    unload();
+    // From the event loop: deleted there, whatever called this.
+    hide();
+    QTimer::singleShot(0, this, [this] { unload(); });
 }
 
 // ---- Events ----
