@@ -89,13 +89,14 @@ public:
     void clicked(int ctl);
     void chosen(int ctl, int index);
 
-    // Writes to the controls; none once the window is closing.
+    // Writes to the controls; none once the window is closing (handlers
+    // write through these, and read through view()).
     void show(int ctl, const QString &text);
     void showControl(int ctl, bool shown);
     void enableControl(int ctl, bool enabled);
     // Selects a list's entry by code; a code beyond its entries leaves it.
     void selectCode(int ctl, int code);
-    FactoryView &view() { return view_; }
+    const FactoryView &view() const { return view_; }
 
     // Window state.
     bool FormLoading = true;
