@@ -27,16 +27,16 @@ const QString kUserLogin = "S 024 " + test::MeterFixture::kUserPassword;
 
 // The controls that the load shows or hides by model.
 const int kModelControls[] = {
-    Ctl::Combo_curve_type,    Ctl::Text_adc24_cv,      Ctl::Text_rtd9_ratio,
-    Ctl::Check_adc24_cal,     Ctl::Check_set_rtd_ratio, Ctl::Check_verify_RTD_ratio,
-    Ctl::Check_rtd9_ratio_cal, Ctl::Frame_curve2_2gas,  Ctl::Text_2gs_20ma,
-    Ctl::Text_2gs_4ma,        Ctl::Text_2gs_dns,
+    Ctl::Combo_curve_type,     Ctl::Text_adc24_cv,       Ctl::Text_rtd9_ratio,
+    Ctl::Check_adc24_cal,      Ctl::Check_set_rtd_ratio, Ctl::Check_verify_RTD_ratio,
+    Ctl::Check_rtd9_ratio_cal, Ctl::Frame_curve2_2gas,   Ctl::Text_2gs_20ma,
+    Ctl::Text_2gs_4ma,         Ctl::Text_2gs_dns,
 };
 const QList<int> kCurveFrame = {Ctl::Frame_curve2_2gas, Ctl::Text_2gs_20ma, Ctl::Text_2gs_4ma,
                                 Ctl::Text_2gs_dns};
-const QList<int> kKx5Controls = {Ctl::Combo_curve_type,       Ctl::Text_adc24_cv,
-                                 Ctl::Text_rtd9_ratio,        Ctl::Check_adc24_cal,
-                                 Ctl::Check_set_rtd_ratio,    Ctl::Check_verify_RTD_ratio,
+const QList<int> kKx5Controls = {Ctl::Combo_curve_type,    Ctl::Text_adc24_cv,
+                                 Ctl::Text_rtd9_ratio,     Ctl::Check_adc24_cal,
+                                 Ctl::Check_set_rtd_ratio, Ctl::Check_verify_RTD_ratio,
                                  Ctl::Check_rtd9_ratio_cal};
 
 QStringList numbers(int first, int last) {
@@ -57,16 +57,16 @@ QStringList numbers(std::initializer_list<int> list) {
 
 // The backup list as the window's design gives it, written out anew here.
 QStringList baseList() {
-    return numbers({22, 36, 38, 25, 26, 27, 28, 29, 30, 32, 33, 34, 35, 37, 39, 40, 42, 43, 44,
-                    47, 48, 49, 50, 51, 52, 53, 54, 55, 56}) +
+    return numbers({22, 36, 38, 25, 26, 27, 28, 29, 30, 32, 33, 34, 35, 37, 39,
+                    40, 42, 43, 44, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56}) +
            numbers(60, 99) +
-           numbers({102, 103, 104, 105, 107, 108, 109, 110, 111, 112, 113, 121, 122, 123, 124,
-                    125, 126, 127});
+           numbers({102, 103, 104, 105, 107, 108, 109, 110, 111, 112, 113, 121, 122, 123, 124, 125,
+                    126, 127});
 }
 
 QStringList kx5List() {
-    return numbers(128, 211) + numbers({216, 227, 228, 229, 231, 232, 237, 240, 241, 243, 245,
-                                        246, 249, 263, 264, 267, 270, 271, 272, 273});
+    return numbers(128, 211) + numbers({216, 227, 228, 229, 231, 232, 237, 240, 241, 243,
+                                        245, 246, 249, 263, 264, 267, 270, 271, 272, 273});
 }
 
 }  // namespace
@@ -136,9 +136,8 @@ void FactoryLoadTest::loadByModel_data() {
     QTest::newRow("KX5 V, curve type 3")
         << "KX5 V3.10" << 3 << base + kx5List() << kKx5Controls + kCurveFrame << 50;
     QTest::newRow("KX4B") << "KX4B 2.10" << 0 << base << QList<int>{} << 48;
-    QTest::newRow("KX4B V2")
-        << "KX4B V2.10" << 0 << base + kx5List() + numbers({277, 278, 279})
-        << QList<int>{Ctl::Combo_curve_type} << 48;
+    QTest::newRow("KX4B V2") << "KX4B V2.10" << 0 << base + kx5List() + numbers({277, 278, 279})
+                             << QList<int>{Ctl::Combo_curve_type} << 48;
     QTest::newRow("KX4B V2, curve type 3")
         << "KX4B V2.10" << 3 << base + kx5List() + numbers({277, 278, 279})
         << QList<int>{Ctl::Combo_curve_type} + kCurveFrame << 48;

@@ -72,7 +72,8 @@ void FactoryReadoutTest::requestsByModel_data() {
     QTest::newRow("no tag") << "XY9 1.00" << csv + end;
     QTest::newRow("KX4 V") << "KX4 V3.05" << csv + end + QStringList{"R 137"};
     QTest::newRow("KX4 S") << "KX4 S3.04" << csv + end + QStringList{"R 231"};
-    QTest::newRow("KX4 G") << "KX4 G3.05" << csv + QStringList{"R 214"} + end + QStringList{"R 231"};
+    QTest::newRow("KX4 G") << "KX4 G3.05"
+                           << csv + QStringList{"R 214"} + end + QStringList{"R 231"};
     QTest::newRow("KX4 G.r") << "KX4 G.r3.05"
                              << csv + QStringList{"R 214"} + end + QStringList{"R 231"};
     QTest::newRow("KX4 r") << "KX4 r3.05" << csv + end;
@@ -98,7 +99,7 @@ void FactoryReadoutTest::requestsByModel() {
 void FactoryReadoutTest::boxTexts() {
     emu::MeterModel &m = rig_.meter->model();
     const std::pair<int, const char *> pinned[] = {
-        {15, "1.5"},    {117, "2.4567"}, {120, "196.5"}, {8, "381.2"},
+        {15, "1.5"},    {117, "2.4567"},   {120, "196.5"}, {8, "381.2"},
         {0, "125.500"}, {20, "12345.678"}, {12, "70.256"}, {13, "0A 1F"},
     };
     for (const auto &[prm, text] : pinned) {
@@ -168,8 +169,8 @@ void FactoryReadoutTest::secondTotal_data() {
     QTest::newRow("KX4 G at curve type 2") << "KX4 G3.05" << 2 << false << "Tot2=no response";
     QTest::newRow("KX4B V2 at curve type 3: not read")
         << "KX4B V2.10" << 3 << false << "Tot2=no response";
-    QTest::newRow("KX5 at curve type 3, no answer") << "KX5 V3.10" << 3 << true
-                                                    << "Tot2=no response";
+    QTest::newRow("KX5 at curve type 3, no answer")
+        << "KX5 V3.10" << 3 << true << "Tot2=no response";
 }
 
 void FactoryReadoutTest::secondTotal() {
@@ -198,11 +199,11 @@ void FactoryReadoutTest::failureTexts() {
     }
     tick();
     const std::pair<int, QString> boxes[] = {
-        {Ctl::Text_csv, "Csv=no response"},      {Ctl::Text_tsi, "Tsi=no response"},
-        {Ctl::Text_res, "Res=no response"},      {Ctl::Text_vel, "Vel@ref=no response"},
+        {Ctl::Text_csv, "Csv=no response"},         {Ctl::Text_tsi, "Tsi=no response"},
+        {Ctl::Text_res, "Res=no response"},         {Ctl::Text_vel, "Vel@ref=no response"},
         {Ctl::Text_flo_eng, "Flo@ref=no response"}, {Ctl::Text_total, "Tot=no response"},
-        {Ctl::Text_tot2, "Tot2=no response"},    {Ctl::Text_temp, "Temp=no response"},
-        {Ctl::Text_alarm, "Alarm=no response"},  {Ctl::Text_Kfact, "Kfact=---"},
+        {Ctl::Text_tot2, "Tot2=no response"},       {Ctl::Text_temp, "Temp=no response"},
+        {Ctl::Text_alarm, "Alarm=no response"},     {Ctl::Text_Kfact, "Kfact=---"},
     };
     for (const auto &[ctl, text] : boxes) {
         QCOMPARE(shown(ctl), text);

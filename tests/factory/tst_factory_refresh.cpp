@@ -80,9 +80,8 @@ void FactoryRefreshTest::refresh() {
 
 void FactoryRefreshTest::compareTexts(const Texts &texts) {
     for (const auto &[ctl, text] : texts) {
-        QVERIFY2(shown(ctl) == text,
-                 qPrintable(controlSpec(ctl).name + ": \"" + shown(ctl) + "\", not \"" + text +
-                            "\""));
+        QVERIFY2(shown(ctl) == text, qPrintable(controlSpec(ctl).name + ": \"" + shown(ctl) +
+                                                "\", not \"" + text + "\""));
     }
 }
 
@@ -137,9 +136,9 @@ void FactoryRefreshTest::pass() {
         {Ctl::Text_csv, "Csv="},
     });
     const std::pair<int, int> lists[] = {
-        {Ctl::Combo_dsp1l1, 0},    {Ctl::Combo_dsp1l2, 1},        {Ctl::Combo_dsp2l1, 2},
-        {Ctl::Combo_dsp2l2, 3},    {Ctl::Combo_dsp_alt, 0},       {Ctl::Combo_flo_unit, 0},
-        {Ctl::Combo_temp_unit, 0}, {Ctl::Combo_press_unit, 1},    {Ctl::Combo_input_select, 0},
+        {Ctl::Combo_dsp1l1, 0},        {Ctl::Combo_dsp1l2, 1},     {Ctl::Combo_dsp2l1, 2},
+        {Ctl::Combo_dsp2l2, 3},        {Ctl::Combo_dsp_alt, 0},    {Ctl::Combo_flo_unit, 0},
+        {Ctl::Combo_temp_unit, 0},     {Ctl::Combo_press_unit, 1}, {Ctl::Combo_input_select, 0},
         {Ctl::Combo_output_select, 1}, {Ctl::Combo_curve_type, 0}, {Ctl::Combo_sim, -1},
     };
     for (const auto &[ctl, index] : lists) {
@@ -206,7 +205,7 @@ void FactoryRefreshTest::everyExchangeFails() {
     });
     // The lists show their first entries; the unit lists the current codes.
     const std::pair<int, int> lists[] = {
-        {Ctl::Combo_dsp1l1, 0},       {Ctl::Combo_dsp_alt, 0},    {Ctl::Combo_input_select, 0},
+        {Ctl::Combo_dsp1l1, 0},        {Ctl::Combo_dsp_alt, 0},    {Ctl::Combo_input_select, 0},
         {Ctl::Combo_output_select, 0}, {Ctl::Combo_curve_type, 0}, {Ctl::Combo_flo_unit, 0},
         {Ctl::Combo_press_unit, 1},
     };
@@ -283,10 +282,14 @@ void FactoryRefreshTest::listCodes_data() {
     QTest::addColumn<int>("list");
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("after");
-    QTest::newRow("several digits: the first") << 243 << "12" << int(Ctl::Combo_output_select) << 3 << 1;
-    QTest::newRow("beyond the entries: kept") << 243 << "6" << int(Ctl::Combo_output_select) << 3 << 3;
-    QTest::newRow("no digit: the first entry") << 243 << "*" << int(Ctl::Combo_output_select) << 3 << 0;
-    QTest::newRow("a sign: the first entry") << 107 << "-1" << int(Ctl::Combo_input_select) << 2 << 0;
+    QTest::newRow("several digits: the first")
+        << 243 << "12" << int(Ctl::Combo_output_select) << 3 << 1;
+    QTest::newRow("beyond the entries: kept")
+        << 243 << "6" << int(Ctl::Combo_output_select) << 3 << 3;
+    QTest::newRow("no digit: the first entry")
+        << 243 << "*" << int(Ctl::Combo_output_select) << 3 << 0;
+    QTest::newRow("a sign: the first entry")
+        << 107 << "-1" << int(Ctl::Combo_input_select) << 2 << 0;
     QTest::newRow("input") << 107 << "2" << int(Ctl::Combo_input_select) << 0 << 2;
     QTest::newRow("display line") << 52 << "4" << int(Ctl::Combo_dsp1l1) << 0 << 4;
     QTest::newRow("two entries") << 56 << "7" << int(Ctl::Combo_dsp_alt) << 1 << 1;
@@ -336,17 +339,16 @@ void FactoryRefreshTest::secondMaxFlowRead() {
 void FactoryRefreshTest::unitCodesOutsideTables_data() {
     QTest::addColumn<int>("prm");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<int>("list");          // keeps its entry
-    QTest::addColumn<QList<int>>("kept");   // boxes that keep their texts
-    QTest::addColumn<bool>("pulsesRead");   // 114 and 115
-    QTest::newRow("flow 30")
-        << 22 << "30" << int(Ctl::Combo_flo_unit)
-        << QList<int>{Ctl::Text_cutoff,  Ctl::Text_area,   Ctl::Text_maxflo,
-                      Ctl::Text_pu,      Ctl::Text_up,     Ctl::Text_hiflolmt,
-                      Ctl::Text_20maFlo, Ctl::Text_2gs_4ma}
-        << false;
-    QTest::newRow("flow 26: no list entry, a unit name") << 22 << "26" << int(Ctl::Combo_flo_unit)
-                                                         << QList<int>{} << true;
+    QTest::addColumn<int>("list");         // keeps its entry
+    QTest::addColumn<QList<int>>("kept");  // boxes that keep their texts
+    QTest::addColumn<bool>("pulsesRead");  // 114 and 115
+    QTest::newRow("flow 30") << 22 << "30" << int(Ctl::Combo_flo_unit)
+                             << QList<int>{Ctl::Text_cutoff,  Ctl::Text_area,   Ctl::Text_maxflo,
+                                           Ctl::Text_pu,      Ctl::Text_up,     Ctl::Text_hiflolmt,
+                                           Ctl::Text_20maFlo, Ctl::Text_2gs_4ma}
+                             << false;
+    QTest::newRow("flow 26: no list entry, a unit name")
+        << 22 << "26" << int(Ctl::Combo_flo_unit) << QList<int>{} << true;
     QTest::newRow("temperature 5")
         << 38 << "5" << int(Ctl::Combo_temp_unit)
         << QList<int>{Ctl::Text_ref_temp, Ctl::Text_hitmplmt, Ctl::Text_20matmp} << true;

@@ -94,9 +94,9 @@ void FactoryWindowTest::cleanup() {
         disconnect(c);
     }
     hooks_.clear();
-    for (const QString &name : {WindowNames::FactoryConfigure, WindowNames::SerialCom,
-                                WindowNames::CalCurve1, WindowNames::ErrorList,
-                                WindowNames::ParamTable}) {
+    for (const QString &name :
+         {WindowNames::FactoryConfigure, WindowNames::SerialCom, WindowNames::CalCurve1,
+          WindowNames::ErrorList, WindowNames::ParamTable}) {
         windows().unregisterWindow(name);
     }
     platform::pumpUntil([] { return false; }, 50);
@@ -293,8 +293,8 @@ void FactoryWindowTest::secondRouteAndRouteAfterClose() {
     QVERIFY(second);
     QVERIFY(second != first);
     QVERIFY(!main->tmrCharts().isEnabled());  // the new window stopped it again
-    QVERIFY(platform::pumpUntil([&] { return first.isNull() && second->core().loadEnded(); },
-                                20000));
+    QVERIFY(
+        platform::pumpUntil([&] { return first.isNull() && second->core().loadEnded(); }, 20000));
     QVERIFY(second->core().loadComplete());
     QCOMPARE(meter_->sent().value(0), kFactoryLogin);
     second->close();
