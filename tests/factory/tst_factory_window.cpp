@@ -49,8 +49,13 @@ void plugIn(const QString &name) {
     });
 }
 
+// One user click on a button (an ordinary one or a check box drawn as one).
 void press(FactoryWindow *w, int ctl) {
-    static_cast<ui::PushCheckButton *>(w->button(ctl))->press();
+    if (auto *b = qobject_cast<ui::PushCheckButton *>(w->button(ctl))) {
+        b->press();
+    } else {
+        w->button(ctl)->click();
+    }
 }
 
 }  // namespace
