@@ -5,11 +5,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
 #include "factory/FactoryCore.h"
+#include "ui/ControlAccess.h"
 #include "ui/MainWindowControl.h"
 #include "ui/PushCheckButton.h"
 #include "ui/Twips.h"
@@ -89,7 +89,10 @@ const QString &otherWindowName(OtherWindow window) {
 }  // namespace
 
 FactoryWindow::FactoryWindow()
-    : ui::TopLevelWindow(WindowNames::FactoryConfigure), core_(new FactoryCore(*this, this)) {
+    : ui::TopLevelWindow(WindowNames::FactoryConfigure),
+      core_(new FactoryCore(*this, this)),
+      boxClicks_(new ui::ClickOnRelease(
+          [this](QWidget *box) { core_->clicked(box->property(kCtlProperty).toInt()); }, this)) {
     setProductCaption(QStringLiteral("Configure"));
     setFixedBorder();
     setFixedSizeTwips(kWindowWidthTwips, kWindowHeightTwips);
@@ -136,7 +139,7 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
                 setBackground(box, kInfoBackground);
             } else {
                 // A setting box is set by a click; what is typed is never sent.
-                box->installEventFilter(this);
+                boxClicks_->watch(box);
             }
             box->setCursorPosition(0);
             return box;
@@ -199,32 +202,11 @@ QAbstractButton *FactoryWindow::button(int ctl) const {
 // ---- FactoryView ----
 
 void FactoryWindow::setControlText(int ctl, const QString &text) {
-    QWidget *w = control(ctl);
-    if (auto *b = qobject_cast<QLineEdit *>(w)) {
-        b->setText(text);
-        b->setCursorPosition(0);
-    } else if (auto *l = qobject_cast<QLabel *>(w)) {
-        l->setText(text);
-    } else if (auto *p = qobject_cast<QAbstractButton *>(w)) {
-        p->setText(text);
-    }
+    ui::setControlText(control(ctl), text);
 }
 
 QString FactoryWindow::controlText(int ctl) const {
-    QWidget *w = control(ctl);
-    if (auto *b = qobject_cast<QLineEdit *>(w)) {
-        return b->text();
-    }
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-        return l->text();
-    }
-    if (auto *p = qobject_cast<QAbstractButton *>(w)) {
-        return p->text();
-    }
-    if (auto *c = qobject_cast<QComboBox *>(w)) {
-        return c->currentIndex() < 0 ? c->placeholderText() : c->currentText();
-    }
-    return QString();
+    return ui::controlText(control(ctl));
 }
 
 void FactoryWindow::showControl(int ctl, bool shown) {
@@ -324,18 +306,6 @@ void FactoryWindow::closeBox(QCloseEvent *event) {
     hide();
     windows().release(windowName(), this);
     core_->closeBox();
-}
-
-bool FactoryWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto *w = qobject_cast<QWidget *>(watched);
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
-            w->rect().contains(mouse->position().toPoint())) {
-            core_->clicked(w->property(kCtlProperty).toInt());
-        }
-    }
-    return ui::TopLevelWindow::eventFilter(watched, event);
 }
 
 }  // namespace kestiva::factory

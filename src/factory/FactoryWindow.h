@@ -16,6 +16,10 @@ class QAbstractButton;
 class QComboBox;
 class QLineEdit;
 
+namespace kestiva::ui {
+class ClickOnRelease;
+}
+
 namespace kestiva::factory {
 
 class FactoryCore;
@@ -55,7 +59,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeBox(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -63,6 +66,7 @@ private:
 
     std::array<QWidget *, Ctl::Count> controls_{};
     FactoryCore *core_;
+    ui::ClickOnRelease *boxClicks_;
     bool loadQueued_ = false;
 };
 

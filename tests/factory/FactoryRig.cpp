@@ -1,5 +1,7 @@
 #include "FactoryRig.h"
 
+#include <QTimer>
+
 #include "config/ConfigTestSupport.h"
 #include "factory/FactoryControls.h"
 #include "link/Link.h"
@@ -61,6 +63,18 @@ int PlainFactoryView::listCount(int ctl) const {
 void PlainFactoryView::setListIndex(int ctl, int index) {
     ++controlWrites;
     selected[ctl] = index;
+}
+
+QMetaObject::Connection afterLine(emu::MeterEmulator &meter, QObject *context, const QString &line,
+                                  std::function<void()> action) {
+    auto done = std::make_shared<bool>(false);
+    return QObject::connect(&meter, &emu::MeterEmulator::lineReceived, context,
+                            [context, line, action, done](const QString &got) {
+                                if (!*done && got == line) {
+                                    *done = true;
+                                    QTimer::singleShot(0, context, action);
+                                }
+                            });
 }
 
 void setMeterVersion(MeterFixture &meter, const QString &version) {

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "factory/FactoryCore.h"
@@ -55,6 +56,11 @@ public:
     void setConfigureCaption(const QString &caption) override { configureCaption = caption; }
     void unloadNow() override { ++unloads; }
 };
+
+// Runs action once, from the event loop just after the meter has received
+// line (the request's exchange still waiting for its reply).
+QMetaObject::Connection afterLine(emu::MeterEmulator &meter, QObject *context, const QString &line,
+                                  std::function<void()> action);
 
 // Sets the meter's version text, in the meter and as the start-up read it.
 void setMeterVersion(MeterFixture &meter, const QString &version);

@@ -89,9 +89,6 @@ private slots:
     void choicesWhileLoading();
 
 private:
-    // Runs action once, a moment after the meter receives line.
-    void onLine(const QString &line, std::function<void()> action);
-
     test::FactoryRig rig_;
     QList<QMetaObject::Connection> hooks_;
 };
@@ -102,17 +99,6 @@ void FactoryLoadTest::cleanup() {
     }
     hooks_.clear();
     QVERIFY(rig_.stop());
-}
-
-void FactoryLoadTest::onLine(const QString &line, std::function<void()> action) {
-    auto done = std::make_shared<bool>(false);
-    hooks_ << connect(&rig_.meter->meter(), &emu::MeterEmulator::lineReceived, this,
-                      [this, line, action, done](const QString &got) {
-                          if (!*done && got == line) {
-                              *done = true;
-                              QTimer::singleShot(0, this, action);
-                          }
-                      });
 }
 
 void FactoryLoadTest::loadByModel_data() {
@@ -273,7 +259,7 @@ void FactoryLoadTest::closeDuringLoad() {
     if (trigger.isEmpty()) {
         QTimer::singleShot(100, this, close);
     } else {
-        onLine(trigger, close);
+        hooks_ << test::afterLine(rig_.meter->meter(), this, trigger, close);
     }
     QVERIFY(rig_.load());
     QVERIFY(!rig_.core->loadComplete());

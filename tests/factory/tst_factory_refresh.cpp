@@ -387,17 +387,12 @@ void FactoryRefreshTest::guardWithin500ms() {
     bool nestedDone = false;
     bool pausedAfterNested = false;
     int passesInNested = -1;
-    hooks_ << connect(&rig_.meter->meter(), &emu::MeterEmulator::lineReceived, this,
-                      [&](const QString &line) {
-                          if (line == "R 029" && !nestedDone) {
-                              nestedDone = true;
-                              QTimer::singleShot(0, this, [&] {
-                                  rig_.core->clicked(Ctl::Check_refresh);
-                                  pausedAfterNested = link::linkState().PauseRefresh;
-                                  passesInNested = rig_.core->refreshPassCount();
-                              });
-                          }
-                      });
+    hooks_ << test::afterLine(rig_.meter->meter(), this, "R 029", [&] {
+        nestedDone = true;
+        rig_.core->clicked(Ctl::Check_refresh);
+        pausedAfterNested = link::linkState().PauseRefresh;
+        passesInNested = rig_.core->refreshPassCount();
+    });
     refresh();
     QVERIFY(nestedDone);
     QCOMPARE(passesInNested, 1);

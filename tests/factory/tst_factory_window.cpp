@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "FactoryRig.h"
 #include "config/ConfigTestSupport.h"
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
@@ -79,8 +80,6 @@ private slots:
 
 private:
     FactoryWindow *openWindow();
-    // Runs action once, a moment after the meter receives line.
-    void onLine(const QString &line, std::function<void()> action);
 
     std::unique_ptr<test::MeterFixture> meter_;
     QList<QMetaObject::Connection> hooks_;
@@ -119,17 +118,6 @@ FactoryWindow *FactoryWindowTest::openWindow() {
         return nullptr;
     }
     return w;
-}
-
-void FactoryWindowTest::onLine(const QString &line, std::function<void()> action) {
-    auto done = std::make_shared<bool>(false);
-    hooks_ << connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
-                      [this, line, action, done](const QString &got) {
-                          if (!*done && got == line) {
-                              *done = true;
-                              QTimer::singleShot(0, this, action);
-                          }
-                      });
 }
 
 void FactoryWindowTest::controls() {
@@ -443,7 +431,7 @@ void FactoryWindowTest::closeWhileRefreshing() {
     bool hidden = false;
     bool released = false;
     bool working = false;
-    onLine("R 040", [&] {
+    hooks_ << test::afterLine(meter_->meter(), this, "R 040", [&] {
         w->close();
         hidden = w->isHidden();
         released = windows().loaded(WindowNames::FactoryConfigure) == nullptr;
