@@ -14,6 +14,7 @@
 
 #include "charts/ChartSetupWindow.h"
 #include "config/ConfigureWindow.h"
+#include "factory/FactoryWindow.h"
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
@@ -38,6 +39,8 @@ void registerWindows() {
                              [] { return new config::ConfigureWindow; });
     logger::registerDataLoggerWindow();  // WindowNames::DataLogger
     verify::installCertificateHooks();
+    windows().registerWindow(WindowNames::FactoryConfigure,
+                             [] { return new factory::FactoryWindow; });
 }
 
 }  // namespace kestiva::app

@@ -105,6 +105,8 @@ QString numberForm(const BoxRecipe &recipe, double value) {
         case ValueForm::Total:
             return recipe.pattern.isEmpty() ? shared::formatConfigTotal(value)
                                             : shared::formatNumber(value, recipe.pattern);
+        case ValueForm::TotalNumber:
+            return shared::formatConfigTotal(value);
         case ValueForm::Fixed:
             return fixedDecimals(value, recipe.decimals);
         case ValueForm::RegionalFixed:

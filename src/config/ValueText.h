@@ -62,6 +62,7 @@ enum class ValueForm {
     Total,          // the configuration total form by magnitude, or the
                     // recipe's pattern when it has one; a text that is no
                     // number is shown trimmed
+    TotalNumber,    // the total form by magnitude of the leading number (0 when none)
     Text,           // the text as it came
     Masked,         // one asterisk per character
     Fixed,          // `decimals` decimals, "." (fixedDecimals)

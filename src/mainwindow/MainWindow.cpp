@@ -190,6 +190,18 @@ MainWindow::~MainWindow() {
     }
 }
 
+void MainWindow::setMainTimerEnabled(bool on) {
+    tmrCharts_->setEnabled(on);
+}
+
+bool MainWindow::mainTimerEnabled() const {
+    return tmrCharts_->isEnabled();
+}
+
+void MainWindow::setConfigureCaption(const QString &caption) {
+    Check_cfg->setText(caption);
+}
+
 StripChartModel &MainWindow::chartMain(int i) {
     return shared::mainChart(i);
 }

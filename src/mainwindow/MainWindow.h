@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "mainwindow/Alarms.h"
+#include "ui/MainWindowControl.h"
 #include "ui/TopLevelWindow.h"
 
 class QGroupBox;
@@ -34,7 +35,7 @@ namespace kestiva::mainwindow {
 using shared::StripChartModel;
 using ui::StripChartView;
 
-class MainWindow : public ui::TopLevelWindow {
+class MainWindow : public ui::TopLevelWindow, public ui::MainWindowControl {
     Q_OBJECT
 public:
     MainWindow();
@@ -66,6 +67,10 @@ public:
 
     // The main timer; the simulation and factory windows switch it off and on.
     platform::Poller &tmrCharts() { return *tmrCharts_; }
+    // The same for windows that reach the main window through the registry.
+    void setMainTimerEnabled(bool on) override;
+    bool mainTimerEnabled() const override;
+    void setConfigureCaption(const QString &caption) override;
 
     StripChartModel &chartMain(int i);
     StripChartView *chartView(int i) const { return chartViews_[i & 1]; }

@@ -574,6 +574,17 @@ void TstMeterModel::outputCurrents_data() {
     // Not simulating: the pinned live flow of 500 through a 0..1000 span.
     QTest::newRow("live flow") << 1 << QStringList{"S 048 0", "S 049 4000", "S 025 1000", "S 026 0"}
                                << 0.003 << 2000 << 0.012;
+    // The default counts put both outputs at 4 and 20 mA within 5 uA.
+    QTest::newRow("default flow counts at 4")
+        << 1 << QStringList{"S 025 20", "S 026 4", "S 57 3", "S 045 4"} << 0.003 << 222 << 0.003999;
+    QTest::newRow("default flow counts at 20")
+        << 1 << QStringList{"S 025 20", "S 026 4", "S 57 3", "S 045 20"} << 0.003 << 3778
+        << 0.020001;
+    QTest::newRow("default temperature counts at 4")
+        << 2 << QStringList{"S 027 20", "S 028 4", "S 57 3", "S 046 4"} << 0.003 << 222 << 0.003999;
+    QTest::newRow("default temperature counts at 20")
+        << 2 << QStringList{"S 027 20", "S 028 4", "S 57 3", "S 046 20"} << 0.003 << 3778
+        << 0.020001;
     QTest::newRow("after the halt: live again")
         << 1 << flowSpan + QStringList{"S 045 20", "S 025 1000", "S 026 0", "S 57 4"} << 0.003
         << 2048 << 0.003 + 2048 * 4.5e-6;

@@ -201,10 +201,12 @@ void MeterModel::applyPreset(Preset preset) {
     set(45, "50");      // simulated flow
     set(46, "75");      // simulated temperature
     set(47, "1.000000");
-    set(48, "6553");  // 4-20 mA counts
-    set(49, "32767");
-    set(50, "6553");
-    set(51, "32767");
+    // The 4-20 mA counts of a calibrated 12-bit output (the default law
+    // below: 3 mA at count 0, 4.5 uA a count): 4 mA at 222, 20 mA at 3778.
+    set(48, "222");
+    set(49, "3778");
+    set(50, "222");
+    set(51, "3778");
     set(52, "0");  // display lines
     set(53, "1");
     set(54, "2");

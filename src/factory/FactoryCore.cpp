@@ -1,0 +1,449 @@
+#include "factory/FactoryCore.h"
+
+#include <QScopeGuard>
+#include <algorithm>
+
+#include "config/ReadRows.h"
+#include "config/Setters.h"
+#include "config/UserTables.h"
+#include "config/ValueText.h"
+#include "factory/FactoryControls.h"
+#include "factory/FactoryTables.h"
+#include "link/Link.h"
+#include "platform/Prompts.h"
+#include "platform/Settings.h"
+#include "shared/Formats.h"
+#include "shared/ParamReaders.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::factory {
+
+using config::BadUnit;
+
+namespace {
+
+// A list row's code: its one character as a digit, 0 when it is none.
+int listCode(const QString &text) {
+    return text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9'
+               ? text.at(0).unicode() - u'0'
+               : 0;
+}
+
+QString loginRequest(const QString &code) {
+    return link::setRequest(24, link::Digits::Three, code);
+}
+
+}  // namespace
+
+FactoryCore::Busy::Busy(FactoryCore &core) : core_(core) {
+    ++core_.busy_;
+}
+
+FactoryCore::Busy::~Busy() {
+    --core_.busy_;
+    core_.busyEnded();
+}
+
+FactoryCore::FactoryCore(FactoryView &view, QObject *parent)
+    : QObject(parent),
+      Timer1(kReadoutMs, true),
+      Timer_delay(0, false),
+      Timer_msg_flash(kFirstFlashMs, false),
+      Timer_page_Update(kGuardMs, false),
+      Timer_cal(0, false),
+      view_(view) {
+    connect(&Timer1, &platform::FormTimer::tick, this, &FactoryCore::readoutTick);
+    connect(&Timer_msg_flash, &platform::FormTimer::tick, this, &FactoryCore::flashTick);
+    // The one-shot timers: a tick only turns its timer off.
+    for (platform::FormTimer *t : {&Timer_delay, &Timer_page_Update, &Timer_cal}) {
+        connect(t, &platform::FormTimer::tick, t, [t] { t->setEnabled(false); });
+    }
+    installOwnHandlers();
+}
+
+// ---- Lifetime ----
+
+void FactoryCore::created() {
+    holdMainLoop();
+}
+
+void FactoryCore::holdMainLoop() {
+    // The main loop's timer runs its ticks inside this window's waits, where
+    // each would wait in turn: it stays off while the window works.
+    if (!closing_ && view_.mainTimerEnabled()) {
+        view_.setMainTimerEnabled(false);
+    }
+}
+
+void FactoryCore::busyEnded() {
+    if (busy_ != 0 || !closing_ || unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    if (userLoginSent_ && !link::linkState().ExitStarted) {
+        view_.setMainTimerEnabled(true);
+        view_.setConfigureCaption(QStringLiteral("Configure"));
+    }
+    view_.unloadNow();
+}
+
+void FactoryCore::stopTimers() {
+    for (platform::FormTimer *t :
+         {&Timer1, &Timer_delay, &Timer_msg_flash, &Timer_page_Update, &Timer_cal}) {
+        t->setEnabled(false);
+    }
+}
+
+void FactoryCore::load() {
+    if (loadStarted_ || closing_) {
+        return;
+    }
+    loadStarted_ = true;
+    const Busy busy(*this);
+    const auto ended = qScopeGuard([this] { loadEnded_ = true; });
+    OnTime = OffTime = 1000;
+    FormLoading = true;
+    link::LinkState &ls = link::linkState();
+    ls.PauseRefresh = false;
+    holdMainLoop();
+    if (!waitOnDelay(kLoadWaitMs)) {
+        return;
+    }
+    QString reply;
+    link::SendSetCommand(loginRequest(platform::accessCodes().factoryAccessCode), reply);
+    if (closing_) {
+        return;
+    }
+    if (reply.isEmpty()) {
+        // The window stays as it is: design texts, lists that ignore choices,
+        // the readout running, the main loop stopped until the close.
+        platform::messageBox(QStringLiteral("No response detected"), platform::Buttons::OkCancel);
+        return;
+    }
+    UpdateCfgScreen();
+    if (closing_) {
+        return;
+    }
+    CfgSaveList = cfgSaveListFor(shared::meter().MeterVersion);
+    applyModel();
+    FormLoading = false;
+    Timer1.setEnabled(true);
+    ls.PauseRefresh = false;
+    loadComplete_ = true;
+}
+
+void FactoryCore::applyModel() {
+    const shared::MeterIdentity &m = shared::meter();
+    for (const auto &[ctl, shown] : modelControls(m.MeterVersion, m.CurveType)) {
+        showControl(ctl, shown);
+    }
+}
+
+void FactoryCore::closeBox() {
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
+    stopTimers();
+    const Busy busy(*this);
+    if (link::linkState().ExitStarted) {
+        return;  // the program is ending: the window only goes
+    }
+    // No password is known from here on, so a route during the login below
+    // opens the user configuration window rather than a second factory one.
+    shared::access().EnteredPassword = QStringLiteral("-");
+    link::SendSetCommand(loginRequest(platform::accessCodes().defaultUserPassword),
+                         link::linkState().MeterReply);
+    userLoginSent_ = true;
+}
+
+// ---- Control writes ----
+
+void FactoryCore::show(int ctl, const QString &text) {
+    if (!closing_) {
+        view_.setControlText(ctl, text);
+    }
+}
+
+void FactoryCore::showControl(int ctl, bool shown) {
+    if (!closing_) {
+        view_.showControl(ctl, shown);
+    }
+}
+
+void FactoryCore::enableControl(int ctl, bool enabled) {
+    if (!closing_) {
+        view_.enableControl(ctl, enabled);
+    }
+}
+
+void FactoryCore::selectCode(int ctl, int code) {
+    if (!closing_ && code >= 0 && code < view_.listCount(ctl)) {
+        view_.setListIndex(ctl, code);
+    }
+}
+
+void FactoryCore::rowText(int ctl, const QString &text) {
+    if (controlSpec(ctl).kind == ControlKind::List) {
+        selectCode(ctl, listCode(text));
+    } else {
+        show(ctl, text);
+    }
+}
+
+// ---- Readout, refresh ----
+
+void FactoryCore::readoutTick() {
+    link::LinkState &ls = link::linkState();
+    if (ls.PauseRefresh || closing_) {
+        return;
+    }
+    const Busy busy(*this);
+    holdMainLoop();
+    const auto cleared = qScopeGuard([] { link::linkState().PauseRefresh = false; });
+    config::walkRows(
+        readoutRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
+        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing_; });
+    if (closing_) {
+        return;
+    }
+    shared::UpdateUnits();
+    ++readoutTicks_;
+}
+
+void FactoryCore::UpdateCfgScreen() {
+    if (closing_) {
+        return;
+    }
+    const Busy busy(*this);
+    holdMainLoop();
+    link::Wait_ms(kRefreshWaitMs);
+    if (closing_) {
+        return;
+    }
+    link::LinkState &ls = link::linkState();
+    ls.PauseRefresh = true;
+    if (Timer_page_Update.isEnabled()) {
+        return;  // a pass started within the guard's time runs; it clears the flag
+    }
+    Timer_page_Update.setEnabled(true);
+    ++refreshPasses_;
+    config::walkRows(
+        refreshRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
+        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing_; });
+    if (!closing_) {
+        ls.PauseRefresh = false;
+    }
+}
+
+void FactoryCore::UpdateFreqValues() {
+    if (closing_) {
+        return;
+    }
+    const Busy busy(*this);
+    holdMainLoop();
+    config::walkRows(
+        freqRows(), [this](int ctl, const QString &text) { rowText(ctl, text); }, BadUnit::KeepBox,
+        [this](int id) { runSpecial(id); }, [this] { return closing_; });
+}
+
+void FactoryCore::runSpecial(int id) {
+    const auto sink = [this](int ctl, const QString &text) { rowText(ctl, text); };
+    switch (id) {
+        case Special::UnitLists: {
+            const shared::CurrentUnits &u = shared::currentUnits();
+            selectCode(Ctl::Combo_flo_unit, u.FlowUnitIndex);
+            selectCode(Ctl::Combo_temp_unit, u.TempUnitIndex);
+            selectCode(Ctl::Combo_press_unit, u.PressUnitIndex);
+            break;
+        }
+        case Special::PipeId: {
+            // A flow unit code outside the tables counts as the inch way.
+            const bool inches =
+                !config::unitCodeInTable(config::UnitName::Area) || config::pipeInInches();
+            const double area = shared::paramCache().CfgPipeArea;
+            QString text = QStringLiteral("Pipe Id=");
+            if (area >= 0) {  // a negative area has no diameter: the label alone
+                text += shared::formatNumber(
+                            config::pipeIdFromArea(area, inches),
+                            inches ? QStringLiteral("#.#####") : QStringLiteral("#.######")) +
+                        (inches ? QStringLiteral(" in") : QStringLiteral(" mm"));
+            }
+            show(Ctl::Text_pipe_id, text);
+            break;
+        }
+        case Special::FreqValues:
+            UpdateFreqValues();
+            break;
+        case Special::SecondTotal: {
+            // Read on the models that have it; shown only at curve type 3.
+            const bool shown = shared::meter().CurveType == 3;
+            const bool read = versionHasAny({"KX4 G", "KX5"});
+            if (read) {
+                config::readRow(
+                    secondTotalRow(),
+                    [&](int ctl, const QString &text) {
+                        if (shown) {
+                            rowText(ctl, text);
+                        }
+                    },
+                    BadUnit::KeepBox);
+            }
+            if (!shown || !read) {
+                show(Ctl::Text_tot2, kNoSecondTotal);
+            }
+            break;
+        }
+        case Special::KFactor: {
+            const QString request = config::kFactorRequest(shared::meter().MeterVersion);
+            if (request.isEmpty()) {
+                show(Ctl::Text_Kfact, kNoKFactor);
+            } else {
+                config::readRow(kFactorRow(request), sink, BadUnit::KeepBox);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---- Wait message, one-shot waits ----
+
+void FactoryCore::EnableWaitFlashMessage(int onMs, int offMs) {
+    if (closing_) {
+        return;
+    }
+    Timer_msg_flash.setEnabled(true);
+    showControl(Ctl::Text_wait_msg, true);
+    OnTime = onMs;
+    OffTime = offMs;
+}
+
+void FactoryCore::DisableWaitFlashMessage() {
+    Timer_msg_flash.setEnabled(false);
+    showControl(Ctl::Text_wait_msg, false);
+    show(Ctl::Text_wait_msg, QStringLiteral("Please Wait..."));
+    if (!closing_) {
+        view_.setFontSize(Ctl::Text_wait_msg, kWaitMessageDisabledPoints);
+    }
+}
+
+void FactoryCore::flashTick() {
+    if (closing_) {
+        return;
+    }
+    if (view_.controlShown(Ctl::Text_wait_msg)) {
+        view_.showControl(Ctl::Text_wait_msg, false);
+        Timer_msg_flash.setInterval(OffTime);
+    } else {
+        view_.showControl(Ctl::Text_wait_msg, true);
+        Timer_msg_flash.setInterval(OnTime);
+    }
+}
+
+bool FactoryCore::oneShotWait(platform::FormTimer &timer, int ms) {
+    if (closing_) {
+        return false;
+    }
+    const Busy busy(*this);
+    holdMainLoop();
+    const int divisor = std::max(1, link::linkState().ProcedureWaitDivisor);
+    // Setting the interval restarts a pending wait on the same timer: both
+    // end at its next tick.
+    timer.setInterval(std::max(1, ms / divisor));
+    timer.setEnabled(true);
+    platform::pumpUntil([&] { return !timer.isEnabled() || closing_; });
+    return !closing_;
+}
+
+bool FactoryCore::waitOnDelay(int ms) {
+    return oneShotWait(Timer_delay, ms);
+}
+
+bool FactoryCore::waitOnCal(int ms) {
+    return oneShotWait(Timer_cal, ms);
+}
+
+// ---- Clicks and choices ----
+
+void FactoryCore::setClickHandler(int ctl, ClickHandler handler) {
+    if (handler) {
+        clicks_.insert(ctl, std::move(handler));
+    } else {
+        clicks_.remove(ctl);
+    }
+}
+
+void FactoryCore::setChoiceHandler(int ctl, ChoiceHandler handler) {
+    if (handler) {
+        choices_.insert(ctl, std::move(handler));
+    } else {
+        choices_.remove(ctl);
+    }
+}
+
+void FactoryCore::clicked(int ctl) {
+    const auto it = clicks_.constFind(ctl);
+    if (closing_ || it == clicks_.constEnd()) {
+        return;
+    }
+    const ClickHandler handler = *it;  // a handler may replace itself
+    const Busy busy(*this);
+    holdMainLoop();
+    handler();
+}
+
+void FactoryCore::chosen(int ctl, int index) {
+    const auto it = choices_.constFind(ctl);
+    if (closing_ || it == choices_.constEnd()) {
+        return;
+    }
+    // While the window loads (and after a load that stopped) only the curve
+    // type list takes a choice.
+    if (FormLoading && ctl != Ctl::Combo_curve_type) {
+        return;
+    }
+    const ChoiceHandler handler = *it;
+    const Busy busy(*this);
+    holdMainLoop();
+    handler(index);
+}
+
+void FactoryCore::installOwnHandlers() {
+    setClickHandler(Ctl::Check_refresh, [this] { UpdateCfgScreen(); });
+    setClickHandler(Ctl::Check_rs485, [this] {
+        if (view_.windowPlugged(OtherWindow::SerialCom)) {
+            // The readout stays paused until the next screen refresh.
+            link::linkState().PauseRefresh = true;
+            view_.showWindow(OtherWindow::SerialCom);
+        }
+    });
+    setClickHandler(Ctl::Check_cal_table, [this] {
+        openWindow(OtherWindow::CalCurve1, Ctl::Check_cal_table, QStringLiteral("Please Wait"),
+                   QStringLiteral("Calibration table"));
+    });
+    setClickHandler(Ctl::Check_code_list,
+                    [this] { openWindow(OtherWindow::ErrorList, -1, QString(), QString()); });
+    // The parameter table puts "Prm" on the button when it closes.
+    setClickHandler(Ctl::Check_prm, [this] {
+        openWindow(OtherWindow::ParamTable, Ctl::Check_prm, QStringLiteral("Please Wait"),
+                   QString());
+    });
+}
+
+void FactoryCore::openWindow(OtherWindow window, int button, const QString &busyCaption,
+                             const QString &doneCaption) {
+    if (!view_.windowPlugged(window)) {
+        return;  // not part of the program yet: the button does nothing
+    }
+    if (!busyCaption.isEmpty()) {
+        show(button, busyCaption);
+    }
+    view_.showWindow(window);
+    if (!doneCaption.isEmpty()) {
+        show(button, doneCaption);
+    }
+}
+
+}  // namespace kestiva::factory

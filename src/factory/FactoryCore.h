@@ -1,0 +1,145 @@
+#pragma once
+// The factory configuration window's logic without widgets: its load (the
+// factory login, the screen refresh, the backup list and the model's
+// controls), the close box (the user login, the main timer back on), the
+// 1 s live readout (Timer1), the screen refresh (UpdateCfgScreen) with its
+// guard, the blinking wait message, the one-shot waits on Timer_delay and
+// Timer_cal, and the dispatch of clicks and list choices to their handlers.
+// The window (FactoryWindow) owns one and wires its controls to it through
+// FactoryView.
+//
+// Everything runs on the UI thread and every wait pumps events, so ticks,
+// clicks and list choices run inside one another's waits. Each piece of work
+// holds a Busy guard; a close ends the work at its next wait (nothing more is
+// sent and no control is written from then on), and the window goes once
+// none runs. While the window is open the main window's timer stays off: no
+// wait or exchange of this window runs with the main loop going.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "factory/FactoryView.h"
+#include "platform/EventLoop.h"
+
+namespace kestiva::factory {
+
+class FactoryCore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kReadoutMs = 1000;
+    static constexpr int kGuardMs = 500;  // Timer_page_Update
+    static constexpr int kFirstFlashMs = 500;
+    static constexpr int kLoadWaitMs = 500;
+    static constexpr int kRefreshWaitMs = 200;
+
+    explicit FactoryCore(FactoryView &view, QObject *parent = nullptr);
+
+    // Held by every piece of work while it runs; the window goes once none runs.
+    class Busy {
+    public:
+        explicit Busy(FactoryCore &core);
+        ~Busy();
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        FactoryCore &core_;
+    };
+    int busyCount() const { return busy_; }
+
+    // The window has been made: the main loop stops.
+    void created();
+    // Form_Load: once, after the window was first shown.
+    void load();
+    bool loadEnded() const { return loadEnded_; }  // returned, whether complete or stopped
+    bool loadComplete() const { return loadComplete_; }
+
+    // The close box: the user login, EnteredPassword "-", and once no work
+    // runs the main timer on, "Configure" on the main window's button and the
+    // unload. When the program is ending it only unloads.
+    void closeBox();
+    bool closing() const { return closing_; }
+
+    // The screen refresh and its frequency-output part.
+    void UpdateCfgScreen();
+    void UpdateFreqValues();
+    // One tick of the live readout (Timer1).
+    void readoutTick();
+
+    void EnableWaitFlashMessage(int onMs, int offMs);
+    void DisableWaitFlashMessage();
+
+    // One-shot waits on the window's own timers (ms divided by the link's
+    // procedure divisor): false when the window closed meanwhile, and the
+    // caller's work then ends.
+    bool waitOnDelay(int ms);
+    bool waitOnCal(int ms);
+
+    // What a click on a button or a box, and a user's choice in a list, runs.
+    // A control without a handler does nothing. Choices in the lists other
+    // than the curve type list are ignored while FormLoading is set.
+    using ClickHandler = std::function<void()>;
+    using ChoiceHandler = std::function<void(int index)>;
+    void setClickHandler(int ctl, ClickHandler handler);
+    void setChoiceHandler(int ctl, ChoiceHandler handler);
+    bool hasClickHandler(int ctl) const { return clicks_.contains(ctl); }
+    bool hasChoiceHandler(int ctl) const { return choices_.contains(ctl); }
+    void clicked(int ctl);
+    void chosen(int ctl, int index);
+
+    // Writes to the controls; none once the window is closing (handlers
+    // write through these, and read through view()).
+    void show(int ctl, const QString &text);
+    void showControl(int ctl, bool shown);
+    void enableControl(int ctl, bool enabled);
+    // Selects a list's entry by code; a code beyond its entries leaves it.
+    void selectCode(int ctl, int code);
+    const FactoryView &view() const { return view_; }
+
+    // Window state.
+    bool FormLoading = true;
+    QString CfgSaveList;
+    int OnTime = 1000;
+    int OffTime = 1000;
+
+    platform::FormTimer Timer1;
+    platform::FormTimer Timer_delay;
+    platform::FormTimer Timer_msg_flash;
+    platform::FormTimer Timer_page_Update;
+    platform::FormTimer Timer_cal;
+
+    // Readout ticks that did their reads, refresh passes past the guard.
+    int readoutTickCount() const { return readoutTicks_; }
+    int refreshPassCount() const { return refreshPasses_; }
+
+private:
+    // The buttons of this window's own: the refresh and the other windows.
+    void installOwnHandlers();
+    void openWindow(OtherWindow window, int button, const QString &busyCaption,
+                    const QString &doneCaption);
+    void holdMainLoop();
+    bool oneShotWait(platform::FormTimer &timer, int ms);
+    void applyModel();
+    void rowText(int ctl, const QString &text);
+    void runSpecial(int id);
+    void flashTick();
+    void busyEnded();
+    void stopTimers();
+
+    FactoryView &view_;
+    QHash<int, ClickHandler> clicks_;
+    QHash<int, ChoiceHandler> choices_;
+    int busy_ = 0;
+    bool loadStarted_ = false;
+    bool loadEnded_ = false;
+    bool loadComplete_ = false;
+    bool closing_ = false;
+    bool userLoginSent_ = false;
+    bool unloaded_ = false;
+    int readoutTicks_ = 0;
+    int refreshPasses_ = 0;
+};
+
+}  // namespace kestiva::factory

@@ -1,0 +1,311 @@
+#include "factory/FactoryWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "factory/FactoryCore.h"
+#include "ui/ControlAccess.h"
+#include "ui/MainWindowControl.h"
+#include "ui/PushCheckButton.h"
+#include "ui/Twips.h"
+#include "ui/WindowRegistry.h"
+
+namespace kestiva::factory {
+
+using ui::pixelsFromTwips;
+using ui::windows;
+namespace WindowNames = ui::WindowNames;
+
+namespace {
+
+const char kCtlProperty[] = "kestivaControl";
+const QColor kWindowBackground(250, 250, 250);
+const QColor kInfoBackground(236, 245, 245);
+
+void setBackground(QWidget *w, const QColor &colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// A place in the window, made relative to the frame that holds the control.
+QRect pixels(const TwipsRect &place, const TwipsRect &origin) {
+    return {pixelsFromTwips(place.left - origin.left), pixelsFromTwips(place.top - origin.top),
+            pixelsFromTwips(place.width), pixelsFromTwips(place.height)};
+}
+
+// The design's font sizes in points: titles, and boxes, lists and buttons.
+constexpr double kTitlePoints = 9.75;
+constexpr double kControlPoints = 8.25;
+
+void setPoints(QWidget *w, double points, bool bold = false) {
+    QFont f = w->font();
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+QString faceStyle(Face face) {
+    const QString style =
+        QStringLiteral("QPushButton { background-color: rgb(%1); color: %2; padding: 1px; }");
+    switch (face) {
+        case Face::MeterAction:
+            return style.arg(QStringLiteral("0, 50, 160"), QStringLiteral("white"));
+        case Face::FileOrWindow:
+            return style.arg(QStringLiteral("255, 164, 0"), QStringLiteral("white"));
+        case Face::Red:
+            return style.arg(QStringLiteral("255, 0, 0"), QStringLiteral("black"));
+        case Face::Yellow:
+            return style.arg(QStringLiteral("255, 255, 0"), QStringLiteral("black"));
+        case Face::Green:
+            return style.arg(QStringLiteral("0, 255, 0"), QStringLiteral("black"));
+        case Face::None:
+            break;
+    }
+    return QString();
+}
+
+const QString &otherWindowName(OtherWindow window) {
+    switch (window) {
+        case OtherWindow::SerialCom:
+            return WindowNames::SerialCom;
+        case OtherWindow::CalCurve1:
+            return WindowNames::CalCurve1;
+        case OtherWindow::ErrorList:
+            return WindowNames::ErrorList;
+        case OtherWindow::ParamTable:
+            break;
+    }
+    return WindowNames::ParamTable;
+}
+
+}  // namespace
+
+FactoryWindow::FactoryWindow()
+    : ui::TopLevelWindow(WindowNames::FactoryConfigure),
+      core_(new FactoryCore(*this, this)),
+      boxClicks_(new ui::ClickOnRelease(
+          [this](QWidget *box) { core_->clicked(box->property(kCtlProperty).toInt()); }, this)) {
+    setProductCaption(QStringLiteral("Configure"));
+    setFixedBorder();
+    setFixedSizeTwips(kWindowWidthTwips, kWindowHeightTwips);
+    setBackground(this, kWindowBackground);
+    build();
+    core_->created();
+}
+
+FactoryWindow::~FactoryWindow() = default;
+
+void FactoryWindow::build() {
+    for (const ControlSpec &spec : controlSpecs()) {
+        QWidget *parent = spec.frame >= 0 ? control(spec.frame) : this;
+        const TwipsRect origin = spec.frame >= 0 ? controlSpec(spec.frame).place : TwipsRect{};
+        QWidget *w = makeControl(spec, parent);
+        w->setObjectName(spec.name);
+        w->setGeometry(pixels(spec.place, origin));
+        w->setProperty(kCtlProperty, spec.ctl);
+        if (spec.hidden) {
+            w->setVisible(false);
+        }
+        controls_[static_cast<size_t>(spec.ctl)] = w;
+    }
+}
+
+QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
+    const int ctl = spec.ctl;
+    switch (spec.kind) {
+        case ControlKind::Frame: {
+            auto *frame = new QFrame(parent);
+            frame->setFrameShape(QFrame::NoFrame);
+            auto *title = new QLabel(spec.text, frame);
+            setPoints(title, kTitlePoints, true);
+            title->move(pixelsFromTwips(60), 0);
+            return frame;
+        }
+        case ControlKind::Box:
+        case ControlKind::InfoBox: {
+            auto *box = new QLineEdit(spec.text, parent);
+            setPoints(box, kControlPoints);
+            if (spec.kind == ControlKind::InfoBox) {
+                box->setReadOnly(true);
+                box->setFocusPolicy(Qt::NoFocus);
+                setBackground(box, kInfoBackground);
+            } else {
+                // A setting box is set by a click; what is typed is never sent.
+                boxClicks_->watch(box);
+            }
+            box->setCursorPosition(0);
+            return box;
+        }
+        case ControlKind::List: {
+            auto *list = new QComboBox(parent);
+            setPoints(list, kControlPoints);
+            list->addItems(listItems(ctl));
+            list->setPlaceholderText(spec.text);
+            list->setCurrentIndex(-1);
+            // Only the user's choice runs the list's handler; a selection
+            // made by the program only shows the meter's value.
+            connect(list, &QComboBox::activated, this,
+                    [this, ctl](int index) { core_->chosen(ctl, index); });
+            return list;
+        }
+        case ControlKind::Label: {
+            auto *label = new QLabel(spec.text, parent);
+            setPoints(label, kControlPoints);
+            return label;
+        }
+        case ControlKind::Button: {
+            auto *button = new ui::PushCheckButton(spec.text, parent);
+            setPoints(button, kControlPoints, true);
+            button->setStyleSheet(faceStyle(spec.face));
+            connect(button, &ui::PushCheckButton::activated, this,
+                    [this, ctl] { core_->clicked(ctl); });
+            return button;
+        }
+        case ControlKind::Command: {
+            auto *button = new QPushButton(spec.text, parent);
+            setPoints(button, kControlPoints);
+            button->setStyleSheet(faceStyle(spec.face));
+            connect(button, &QPushButton::clicked, this, [this, ctl] { core_->clicked(ctl); });
+            return button;
+        }
+        case ControlKind::WaitMessage: {
+            auto *message = new QLabel(spec.text, parent);
+            message->setAlignment(Qt::AlignCenter);
+            message->setWordWrap(true);
+            setPoints(message, kWaitMessagePoints);
+            return message;
+        }
+    }
+    return new QWidget(parent);
+}
+
+QLineEdit *FactoryWindow::box(int ctl) const {
+    return qobject_cast<QLineEdit *>(control(ctl));
+}
+
+QComboBox *FactoryWindow::list(int ctl) const {
+    return qobject_cast<QComboBox *>(control(ctl));
+}
+
+QAbstractButton *FactoryWindow::button(int ctl) const {
+    return qobject_cast<QAbstractButton *>(control(ctl));
+}
+
+// ---- FactoryView ----
+
+void FactoryWindow::setControlText(int ctl, const QString &text) {
+    ui::setControlText(control(ctl), text);
+}
+
+QString FactoryWindow::controlText(int ctl) const {
+    return ui::controlText(control(ctl));
+}
+
+void FactoryWindow::showControl(int ctl, bool shown) {
+    control(ctl)->setVisible(shown);
+}
+
+bool FactoryWindow::controlShown(int ctl) const {
+    QWidget *w = control(ctl);
+    return w->isVisibleTo(w->parentWidget());
+}
+
+void FactoryWindow::enableControl(int ctl, bool enabled) {
+    control(ctl)->setEnabled(enabled);
+}
+
+bool FactoryWindow::controlEnabled(int ctl) const {
+    return control(ctl)->isEnabled();
+}
+
+void FactoryWindow::setFontSize(int ctl, double points) {
+    QWidget *w = control(ctl);
+    QFont f = w->font();
+    f.setPointSizeF(points);
+    w->setFont(f);
+}
+
+double FactoryWindow::fontSize(int ctl) const {
+    return control(ctl)->font().pointSizeF();
+}
+
+int FactoryWindow::listIndex(int ctl) const {
+    return list(ctl)->currentIndex();
+}
+
+int FactoryWindow::listCount(int ctl) const {
+    return list(ctl)->count();
+}
+
+void FactoryWindow::setListIndex(int ctl, int index) {
+    list(ctl)->setCurrentIndex(index);  // raises no `activated`
+}
+
+bool FactoryWindow::windowPlugged(OtherWindow window) const {
+    return windows().isRegistered(otherWindowName(window));
+}
+
+void FactoryWindow::showWindow(OtherWindow window) {
+    windows().show(otherWindowName(window));
+}
+
+void FactoryWindow::setMainTimerEnabled(bool on) {
+    if (ui::MainWindowControl *main = ui::mainWindowControl()) {
+        main->setMainTimerEnabled(on);
+    }
+}
+
+bool FactoryWindow::mainTimerEnabled() const {
+    const ui::MainWindowControl *main = ui::mainWindowControl();
+    return main != nullptr && main->mainTimerEnabled();
+}
+
+void FactoryWindow::setConfigureCaption(const QString &caption) {
+    if (ui::MainWindowControl *main = ui::mainWindowControl()) {
+        main->setConfigureCaption(caption);
+    }
+}
+
+void FactoryWindow::unloadNow() {
+    // From the event loop: deleted there, whatever called this.
+    hide();
+    QTimer::singleShot(0, this, [this] { unload(); });
+}
+
+// ---- Events ----
+
+void FactoryWindow::showEvent(QShowEvent *event) {
+    ui::TopLevelWindow::showEvent(event);
+    if (!loadQueued_) {
+        loadQueued_ = true;
+        centreOnScreen();
+        // After the registry holds the window (its factory has returned).
+        QTimer::singleShot(0, this, [this] {
+            if (!unloading()) {
+                core_->load();
+            }
+        });
+    }
+}
+
+void FactoryWindow::closeBox(QCloseEvent *event) {
+    event->accept();
+    if (core_->closing()) {
+        return;
+    }
+    // The window leaves at once (a route meanwhile makes a fresh one); it is
+    // deleted once the work that runs in it has ended.
+    hide();
+    windows().release(windowName(), this);
+    core_->closeBox();
+}
+
+}  // namespace kestiva::factory

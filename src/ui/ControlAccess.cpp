@@ -1,0 +1,58 @@
+#include "ui/ControlAccess.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace kestiva::ui {
+
+void setControlText(QWidget *control, const QString &text) {
+    if (auto *box = qobject_cast<QLineEdit *>(control)) {
+        box->setText(text);
+        box->setCursorPosition(0);
+    } else if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setText(text);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        button->setText(text);
+    }
+}
+
+QString controlText(const QWidget *control) {
+    if (auto *box = qobject_cast<const QLineEdit *>(control)) {
+        return box->text();
+    }
+    if (auto *label = qobject_cast<const QLabel *>(control)) {
+        return label->text();
+    }
+    if (auto *button = qobject_cast<const QAbstractButton *>(control)) {
+        return button->text();
+    }
+    if (auto *list = qobject_cast<const QComboBox *>(control)) {
+        return list->currentIndex() < 0 ? list->placeholderText() : list->currentText();
+    }
+    return QString();
+}
+
+ClickOnRelease::ClickOnRelease(std::function<void(QWidget *)> clicked, QObject *parent)
+    : QObject(parent), clicked_(std::move(clicked)) {}
+
+void ClickOnRelease::watch(QWidget *control) {
+    control->installEventFilter(this);
+}
+
+bool ClickOnRelease::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
+            w->rect().contains(mouse->position().toPoint())) {
+            clicked_(w);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace kestiva::ui

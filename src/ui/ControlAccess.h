@@ -1,0 +1,36 @@
+#pragma once
+// What the windows' views do to their controls by type, in one place: the
+// text of a box, label, button or list, and a click that counts on the
+// mouse button's release over a control (the setting boxes' "Click").
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kestiva::ui {
+
+// A box's text (shown from its start), a label's or a button's caption;
+// other controls are left as they are.
+void setControlText(QWidget *control, const QString &text);
+// The same texts; for a list the selected entry, or its placeholder (the
+// design text) while none is selected.
+QString controlText(const QWidget *control);
+
+// Calls clicked(control) when the left mouse button is released over an
+// enabled control it watches.
+class ClickOnRelease : public QObject {
+    Q_OBJECT
+public:
+    ClickOnRelease(std::function<void(QWidget *)> clicked, QObject *parent);
+    void watch(QWidget *control);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void(QWidget *)> clicked_;
+};
+
+}  // namespace kestiva::ui

@@ -1,0 +1,118 @@
+#include "FactoryRig.h"
+
+#include <QTimer>
+
+#include "config/ConfigTestSupport.h"
+#include "factory/FactoryControls.h"
+#include "link/Link.h"
+#include "meter-emulator/MeterModel.h"
+#include "platform/EventLoop.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::test {
+
+using factory::ControlKind;
+using factory::ControlSpec;
+
+PlainFactoryView::PlainFactoryView() {
+    for (const ControlSpec &spec : factory::controlSpecs()) {
+        if (spec.kind != ControlKind::List) {
+            texts[spec.ctl] = spec.text;
+        }
+        if (spec.hidden) {
+            hidden.insert(spec.ctl);
+        }
+        if (spec.kind == ControlKind::WaitMessage) {
+            fonts[spec.ctl] = factory::kWaitMessagePoints;
+        }
+    }
+}
+
+void PlainFactoryView::setControlText(int ctl, const QString &text) {
+    ++controlWrites;
+    texts[ctl] = text;
+}
+
+void PlainFactoryView::showControl(int ctl, bool shown) {
+    ++controlWrites;
+    if (shown) {
+        hidden.remove(ctl);
+    } else {
+        hidden.insert(ctl);
+    }
+}
+
+void PlainFactoryView::enableControl(int ctl, bool enabled) {
+    ++controlWrites;
+    if (enabled) {
+        disabled.remove(ctl);
+    } else {
+        disabled.insert(ctl);
+    }
+}
+
+void PlainFactoryView::setFontSize(int ctl, double points) {
+    ++controlWrites;
+    fonts[ctl] = points;
+}
+
+int PlainFactoryView::listCount(int ctl) const {
+    return static_cast<int>(factory::listItems(ctl).size());
+}
+
+void PlainFactoryView::setListIndex(int ctl, int index) {
+    ++controlWrites;
+    selected[ctl] = index;
+}
+
+QMetaObject::Connection afterLine(emu::MeterEmulator &meter, QObject *context, const QString &line,
+                                  std::function<void()> action) {
+    auto done = std::make_shared<bool>(false);
+    return QObject::connect(&meter, &emu::MeterEmulator::lineReceived, context,
+                            [context, line, action, done](const QString &got) {
+                                if (!*done && got == line) {
+                                    *done = true;
+                                    QTimer::singleShot(0, context, action);
+                                }
+                            });
+}
+
+void setMeterVersion(MeterFixture &meter, const QString &version) {
+    meter.model().setParam(23, version);
+    shared::meter().MeterVersion = version;
+}
+
+bool FactoryRig::start(const QString &version) {
+    core.reset();
+    view.reset();
+    meter = startedMeter();
+    if (!meter) {
+        return false;
+    }
+    if (!version.isEmpty()) {
+        setMeterVersion(*meter, version);
+    }
+    shared::access().EnteredPassword = MeterFixture::kFactoryCode;
+    link::setProcedureWaitDivisor(50);
+    view = std::make_unique<PlainFactoryView>();
+    core = std::make_unique<factory::FactoryCore>(*view);
+    core->Timer1.setEnabled(false);
+    core->created();
+    meter->clearSent();
+    return true;
+}
+
+bool FactoryRig::load() {
+    core->load();
+    return core->loadEnded();
+}
+
+bool FactoryRig::stop() {
+    const bool allUsed = !meter || meter->prompts().remaining() == 0;
+    core.reset();
+    view.reset();
+    meter.reset();
+    return allUsed;
+}
+
+}  // namespace kestiva::test

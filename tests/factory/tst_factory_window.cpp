@@ -1,0 +1,454 @@
+// The factory window itself, offscreen against the meter emulator: its
+// controls by name, the lists' design texts, routing code 8 with the main
+// window's timer off from the window's making to its close, a second route,
+// a route right after the close, the program's end, the buttons that open
+// windows, clicks and choices, the wait message, and a close while a
+// refresh runs.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "FactoryRig.h"
+#include "config/ConfigTestSupport.h"
+#include "factory/FactoryControls.h"
+#include "factory/FactoryCore.h"
+#include "factory/FactoryWindow.h"
+#include "link/Link.h"
+#include "mainwindow/MainWindow.h"
+#include "meter-emulator/MeterModel.h"
+#include "platform/EventLoop.h"
+#include "shared/Captions.h"
+#include "shared/SharedState.h"
+#include "support/MainWindowStarter.h"
+#include "ui/PushCheckButton.h"
+#include "ui/WindowRegistry.h"
+
+using namespace kestiva;
+using namespace kestiva::factory;
+using ui::windows;
+namespace WindowNames = ui::WindowNames;
+
+namespace {
+
+const QString kFactoryLogin = "S 024 " + test::MeterFixture::kFactoryCode;
+const QString kUserLogin = "S 024 " + test::MeterFixture::kUserPassword;
+
+// A window of another part of the program, as a button would show it.
+void plugIn(const QString &name) {
+    windows().registerWindow(name, [name] {
+        auto *w = new QWidget;
+        w->setObjectName(name);
+        w->resize(200, 100);
+        return w;
+    });
+}
+
+// One user click on a button (an ordinary one or a check box drawn as one).
+void press(FactoryWindow *w, int ctl) {
+    if (auto *b = qobject_cast<ui::PushCheckButton *>(w->button(ctl))) {
+        b->press();
+    } else {
+        w->button(ctl)->click();
+    }
+}
+
+}  // namespace
+
+class FactoryWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controls();
+    void listsShowTheirDesignText();
+    void route8StopsTheMainLoop();
+    void secondRouteAndRouteAfterClose();
+    void programEndSendsNoLogin();
+    void buttonsOpenWindows();
+    void clicksAndChoices();
+    void waitMessage();
+    void closeWhileRefreshing();
+
+private:
+    FactoryWindow *openWindow();
+
+    std::unique_ptr<test::MeterFixture> meter_;
+    QList<QMetaObject::Connection> hooks_;
+};
+
+void FactoryWindowTest::init() {
+    meter_ = test::startedMeter();
+    QVERIFY(meter_);
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    link::setProcedureWaitDivisor(50);
+    windows().registerWindow(WindowNames::FactoryConfigure, [] { return new FactoryWindow; });
+}
+
+void FactoryWindowTest::cleanup() {
+    for (const auto &c : hooks_) {
+        disconnect(c);
+    }
+    hooks_.clear();
+    for (const QString &name :
+         {WindowNames::FactoryConfigure, WindowNames::SerialCom, WindowNames::CalCurve1,
+          WindowNames::ErrorList, WindowNames::ParamTable}) {
+        windows().unregisterWindow(name);
+    }
+    platform::pumpUntil([] { return false; }, 50);
+    QCOMPARE(meter_->prompts().remaining(), 0);
+    meter_.reset();
+}
+
+FactoryWindow *FactoryWindowTest::openWindow() {
+    meter_->clearSent();
+    if (!windows().show(WindowNames::FactoryConfigure)) {
+        return nullptr;
+    }
+    auto *w = qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));
+    if (w == nullptr || !platform::pumpUntil([w] { return w->core().loadEnded(); }, 20000)) {
+        return nullptr;
+    }
+    return w;
+}
+
+void FactoryWindowTest::controls() {
+    // Made, not shown: widgets only, nothing sent.
+    FactoryWindow w;
+    w.core().Timer1.setEnabled(false);
+    QCOMPARE(w.objectName(), "Form_Configure_2");
+    QCOMPARE(w.windowTitle(), shared::productVersionCaption() + " Configure");
+    QCOMPARE(w.size(), QSize(784, 664));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    for (const ControlSpec &spec : controlSpecs()) {
+        QWidget *c = w.findChild<QWidget *>(spec.name);
+        QVERIFY2(c != nullptr && c == w.control(spec.ctl), qPrintable(spec.name));
+        QVERIFY2(c->isVisibleTo(c->parentWidget()) == !spec.hidden, qPrintable(spec.name));
+        if (spec.frame >= 0) {
+            QCOMPARE(c->parentWidget(), w.control(spec.frame));
+        }
+        switch (spec.kind) {
+            case ControlKind::Box:
+            case ControlKind::InfoBox:
+                QVERIFY2(w.box(spec.ctl) != nullptr, qPrintable(spec.name));
+                QCOMPARE(w.box(spec.ctl)->isReadOnly(), spec.kind == ControlKind::InfoBox);
+                QCOMPARE(w.box(spec.ctl)->text(), spec.text);
+                break;
+            case ControlKind::List:
+                QVERIFY2(w.list(spec.ctl) != nullptr, qPrintable(spec.name));
+                QVERIFY(!w.list(spec.ctl)->isEditable());
+                QCOMPARE(w.list(spec.ctl)->currentIndex(), -1);
+                QCOMPARE(w.list(spec.ctl)->placeholderText(), spec.text);
+                QCOMPARE(w.listCount(spec.ctl), int(listItems(spec.ctl).size()));
+                break;
+            case ControlKind::Button:
+                QVERIFY2(qobject_cast<ui::PushCheckButton *>(c) != nullptr, qPrintable(spec.name));
+                QCOMPARE(w.button(spec.ctl)->text(), spec.text);
+                break;
+            case ControlKind::Command:
+                QVERIFY2(qobject_cast<ui::PushCheckButton *>(c) == nullptr && w.button(spec.ctl),
+                         qPrintable(spec.name));
+                break;
+            default:
+                break;
+        }
+    }
+    // What other parts of the program find by name.
+    auto *prm = w.findChild<QAbstractButton *>("Check_prm");
+    QVERIFY(prm != nullptr);
+    QCOMPARE(prm->text(), "Prm Menu");
+    // Every named control of the design is there; the lists hold the codes.
+    QCOMPARE(int(controlSpecs().size()), int(Ctl::Count));
+    QCOMPARE(w.listCount(Ctl::Combo_flo_unit), 25);
+    QCOMPARE(w.listCount(Ctl::Combo_output_select), 6);
+    QCOMPARE(w.listCount(Ctl::Combo_sim), 0);
+    QCOMPARE(w.controlText(Ctl::Combo_sim), "Sim=Disabled");
+    QCOMPARE(w.controlText(Ctl::Text_wait_msg), "PLEASE WAIT..Setting KX4 flow simulation...\r\n");
+    QCOMPARE(w.fontSize(Ctl::Text_wait_msg), 9.75);
+    // A button shown inside the hidden SEN-Q frame still cannot be seen.
+    w.show();
+    w.showControl(Ctl::Check_set_rtd_ratio, true);
+    QVERIFY(w.controlShown(Ctl::Check_set_rtd_ratio));
+    QVERIFY(!w.control(Ctl::Check_set_rtd_ratio)->isVisible());
+    QVERIFY(w.control(Ctl::Check_refresh)->isVisible());
+    w.core().closeBox();  // the window's own close steps, so nothing stays open
+    QVERIFY(test::linesStartingWith(meter_->sent(), kFactoryLogin).isEmpty());
+}
+
+void FactoryWindowTest::listsShowTheirDesignText() {
+    // Qt draws the placeholder of a list that is not editable while no entry
+    // is selected: the design text shows until the refresh selects one.
+    FactoryWindow w;
+    w.core().Timer1.setEnabled(false);
+    w.show();
+    QComboBox *list = w.list(Ctl::Combo_flo_unit);
+    const QImage withDesignText = list->grab().toImage();
+    list->setPlaceholderText(QString());
+    const QImage without = list->grab().toImage();
+    QVERIFY(withDesignText != without);
+    w.core().closeBox();
+}
+
+void FactoryWindowTest::route8StopsTheMainLoop() {
+    std::unique_ptr<mainwindow::MainWindow> main =
+        test::startMainWindow(*meter_, test::MainTimer::Running);
+    QVERIFY(main);
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    shared::access().PasswordAccepted = true;
+    QVERIFY(platform::pumpUntil([&] { return meter_->sent().contains("R 106"); }, 3000));
+    // Each line the meter gets, with the main timer's state at that moment.
+    QList<std::pair<QString, bool>> lines;
+    hooks_ << connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
+                      [&](const QString &line) {
+                          lines << std::pair{line, main->tmrCharts().isEnabled()};
+                      });
+    main->Check_cfg->press();
+    QPointer<FactoryWindow> w =
+        qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(!main->tmrCharts().isEnabled());  // off from the window's making
+    QVERIFY(platform::pumpUntil([&] { return w->core().loadEnded(); }, 20000));
+    QVERIFY(w->core().loadComplete());
+    QCOMPARE(lines.value(0).first, kFactoryLogin);
+    QCOMPARE(w->controlText(Ctl::Text_main_version), "KX4B V2.10");
+    // The readout runs; the main loop does not.
+    const int ticks = w->core().readoutTickCount();
+    QVERIFY(platform::pumpUntil([&] { return w->core().readoutTickCount() > ticks; }, 3000));
+    main->Check_cfg->setText("Please Wait");
+    w->close();
+    QVERIFY(w.isNull() || w->isHidden());
+    QVERIFY(windows().loaded(WindowNames::FactoryConfigure) == nullptr);
+    QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 3000));
+    QVERIFY(main->tmrCharts().isEnabled());
+    QCOMPARE(main->Check_cfg->text(), "Configure");
+    QCOMPARE(shared::access().EnteredPassword, "-");
+    // Up to the user login: no main-loop request, and the main timer off at
+    // every request.
+    int login = -1;
+    for (int k = 0; k < lines.size(); ++k) {
+        QVERIFY2(!lines[k].second, qPrintable(lines[k].first));
+        QVERIFY2(lines[k].first != "R 106", qPrintable(QString::number(k)));
+        if (lines[k].first == kUserLogin) {
+            login = k;
+            break;
+        }
+    }
+    QVERIFY(login > 0);
+    // Afterwards the main loop reads the alarm word again.
+    QVERIFY(platform::pumpUntil(
+        [&] {
+            for (qsizetype k = login; k < lines.size(); ++k) {
+                if (lines[k].first == "R 106") {
+                    return true;
+                }
+            }
+            return false;
+        },
+        3000));
+    main->tmrCharts().setEnabled(false);
+}
+
+void FactoryWindowTest::secondRouteAndRouteAfterClose() {
+    std::unique_ptr<mainwindow::MainWindow> main =
+        test::startMainWindow(*meter_, test::MainTimer::Off);
+    QVERIFY(main);
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    shared::access().PasswordAccepted = true;
+    main->Check_cfg->press();
+    QPointer<FactoryWindow> first =
+        qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));
+    QVERIFY(first);
+    QVERIFY(platform::pumpUntil([&] { return first->core().loadEnded(); }, 20000));
+    // A second route only brings it to the front.
+    meter_->clearSent();
+    main->Check_cfg->press();
+    QCOMPARE(windows().loaded(WindowNames::FactoryConfigure), first.data());
+    platform::pumpUntil([] { return false; }, 300);
+    QVERIFY(!meter_->sent().contains(kFactoryLogin));
+
+    // Closed, and routed again at once: a fresh window and its own login.
+    first->close();
+    QVERIFY(main->tmrCharts().isEnabled());
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    meter_->clearSent();
+    main->Check_cfg->press();
+    QPointer<FactoryWindow> second =
+        qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));
+    QVERIFY(second);
+    QVERIFY(second != first);
+    QVERIFY(!main->tmrCharts().isEnabled());  // the new window stopped it again
+    QVERIFY(
+        platform::pumpUntil([&] { return first.isNull() && second->core().loadEnded(); }, 20000));
+    QVERIFY(second->core().loadComplete());
+    QCOMPARE(meter_->sent().value(0), kFactoryLogin);
+    second->close();
+    QVERIFY(platform::pumpUntil([&] { return second.isNull(); }, 3000));
+    QVERIFY(main->tmrCharts().isEnabled());
+    main->tmrCharts().setEnabled(false);
+}
+
+void FactoryWindowTest::programEndSendsNoLogin() {
+    int ends = 0;
+    std::unique_ptr<mainwindow::MainWindow> main =
+        test::startMainWindow(*meter_, test::MainTimer::Running, &ends);
+    QVERIFY(main);
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    shared::access().PasswordAccepted = true;
+    main->Check_cfg->press();
+    QPointer<FactoryWindow> w =
+        qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));
+    QVERIFY(w);
+    QVERIFY(platform::pumpUntil([&] { return w->core().loadEnded(); }, 20000));
+    meter_->clearSent();
+    main->close();  // the exit sequence; it closes no window
+    QCOMPARE(ends, 1);
+    QVERIFY(w);
+    const QStringList exitLines = meter_->sent();
+    QVERIFY(!exitLines.contains(kUserLogin));
+    // What closes the window afterwards sends nothing.
+    w->close();
+    QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 3000));
+    QCOMPARE(meter_->sent(), exitLines);
+    QVERIFY(!main->tmrCharts().isEnabled());
+}
+
+void FactoryWindowTest::buttonsOpenWindows() {
+    FactoryWindow *w = openWindow();
+    QVERIFY(w);
+    w->core().Timer1.setEnabled(false);
+    // Windows not plugged in: the buttons do nothing.
+    press(w, Ctl::Check_rs485);
+    press(w, Ctl::Check_cal_table);
+    press(w, Ctl::Check_code_list);
+    press(w, Ctl::Check_prm);
+    QVERIFY(!link::linkState().PauseRefresh);
+    QCOMPARE(w->controlText(Ctl::Check_cal_table), "Calibration Table");
+    QCOMPARE(w->controlText(Ctl::Check_prm), "Prm Menu");
+
+    for (const QString &name : {WindowNames::SerialCom, WindowNames::CalCurve1,
+                                WindowNames::ErrorList, WindowNames::ParamTable}) {
+        plugIn(name);
+    }
+    // "Serial Comms" pauses the readout until the next screen refresh.
+    press(w, Ctl::Check_rs485);
+    QVERIFY(windows().loaded(WindowNames::SerialCom)->isVisible());
+    QVERIFY(link::linkState().PauseRefresh);
+    meter_->clearSent();
+    w->core().readoutTick();
+    QVERIFY(meter_->sent().isEmpty());
+    QVERIFY(platform::pumpUntil([&] { return !w->core().Timer_page_Update.isEnabled(); }, 2000));
+    press(w, Ctl::Check_refresh);
+    QVERIFY(!link::linkState().PauseRefresh);
+    w->core().readoutTick();
+    QVERIFY(meter_->sent().contains("R 013"));
+
+    press(w, Ctl::Check_cal_table);
+    QVERIFY(windows().loaded(WindowNames::CalCurve1)->isVisible());
+    QCOMPARE(w->controlText(Ctl::Check_cal_table), "Calibration table");
+    press(w, Ctl::Check_code_list);
+    QVERIFY(windows().loaded(WindowNames::ErrorList)->isVisible());
+    press(w, Ctl::Check_prm);
+    QVERIFY(windows().loaded(WindowNames::ParamTable)->isVisible());
+    QCOMPARE(w->controlText(Ctl::Check_prm), "Please Wait");
+    // Buttons whose procedures come with later parts of the window do nothing yet.
+    meter_->clearSent();
+    press(w, Ctl::Check_reset_total);
+    press(w, Ctl::Command_ee_init);
+    QVERIFY(meter_->sent().isEmpty());
+}
+
+void FactoryWindowTest::clicksAndChoices() {
+    FactoryWindow *w = openWindow();
+    QVERIFY(w);
+    w->core().Timer1.setEnabled(false);
+    QList<int> ran;
+    for (int ctl : {Ctl::Text_cutoff, Ctl::Text_csv}) {
+        w->core().setClickHandler(ctl, [&ran, ctl] { ran << ctl; });
+    }
+    w->core().setChoiceHandler(Ctl::Combo_dsp1l1, [&ran](int index) { ran << 1000 + index; });
+    // A setting box runs its handler on the click's release; a box of the
+    // readout has no click action.
+    QTest::mouseClick(w->box(Ctl::Text_cutoff), Qt::LeftButton);
+    QTest::mouseClick(w->box(Ctl::Text_csv), Qt::LeftButton);
+    QCOMPARE(ran, QList<int>{Ctl::Text_cutoff});
+    w->enableControl(Ctl::Text_cutoff, false);
+    QTest::mouseClick(w->box(Ctl::Text_cutoff), Qt::LeftButton);
+    QCOMPARE(ran.size(), 1);
+    // The program's selection is no choice; the user's is.
+    ran.clear();
+    QCOMPARE(w->listIndex(Ctl::Combo_dsp1l1), 0);
+    w->setListIndex(Ctl::Combo_dsp1l1, 2);
+    QVERIFY(ran.isEmpty());
+    w->list(Ctl::Combo_dsp1l1)->setFocus();
+    QTest::keyClick(w->list(Ctl::Combo_dsp1l1), Qt::Key_Down);
+    QCOMPARE(ran, QList<int>{1003});
+}
+
+void FactoryWindowTest::waitMessage() {
+    FactoryWindow w;
+    FactoryCore &core = w.core();
+    core.Timer1.setEnabled(false);
+    QCOMPARE(core.Timer_msg_flash.interval(), 500);
+    QVERIFY(!core.Timer_msg_flash.isEnabled());
+    const QString design = w.controlText(Ctl::Text_wait_msg);
+    core.EnableWaitFlashMessage(300, 100);
+    QVERIFY(w.controlShown(Ctl::Text_wait_msg));
+    QCOMPARE(w.controlText(Ctl::Text_wait_msg), design);  // text and font as they are
+    QCOMPARE(w.fontSize(Ctl::Text_wait_msg), 9.75);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(platform::pumpUntil([&] { return !w.controlShown(Ctl::Text_wait_msg); }, 2000));
+    QVERIFY2(t.elapsed() >= 490, qPrintable(QString::number(t.elapsed())));  // the first 500 ms
+    QCOMPARE(core.Timer_msg_flash.interval(), 100);  // hidden for the off time
+    QVERIFY(platform::pumpUntil([&] { return w.controlShown(Ctl::Text_wait_msg); }, 1000));
+    QCOMPARE(core.Timer_msg_flash.interval(), 300);  // shown for the on time
+    core.DisableWaitFlashMessage();
+    QVERIFY(!w.controlShown(Ctl::Text_wait_msg));
+    QVERIFY(!core.Timer_msg_flash.isEnabled());
+    QCOMPARE(w.controlText(Ctl::Text_wait_msg), "Please Wait...");
+    QCOMPARE(w.fontSize(Ctl::Text_wait_msg), 18.0);
+    // The next blink starts with the interval the last tick set.
+    core.EnableWaitFlashMessage(3000, 1000);
+    QCOMPARE(core.Timer_msg_flash.interval(), 300);
+    QCOMPARE(w.controlText(Ctl::Text_wait_msg), "Please Wait...");
+    core.closeBox();
+}
+
+void FactoryWindowTest::closeWhileRefreshing() {
+    QPointer<FactoryWindow> w = openWindow();
+    QVERIFY(w);
+    w->core().Timer1.setEnabled(false);
+    QVERIFY(platform::pumpUntil([&] { return !w->core().Timer_page_Update.isEnabled(); }, 2000));
+    bool hidden = false;
+    bool released = false;
+    bool working = false;
+    hooks_ << test::afterLine(meter_->meter(), this, "R 040", [&] {
+        w->close();
+        hidden = w->isHidden();
+        released = windows().loaded(WindowNames::FactoryConfigure) == nullptr;
+        working = w->core().busyCount() > 0;
+    });
+    w->setControlText(Ctl::Text_density, "before");
+    meter_->clearSent();
+    press(w, Ctl::Check_refresh);  // the close comes inside the pass
+    QVERIFY(hidden);
+    QVERIFY(released);
+    QVERIFY(working);
+    QVERIFY(w);  // deleted once back in the event loop
+    QCOMPARE(w->controlText(Ctl::Text_density), "before");
+    QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 3000));
+    const QStringList sent = meter_->sent();
+    QCOMPARE(sent.mid(sent.indexOf("R 040") + 1), QStringList{kUserLogin});
+}
+
+QTEST_MAIN(FactoryWindowTest)
+#include "tst_factory_window.moc"
