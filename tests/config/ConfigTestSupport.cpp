@@ -36,6 +36,12 @@ bool CoreRig::start(emu::Preset preset) {
     return true;
 }
 
+bool CoreRig::open() {
+    core->load();
+    core->activate();
+    return core->loaded() && !core->ConfigLoading;
+}
+
 bool CoreRig::stop() {
     const bool allUsed = !meter || meter->prompts().remaining() == 0;
     core.reset();
