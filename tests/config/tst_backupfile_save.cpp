@@ -7,16 +7,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
 
 #include "ConfigTestSupport.h"
 #include "config/ConfigureCore.h"
+#include "config/ConfigureWindow.h"
 #include "config/backupfile/BackupLines.h"
 #include "config/backupfile/BackupOperations.h"
 #include "filewindow/FileSelectWindow.h"
-#include "link/Protocol.h"
+#include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
@@ -57,6 +59,7 @@ private slots:
     void oldFileKeptUnlessComplete();
     void closeEndsTheSave();
     void secondOperationRefused();
+    void windowButtonsAreWired();
 
 private:
     void save() { rig_.core->saveConfig(&filewindow::SelectFilename); }
@@ -323,6 +326,24 @@ void BackupSaveTest::secondOperationRefused() {
     QVERIFY(clicked);
     QCOMPARE(test::contentOf(path), expectedBytes());
     QCOMPARE(rig_.meter->prompts().requests.size(), 3);  // the save's two, the refusal
+}
+
+// The window's hidden buttons run the save and the recall, which ask the
+// file window with the remembered path.
+void BackupSaveTest::windowButtonsAreWired() {
+    shared::settings::configurationFile().write(dir_->filePath("remembered.txt"));
+    ConfigureWindow w;
+    QVERIFY(w.frmLevel2Password != nullptr);
+    rig_.meter->prompts().expectFileExit();
+    rig_.meter->prompts().expectFileExit();
+    w.Command_save_cfg->click();
+    w.Command_recall_cfg->click();
+    QCOMPARE(rig_.meter->prompts().requests.size(), 2);
+    for (const test::PromptRequest &asked : rig_.meter->prompts().requests) {
+        QCOMPARE(asked.kind, test::PromptRequest::Kind::File);
+        QCOMPARE(asked.text, dir_->filePath("remembered.txt"));
+    }
+    QVERIFY(!link::linkState().PauseRefresh);
 }
 
 QTEST_MAIN(BackupSaveTest)
