@@ -39,7 +39,7 @@ void registerWindows() {
                              [] { return new config::ConfigureWindow; });
     // The curve windows load before they show: each factory adopts its
     // window, then loads it, so a click meanwhile finds it.
-    config::registerCurveWindows();  // WindowNames::CalCurve1, CalCurve2, CalCurve3
+    config::registerCurveWindows();      // WindowNames::CalCurve1, CalCurve2, CalCurve3
     logger::registerDataLoggerWindow();  // WindowNames::DataLogger
 }
 

@@ -107,9 +107,9 @@ void ConfigureCore::saveConfig(const FileChooser &choose) {
     if (path.isEmpty() || closing()) {
         return;
     }
-    if (platform::messageBox(QStringLiteral("Saving configuration to ") + path +
-                                 QStringLiteral(" ?"),
-                             Buttons::OkCancel, platform::Icon::None, kTitle) != Answer::Ok ||
+    if (platform::messageBox(
+            QStringLiteral("Saving configuration to ") + path + QStringLiteral(" ?"),
+            Buttons::OkCancel, platform::Icon::None, kTitle) != Answer::Ok ||
         closing() || !folderReady(path) || closing()) {
         return;
     }
@@ -139,7 +139,8 @@ void ConfigureCore::recallConfig(const FileChooser &choose) {
     }
     if (platform::messageBox(
             QStringLiteral("Recall configuration from ") + path +
-                QStringLiteral(" ?  **Current calibration/configuration data will be overwritten**"),
+                QStringLiteral(
+                    " ?  **Current calibration/configuration data will be overwritten**"),
             Buttons::OkCancel, platform::Icon::None, kTitle) != Answer::Ok ||
         closing()) {
         return endEarly();

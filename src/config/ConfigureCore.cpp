@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "config/Setters.h"
-#include "config/backupfile/BackupLines.h"
 #include "config/UserTables.h"
+#include "config/backupfile/BackupLines.h"
 #include "link/Link.h"
 #include "platform/Prompts.h"
 #include "platform/Settings.h"

@@ -52,8 +52,9 @@ bool CoreRig::stop() {
 
 RecordingView::RecordingView() {
     using namespace config;
-    hidden = {Ctl::Label_kfact, Ctl::Text_kfact, Ctl::Check_kfactor_table,
-              Ctl::Label_Gas_Curve_Select, Ctl::Combo_curve_select, Ctl::lblParmProgress};
+    hidden = {Ctl::Label_kfact,         Ctl::Text_kfact,
+              Ctl::Check_kfactor_table, Ctl::Label_Gas_Curve_Select,
+              Ctl::Combo_curve_select,  Ctl::lblParmProgress};
     for (int k = 0; k < kConfigAlarmLines; ++k) {
         red.insert(Ctl::lblAlarms0 + k);
     }

@@ -153,17 +153,21 @@ void BackupFileTest::setErrorBoxMasksPasswords_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("box");
-    QTest::newRow("number") << "R 102 1000"
-                            << "R 102 999"
-                            << "Error in setting data into KX4.\r\nFile=R 102 1000     KX4=R 102 999";
-    QTest::newRow("no reply") << "R 102 1000" << ""
+    QTest::newRow("number")
+        << "R 102 1000"
+        << "R 102 999"
+        << "Error in setting data into KX4.\r\nFile=R 102 1000     KX4=R 102 999";
+    QTest::newRow("no reply") << "R 102 1000"
+                              << ""
                               << "Error in setting data into KX4.\r\nFile=R 102 1000     KX4=";
     QTest::newRow("user password")
         << "R 42 secret"
         << "R 42 old"
         << "Error in setting data into KX4.\r\nFile=R 42 ******     KX4=R 42 ***";
-    QTest::newRow("login with zeros") << "R 024 abc" << ""
-                                      << "Error in setting data into KX4.\r\nFile=R 024 ***     KX4=";
+    QTest::newRow("login with zeros")
+        << "R 024 abc"
+        << ""
+        << "Error in setting data into KX4.\r\nFile=R 024 ***     KX4=";
 }
 
 void BackupFileTest::setErrorBoxMasksPasswords() {
@@ -178,7 +182,8 @@ void BackupFileTest::savedLineBytes() {
     QCOMPARE(lineBytes(QString()), QByteArray("\r\n"));
     QCOMPARE(lineBytes(QString::fromLatin1("R 34 \xe9")), QByteArray("R 34 \xe9\r\n"));
     // What a save writes, a reader reads back line by line.
-    const QList<FileLine> back = readLines(lineBytes("R 22 0") + lineBytes("") + lineBytes("R 36 1"));
+    const QList<FileLine> back =
+        readLines(lineBytes("R 22 0") + lineBytes("") + lineBytes("R 36 1"));
     QCOMPARE(back.size(), 3);
     QCOMPARE(back[1].text, "");
     QCOMPARE(back[2].end, End::CrLf);

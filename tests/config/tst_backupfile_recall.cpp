@@ -55,8 +55,8 @@ private:
     QString fileOf(const QByteArray &bytes);
     void choose(const QString &path) {
         rig_.meter->prompts().expectFile(path);
-        rig_.meter->prompts().expectMessage(Answer::Ok, "Recall configuration from " + path +
-                                                            kQuestionTail);
+        rig_.meter->prompts().expectMessage(Answer::Ok,
+                                            "Recall configuration from " + path + kQuestionTail);
     }
     void recall() { rig_.core->recallConfig(&filewindow::SelectFilename); }
     QStringList sets() const { return test::linesStartingWith(rig_.meter->sent(), "S "); }

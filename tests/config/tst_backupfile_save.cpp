@@ -5,12 +5,12 @@
 // the new one is complete, owner-only files, a close and a second
 // operation meanwhile.
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/stat.h>
 
 #include "ConfigTestSupport.h"
 #include "config/ConfigureCore.h"
@@ -32,8 +32,8 @@ using test::Answer;
 
 namespace {
 
-const QString kUnreadTail =
-    QStringLiteral(" parameters could not be read; a recall of this file stops at the first of them.");
+const QString kUnreadTail = QStringLiteral(
+    " parameters could not be read; a recall of this file stops at the first of them.");
 
 int modeOf(const QString &path) {
     struct stat st {};
@@ -66,8 +66,7 @@ private:
     // The file choice answered with path and the question with OK.
     void choose(const QString &path) {
         rig_.meter->prompts().expectFile(path);
-        rig_.meter->prompts().expectMessage(Answer::Ok,
-                                            "Saving configuration to " + path + " ?");
+        rig_.meter->prompts().expectMessage(Answer::Ok, "Saving configuration to " + path + " ?");
     }
     QByteArray expectedBytes(int silentParam = -1);
     QStringList listReads() const;
@@ -100,8 +99,8 @@ QByteArray BackupSaveTest::expectedBytes(int silentParam) {
     QByteArray bytes;
     for (int p : backupfile::listParams(backupfile::userBackupParamList())) {
         const QString request = link::readRequest(p).chopped(1);
-        bytes += backupfile::lineBytes(p == silentParam ? QString()
-                                                        : rig_.meter->model().handleRequest(request));
+        bytes += backupfile::lineBytes(
+            p == silentParam ? QString() : rig_.meter->model().handleRequest(request));
     }
     return bytes;
 }
@@ -201,10 +200,10 @@ void BackupSaveTest::missingFolder_data() {
     QTest::addColumn<bool>("written");
     QTest::newRow("Yes creates it") << "new/deeper" << Answer::Yes << QString() << true;
     QTest::newRow("No ends the save") << "new/deeper" << Answer::No << QString() << false;
-    QTest::newRow("Yes, a file in the way") << "plain-file/sub" << Answer::Yes
-                                            << "Error in Creating Folder, Err =0003" << false;
-    QTest::newRow("Yes, a name like a file's") << "folder.d" << Answer::Yes
-                                               << "Error in Creating Folder, Err =0004" << false;
+    QTest::newRow("Yes, a file in the way")
+        << "plain-file/sub" << Answer::Yes << "Error in Creating Folder, Err =0003" << false;
+    QTest::newRow("Yes, a name like a file's")
+        << "folder.d" << Answer::Yes << "Error in Creating Folder, Err =0004" << false;
 }
 
 void BackupSaveTest::missingFolder() {

@@ -152,10 +152,10 @@ void CurvePrintTest::windowPictureAndFailureBoxes_data() {
     QTest::addColumn<test::PrintOutcome>("outcome");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QSize>("gridTwips");
-    QTest::newRow("curve 1 printed") << 1 << test::PrintOutcome::Printed << QString()
-                                     << QSize(5175, 5175);
-    QTest::newRow("curve 3, no printer") << 3 << test::PrintOutcome::NoPrinter
-                                         << "No printer is available." << QSize(5295, 5175);
+    QTest::newRow("curve 1 printed")
+        << 1 << test::PrintOutcome::Printed << QString() << QSize(5175, 5175);
+    QTest::newRow("curve 3, no printer")
+        << 3 << test::PrintOutcome::NoPrinter << "No printer is available." << QSize(5295, 5175);
     QTest::newRow("curve 2, failed") << 2 << test::PrintOutcome::Failed
                                      << "The print-out could not be printed." << QSize(5295, 5175);
 }
@@ -182,7 +182,8 @@ void CurvePrintTest::windowPictureAndFailureBoxes() {
     QCOMPARE(picture.cornerTwips, QPoint(1000, 5000));
     QCOMPARE(picture.naturalSizeTwips(), gridTwips);
     QCOMPARE(picture.image.size(), w->MSFlexGrid1->size());
-    QCOMPARE(docs[0].lineTexts().at(10), kAt17 + "Calibration Data Curve #" + QString::number(curve));
+    QCOMPARE(docs[0].lineTexts().at(10),
+             kAt17 + "Calibration Data Curve #" + QString::number(curve));
     QCOMPARE(meter_->prompts().requests.size(), box.isEmpty() ? 1 : 2);
     w->close();
 }

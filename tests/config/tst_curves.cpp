@@ -150,7 +150,8 @@ void CurvesTest::loadReadsEveryPoint() {
                  "Flow" + shared::numberText(p) + " = " +
                      shared::formatNumber(MeterModel::curveFlow(curve, p), "0.#") + " m/hr");
     }
-    QCOMPARE(view_->cell(3, 0), QString("Volt 3 = %1 volt").arg(QLocale().toString(0.25 * curve + 0.30123, 'f', 5)));
+    QCOMPARE(view_->cell(3, 0),
+             QString("Volt 3 = %1 volt").arg(QLocale().toString(0.25 * curve + 0.30123, 'f', 5)));
     QCOMPARE(view_->controlText(CurveView::Text_temp), shared::numberText(kRefTemps[curve - 1]));
     QVERIFY(view_->controlShown(CurveView::Text_temp));
     QCOMPARE(view_->controlText(CurveView::Text_kfact), curve == 1 ? " 100" : " ");
@@ -319,8 +320,8 @@ void CurvesTest::cellEdits() {
             meter_->prompts().expectInputCancel(column == 0 ? "Enter volt value:"
                                                             : "Enter flow value:");
         } else {
-            meter_->prompts().expectInput(typed, column == 0 ? "Enter volt value:"
-                                                             : "Enter flow value:");
+            meter_->prompts().expectInput(typed,
+                                          column == 0 ? "Enter volt value:" : "Enter flow value:");
         }
     }
     core_->cellClicked(row, column);

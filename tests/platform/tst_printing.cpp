@@ -202,7 +202,7 @@ private slots:
         QVERIFY(!page.isNull());
         QCOMPARE(page.size(), QSize(595, 842));
         const QColor white(255, 255, 255), red = kestiva::test::kQuadrantRed,
-                     green = kestiva::test::kQuadrantGreen;
+                                           green = kestiva::test::kQuadrantGreen;
         const int left = qRound(expected.left()), top = qRound(expected.top());
         const int right = qRound(expected.right()), bottom = qRound(expected.bottom());
         const struct {

@@ -12,8 +12,8 @@
 
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
-#include "ui/CellGrid.h"
 #include "shared/Captions.h"
+#include "ui/CellGrid.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
@@ -213,8 +213,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
         QList<QPair<int, int>> clicks;
-        connect(&grid, &CellGrid::cellClicked, this,
-                [&clicks](int r, int c) { clicks.append({r, c}); });
+        connect(&grid, &CellGrid::cellClicked, this, [&clicks](int r, int c) {
+            clicks.append({r, c});
+        });
         const QRect cell = grid.cellRect(row, column);
         QVERIFY(!cell.isEmpty());
         QWidget *target = grid.childAt(cell.center());

@@ -58,8 +58,9 @@ QString notOpenedText(const QString &path) {
 
 QString unreadText(int count) {
     return QString::number(count) +
-           QStringLiteral(" parameters could not be read; a recall of this file stops at the "
-                          "first of them.");
+           QStringLiteral(
+               " parameters could not be read; a recall of this file stops at the "
+               "first of them.");
 }
 
 QString alreadyRunningText() {

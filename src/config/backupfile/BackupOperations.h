@@ -93,7 +93,7 @@ SaveResult saveParameters(const QString &path, const QList<int> &params, Operati
 
 struct ReplayPolicy {
     enum class Match {
-        Exact,                // the numbers of the set and the read-back are equal
+        Exact,                  // the numbers of the set and the read-back are equal
         WithinHundredthPercent  // a positive value comes back within 0.01 % of it
     };
     int tries = 3;

@@ -234,8 +234,7 @@ void CurveCore::load() {
     }
     setUpGrid();
     link::Wait_ms(10);
-    if (closed_ ||
-        (design_.typeCheck == Design::TypeCheck::AfterGrid && !curveTypeSupported())) {
+    if (closed_ || (design_.typeCheck == Design::TypeCheck::AfterGrid && !curveTypeSupported())) {
         return;
     }
     for (int n = 1; n <= kPoints; ++n) {
@@ -277,10 +276,10 @@ void CurveCore::cellClicked(int row, int column) {
     const Busy busy(*this);
     const bool volt = column == 0;
     QString typed;
-    if (!askedText(volt ? QStringLiteral("Enter volt value:") : QStringLiteral("Enter flow value:"),
-                   volt ? QStringLiteral("Enter volt cal value")
-                        : QStringLiteral("Enter flow cal value"),
-                   &typed) ||
+    if (!askedText(
+            volt ? QStringLiteral("Enter volt value:") : QStringLiteral("Enter flow value:"),
+            volt ? QStringLiteral("Enter volt cal value") : QStringLiteral("Enter flow cal value"),
+            &typed) ||
         closed_) {
         return;
     }
@@ -304,7 +303,8 @@ void CurveCore::refTempClicked() {
     double value = 0;
     if (setAndReadBack(link::setRequest(design_.refParam, link::Digits::Three, typed),
                        design_.refParam, 100, &value)) {
-        view_.setControlText(CurveView::Text_temp, shared::numberText(value) + QStringLiteral(" C "));
+        view_.setControlText(CurveView::Text_temp,
+                             shared::numberText(value) + QStringLiteral(" C "));
     }
 }
 
@@ -342,8 +342,8 @@ void CurveCore::printClicked() {
     }
     document.addPicture(view_.gridPicture(), kPictureCornerTwips);
     document.addBlankLines(45);
-    document.addLine(QStringLiteral("Reference temperature=") + view_.controlText(CurveView::Text_temp) +
-                         QStringLiteral(" C"),
+    document.addLine(QStringLiteral("Reference temperature=") +
+                         view_.controlText(CurveView::Text_temp) + QStringLiteral(" C"),
                      kPrintPosition);
     view_.print(document);
 }
@@ -353,7 +353,8 @@ void CurveCore::curveButtonClicked(int target) {
         return;
     }
     const Busy busy(*this);
-    const CurveView::Control button = target == 2 ? CurveView::Check_Curve2 : CurveView::Check_Curve3;
+    const CurveView::Control button =
+        target == 2 ? CurveView::Check_Curve2 : CurveView::Check_Curve3;
     view_.setControlText(button, QStringLiteral("Please Wait"));
     view_.openCurveWindow(target);
     if (!closed_) {

@@ -81,7 +81,7 @@ public:
 
     int curve() const { return design_.curve; }
     const CurveDesign &design() const { return design_; }
-    static QString caption(int curve);     // "Calibration Data Curve #1" ...
+    static QString caption(int curve);  // "Calibration Data Curve #1" ...
     // The parameter a grid cell edits; -1 for the heading row and outside.
     int cellParam(int row, int column) const;
 

@@ -91,12 +91,12 @@ CurveWindow::CurveWindow(int curve)
     if (n == 1) {
         setFixedSizeTwips(6765, 6330);
         MSFlexGrid1->setGeometryTwips(120, 120, 5175, 5175);
-        Check_Curve2 = button(QStringLiteral("Curve #2"), QStringLiteral("Check_Curve2"), kOrange,
-                              this);
+        Check_Curve2 =
+            button(QStringLiteral("Curve #2"), QStringLiteral("Check_Curve2"), kOrange, this);
         placeTwips(Check_Curve2, 5400, 120, 1215, 615);
         Check_Curve2->setVisible(false);
-        Check_Curve3 = button(QStringLiteral("Curve #3"), QStringLiteral("Check_Curve3"), kOrange,
-                              this);
+        Check_Curve3 =
+            button(QStringLiteral("Curve #3"), QStringLiteral("Check_Curve3"), kOrange, this);
         placeTwips(Check_Curve3, 5400, 960, 1215, 615);
         Check_Curve3->setVisible(false);
         Label1 = label(QStringLiteral("Ref1 Temp C"), this);
@@ -110,8 +110,8 @@ CurveWindow::CurveWindow(int curve)
         Text_kfact = valueBox(QStringLiteral("Text_kfact"), QStringLiteral(" "), Frame_kfact);
         placeTwips(Text_kfact, 0, 240, 1215, 375);
         Text_kfact->installEventFilter(this);
-        Check_Print = button(QStringLiteral("Print Form"), QStringLiteral("Check_Print"), kDarkBlue,
-                             this);
+        Check_Print =
+            button(QStringLiteral("Print Form"), QStringLiteral("Check_Print"), kDarkBlue, this);
         placeTwips(Check_Print, 3360, 5520, 1935, 615);
         connect(Check_Curve2, &ui::PushCheckButton::activated, this,
                 [this] { core_->curveButtonClicked(2); });
@@ -131,8 +131,8 @@ CurveWindow::CurveWindow(int curve)
         } else {
             placeTwips(Text_temp, 120, 240, 972, 372);
         }
-        Check_Print = button(QStringLiteral("Print Form"), QStringLiteral("Check_Print"), kDarkBlue,
-                             this);
+        Check_Print =
+            button(QStringLiteral("Print Form"), QStringLiteral("Check_Print"), kDarkBlue, this);
         placeTwips(Check_Print, 3480, 5520, 1935, 615);
     }
     Text_temp->setAlignment(Qt::AlignCenter);

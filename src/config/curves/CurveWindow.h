@@ -41,7 +41,7 @@ public:
     ui::PushCheckButton *Check_Curve3 = nullptr;  // curve 1 only
     QFrame *Frame1 = nullptr;                     // curves 2 and 3: holds the next two
     QLabel *Label1;
-    QLineEdit *Text_temp;  // Text_temp1_C, Text_temp2_C, Text_temp3_C
+    QLineEdit *Text_temp;           // Text_temp1_C, Text_temp2_C, Text_temp3_C
     QFrame *Frame_kfact = nullptr;  // curve 1 only
     QLabel *Label2 = nullptr;
     QLineEdit *Text_kfact = nullptr;

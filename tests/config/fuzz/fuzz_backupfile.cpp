@@ -97,8 +97,7 @@ public:
         }
         return cancel_ ? platform::Answer::Cancel : platform::Answer::Ok;
     }
-    platform::InputAnswer input(const QString &, const QString &, const QString &,
-                                bool) override {
+    platform::InputAnswer input(const QString &, const QString &, const QString &, bool) override {
         return {QString(), true};
     }
 
