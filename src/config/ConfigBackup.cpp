@@ -92,17 +92,31 @@ bool folderReady(const QString &path) {
     return true;
 }
 
+// Runs a save or recall as one of the window's handlers: not once the window
+// is closing, and not beside another backup-file operation.
+template <typename Body>
+void runOperation(ConfigureCore &core, Body body) {
+    if (core.closing()) {
+        return;
+    }
+    const ConfigureCore::Busy busy(core);
+    const backupfile::OperationGuard guard;
+    if (guard.held()) {
+        body();
+    }
+}
+
 }  // namespace
 
 void ConfigureCore::saveConfig(const FileChooser &choose) {
-    if (closing()) {
-        return;
-    }
-    const Busy busy(*this);
-    const backupfile::OperationGuard guard;
-    if (!guard.held()) {
-        return;
-    }
+    runOperation(*this, [this, &choose] { save(choose); });
+}
+
+void ConfigureCore::recallConfig(const FileChooser &choose) {
+    runOperation(*this, [this, &choose] { recall(choose); });
+}
+
+void ConfigureCore::save(const FileChooser &choose) {
     const QString path = choose(rememberedPath());
     if (path.isEmpty() || closing()) {
         return;
@@ -119,15 +133,7 @@ void ConfigureCore::saveConfig(const FileChooser &choose) {
     backupfile::saveParameters(path, backupfile::listParams(BackupParamList), host);
 }
 
-void ConfigureCore::recallConfig(const FileChooser &choose) {
-    if (closing()) {
-        return;
-    }
-    const Busy busy(*this);
-    const backupfile::OperationGuard guard;
-    if (!guard.held()) {
-        return;
-    }
+void ConfigureCore::recall(const FileChooser &choose) {
     // Paused from here on; every way out clears it again.
     link::LinkState &linkState = link::linkState();
     linkState.PauseRefresh = true;

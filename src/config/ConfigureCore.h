@@ -114,6 +114,8 @@ private:
     void show(int box, const QString &text);
     bool stopping() const { return abandoned_; }
     void busyEnded();
+    void save(const FileChooser &choose);    // ConfigBackup.cpp
+    void recall(const FileChooser &choose);  // ConfigBackup.cpp
     void applyPulseOption(int option);
     void unitListChanged(int ctl, int code);
     void sendListCode(int ctl, int code);

@@ -4,6 +4,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
 
 namespace kestiva::ui {
@@ -98,8 +99,7 @@ void CellGrid::setRowHeightTwips(int twips) {
 }
 
 void CellGrid::setGeometryTwips(int left, int top, int width, int height) {
-    setGeometry(pixelsFromTwips(left), pixelsFromTwips(top), pixelsFromTwips(width),
-                pixelsFromTwips(height));
+    setTwipsGeometry(this, left, top, width, height);
 }
 
 QRect CellGrid::cellRect(int row, int column) const {

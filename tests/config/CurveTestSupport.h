@@ -1,6 +1,6 @@
 #pragma once
-// What the curve suites share: a curve window's controls as plain values,
-// for driving CurveCore without widgets.
+// What the curve suites share: a meter with filled curves, and a curve
+// window's controls as plain values, for driving CurveCore without widgets.
 
 #include <QImage>
 #include <QList>
@@ -8,11 +8,20 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <memory>
 
 #include "config/curves/CurveCore.h"
 #include "platform/PrintDocument.h"
+#include "support/MeterFixture.h"
 
 namespace kestiva::test {
+
+// The curves' reference temperatures in curveMeter().
+inline constexpr double kCurveRefTemps[3] = {20.0, 21.5, -5.0};
+
+// A started meter (startedMeter()) with its three curves filled, every
+// point a reading, curve type 2, and PauseRefresh clear.
+std::unique_ptr<MeterFixture> curveMeter();
 
 class RecordingCurveView : public config::CurveView {
 public:

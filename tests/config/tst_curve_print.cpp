@@ -33,7 +33,6 @@ using test::PdfFile;
 namespace {
 
 const QString kAt17 = QString(17, u' ');
-const double kRefTemps[3] = {20.0, 21.5, -5.0};
 
 }  // namespace
 
@@ -71,12 +70,8 @@ void CurvePrintTest::initTestCase() {
 }
 
 void CurvePrintTest::init() {
-    meter_ = test::startedMeter();
+    meter_ = test::curveMeter();
     QVERIFY(meter_);
-    for (int curve = 1; curve <= 3; ++curve) {
-        meter_->model().fillCurve(curve, kRefTemps[curve - 1]);
-    }
-    meter_->model().setParam(216, "2");
 }
 
 void CurvePrintTest::cleanup() {

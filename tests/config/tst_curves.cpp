@@ -28,7 +28,7 @@ namespace {
 
 const QString kUnsupported =
     QStringLiteral("This KX4 Firmware does not seems to support 2 or 3 curves");
-const double kRefTemps[3] = {20.0, 21.5, -5.0};
+const auto &kRefTemps = test::kCurveRefTemps;
 
 QString request(int param) {
     return link::readRequest(param).chopped(1);
@@ -98,14 +98,8 @@ private:
 };
 
 void CurvesTest::init() {
-    meter_ = test::startedMeter();
+    meter_ = test::curveMeter();
     QVERIFY(meter_);
-    for (int curve = 1; curve <= 3; ++curve) {
-        meter_->model().fillCurve(curve, kRefTemps[curve - 1]);
-    }
-    meter_->model().setParam(216, "2");
-    link::linkState().PauseRefresh = false;
-    meter_->clearSent();
 }
 
 void CurvesTest::cleanup() {

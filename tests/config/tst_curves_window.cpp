@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ConfigTestSupport.h"
+#include "CurveTestSupport.h"
 #include "config/ConfigureCore.h"
 #include "config/ConfigureWindow.h"
 #include "config/curves/CurveWindow.h"
@@ -74,15 +75,9 @@ private:
 };
 
 void CurvesWindowTest::init() {
-    meter_ = test::startedMeter();
+    meter_ = test::curveMeter();
     QVERIFY(meter_);
-    for (int n = 1; n <= 3; ++n) {
-        meter_->model().fillCurve(n);
-    }
-    meter_->model().setParam(216, "2");
-    link::linkState().PauseRefresh = false;
     registerCurveWindows();
-    meter_->clearSent();
 }
 
 void CurvesWindowTest::cleanup() {

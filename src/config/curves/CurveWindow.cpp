@@ -15,18 +15,13 @@
 
 namespace kestiva::config {
 
-using ui::pixelsFromTwips;
+using ui::setTwipsGeometry;
 
 namespace {
 
 const QColor kOrange(255, 164, 0);
 const QColor kDarkBlue(0, 50, 160);
 const QColor kBackground(250, 250, 250);
-
-void placeTwips(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(pixelsFromTwips(left), pixelsFromTwips(top), pixelsFromTwips(width),
-                   pixelsFromTwips(height));
-}
 
 ui::PushCheckButton *button(const QString &caption, const QString &name, const QColor &face,
                             QWidget *parent) {
@@ -93,26 +88,26 @@ CurveWindow::CurveWindow(int curve)
         MSFlexGrid1->setGeometryTwips(120, 120, 5175, 5175);
         Check_Curve2 =
             button(QStringLiteral("Curve #2"), QStringLiteral("Check_Curve2"), kOrange, this);
-        placeTwips(Check_Curve2, 5400, 120, 1215, 615);
+        setTwipsGeometry(Check_Curve2, 5400, 120, 1215, 615);
         Check_Curve2->setVisible(false);
         Check_Curve3 =
             button(QStringLiteral("Curve #3"), QStringLiteral("Check_Curve3"), kOrange, this);
-        placeTwips(Check_Curve3, 5400, 960, 1215, 615);
+        setTwipsGeometry(Check_Curve3, 5400, 960, 1215, 615);
         Check_Curve3->setVisible(false);
         Label1 = label(QStringLiteral("Ref1 Temp C"), this);
-        placeTwips(Label1, 120, 5520, 1335, 375);
+        setTwipsGeometry(Label1, 120, 5520, 1335, 375);
         Text_temp = valueBox(boxName, QStringLiteral("0"), this);
-        placeTwips(Text_temp, 120, 5760, 1095, 375);
+        setTwipsGeometry(Text_temp, 120, 5760, 1095, 375);
         Frame_kfact = borderlessFrame(QStringLiteral("Frame_kfact"), this);
-        placeTwips(Frame_kfact, 1560, 5520, 1215, 615);
+        setTwipsGeometry(Frame_kfact, 1560, 5520, 1215, 615);
         Label2 = label(QStringLiteral("Kfact"), Frame_kfact);
-        placeTwips(Label2, 0, 0, 735, 375);
+        setTwipsGeometry(Label2, 0, 0, 735, 375);
         Text_kfact = valueBox(QStringLiteral("Text_kfact"), QStringLiteral(" "), Frame_kfact);
-        placeTwips(Text_kfact, 0, 240, 1215, 375);
+        setTwipsGeometry(Text_kfact, 0, 240, 1215, 375);
         Text_kfact->installEventFilter(this);
         Check_Print =
             button(QStringLiteral("Print Form"), QStringLiteral("Check_Print"), kDarkBlue, this);
-        placeTwips(Check_Print, 3360, 5520, 1935, 615);
+        setTwipsGeometry(Check_Print, 3360, 5520, 1935, 615);
         connect(Check_Curve2, &ui::PushCheckButton::activated, this,
                 [this] { core_->curveButtonClicked(2); });
         connect(Check_Curve3, &ui::PushCheckButton::activated, this,
@@ -122,18 +117,18 @@ CurveWindow::CurveWindow(int curve)
         MSFlexGrid1->setGeometryTwips(120, n == 3 ? 121 : 120, 5295, 5175);
         Frame1 = borderlessFrame(QStringLiteral("Frame1"), this);
         const int frameSize[2][2] = {{1335, 735}, {1212, 732}};
-        placeTwips(Frame1, 120, 5520, frameSize[n - 2][0], frameSize[n - 2][1]);
+        setTwipsGeometry(Frame1, 120, 5520, frameSize[n - 2][0], frameSize[n - 2][1]);
         Label1 = label(QStringLiteral("Ref%1 Temp C").arg(n), Frame1);
-        placeTwips(Label1, 120, 0, 1215, 255);
+        setTwipsGeometry(Label1, 120, 0, 1215, 255);
         Text_temp = valueBox(boxName, n == 2 ? QStringLiteral("0") : QString(), Frame1);
         if (n == 2) {
-            placeTwips(Text_temp, 120, 240, 1092, 405);
+            setTwipsGeometry(Text_temp, 120, 240, 1092, 405);
         } else {
-            placeTwips(Text_temp, 120, 240, 972, 372);
+            setTwipsGeometry(Text_temp, 120, 240, 972, 372);
         }
         Check_Print =
             button(QStringLiteral("Print Form"), QStringLiteral("Check_Print"), kDarkBlue, this);
-        placeTwips(Check_Print, 3480, 5520, 1935, 615);
+        setTwipsGeometry(Check_Print, 3480, 5520, 1935, 615);
     }
     Text_temp->setAlignment(Qt::AlignCenter);
     Text_temp->installEventFilter(this);
