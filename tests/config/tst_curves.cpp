@@ -73,6 +73,8 @@ private slots:
     void cellEdits();
     void refTempAndKFactorEdits_data();
     void refTempAndKFactorEdits();
+    void failedReadBackShowsZero();
+    void kFactorIs231OnEveryModel();
     void curveButtonOpensItsWindow();
     void valuesKeptWhilePageTicksPoll();
     void closeMidEdit();
@@ -374,6 +376,31 @@ void CurvesTest::refTempAndKFactorEdits() {
         QCOMPARE(meter_->prompts().requests.at(0).title,
                  kFactor ? "Enter K Factor:" : "Enter reference Temperature in Deg C:");
     }
+}
+
+// A set the meter does not answer, and no read-back: the value 0 is shown.
+void CurvesTest::failedReadBackShowsZero() {
+    load(1);
+    meter_->meter().addFault({emu::Fault::NoReply, 1, 62});
+    meter_->meter().addFault({emu::Fault::NoReply, 1, 208});
+    meter_->prompts().expectInput("3.5");
+    core_->cellClicked(2, 0);
+    QCOMPARE(view_->cell(2, 0), "Volt 2 = " + shared::formatNumber(0, "0.#####") + " volt");
+    meter_->prompts().expectInput("22");
+    core_->refTempClicked();
+    QCOMPARE(view_->controlText(CurveView::Text_temp), " 0 C ");
+}
+
+// The K factor is parameter 231 whatever the model (the configuration
+// window's box reads 137 on some).
+void CurvesTest::kFactorIs231OnEveryModel() {
+    shared::meter().MeterVersion = " KX4 V3.05";
+    load(1);
+    QVERIFY(sent().contains("R 231"));
+    QVERIFY(!sent().contains("R 137"));
+    meter_->prompts().expectInput("2");
+    core_->kFactorClicked();
+    QVERIFY(sent().contains("S 231  2"));
 }
 
 // "Please Wait" while the window opens, the caption back afterwards.
