@@ -7,6 +7,7 @@
 //   Form_Zero_check                    "Zero NUL-TRACE" (17)
 //   Form_Simulation                    "Simulation" (16, through the main loop)
 //   Form_Chart_1, Form_Chart_2         "Charts"
+//   Form_Cal_Data_Curve_1 (2, 3)       "Calibration Table" (and curve 1's curve buttons)
 // Each registers a factory that makes the window on its first use, e.g.
 //   windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
 
@@ -15,6 +16,7 @@
 #include "charts/ChartSetupWindow.h"
 #include "config/ConfigureWindow.h"
 #include "factory/FactoryWindow.h"
+#include "config/curves/CurveWindow.h"
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
@@ -37,6 +39,9 @@ void registerWindows() {
     windows().registerWindow(WindowNames::Chart2, [] { return new charts::ChartSetupWindow(1); });
     windows().registerWindow(WindowNames::UserConfigure,
                              [] { return new config::ConfigureWindow; });
+    // The curve windows load before they show: each factory adopts its
+    // window, then loads it, so a click meanwhile finds it.
+    config::registerCurveWindows();      // WindowNames::CalCurve1, CalCurve2, CalCurve3
     logger::registerDataLoggerWindow();  // WindowNames::DataLogger
     verify::installCertificateHooks();
     windows().registerWindow(WindowNames::FactoryConfigure,

@@ -81,6 +81,7 @@ enum : int {
     Combo_curve_type,
     Check_kfactor_table,
     lbl_wait_msg,
+    lblParmProgress,  // the backup file's progress line, hidden but while a save or recall runs
     Count
 };
 }  // namespace Ctl
@@ -112,6 +113,18 @@ public:
     // The end of the two-step close (and of an unload that waited for the
     // handlers): the window goes.
     virtual void unloadNow() = 0;
+};
+
+// The busy pointer over the window for a scope.
+class BusyPointer {
+public:
+    explicit BusyPointer(ConfigView &view) : view_(view) { view_.setBusy(true); }
+    ~BusyPointer() { view_.setBusy(false); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+
+private:
+    ConfigView &view_;
 };
 
 }  // namespace kestiva::config

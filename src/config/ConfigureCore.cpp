@@ -4,6 +4,7 @@
 
 #include "config/Setters.h"
 #include "config/UserTables.h"
+#include "config/backupfile/BackupLines.h"
 #include "link/Link.h"
 #include "platform/Prompts.h"
 #include "platform/Settings.h"
@@ -110,14 +111,11 @@ void ConfigureCore::activate() {
 
 void ConfigureCore::firstActivation() {
     const Busy busy(*this);
-    view_.setBusy(true);
-    struct PointerBack {
-        ConfigView &view;
-        ~PointerBack() { view.setBusy(false); }
-    } pointerBack{view_};
+    const BusyPointer pointer(view_);
 
     shared::flags().MainPollPaused = true;
     view_.showControl(Ctl::frmLevel2Password, false);
+    BackupParamList = backupfile::userBackupParamList();
     const QString &entered = shared::access().EnteredPassword;
     const QString code = platform::accessCodes().defaultUserPassword;
     view_.setControlText(Ctl::lblPasswordLevel,

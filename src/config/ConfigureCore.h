@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "config/ConfigView.h"
 #include "platform/EventLoop.h"
@@ -67,6 +68,14 @@ public:
     void resetTotal();
     void resetCrc();
 
+    // The hidden save and recall of the configuration backup file
+    // (Command_save_cfg, Command_recall_cfg); choose is the file window
+    // (filewindow::SelectFilename: the default path in, the chosen path or ""
+    // out). Both end after their current parameter once the window closes.
+    using FileChooser = std::function<QString(const QString &defaultPath)>;
+    void saveConfig(const FileChooser &choose);
+    void recallConfig(const FileChooser &choose);
+
     // The close box or Command_exit: the first step of the close.
     void requestClose();
     // An unload from code: nothing more is started, and the window goes as
@@ -80,6 +89,8 @@ public:
     bool ConfigLoading = true;
     bool ConfigClosing = false;
     bool PageTickRunning = false;
+    // The parameters a save writes, built by the first activation.
+    QString BackupParamList;
     int FlashOnTime = 1000;
     int FlashOffTime = 1000;
 
@@ -91,6 +102,9 @@ public:
     int pageTickCount() const { return pageTicks_; }
     double pageTickMs() const { return pageTickMs_; }
 
+    // The window is closing (its close box) or going: long handlers end.
+    bool closing() const { return ConfigClosing || abandoned_; }
+
 private:
     void firstActivation();
     void pageTick();
@@ -100,6 +114,8 @@ private:
     void show(int box, const QString &text);
     bool stopping() const { return abandoned_; }
     void busyEnded();
+    void save(const FileChooser &choose);    // ConfigBackup.cpp
+    void recall(const FileChooser &choose);  // ConfigBackup.cpp
     void applyPulseOption(int option);
     void unitListChanged(int ctl, int code);
     void sendListCode(int ctl, int code);

@@ -16,6 +16,8 @@
 
 #include "config/ConfigureCore.h"
 #include "config/UserTables.h"
+#include "filewindow/FileSelectWindow.h"
+#include "platform/Printing.h"
 #include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
 #include "ui/Twips.h"
@@ -336,6 +338,7 @@ void ConfigureWindow::build() {
     lblParmProgress = new QLabel(QStringLiteral("Downloading parm 1 ...."), this);
     placeTwips(lblParmProgress, 8400, 9120, 4095, 300);
     lblParmProgress->setVisible(false);
+    controls_[Ctl::lblParmProgress] = lblParmProgress;
     for (int left : {3900, 13680}) {
         auto *line = new QFrame(this);
         line->setFrameShape(QFrame::VLine);
@@ -351,6 +354,14 @@ void ConfigureWindow::build() {
             [this] { openWindow(WindowNames::SerialCom); });
     connect(Check_display, &PushCheckButton::activated, this, [this] { openDisplayWindow(); });
     connect(Command_exit, &QPushButton::clicked, this, [this] { core_->requestClose(); });
+    connect(Command_save_cfg, &QPushButton::clicked, this,
+            [this] { core_->saveConfig(&filewindow::SelectFilename); });
+    connect(Command_recall_cfg, &QPushButton::clicked, this,
+            [this] { core_->recallConfig(&filewindow::SelectFilename); });
+    connect(Check_Print_Form, &PushCheckButton::activated, this, [this] {
+        const ConfigureCore::Busy busy(*core_);
+        platform::printWindowImage(*this);
+    });
 }
 
 QLineEdit *ConfigureWindow::box(int ctl) const {

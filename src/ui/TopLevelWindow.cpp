@@ -11,6 +11,11 @@
 
 namespace kestiva::ui {
 
+void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height) {
+    widget->setGeometry(pixelsFromTwips(left), pixelsFromTwips(top), pixelsFromTwips(width),
+                        pixelsFromTwips(height));
+}
+
 TopLevelWindow::TopLevelWindow(const QString &name, QWidget *parent)
     : QWidget(parent), name_(name) {
     setWindowFlag(Qt::Window);

@@ -16,6 +16,9 @@ class QCloseEvent;
 
 namespace kestiva::ui {
 
+// Places a control at left, top with its size, all in twips.
+void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height);
+
 class TopLevelWindow : public QWidget {
     Q_OBJECT
 public:

@@ -30,6 +30,8 @@ inline const QString SerialCom = QStringLiteral("Form_Serial_Com");
 inline const QString Display = QStringLiteral("Form_Display");
 inline const QString CalCurve1 = QStringLiteral("Form_Cal_Data_Curve_1");
 inline const QString ParamTable = QStringLiteral("Form1");
+inline const QString CalCurve2 = QStringLiteral("Form_Cal_Data_Curve_2");
+inline const QString CalCurve3 = QStringLiteral("Form_Cal_Data_Curve_3");
 }  // namespace WindowNames
 
 // A chart setup window's preview sample, called by the main loop when due.

@@ -36,6 +36,12 @@ bool CoreRig::start(emu::Preset preset) {
     return true;
 }
 
+bool CoreRig::open() {
+    core->load();
+    core->activate();
+    return core->loaded() && !core->ConfigLoading;
+}
+
 bool CoreRig::stop() {
     const bool allUsed = !meter || meter->prompts().remaining() == 0;
     core.reset();
@@ -46,8 +52,9 @@ bool CoreRig::stop() {
 
 RecordingView::RecordingView() {
     using namespace config;
-    hidden = {Ctl::Label_kfact, Ctl::Text_kfact, Ctl::Check_kfactor_table,
-              Ctl::Label_Gas_Curve_Select, Ctl::Combo_curve_select};
+    hidden = {Ctl::Label_kfact,         Ctl::Text_kfact,
+              Ctl::Check_kfactor_table, Ctl::Label_Gas_Curve_Select,
+              Ctl::Combo_curve_select,  Ctl::lblParmProgress};
     for (int k = 0; k < kConfigAlarmLines; ++k) {
         red.insert(Ctl::lblAlarms0 + k);
     }

@@ -61,6 +61,9 @@ struct CoreRig {
     std::unique_ptr<config::ConfigureCore> core;
 
     bool start(emu::Preset preset = emu::Preset::KX4B_V2);
+    // The window's load and first activation, as its first showing runs them
+    // (the page timer then runs); false when they did not end.
+    bool open();
     // The core and view go first, then the meter; false when a scripted
     // answer was left unused.
     bool stop();

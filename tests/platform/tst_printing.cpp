@@ -6,14 +6,12 @@
 #include "platform/PrintDocument.h"
 #include "platform/Printing.h"
 #include "platform/QtPrompts.h"
+#include "support/PdfReader.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -24,20 +22,18 @@ using kestiva::test::ScriptedPrompts;
 
 namespace {
 
+using kestiva::test::colourName;
+using kestiva::test::findWord;
+using kestiva::test::nearColour;
+using kestiva::test::PdfFile;
+using kestiva::test::quadrants;
+using Word = kestiva::test::PdfWord;
+
 // The printable area's corner on the test page, in points.
-constexpr double kLeftPt = 36;
-constexpr double kTopPt = 54;
+constexpr double kLeftPt = PdfFile::kLeftPt;
+constexpr double kTopPt = PdfFile::kTopPt;
 
 const char *const kTitle = "Calibration Data Curve #1";
-
-QImage quadrants(int width, int height) {
-    // Red top-left quarter, the rest green, so the corner and the far corner differ.
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0, 160, 0));
-    QPainter p(&image);
-    p.fillRect(0, 0, width / 2, height / 2, QColor(220, 0, 0));
-    return image;
-}
 
 // The document of the curve print-outs' shape: ten blank lines, a title at
 // print position 17, a picture, then lines that must not have moved.
@@ -50,92 +46,6 @@ PrintDocument sampleDocument(const QImage &picture, QPoint cornerTwips) {
     doc.addLine(QStringLiteral("BRAVO"));
     doc.addLine(QStringLiteral("CHARLIE"));
     return doc;
-}
-
-struct Word {
-    QString text;
-    QRectF box;  // points, from the page's top-left corner
-};
-
-class PdfFile {
-public:
-    explicit PdfFile(const QString &path) : path_(path) {}
-
-    // A printer writing this file: A4, the printable corner at kLeftPt, kTopPt.
-    void setUp(QPrinter &printer) const {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path_);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageMargins(QMarginsF(kLeftPt, kTopPt, kLeftPt, kTopPt), QPageLayout::Point);
-    }
-
-    static QString tool(const char *name) {
-        return QStandardPaths::findExecutable(QLatin1String(name));
-    }
-
-    static QByteArray run(const char *name, const QStringList &args, bool *ok) {
-        QProcess process;
-        process.start(tool(name), args);
-        *ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-              process.exitCode() == 0;
-        return process.readAllStandardOutput();
-    }
-
-    int pages() const {
-        bool ok = false;
-        const QString info = QString::fromUtf8(run("pdfinfo", {path_}, &ok));
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"),
-                                                             QRegularExpression::MultilineOption)
-                                              .match(info);
-        return ok && m.hasMatch() ? m.captured(1).toInt() : -1;
-    }
-
-    QList<Word> words(int page) const {
-        bool ok = false;
-        const QString html = QString::fromUtf8(run(
-            "pdftotext",
-            {"-bbox", "-f", QString::number(page), "-l", QString::number(page), path_, "-"}, &ok));
-        static const QRegularExpression word(
-            QStringLiteral("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" "
-                           "yMax=\"([-0-9.]+)\">([^<]*)</word>"));
-        QList<Word> all;
-        for (auto it = word.globalMatch(html); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
-            const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
-            all << Word{m.captured(5), QRectF(topLeft, bottomRight)};
-        }
-        return all;
-    }
-
-    // The first page at 72 dpi.
-    QImage picture() const {
-        const QString base = path_ + QStringLiteral("-page");
-        bool ok = false;
-        run("pdftoppm", {"-r", "72", "-png", "-f", "1", "-singlefile", path_, base}, &ok);
-        return ok ? QImage(base + QStringLiteral(".png")) : QImage();
-    }
-
-private:
-    QString path_;
-};
-
-Word findWord(const QList<Word> &words, const QString &text) {
-    for (const Word &w : words) {
-        if (w.text == text) {
-            return w;
-        }
-    }
-    return Word{};
-}
-
-bool near(const QColor &a, const QColor &b) {
-    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 &&
-           qAbs(a.blue() - b.blue()) < 40;
-}
-
-QString colourName(const QColor &c) {
-    return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
 }  // namespace
@@ -291,7 +201,8 @@ private slots:
         const QImage page = pdf.picture();
         QVERIFY(!page.isNull());
         QCOMPARE(page.size(), QSize(595, 842));
-        const QColor white(255, 255, 255), red(220, 0, 0), green(0, 160, 0);
+        const QColor white(255, 255, 255), red = kestiva::test::kQuadrantRed,
+                                           green = kestiva::test::kQuadrantGreen;
         const int left = qRound(expected.left()), top = qRound(expected.top());
         const int right = qRound(expected.right()), bottom = qRound(expected.bottom());
         const struct {
@@ -308,7 +219,7 @@ private slots:
                 continue;  // outside the page: nothing to see
             }
             const QColor seen = page.pixelColor(probe.at);
-            QVERIFY2(near(seen, probe.colour),
+            QVERIFY2(nearColour(seen, probe.colour),
                      qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
                                     .arg(probe.at.x())
                                     .arg(probe.at.y())

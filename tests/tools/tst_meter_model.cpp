@@ -47,6 +47,7 @@ private slots:
     void presetVersionTexts();
     void setHoldsValue_data();
     void setHoldsValue();
+    void filledCurves();
     void accessLevels_data();
     void accessLevels();
     void refusedSetsKeepValue_data();
@@ -207,6 +208,18 @@ void TstMeterModel::setHoldsValue_data() {
                                      << "S 100 6" << 100 << "6";
     QTest::newRow("user password") << "S 042 newpw"
                                    << "S 42 newpw" << 42 << "newpw";
+    QTest::newRow("curve point, whole with a point") << "S 060 2.0"
+                                                     << "S 60 2.0" << 60 << "2.0";
+    QTest::newRow("curve point, whole without a point") << "S 099 2"
+                                                        << "S 99 2" << 99 << "2";
+    QTest::newRow("curve 2 point") << "S 128  1.50"
+                                   << "S 128 1.5" << 128 << "1.5";
+    QTest::newRow("reference temperature of curve 3") << "S 210 -20."
+                                                      << "S 210 -20.0" << 210 << "-20.0";
+    QTest::newRow("after the curves: no point kept") << "S 211 1.0"
+                                                     << "S 211 1" << 211 << "1";
+    QTest::newRow("before the curves: no point kept") << "S 058 2.0"
+                                                      << "S 58 2" << 58 << "2";
 }
 
 void TstMeterModel::setHoldsValue() {
@@ -221,6 +234,29 @@ void TstMeterModel::setHoldsValue() {
     QCOMPARE(m.param(param), held);
     QCOMPARE(m.handleRequest(QStringLiteral("R %1").arg(param, 3, 10, QLatin1Char('0'))),
              QStringLiteral("R %1 %2").arg(param).arg(held));
+}
+
+// Every point of a filled curve reads with a point, at the curve's own
+// parameters; the other curves keep what they held.
+void TstMeterModel::filledCurves() {
+    MeterModel m;
+    const QString curve1Before = m.param(60);
+    m.fillCurve(2, 21.5);
+    QCOMPARE(MeterModel::curveFirstParam(1), 60);
+    QCOMPARE(MeterModel::curveFirstParam(2), 128);
+    QCOMPARE(MeterModel::curveFirstParam(3), 168);
+    for (int p = 1; p <= 20; ++p) {
+        const int volt = 128 + 2 * (p - 1);
+        QCOMPARE(m.param(volt).toDouble(), MeterModel::curveVolt(2, p));
+        QCOMPARE(m.param(volt + 1).toDouble(), MeterModel::curveFlow(2, p));
+        QVERIFY(m.param(volt).contains(QLatin1Char('.')));
+        QVERIFY(m.param(volt + 1).contains(QLatin1Char('.')));
+    }
+    QCOMPARE(m.handleRequest(QStringLiteral("R 209")), QStringLiteral("R 209 21.5"));
+    QCOMPARE(m.param(60), curve1Before);
+    QCOMPARE(m.param(168), QStringLiteral("0"));
+    QVERIFY(MeterModel::curveVolt(1, 1) != MeterModel::curveVolt(2, 1));
+    QVERIFY(MeterModel::curveFlow(3, 20) != MeterModel::curveFlow(2, 20));
 }
 
 void TstMeterModel::accessLevels_data() {

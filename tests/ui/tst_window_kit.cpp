@@ -1,14 +1,19 @@
 // The window kit: the push-button control, the window registry's life cycle
 // (made once, adopted before a load, released on unload, a dying window never
-// returned), the top-level window base (captions, twips, unload, close box).
+// returned), the top-level window base (captions, twips, unload, close box),
+// the cell grid (its numbering, clicks, fixed cells, sizes, picture).
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QtTest>
 
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
 #include "shared/Captions.h"
+#include "ui/CellGrid.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
@@ -171,6 +176,76 @@ private slots:
         w.moveTwips(300, 450);
         QCOMPARE(w.pos(), QPoint(20, 30));
         QCOMPARE(pixelsFromTwips(kTwipsPerPixel * 7), 7);
+    }
+
+    // The grid in its own numbering: the fixed row is the header (a click on
+    // it reports row 0), fixed columns are cells that cannot be selected, and
+    // every click is reported once with the clicked cell.
+    void cellGridNumberingAndClicks_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("selectable");
+        QTest::newRow("heading") << 0 << 2 << false;
+        QTest::newRow("first row") << 1 << 1 << true;
+        QTest::newRow("last row, last column") << 5 << 2 << true;
+        QTest::newRow("fixed column") << 3 << 0 << false;
+    }
+    void cellGridNumberingAndClicks() {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(bool, selectable);
+        CellGrid grid(6, 3, 1, 1);
+        grid.setGeometryTwips(0, 0, 4500, 2400);
+        grid.setRowHeightTwips(240);
+        for (int c = 0; c < 3; ++c) {
+            grid.setColumnWidthTwips(c, 1200);
+        }
+        grid.setText(0, 1, QStringLiteral("  HEAD"));
+        grid.setText(1, 1, QStringLiteral("first"));
+        grid.setText(5, 2, QStringLiteral("last"));
+        QCOMPARE(grid.table()->rowCount(), 5);
+        QCOMPARE(grid.table()->horizontalHeaderItem(1)->text(), QStringLiteral("  HEAD"));
+        QCOMPARE(grid.table()->item(0, 1)->text(), QStringLiteral("first"));
+        QCOMPARE(grid.text(5, 2), QStringLiteral("last"));
+        QCOMPARE(grid.text(6, 0), QString());  // outside: nothing, no crash
+        grid.setText(-1, 0, QStringLiteral("x"));
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        QList<QPair<int, int>> clicks;
+        connect(&grid, &CellGrid::cellClicked, this, [&clicks](int r, int c) {
+            clicks.append({r, c});
+        });
+        const QRect cell = grid.cellRect(row, column);
+        QVERIFY(!cell.isEmpty());
+        QWidget *target = grid.childAt(cell.center());
+        QVERIFY(target != nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&grid, cell.center()));
+        QCOMPARE(clicks, (QList<QPair<int, int>>{{row, column}}));
+        const QList<QTableWidgetItem *> selected = grid.table()->selectedItems();
+        QCOMPARE(!selected.isEmpty(), selectable);
+    }
+
+    // Sizes in twips; the picture holds the whole grid as shown.
+    void cellGridSizesAndPicture() {
+        CellGrid grid(21, 2);
+        grid.setGeometryTwips(120, 120, 5175, 5175);
+        grid.setRowHeightTwips(240);
+        grid.setColumnWidthTwips(0, 2500);
+        grid.setColumnWidthTwips(1, 2500);
+        QCOMPARE(grid.geometry(), QRect(8, 8, 345, 345));
+        QCOMPARE(grid.columnWidthTwips(1), 2490);  // 166 pixels
+        QCOMPARE(grid.table()->rowHeight(19), 16);
+        QCOMPARE(grid.table()->horizontalHeader()->height(), 16);
+        QCOMPARE(grid.cellRect(0, 1).size(), QSize(166, 16));
+        QCOMPARE(grid.cellRect(1, 0).top(), grid.cellRect(0, 0).bottom() + 1);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        // Heading and all 20 rows fit unscrolled.
+        QVERIFY(!grid.table()->verticalScrollBar()->isVisible());
+        QVERIFY(!grid.table()->horizontalScrollBar()->isVisible());
+        const QImage picture = grid.picture();
+        QCOMPARE(picture.deviceIndependentSize().toSize(), QSize(345, 345));
     }
 };
 

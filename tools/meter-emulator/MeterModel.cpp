@@ -72,6 +72,22 @@ QString meterNumber(double v) {
     return QString::number(v, 'g', 10);
 }
 
+// The calibration curves' points and reference temperatures (60-99,
+// 128-210) are floating-point values in the meter: a value sent with a point
+// comes back with one, also when it is whole ("S 060 2.0" holds 2.0).
+bool keepsPoint(int n) {
+    return (n >= 60 && n <= 99) || (n >= 128 && n <= 210);
+}
+
+QString pointNumber(double v) {
+    if (std::fabs(v) < 1e15 && v == std::floor(v))
+        return QString::number(static_cast<qint64>(v)) + QStringLiteral(".0");
+    QString text = QString::number(v, 'f', 15);
+    while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QStringLiteral(".0")))
+        text.chop(1);
+    return text;
+}
+
 // Accepted range of the code parameters; other values are refused.
 bool inCodeRange(int n, double v) {
     auto whole = [v](int lo, int hi) { return v == std::floor(v) && v >= lo && v <= hi; };
@@ -728,7 +744,38 @@ QString MeterModel::storeValue(int n, const QString &value, bool *ok) const {
         *ok = false;
         return QString();
     }
-    return meterNumber(v);
+    const QString stored = meterNumber(v);
+    if (keepsPoint(n) && text.contains(QLatin1Char('.')) && !stored.contains(QLatin1Char('.')))
+        return pointNumber(v);
+    return stored;
+}
+
+int MeterModel::curveFirstParam(int curve) {
+    switch (curve) {
+        case 2:
+            return 128;
+        case 3:
+            return 168;
+        default:
+            return 60;
+    }
+}
+
+void MeterModel::fillCurve(int curve, double refTemp) {
+    const int first = curveFirstParam(curve);
+    for (int p = 1; p <= 20; ++p) {
+        params_[first + 2 * (p - 1)] = QString::number(curveVolt(curve, p), 'f', 5);
+        params_[first + 2 * (p - 1) + 1] = QString::number(curveFlow(curve, p), 'f', 2);
+    }
+    params_[207 + qBound(1, curve, 3)] = QString::number(refTemp, 'f', 1);
+}
+
+double MeterModel::curveVolt(int curve, int point) {
+    return 0.25 * curve + 0.1 * point + 0.00123;
+}
+
+double MeterModel::curveFlow(int curve, int point) {
+    return 10.0 * curve + point * point + 0.25;
 }
 
 QString MeterModel::handleSet(int n, const QString &value) {

@@ -109,6 +109,18 @@ public:
     using StoreRule = std::function<QString(const QString &value)>;
     void setStoreRule(int n, StoreRule rule);
 
+    // The calibration curves 1 to 3: the voltage of point p (1 to 20) at
+    // curveFirstParam(curve) + 2 (p - 1), its flow at the parameter after it,
+    // the reference temperature at 207 + curve. A value set there with a
+    // point keeps one, also when it is whole. fillCurve writes every point of a curve, voltage
+    // curveVolt(curve, p) with five decimals and flow curveFlow(curve, p)
+    // with two (both with a point, so each counts as a reading), and its
+    // reference temperature with one decimal.
+    static int curveFirstParam(int curve);
+    static double curveVolt(int curve, int point);
+    static double curveFlow(int curve, int point);
+    void fillCurve(int curve, double refTemp = 20.0);
+
     // Actions ("S 57 n").
     void setAction(int code, int minLevel, ActionHandler handler);
     bool hasAction(int code) const { return actions_.contains(code); }

@@ -1,0 +1,163 @@
+#include "config/backupfile/BackupLines.h"
+
+#include <QBuffer>
+#include <QIODevice>
+#include <QStringList>
+
+#include "link/Protocol.h"
+#include "platform/Numbers.h"
+
+namespace kestiva::backupfile {
+
+namespace {
+
+bool printable(const QString &text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x20 || ch.unicode() > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The read-reply form "R", blank, 1-3 digits up to 300, blank, printable
+// ASCII. On success *param and *secondBlank (0-based) are set.
+bool readReplyForm(const QString &text, int *param, qsizetype *secondBlank) {
+    if (text.size() < 2 || text[0] != u'R' || text[1] != u' ' || !printable(text)) {
+        return false;
+    }
+    qsizetype i = 2;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+        ++i;
+    }
+    const qsizetype digits = i - 2;
+    if (digits < 1 || digits > 3 || i >= text.size() || text[i] != u' ') {
+        return false;
+    }
+    const int number = text.mid(2, digits).toInt();
+    if (number > link::kMaxParamNumber) {
+        return false;
+    }
+    *param = number;
+    *secondBlank = i;
+    return true;
+}
+
+}  // namespace
+
+bool LineReader::next(FileLine *line) {
+    if (device_.atEnd()) {
+        return false;
+    }
+    QByteArray bytes = device_.readLine(kMaxLineBytes + 3);  // the line and CR LF
+    if (bytes.isEmpty()) {
+        return false;  // a read error
+    }
+    FileLine::End end = FileLine::End::None;
+    if (bytes.endsWith('\n')) {
+        bytes.chop(1);
+        end = FileLine::End::LfOnly;
+        if (bytes.endsWith('\r')) {
+            bytes.chop(1);
+            end = FileLine::End::CrLf;
+        }
+    }
+    line->text = QString::fromLatin1(bytes);
+    line->end = end;
+    return true;
+}
+
+QList<FileLine> readLines(const QByteArray &bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader reader(buffer);
+    QList<FileLine> lines;
+    FileLine line;
+    while (reader.next(&line)) {
+        lines.append(line);
+    }
+    return lines;
+}
+
+QByteArray lineBytes(const QString &reply) {
+    return reply.toLatin1() + "\r\n";
+}
+
+ReplayLine checkReplayLine(const FileLine &line) {
+    ReplayLine result;
+    const QString &text = line.text;
+    if (text.isEmpty() || text[0] != u'R') {
+        result.verdict = LineVerdict::NotAReading;
+        return result;
+    }
+    int param = -1;
+    qsizetype secondBlank = 0;
+    if (line.end != FileLine::End::CrLf || !readReplyForm(text, &param, &secondBlank)) {
+        result.verdict = LineVerdict::Malformed;
+        return result;
+    }
+    result.param = param;
+    if (param == 24 || param == 57) {
+        result.verdict = LineVerdict::Refused;
+        return result;
+    }
+    result.verdict = LineVerdict::Replay;
+    result.valueColumn = int(secondBlank) + 1;
+    result.setRequest = u'S' + text.mid(1) + u'\r';
+    result.readBackRequest = text.left(secondBlank) + u'\r';
+    return result;
+}
+
+std::optional<QString> compareRequest(const FileLine &line) {
+    int param = -1;
+    qsizetype secondBlank = 0;
+    if (!readReplyForm(line.text, &param, &secondBlank)) {
+        return std::nullopt;
+    }
+    return line.text.left(secondBlank) + u'\r';
+}
+
+QString setErrorText(const QString &line, const QString &reply) {
+    return QStringLiteral("Error in setting data into KX4.\r\nFile=") + link::MaskPasswords(line) +
+           QStringLiteral("     KX4=") + link::MaskPasswords(reply);
+}
+
+double valueOf(const QString &text) {
+    const qsizetype secondBlank = text.indexOf(u' ', 2);
+    return secondBlank < 0 ? 0.0 : platform::LeadingNumber(QStringView(text).mid(secondBlank));
+}
+
+QString userBackupParamList() {
+    struct Run {
+        int first;
+        int last;
+    };
+    static const Run kRuns[] = {
+        {22, 22},   {36, 36},   {38, 38},   {25, 30},   {32, 35},   {37, 37},   {39, 40},
+        {43, 44},   {47, 56},   {60, 99},   {102, 105}, {107, 113}, {116, 116}, {121, 211},
+        {216, 216}, {228, 229}, {231, 231}, {235, 235}, {240, 241}, {243, 243}, {245, 246},
+        {248, 249}, {263, 264}, {267, 267}, {270, 270}, {273, 273},
+    };
+    QStringList items;
+    for (const Run &run : kRuns) {
+        for (int p = run.first; p <= run.last; ++p) {
+            items.append(link::requestNumber(p, link::Digits::Three));
+        }
+    }
+    return items.join(u',');
+}
+
+QList<int> listParams(const QString &list) {
+    QList<int> params;
+    for (const QString &item : list.split(u',')) {
+        bool ok = false;
+        const int p = item.toInt(&ok);
+        if (ok && p >= 0 && p <= link::kMaxParamNumber) {
+            params.append(p);
+        }
+    }
+    return params;
+}
+
+}  // namespace kestiva::backupfile

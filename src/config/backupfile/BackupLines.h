@@ -1,0 +1,103 @@
+#pragma once
+// The configuration backup file's form, without the meter: the file is plain
+// Latin-1 text, one line per saved parameter, each the meter's reply to
+// "R " and the three-digit number as the link returns it ("R 22 0"), ended by
+// CR LF; a parameter that could not be read leaves an empty line. No header,
+// trailer or checksum.
+//
+// Here: reading the lines and their line ends, the check a line must pass
+// before it is replayed, the requests built from a line (set, read-back,
+// compare), the line a save writes, the text of a failed set's box with the
+// passwords masked, and the user window's parameter list.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QIODevice;
+
+namespace kestiva::backupfile {
+
+// ---- Reading ----
+
+struct FileLine {
+    enum class End {
+        CrLf,    // the file's line end
+        LfOnly,  // an LF without the CR before it
+        None,    // the file's last line without a line end, or a line cut at kMaxLineBytes
+    };
+    QString text;  // the line without its line end, Latin-1
+    End end = End::CrLf;
+};
+
+// A line holds at most this many bytes before its line end; a longer one is
+// read in pieces of this size and two more bytes (each without a line end).
+inline constexpr int kMaxLineBytes = 4096;
+
+// Reads a file's lines one at a time, so a large file never sits in memory.
+class LineReader {
+public:
+    explicit LineReader(QIODevice &device) : device_(device) {}
+    // The next line; false at the end of the file (or when the device fails).
+    bool next(FileLine *line);
+
+private:
+    QIODevice &device_;
+};
+
+// Every line of a whole file's bytes (tests, the fuzz target).
+QList<FileLine> readLines(const QByteArray &bytes);
+
+// ---- Writing ----
+
+// One line as a save writes it: the reply (empty for a failed read) and CR LF.
+QByteArray lineBytes(const QString &reply);
+
+// ---- Replaying ----
+
+// What a replay may do with a line. A line is replayed only in the form the
+// meter's own read replies have: "R", a blank, one to three digits naming a
+// parameter up to 300, a blank, then printable ASCII (possibly nothing), and
+// the file's CR LF after it. The meter login (024) and the action parameter
+// (057, whose "S 57 140" initialises the meter's memory) are never replayed.
+enum class LineVerdict {
+    Replay,
+    NotAReading,  // does not start with "R" (an empty line included)
+    Malformed,    // "R" but not the form above (or not ended by CR LF)
+    Refused,      // parameter 024 or 057
+};
+
+struct ReplayLine {
+    LineVerdict verdict = LineVerdict::NotAReading;
+    int param = -1;
+    int valueColumn = 0;      // 1-based column of the line's second blank
+    QString setRequest;       // "S" + the line from its second character + CR: "S 22 0\r"
+    QString readBackRequest;  // the line up to its second blank + CR: "R 22\r"
+};
+ReplayLine checkReplayLine(const FileLine &line);
+
+// The read request a comparison sends for a line of the read-reply form
+// ("R 22\r" for "R 22 0"; 024 and 057 included, a read changes nothing);
+// none for any other line.
+std::optional<QString> compareRequest(const FileLine &line);
+
+// The box of a line that did not come back: "Error in setting data into
+// KX4.", CR LF, "File=", the line, five blanks, "KX4=" and the reply, with
+// the values of the passwords (024, 042) shown as one "*" a character.
+QString setErrorText(const QString &line, const QString &reply);
+
+// The value of a line or reply: its leading number from the column of its
+// second blank on (0 when there is none).
+double valueOf(const QString &text);
+
+// ---- Parameter lists ----
+
+// The user window's BackupParamList: 188 three-digit numbers joined by commas
+// (the three unit codes first; no 042, so its files hold no password).
+QString userBackupParamList();
+// The numbers of a list: each item between two commas; an item that is not
+// a number from 0 to 300 is left out.
+QList<int> listParams(const QString &list);
+
+}  // namespace kestiva::backupfile

@@ -1,0 +1,189 @@
+#include "config/backupfile/BackupOperations.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cmath>
+
+#include "config/backupfile/BackupLines.h"
+#include "link/Link.h"
+#include "platform/Prompts.h"
+
+namespace kestiva::backupfile {
+
+namespace {
+
+bool operationRunning = false;
+
+bool matches(const ReplayPolicy &policy, const QString &line, bool readOk, const QString &reply) {
+    const double expected = valueOf(line);
+    const double got = readOk ? valueOf(reply) : 0.0;
+    switch (policy.match) {
+        case ReplayPolicy::Match::Exact:
+            return expected == got;
+        case ReplayPolicy::Match::WithinHundredthPercent:
+            if (!readOk || !(expected > 0)) {
+                return true;  // no deviation: a failed read-back is not tried again
+            }
+            return std::fabs(expected - got) / expected * 100.0 <= 0.01;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MeterPort::read(const QString &request, QString &reply) {
+    return link::MeterTransaction(request, reply);
+}
+
+bool MeterPort::set(const QString &request, QString &reply) {
+    return link::SendSetCommand(request, reply);
+}
+
+void MeterPort::wait(int ms) {
+    link::Wait_ms(ms);
+}
+
+MeterPort &linkPort() {
+    static MeterPort port;
+    return port;
+}
+
+QString notWrittenText(const QString &path) {
+    return QStringLiteral("Configuration file could not be written:\n") + path;
+}
+
+QString notOpenedText(const QString &path) {
+    return QStringLiteral("Configuration file could not be opened:\n") + path;
+}
+
+QString unreadText(int count) {
+    return QString::number(count) +
+           QStringLiteral(
+               " parameters could not be read; a recall of this file stops at the "
+               "first of them.");
+}
+
+QString alreadyRunningText() {
+    return QStringLiteral("A configuration file operation is already running.");
+}
+
+OperationGuard::OperationGuard() {
+    if (operationRunning) {
+        platform::messageBox(alreadyRunningText(), platform::Buttons::Ok);
+        return;
+    }
+    operationRunning = true;
+    held_ = true;
+}
+
+OperationGuard::~OperationGuard() {
+    if (held_) {
+        operationRunning = false;
+    }
+}
+
+bool OperationGuard::running() {
+    return operationRunning;
+}
+
+SaveResult saveParameters(const QString &path, const QList<int> &params, OperationHost &host,
+                          MeterPort &port) {
+    SaveResult result;
+    QSaveFile file(path);
+    // Owner-only from the start: a replaced file of another mode ends 0600.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        platform::messageBox(notWrittenText(path), platform::Buttons::Ok);
+        result.end = SaveResult::End::NotCreated;
+        return result;
+    }
+    host.created();
+    for (int param : params) {
+        host.saving(param);
+        QString reply;
+        if (!port.read(link::readRequest(param, link::Digits::Three), reply)) {
+            reply.clear();
+            ++result.unread;
+        }
+        file.write(lineBytes(reply));
+        host.replied(reply);
+        if (host.stopping()) {
+            file.cancelWriting();
+            result.end = SaveResult::End::Stopped;
+            return result;
+        }
+    }
+    if (!file.commit()) {
+        platform::messageBox(notWrittenText(path), platform::Buttons::Ok);
+        result.end = SaveResult::End::NotCommitted;
+        return result;
+    }
+    if (result.unread > 0) {
+        platform::messageBox(unreadText(result.unread), platform::Buttons::Ok);
+    }
+    return result;
+}
+
+ReplayPolicy ReplayPolicy::userWindow() {
+    ReplayPolicy policy;
+    policy.tries = 3;
+    policy.waitAfterSetMs = 200;
+    policy.match = Match::Exact;
+    policy.readErrorText = QStringLiteral("Error detected while reading the file");
+    return policy;
+}
+
+ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost &host,
+                      MeterPort &port) {
+    LineReader reader(file);
+    FileLine line;
+    for (int count = 1; reader.next(&line); ++count) {
+        host.replaying(count);
+        const ReplayLine replay = checkReplayLine(line);
+        if (replay.verdict != LineVerdict::Replay) {
+            platform::messageBox(policy.readErrorText, platform::Buttons::Ok);
+            return ReplayEnd::BadLine;
+        }
+        bool readOk = false;
+        bool matched = false;
+        QString reply;
+        for (int attempt = 0; attempt < qMax(1, policy.tries) && !matched; ++attempt) {
+            QString setReply;
+            port.set(replay.setRequest, setReply);
+            port.wait(policy.waitAfterSetMs);
+            reply.clear();
+            readOk = port.read(replay.readBackRequest, reply);
+            matched = matches(policy, line.text, readOk, reply);
+            if (host.stopping()) {
+                return ReplayEnd::Stopped;
+            }
+        }
+        if (!readOk || !matched) {
+            const platform::Answer answer =
+                platform::messageBox(setErrorText(line.text, reply), platform::Buttons::OkCancel);
+            if (host.stopping()) {
+                return ReplayEnd::Stopped;
+            }
+            if (answer != platform::Answer::Ok) {
+                return ReplayEnd::Cancelled;
+            }
+        }
+        host.replied(reply);
+        port.wait(1);
+        if (host.stopping()) {
+            return ReplayEnd::Stopped;
+        }
+    }
+    return ReplayEnd::EndOfFile;
+}
+
+bool openForReading(QFile &file) {
+    if (file.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    platform::messageBox(notOpenedText(file.fileName()), platform::Buttons::Ok);
+    return false;
+}
+
+}  // namespace kestiva::backupfile

@@ -1,0 +1,137 @@
+#pragma once
+// The configuration backup file's operations against the meter, shared by
+// the user configuration window and the factory window: saving a list of
+// parameters into a file, and replaying a file into the meter with a
+// window's own policy. Each window finds its file, asks its questions and
+// runs its own first and last steps; what happens between them is here.
+//
+// One operation runs at a time in the whole program (OperationGuard): their
+// buttons stay live during the meter's waits, and a second save or replay
+// would interleave its lines with the first one's.
+//
+// A window that goes while an operation runs makes stopping() true: the
+// operation ends after its current parameter, touching the file no more
+// (a save then keeps the old file), and shows no box.
+
+#include <QList>
+#include <QString>
+
+class QFile;
+class QIODevice;
+
+namespace kestiva::backupfile {
+
+// The meter's side of an operation: the link's exchanges and waits. The
+// default is the link (MeterTransaction, SendSetCommand, Wait_ms); the fuzz
+// target plays the meter itself.
+class MeterPort {
+public:
+    virtual ~MeterPort() = default;
+    virtual bool read(const QString &request, QString &reply);
+    virtual bool set(const QString &request, QString &reply);
+    virtual void wait(int ms);
+};
+MeterPort &linkPort();
+
+// What the operation tells its window, and what it asks it.
+class OperationHost {
+public:
+    virtual ~OperationHost() = default;
+    // The file of a save was created (before the first read).
+    virtual void created() {}
+    // Before the read of each parameter of a save.
+    virtual void saving(int param) { (void)param; }
+    // Before the replay of each line, counting from 1.
+    virtual void replaying(int lineNumber) { (void)lineNumber; }
+    // The reply of each read of a save, and of each line's last read-back.
+    virtual void replied(const QString &reply) { (void)reply; }
+    // True once the window is going.
+    virtual bool stopping() const { return false; }
+};
+
+// Holds the program's one backup-file operation for its lifetime. When
+// another one holds it, held() is false and the box "A configuration file
+// operation is already running." has been shown.
+class OperationGuard {
+public:
+    OperationGuard();
+    ~OperationGuard();
+    OperationGuard(const OperationGuard &) = delete;
+    OperationGuard &operator=(const OperationGuard &) = delete;
+
+    bool held() const { return held_; }
+    static bool running();
+
+private:
+    bool held_ = false;
+};
+
+// ---- Save ----
+
+struct SaveResult {
+    enum class End {
+        Written,       // the new file replaced the old one
+        NotCreated,    // the file could not be created: nothing was read
+        NotCommitted,  // the new file could not replace the old one, which is kept
+        Stopped,       // the window went: the old file is kept
+    };
+    End end = End::Written;
+    int unread = 0;  // parameters whose read failed (their lines are empty)
+};
+
+// Reads every parameter of params ("R " and three digits) and writes each
+// reply as a line; a failed read writes an empty line. The lines go into a
+// new file readable by its owner only, which replaces the file at path only
+// once every line is written. A file that cannot be created or cannot
+// replace the old one shows "Configuration file could not be written:" and
+// the path; failed reads show "<n> parameters could not be read; a recall
+// of this file stops at the first of them." at the end.
+SaveResult saveParameters(const QString &path, const QList<int> &params, OperationHost &host,
+                          MeterPort &port = linkPort());
+
+// ---- Replay ----
+
+struct ReplayPolicy {
+    enum class Match {
+        Exact,                  // the numbers of the set and the read-back are equal
+        WithinHundredthPercent  // a positive value comes back within 0.01 % of it
+    };
+    int tries = 3;
+    int waitAfterSetMs = 200;  // between the set and its read-back
+    Match match = Match::Exact;
+    // The box of a line that is not replayed (OK only).
+    QString readErrorText;
+
+    // The user configuration window's: 200 ms, exact equality, "Error
+    // detected while reading the file".
+    static ReplayPolicy userWindow();
+};
+
+enum class ReplayEnd {
+    EndOfFile,
+    BadLine,    // a line that is not replayed ended it, after its box
+    Cancelled,  // Cancel in a failed set's box
+    Stopped,    // the window went
+};
+
+// Replays the file's lines from where the device stands. Each line that
+// passes checkReplayLine is set ("S" and the line from its second
+// character) and read back (the line up to its second blank), up to
+// policy.tries times until its value matches; a line that still does not
+// match, or whose read-back got no reply, shows setErrorText (OK goes on,
+// Cancel ends). The first line that does not pass shows the policy's read
+// error and ends the replay; nothing is sent for it or any later line.
+ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost &host,
+                      MeterPort &port = linkPort());
+
+// Opens a file to replay or compare; when it cannot be opened, shows
+// "Configuration file could not be opened:" and the path, and returns false.
+bool openForReading(QFile &file);
+
+// The texts shared by the windows.
+QString notWrittenText(const QString &path);
+QString notOpenedText(const QString &path);
+QString unreadText(int count);
+QString alreadyRunningText();
+
+}  // namespace kestiva::backupfile

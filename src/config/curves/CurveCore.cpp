@@ -1,0 +1,365 @@
+#include "config/curves/CurveCore.h"
+
+#include <QPoint>
+#include <cmath>
+
+#include "link/Link.h"
+#include "platform/PrintDocument.h"
+#include "platform/Prompts.h"
+#include "shared/Formats.h"
+#include "shared/ParamReaders.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::config {
+
+namespace {
+
+using Design = CurveDesign;
+
+constexpr Design kDesigns[3] = {
+    {1, 60, 208, true, Design::TypeCheck::None, true, true, true, Design::RefMissing::HideBox,
+     true},
+    {2, 128, 209, false, Design::TypeCheck::AfterGrid, false, false, false,
+     Design::RefMissing::NanOrUnsupported, false},
+    {3, 168, 210, false, Design::TypeCheck::BeforeGrid, true, false, true,
+     Design::RefMissing::Unsupported, false},
+};
+
+constexpr int kColumnWidthTwips = 2500;
+constexpr int kReadTries = 3;
+constexpr int kTryWaitMs = 5;
+constexpr int kPrintPosition = 17;
+const QPoint kPictureCornerTwips(1000, 5000);
+
+const QString kUnsupported =
+    QStringLiteral("This KX4 Firmware does not seems to support 2 or 3 curves");
+const QString kNanPoint = QStringLiteral("Reference value is set to NaN for point:");
+
+// The reply's value: the number from its sixth character on (the blank
+// before a three-digit parameter's value included), 0 without one.
+double replyValue(const QString &reply) {
+    return link::replyNumber(reply, 6);
+}
+
+bool askedText(const QString &prompt, const QString &title, QString *text) {
+    *text = platform::inputBox(prompt, title).text;
+    return !text->isEmpty();
+}
+
+}  // namespace
+
+const CurveDesign &curveDesign(int curve) {
+    return kDesigns[curve >= 1 && curve <= 3 ? curve - 1 : 0];
+}
+
+CurveCore::Busy::Busy(CurveCore &core) : core_(core) {
+    ++core_.busy_;
+}
+
+CurveCore::Busy::~Busy() {
+    if (--core_.busy_ == 0 && core_.closed_) {
+        core_.view_.handlersEnded();
+    }
+}
+
+CurveCore::CurveCore(int curve, CurveView &view, QObject *parent)
+    : QObject(parent), design_(curveDesign(curve)), view_(view) {}
+
+QString CurveCore::caption(int curve) {
+    return QStringLiteral("Calibration Data Curve #") + QString::number(curveDesign(curve).curve);
+}
+
+int CurveCore::cellParam(int row, int column) const {
+    if (row < 1 || row > kPoints || column < 0 || column > 1) {
+        return -1;
+    }
+    return design_.firstParam + 2 * (row - 1) + column;
+}
+
+QString CurveCore::pointText(int row, int column, double value, bool edited) {
+    if (column == 0) {
+        return QStringLiteral("Volt") + shared::numberText(row) + QStringLiteral(" = ") +
+               shared::formatNumber(value, QStringLiteral("0.#####")) + QStringLiteral(" volt");
+    }
+    return QStringLiteral("Flow") + shared::numberText(row) + QStringLiteral(" = ") +
+           shared::formatNumber(value, edited ? QStringLiteral("0.###") : QStringLiteral("0.#")) +
+           QStringLiteral(" m/hr");
+}
+
+QString CurveCore::noReadingText(int row, int column) {
+    return (column == 0 ? QStringLiteral("Volt") : QStringLiteral("Flow")) +
+           shared::numberText(row) + QStringLiteral(" = -----");
+}
+
+void CurveCore::close() {
+    closed_ = true;
+    if (busy_ == 0) {
+        view_.handlersEnded();
+    }
+}
+
+// ---- The load ----
+
+CurveCore::Reading CurveCore::readWithTries(int param, bool waitFirst) {
+    Reading r;
+    bool ok = false;
+    for (int attempt = 0; attempt < kReadTries && !ok; ++attempt) {
+        if (waitFirst) {
+            link::Wait_ms(kTryWaitMs);
+            if (closed_) {
+                r.stopped = true;
+                return r;
+            }
+        }
+        r.reply.clear();
+        ok = link::MeterTransaction(link::readRequest(param), r.reply);
+        if (closed_) {
+            r.stopped = true;
+            return r;
+        }
+    }
+    if (!ok) {
+        r.reply.clear();
+    }
+    r.isReading = r.reply.contains(u'.');
+    r.value = replyValue(r.reply);
+    return r;
+}
+
+void CurveCore::unsupported() {
+    platform::messageBox(kUnsupported, platform::Buttons::Ok);
+}
+
+bool CurveCore::curveTypeSupported() {
+    QString reply;
+    const bool ok = link::MeterTransaction(link::readRequest(216), reply);
+    if (closed_) {
+        return false;
+    }
+    if (ok && !reply.contains(u'*')) {
+        return true;
+    }
+    unsupported();
+    return false;
+}
+
+void CurveCore::setUpGrid() {
+    view_.setColumn(0, kColumnWidthTwips, QStringLiteral("    CSV VOLT"));
+    view_.setColumn(1, kColumnWidthTwips, QStringLiteral("  FLOW in [m/hr]"));
+}
+
+bool CurveCore::loadPoint(int n) {
+    const Reading volt = readWithTries(cellParam(n, 0), design_.waitBeforePointReads);
+    if (volt.stopped) {
+        return false;
+    }
+    view_.setCell(n, 0, volt.isReading ? pointText(n, 0, volt.value, false) : noReadingText(n, 0));
+    const Reading flow = readWithTries(cellParam(n, 1), design_.waitBeforePointReads);
+    if (flow.stopped) {
+        return false;
+    }
+    if (flow.isReading) {
+        view_.setCell(n, 1, pointText(n, 1, flow.value, false));
+    } else if (design_.flowNanMessage && flow.reply.contains(QStringLiteral("NaN"))) {
+        platform::messageBox(kNanPoint + shared::numberText(n), platform::Buttons::Ok);
+        return !closed_;  // the cell stays empty
+    } else {
+        view_.setCell(n, 1, noReadingText(n, 1));
+    }
+    return true;
+}
+
+void CurveCore::loadRefTemp() {
+    const Reading ref = readWithTries(design_.refParam, design_.waitBeforeRefRead);
+    if (ref.stopped) {
+        return;
+    }
+    if (ref.isReading) {
+        view_.setControlText(CurveView::Text_temp, shared::numberText(ref.value));
+        return;
+    }
+    switch (design_.refMissing) {
+        case Design::RefMissing::HideBox:
+            view_.setControlText(CurveView::Text_temp, QStringLiteral("----"));
+            view_.showControl(CurveView::Text_temp, false);
+            return;
+        case Design::RefMissing::NanOrUnsupported:
+            if (ref.reply.contains(QStringLiteral("NaN"))) {
+                // The point counter after the loop.
+                platform::messageBox(kNanPoint + shared::numberText(kPoints + 1),
+                                     platform::Buttons::Ok);
+                return;
+            }
+            [[fallthrough]];
+        case Design::RefMissing::Unsupported:
+            view_.setControlText(CurveView::Text_temp, QStringLiteral("-----"));
+            unsupported();
+            return;
+    }
+}
+
+void CurveCore::loadKFactor() {
+    QString reply;
+    link::MeterTransaction(link::readRequest(kKFactorParam), reply);
+    link::Wait_ms(100);
+    if (!closed_) {
+        view_.setControlText(CurveView::Text_kfact, shared::numberText(replyValue(reply)));
+    }
+}
+
+void CurveCore::load() {
+    if (closed_) {
+        return;
+    }
+    const Busy busy(*this);
+    loading_ = true;
+    struct LoadEnd {
+        bool &loading;
+        ~LoadEnd() { loading = false; }
+    } loadEnd{loading_};
+
+    if (design_.ownsSharedState) {
+        link::linkState().PauseRefresh = true;  // left set: the factory window clears it
+        const double type = shared::ReadParamValue(216);
+        if (closed_) {
+            return;
+        }
+        const int curveType = int(std::lround(type));
+        shared::meter().CurveType = curveType;
+        view_.showControl(CurveView::Check_Curve2, curveType >= 1 && curveType <= 3);
+        view_.showControl(CurveView::Check_Curve3, curveType == 2);
+    }
+    if (design_.typeCheck == Design::TypeCheck::BeforeGrid && !curveTypeSupported()) {
+        return;
+    }
+    setUpGrid();
+    link::Wait_ms(10);
+    if (closed_ || (design_.typeCheck == Design::TypeCheck::AfterGrid && !curveTypeSupported())) {
+        return;
+    }
+    for (int n = 1; n <= kPoints; ++n) {
+        if (!loadPoint(n)) {
+            return;
+        }
+    }
+    loadRefTemp();
+    if (design_.kFactor && !closed_) {
+        loadKFactor();
+    }
+}
+
+// ---- Edits ----
+
+bool CurveCore::setAndReadBack(const QString &request, int param, int waitMs, double *value) {
+    QString reply;
+    link::SendSetCommand(request, reply);
+    if (waitMs > 0) {
+        link::Wait_ms(waitMs);
+    }
+    if (closed_) {
+        return false;
+    }
+    reply.clear();
+    link::MeterTransaction(link::readRequest(param), reply);
+    if (waitMs > 0) {
+        link::Wait_ms(waitMs);
+    }
+    *value = replyValue(reply);
+    return !closed_;
+}
+
+void CurveCore::cellClicked(int row, int column) {
+    const int param = cellParam(row, column);
+    if (param < 0 || closed_) {
+        return;  // the heading row is no point
+    }
+    const Busy busy(*this);
+    const bool volt = column == 0;
+    QString typed;
+    if (!askedText(
+            volt ? QStringLiteral("Enter volt value:") : QStringLiteral("Enter flow value:"),
+            volt ? QStringLiteral("Enter volt cal value") : QStringLiteral("Enter flow cal value"),
+            &typed) ||
+        closed_) {
+        return;
+    }
+    double value = 0;
+    if (setAndReadBack(link::setRequest(param, link::Digits::Three, typed), param, 0, &value)) {
+        view_.setCell(row, column, pointText(row, column, value, true));
+    }
+}
+
+void CurveCore::refTempClicked() {
+    if (closed_) {
+        return;
+    }
+    const Busy busy(*this);
+    QString typed;
+    if (!askedText(QStringLiteral("Reference Temperature in Deg C"),
+                   QStringLiteral("Enter reference Temperature in Deg C:"), &typed) ||
+        closed_) {
+        return;
+    }
+    double value = 0;
+    if (setAndReadBack(link::setRequest(design_.refParam, link::Digits::Three, typed),
+                       design_.refParam, 100, &value)) {
+        view_.setControlText(CurveView::Text_temp,
+                             shared::numberText(value) + QStringLiteral(" C "));
+    }
+}
+
+void CurveCore::kFactorClicked() {
+    if (!design_.kFactor || closed_) {
+        return;
+    }
+    const Busy busy(*this);
+    QString typed;
+    if (!askedText(QStringLiteral("K factor"), QStringLiteral("Enter K Factor:"), &typed) ||
+        closed_) {
+        return;
+    }
+    // Two blanks stand between 231 and the value.
+    double value = 0;
+    if (setAndReadBack(link::setRequest(kKFactorParam, link::Digits::Three, u' ' + typed),
+                       kKFactorParam, 100, &value)) {
+        view_.setControlText(CurveView::Text_kfact, shared::numberText(value));
+    }
+}
+
+// ---- Print, curve buttons ----
+
+void CurveCore::printClicked() {
+    if (closed_) {
+        return;
+    }
+    const Busy busy(*this);
+    platform::PrintDocument document;
+    document.addBlankLines(10);
+    document.addLine(caption(curve()), kPrintPosition);
+    link::Wait_ms(500);
+    if (closed_) {
+        return;
+    }
+    document.addPicture(view_.gridPicture(), kPictureCornerTwips);
+    document.addBlankLines(45);
+    document.addLine(QStringLiteral("Reference temperature=") +
+                         view_.controlText(CurveView::Text_temp) + QStringLiteral(" C"),
+                     kPrintPosition);
+    view_.print(document);
+}
+
+void CurveCore::curveButtonClicked(int target) {
+    if (curve() != 1 || (target != 2 && target != 3) || closed_) {
+        return;
+    }
+    const Busy busy(*this);
+    const CurveView::Control button =
+        target == 2 ? CurveView::Check_Curve2 : CurveView::Check_Curve3;
+    view_.setControlText(button, QStringLiteral("Please Wait"));
+    view_.openCurveWindow(target);
+    if (!closed_) {
+        view_.setControlText(button, QStringLiteral("Curve #") + QString::number(target));
+    }
+}
+
+}  // namespace kestiva::config

@@ -1,0 +1,142 @@
+#pragma once
+// The calibration curve editor's logic without widgets: the three curve
+// windows (Form_Cal_Data_Curve_1 to _3) are one design; a table of their
+// differences (CurveDesign) says what each one reads and shows. A window's
+// load reads its 20 points (voltage and flow), its reference temperature and
+// (curve 1) the K factor; a click on a cell, the reference temperature or
+// the K factor sets that one value and reads it back; the print button
+// prints the grid with a title and the reference temperature.
+//
+// Everything runs on the UI thread and every exchange pumps events, so
+// clicks and other windows' timers run inside one another's waits. Each
+// value shown comes from the reply of its own read. Once the window has
+// gone (close()), every handler stops at its next wait or box without
+// touching the view, and the view hears handlersEnded() once none runs.
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+namespace kestiva::platform {
+class PrintDocument;
+}
+
+namespace kestiva::config {
+
+// What a curve window needs of its controls.
+class CurveView {
+public:
+    enum Control { Check_Curve2, Check_Curve3, Text_temp, Text_kfact };
+    virtual ~CurveView() = default;
+
+    // A grid column's width and heading (the fixed row 0).
+    virtual void setColumn(int column, int widthTwips, const QString &heading) = 0;
+    // Rows 1 to 20 of the grid.
+    virtual void setCell(int row, int column, const QString &text) = 0;
+    virtual QString cell(int row, int column) const = 0;
+    virtual void setControlText(Control control, const QString &text) = 0;
+    virtual QString controlText(Control control) const = 0;
+    virtual void showControl(Control control, bool shown) = 0;
+    virtual bool controlShown(Control control) const = 0;
+    // The grid's own picture: headings and all 20 rows as shown.
+    virtual QImage gridPicture() = 0;
+    // Prints the document on the default printer (telling a failure).
+    virtual void print(const platform::PrintDocument &document) = 0;
+    // Makes curve window 2 or 3 visible; its load runs first when it is not
+    // loaded, and this returns once it has ended.
+    virtual void openCurveWindow(int curve) = 0;
+    // After close(): no handler runs any more, the window may go.
+    virtual void handlersEnded() = 0;
+};
+
+// One window's row of the table of differences.
+struct CurveDesign {
+    int curve;
+    int firstParam;  // voltage of point 1; point n at first + 2 (n - 1), its flow after it
+    int refParam;    // the reference temperature
+    // Curve 1: the load sets PauseRefresh, reads CurveType and shows the curve buttons.
+    bool ownsSharedState;
+    // Curves 2 and 3 check "R 216" first: 2 after setting up the grid, 3 before.
+    enum class TypeCheck { None, AfterGrid, BeforeGrid } typeCheck;
+    bool waitBeforePointReads;  // 5 ms before each attempt
+    bool waitBeforeRefRead;
+    bool flowNanMessage;  // a flow reply holding "NaN": the message, the cell empty
+    // The reference temperature without a reading.
+    enum class RefMissing {
+        HideBox,           // "----", the box hidden, the load goes on
+        NanOrUnsupported,  // "NaN": the message with point 21; else "-----" and unsupported
+        Unsupported,       // "-----" and the unsupported-meter message
+    } refMissing;
+    bool kFactor;  // the K factor box (parameter 231)
+};
+const CurveDesign &curveDesign(int curve);  // curve 1 to 3 (others: curve 1)
+
+class CurveCore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPoints = 20;
+    static constexpr int kKFactorParam = 231;
+
+    CurveCore(int curve, CurveView &view, QObject *parent = nullptr);
+
+    int curve() const { return design_.curve; }
+    const CurveDesign &design() const { return design_; }
+    static QString caption(int curve);  // "Calibration Data Curve #1" ...
+    // The parameter a grid cell edits; -1 for the heading row and outside.
+    int cellParam(int row, int column) const;
+
+    // Form_Load (the window is not shown yet).
+    void load();
+    bool loading() const { return loading_; }
+    // The clicks.
+    void cellClicked(int row, int column);
+    void refTempClicked();
+    void kFactorClicked();
+    void printClicked();
+    void curveButtonClicked(int curve);  // curve 1's Check_Curve2 and Check_Curve3
+
+    // The window went (its close box, or an unload from code).
+    void close();
+    bool closed() const { return closed_; }
+    int busyCount() const { return busy_; }
+
+    // The cell texts.
+    static QString pointText(int row, int column, double value, bool edited);
+    static QString noReadingText(int row, int column);
+
+private:
+    class Busy {
+    public:
+        explicit Busy(CurveCore &core);
+        ~Busy();
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        CurveCore &core_;
+    };
+    struct Reading {
+        bool stopped = false;  // the window went meanwhile
+        bool isReading = false;
+        double value = 0;
+        QString reply;
+    };
+    Reading readWithTries(int param, bool waitFirst);
+    bool curveTypeSupported();
+    void setUpGrid();
+    bool loadPoint(int n);
+    void loadRefTemp();
+    void loadKFactor();
+    void unsupported();
+    // A set through SendSetCommand, waitMs, the read-back, waitMs; the
+    // read-back's value (0 without a reply); false when the window went.
+    bool setAndReadBack(const QString &request, int param, int waitMs, double *value);
+
+    const CurveDesign &design_;
+    CurveView &view_;
+    int busy_ = 0;
+    bool closed_ = false;
+    bool loading_ = false;
+};
+
+}  // namespace kestiva::config

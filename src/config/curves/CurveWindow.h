@@ -1,0 +1,79 @@
+#pragma once
+// Form_Cal_Data_Curve_1, _2 and _3, the calibration curve windows: one
+// class for the three, by curve number, wired to CurveCore. A window loads
+// before it is shown: create() makes it, adopts it in the registry (so a
+// click meanwhile finds it instead of making a second one) and runs its
+// load; a show asked for during the load waits for the load's end.
+//
+// The close box hides the window and releases it from the registry at once
+// (a route then makes a fresh one); the window is deleted once none of its
+// handlers runs any more.
+
+#include "config/curves/CurveCore.h"
+#include "ui/TopLevelWindow.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+
+namespace kestiva::ui {
+class CellGrid;
+class PushCheckButton;
+}  // namespace kestiva::ui
+
+namespace kestiva::config {
+
+class CurveWindow : public ui::TopLevelWindow, public CurveView {
+    Q_OBJECT
+public:
+    explicit CurveWindow(int curve);
+
+    // The registry's factory: made, adopted, loaded; nullptr when the window
+    // went during its load.
+    static CurveWindow *create(int curve);
+    static QString nameOf(int curve);
+
+    CurveCore &core() { return *core_; }
+    void load();
+
+    ui::CellGrid *MSFlexGrid1;
+    ui::PushCheckButton *Check_Curve2 = nullptr;  // curve 1 only
+    ui::PushCheckButton *Check_Curve3 = nullptr;  // curve 1 only
+    QFrame *Frame1 = nullptr;                     // curves 2 and 3: holds the next two
+    QLabel *Label1;
+    QLineEdit *Text_temp;           // Text_temp1_C, Text_temp2_C, Text_temp3_C
+    QFrame *Frame_kfact = nullptr;  // curve 1 only
+    QLabel *Label2 = nullptr;
+    QLineEdit *Text_kfact = nullptr;
+    ui::PushCheckButton *Check_Print;
+
+    // CurveView.
+    void setColumn(int column, int widthTwips, const QString &heading) override;
+    void setCell(int row, int column, const QString &text) override;
+    QString cell(int row, int column) const override;
+    void setControlText(Control control, const QString &text) override;
+    QString controlText(Control control) const override;
+    void showControl(Control control, bool shown) override;
+    bool controlShown(Control control) const override;
+    QImage gridPicture() override;
+    void print(const platform::PrintDocument &document) override;
+    void openCurveWindow(int curve) override;
+    void handlersEnded() override;
+
+    void setVisible(bool visible) override;
+
+protected:
+    void closeBox(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *control(Control control) const;
+
+    CurveCore *core_;
+    bool showPending_ = false;
+};
+
+// Registers the three windows' factories (create) with the registry.
+void registerCurveWindows();
+
+}  // namespace kestiva::config
