@@ -7,6 +7,8 @@
 //   Form_Zero_check                    "Zero NUL-TRACE" (17)
 //   Form_Simulation                    "Simulation" (16, through the main loop)
 //   Form_Chart_1, Form_Chart_2         "Charts"
+//   Form_Serial_Com, Form_Display      the user window's "Serial COM Settings",
+//                                      "Display Setting"
 // Each registers a factory that makes the window on its first use, e.g.
 //   windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
 
@@ -14,6 +16,9 @@
 
 #include "charts/ChartSetupWindow.h"
 #include "config/ConfigureWindow.h"
+#include "config/DisplayWindow.h"
+#include "config/SerialComWindow.h"
+#include "config/SimulationWindow.h"
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
@@ -35,6 +40,9 @@ void registerWindows() {
     windows().registerWindow(WindowNames::Chart2, [] { return new charts::ChartSetupWindow(1); });
     windows().registerWindow(WindowNames::UserConfigure,
                              [] { return new config::ConfigureWindow; });
+    windows().registerWindow(WindowNames::SerialCom, [] { return new config::SerialComWindow; });
+    windows().registerWindow(WindowNames::Display, [] { return new config::DisplayWindow; });
+    windows().registerWindow(WindowNames::Simulation, [] { return new config::SimulationWindow; });
     logger::registerDataLoggerWindow();  // WindowNames::DataLogger
 }
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "config/ConfigureCore.h"
+#include "config/FormWindow.h"
 #include "config/UserTables.h"
 #include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
@@ -33,11 +34,6 @@ const char kCtlProperty[] = "kestivaControl";
 const QColor kAlarmRed(255, 0, 0);
 const QColor kLockedBackground(236, 245, 245);
 const QColor kWindowBackground(250, 250, 250);
-
-void placeTwips(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(pixelsFromTwips(left), pixelsFromTwips(top), pixelsFromTwips(width),
-                   pixelsFromTwips(height));
-}
 
 void setBackground(QWidget *w, const QColor &colour) {
     QPalette p = w->palette();
@@ -512,23 +508,22 @@ void ConfigureWindow::openWindow(const QString &name) {
 
 void ConfigureWindow::openDisplayWindow() {
     const ConfigureCore::Busy busy(*core_);
-    if (!windows().isRegistered(WindowNames::Display)) {
-        return;
-    }
     QWidget *display = windows().window(WindowNames::Display);
     if (display == nullptr) {
-        return;
+        return;  // not plugged in
     }
-    display->show();
-    const QRect mine = frameGeometry();
-    const QRect its = display->frameGeometry();
-    display->move(mine.left() + mine.width() / 2 - its.width() / 2,
-                  mine.top() + mine.height() / 2 - its.height() / 2);
-    display->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    display->show();
-    display->raise();
+    if (!display->isVisible()) {
+        // On top before it first shows (a flag set on a shown window hides
+        // it), centred on this window.
+        display->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        const QSize its = display->frameGeometry().size().expandedTo(display->size());
+        display->move(frameGeometry().center() - QPoint(its.width() / 2, its.height() / 2));
+    }
     // The display window enables this window again when it closes.
     setEnabled(false);
+    display->show();
+    display->raise();
+    display->activateWindow();
 }
 
 }  // namespace kestiva::config

@@ -1,0 +1,148 @@
+#include "config/FormWindow.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "ui/Twips.h"
+
+namespace kestiva::config {
+
+namespace {
+const char kCtlProperty[] = "kestivaControl";
+}
+
+void placeTwips(QWidget *widget, int left, int top, int width, int height) {
+    widget->setGeometry(ui::pixelsFromTwips(left), ui::pixelsFromTwips(top),
+                        ui::pixelsFromTwips(width), ui::pixelsFromTwips(height));
+}
+
+FormWindow::FormWindow(const QString &name, int controlCount)
+    : ui::TopLevelWindow(name), controls_(size_t(controlCount), nullptr) {}
+
+QLineEdit *FormWindow::box(int ctl) const {
+    return qobject_cast<QLineEdit *>(control(ctl));
+}
+
+QComboBox *FormWindow::list(int ctl) const {
+    return qobject_cast<QComboBox *>(control(ctl));
+}
+
+QAbstractButton *FormWindow::button(int ctl) const {
+    return qobject_cast<QAbstractButton *>(control(ctl));
+}
+
+QLineEdit *FormWindow::clickBox(int ctl, const QString &text) {
+    auto *b = keep(ctl, new QLineEdit(text));
+    b->setReadOnly(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setProperty(kCtlProperty, ctl);
+    b->installEventFilter(this);
+    return b;
+}
+
+QComboBox *FormWindow::choiceList(int ctl, const QStringList &entries) {
+    auto *c = keep(ctl, new QComboBox);
+    c->addItems(entries);
+    c->setCurrentIndex(-1);
+    connect(c, &QComboBox::activated, this, [this, ctl](int index) { listChosen(ctl, index); });
+    return c;
+}
+
+// ---- CheckView ----
+
+void FormWindow::setControlText(int ctl, const QString &text) {
+    QWidget *w = control(ctl);
+    if (auto *b = qobject_cast<QLineEdit *>(w)) {
+        b->setText(text);
+        b->setCursorPosition(0);
+    } else if (auto *l = qobject_cast<QLabel *>(w)) {
+        l->setText(text);
+    } else if (auto *a = qobject_cast<QAbstractButton *>(w)) {
+        a->setText(text);
+    }
+}
+
+QString FormWindow::controlText(int ctl) const {
+    QWidget *w = control(ctl);
+    if (auto *b = qobject_cast<QLineEdit *>(w)) {
+        return b->text();
+    }
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        return l->text();
+    }
+    if (auto *a = qobject_cast<QAbstractButton *>(w)) {
+        return a->text();
+    }
+    if (auto *c = qobject_cast<QComboBox *>(w)) {
+        return c->currentText();
+    }
+    return QString();
+}
+
+void FormWindow::showControl(int ctl, bool shown) {
+    control(ctl)->setVisible(shown);
+}
+
+bool FormWindow::controlShown(int ctl) const {
+    return !control(ctl)->isHidden();
+}
+
+void FormWindow::enableControl(int ctl, bool enabled) {
+    control(ctl)->setEnabled(enabled);
+}
+
+bool FormWindow::controlEnabled(int ctl) const {
+    return control(ctl)->isEnabled();
+}
+
+int FormWindow::listIndex(int ctl) const {
+    return list(ctl)->currentIndex();
+}
+
+int FormWindow::listCount(int ctl) const {
+    return list(ctl)->count();
+}
+
+void FormWindow::setListIndex(int ctl, int index) {
+    const QSignalBlocker quiet(list(ctl));
+    list(ctl)->setCurrentIndex(index);
+}
+
+bool FormWindow::isChecked(int ctl) const {
+    const QAbstractButton *b = button(ctl);
+    return b != nullptr && b->isChecked();
+}
+
+// ---- Events ----
+
+void FormWindow::showEvent(QShowEvent *event) {
+    ui::TopLevelWindow::showEvent(event);
+    if (!loadQueued_) {
+        loadQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!unloading()) {
+                load();
+            }
+        });
+    }
+}
+
+bool FormWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
+            w->rect().contains(mouse->position().toPoint())) {
+            boxClicked(w->property(kCtlProperty).toInt());
+            return true;
+        }
+    }
+    return ui::TopLevelWindow::eventFilter(watched, event);
+}
+
+}  // namespace kestiva::config

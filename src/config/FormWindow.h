@@ -1,0 +1,74 @@
+#pragma once
+// The base of the small configuration windows (field bus, display lines,
+// simulation): a top-level window whose controls are kept by id and seen by
+// its core through CheckView. Value boxes are read-only and report a click;
+// lists report only the user's choices (a selection made by code raises
+// nothing). The constructor only builds widgets; the load runs once, queued
+// after the first show, so that the registry already holds the window.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "config/ControlView.h"
+#include "ui/TopLevelWindow.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace kestiva::config {
+
+// Places a child widget in twips (left, top, width, height).
+void placeTwips(QWidget *widget, int left, int top, int width, int height);
+
+class FormWindow : public ui::TopLevelWindow, public CheckView {
+    Q_OBJECT
+public:
+    FormWindow(const QString &name, int controlCount);
+
+    QWidget *control(int ctl) const { return controls_.at(size_t(ctl)); }
+    QLineEdit *box(int ctl) const;
+    QComboBox *list(int ctl) const;
+    QAbstractButton *button(int ctl) const;
+
+    // CheckView.
+    void setControlText(int ctl, const QString &text) override;
+    QString controlText(int ctl) const override;
+    void showControl(int ctl, bool shown) override;
+    bool controlShown(int ctl) const override;
+    void enableControl(int ctl, bool enabled) override;
+    bool controlEnabled(int ctl) const override;
+    int listIndex(int ctl) const override;
+    int listCount(int ctl) const override;
+    void setListIndex(int ctl, int index) override;
+    bool isChecked(int ctl) const override;
+
+protected:
+    // The control of an id (the window keeps it; its parent is set by the layout).
+    template <typename W>
+    W *keep(int ctl, W *widget) {
+        controls_.at(size_t(ctl)) = widget;
+        return widget;
+    }
+    // A read-only box whose click goes to boxClicked.
+    QLineEdit *clickBox(int ctl, const QString &text);
+    // A drop-down list that allows selection only, with no entry selected;
+    // the user's choices go to listChosen.
+    QComboBox *choiceList(int ctl, const QStringList &entries);
+
+    // The load (once, after the first show).
+    virtual void load() = 0;
+    virtual void boxClicked(int /*ctl*/) {}
+    virtual void listChosen(int /*ctl*/, int /*index*/) {}
+
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::vector<QWidget *> controls_;
+    bool loadQueued_ = false;
+};
+
+}  // namespace kestiva::config
