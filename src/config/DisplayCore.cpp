@@ -10,14 +10,14 @@ namespace kestiva::config {
 
 const std::vector<DisplayLine> &displayLines() {
     static const std::vector<DisplayLine> lines = {
-        {DisplayCtl::Combo_dsp1l1, QStringLiteral("Display 1 Line 1"), 52,
-         QStringLiteral("R 052"), QStringLiteral("S 52 ")},
-        {DisplayCtl::Combo_dsp1l2, QStringLiteral("Display 1 Line 2"), 53,
-         QStringLiteral("R 053"), QStringLiteral("S 53 ")},
-        {DisplayCtl::Combo_dsp2l1, QStringLiteral("Display 2 Line 1"), 54,
-         QStringLiteral("R 054"), QStringLiteral("S 54 ")},
-        {DisplayCtl::Combo_dsp2l2, QStringLiteral("Display 2 Line 2"), 55,
-         QStringLiteral("R 055"), QStringLiteral("S 55 ")},
+        {DisplayCtl::Combo_dsp1l1, QStringLiteral("Display 1 Line 1"), 52, QStringLiteral("R 052"),
+         QStringLiteral("S 52 ")},
+        {DisplayCtl::Combo_dsp1l2, QStringLiteral("Display 1 Line 2"), 53, QStringLiteral("R 053"),
+         QStringLiteral("S 53 ")},
+        {DisplayCtl::Combo_dsp2l1, QStringLiteral("Display 2 Line 1"), 54, QStringLiteral("R 054"),
+         QStringLiteral("S 54 ")},
+        {DisplayCtl::Combo_dsp2l2, QStringLiteral("Display 2 Line 2"), 55, QStringLiteral("R 055"),
+         QStringLiteral("S 55 ")},
         {DisplayCtl::Combo_dsp_alt, QString(), 56, QStringLiteral("R 056"),
          QStringLiteral("S 56 ")},
     };
@@ -48,7 +48,8 @@ void DisplayCore::load() {
         }
         // The value's first character alone.
         const long code = std::lround(replyValue(reply, 6, 1));
-        view_.setListIndex(line.list, code >= 0 && code < view_.listCount(line.list) ? int(code) : -1);
+        view_.setListIndex(line.list,
+                           code >= 0 && code < view_.listCount(line.list) ? int(code) : -1);
     }
     loading_ = false;
     loadEnded_ = true;

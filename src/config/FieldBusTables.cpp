@@ -145,8 +145,8 @@ QString addressReadRequest(int busType) {
 }
 
 const SetterRow *addressSetter(int busType) {
-    static const SetterRow modbus = addressRow(QStringLiteral("Enter Meter address"),
-                                               QStringLiteral("Meter Address"), 39);
+    static const SetterRow modbus =
+        addressRow(QStringLiteral("Enter Meter address"), QStringLiteral("Meter Address"), 39);
     static const SetterRow bacnet = addressRow(QStringLiteral("Enter MAC address"),
                                                QStringLiteral("BACnet Meter Address"), 280);
     switch (busType) {

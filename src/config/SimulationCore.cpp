@@ -51,16 +51,17 @@ QString userLoginRequest() {
 
 const std::vector<SimulationBox> &simulationBoxes() {
     static const std::vector<SimulationBox> rows = {
-        {SimCtl::txtFlow, SimCtl::Check_flow_sim, 45, QStringLiteral("Flow Simulation"), QStringLiteral("Flow enable"),
-         QStringLiteral("Enter Flow simulation value:"), QStringLiteral("Flow Simulation"),
-         QStringLiteral("S 045 "), QStringLiteral("R 045")},
-        {SimCtl::txtTemperature, SimCtl::Check_temp_sim, 46, QStringLiteral("Temperature Simulation"),
-         QStringLiteral("Temp enable"), QStringLiteral("Enter Temperature simulation value:"),
+        {SimCtl::txtFlow, SimCtl::Check_flow_sim, 45, QStringLiteral("Flow Simulation"),
+         QStringLiteral("Flow enable"), QStringLiteral("Enter Flow simulation value:"),
+         QStringLiteral("Flow Simulation"), QStringLiteral("S 045 "), QStringLiteral("R 045")},
+        {SimCtl::txtTemperature, SimCtl::Check_temp_sim, 46,
+         QStringLiteral("Temperature Simulation"), QStringLiteral("Temp enable"),
+         QStringLiteral("Enter Temperature simulation value:"),
          QStringLiteral("Temperature Simulation"), QStringLiteral("S 046 "),
          QStringLiteral("R 046")},
-        {SimCtl::txtCSV, SimCtl::Check_csv_sim, 58, QStringLiteral("CSV Simulation"), QStringLiteral("CSV enable"),
-         QStringLiteral("Enter CSV simulation value:"), QStringLiteral("CSV Simulation"),
-         QStringLiteral("S 058 "), QStringLiteral("R 058")},
+        {SimCtl::txtCSV, SimCtl::Check_csv_sim, 58, QStringLiteral("CSV Simulation"),
+         QStringLiteral("CSV enable"), QStringLiteral("Enter CSV simulation value:"),
+         QStringLiteral("CSV Simulation"), QStringLiteral("S 058 "), QStringLiteral("R 058")},
     };
     return rows;
 }

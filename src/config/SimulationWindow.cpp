@@ -18,7 +18,8 @@ namespace kestiva::config {
 
 SimulationWindow::SimulationWindow()
     : FormWindow(ui::WindowNames::Simulation, SimCtl::Count),
-      core_(new SimulationCore(*this, [] { return ui::mainTimer(); }, this)) {
+      core_(new SimulationCore(
+          *this, [] { return ui::mainTimer(); }, this)) {
     setProductCaption(QStringLiteral("Simulation"));
 
     auto *grid = new QGridLayout(this);

@@ -111,14 +111,7 @@ ConfigureWindow *ConfigWindowTest::openWindow() {
 }
 
 void ConfigWindowTest::onLine(const QString &line, std::function<void()> action) {
-    auto done = std::make_shared<bool>(false);
-    hooks_ << connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
-                      [line, action, done](const QString &got) {
-                          if (!*done && got == line) {
-                              *done = true;
-                              action();
-                          }
-                      });
+    hooks_ << test::onLine(meter_->meter(), this, line, std::move(action));
 }
 
 void ConfigWindowTest::routeOpensTheWindow() {
