@@ -108,8 +108,8 @@ void DisplayTest::load_data() {
     QTest::newRow("Temperature") << 52 << "3" << int(DisplayCtl::Combo_dsp1l1) << 3;
     QTest::newRow("Alarm") << 55 << "4" << int(DisplayCtl::Combo_dsp2l2) << 4;
     QTest::newRow("Alternate = On") << 56 << "1" << int(DisplayCtl::Combo_dsp_alt) << 1;
-    QTest::newRow("only the first digit counts") << 52 << "12" << int(DisplayCtl::Combo_dsp1l1)
-                                                 << 1;
+    QTest::newRow("only the first digit counts")
+        << 52 << "12" << int(DisplayCtl::Combo_dsp1l1) << 1;
     QTest::newRow("a code the list lacks") << 53 << "7" << int(DisplayCtl::Combo_dsp1l2) << -1;
     QTest::newRow("an alternate code the list lacks")
         << 56 << "2" << int(DisplayCtl::Combo_dsp_alt) << -1;
@@ -173,9 +173,8 @@ void DisplayTest::choices() {
     core_->load();
     meter_->clearSent();
     bool enabledDuringSend = true;
-    const auto probe = test::onLine(meter_->meter(), this, request, [&, list] {
-        enabledDuringSend = view_->controlEnabled(list);
-    });
+    const auto probe = test::onLine(meter_->meter(), this, request,
+                                    [&, list] { enabledDuringSend = view_->controlEnabled(list); });
     view_->choose(list, index);
     core_->listChosen(list, index);
     disconnect(probe);

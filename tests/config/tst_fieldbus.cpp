@@ -157,9 +157,8 @@ void FieldBusTest::load_data() {
     QTest::newRow("Modbus") << "1"
                             << "1" << -1 << modbus << Ctls{3, 1, 1} << "17" << kModbusFields;
     QTest::newRow("BACnet") << "5"
-                            << "1" << -1
-                            << QStringList{"R 121", "R 122", "R 125", "R 280", "R 281", "R 283",
-                                           "R 282"}
+                            << "1" << -1 << QStringList{"R 121", "R 122", "R 125", "R 280",
+                                                        "R 281", "R 283", "R 282"}
                             << Ctls{3, 1, 5} << "12" << kBacnetFields;
     QTest::newRow("Profibus: no address") << "2"
                                           << "1" << -1 << QStringList{"R 121", "R 122", "R 125"}
@@ -168,23 +167,20 @@ void FieldBusTest::load_data() {
                                  << "9" << -1 << modbus << Ctls{8, 1, 1} << "17" << kModbusFields;
     QTest::newRow("baud code 0") << "1"
                                  << "0" << -1 << modbus << Ctls{4, 1, 1} << "17" << kModbusFields;
-    QTest::newRow("only the first digit") << "1"
-                                          << "12" << -1 << modbus << Ctls{3, 1, 1} << "17"
-                                          << kModbusFields;
-    QTest::newRow("silent parity read: code 0") << "1"
-                                                << "1" << 122
-                                                << QStringList{"R 121", "R 122", "R 122",
-                                                               "R 122", "R 122", "R 125", "R 039"}
-                                                << Ctls{3, 0, 1} << "17" << kModbusFields;
+    QTest::newRow("only the first digit")
+        << "1"
+        << "12" << -1 << modbus << Ctls{3, 1, 1} << "17" << kModbusFields;
+    QTest::newRow("silent parity read: code 0")
+        << "1"
+        << "1" << 122 << QStringList{"R 121", "R 122", "R 122", "R 122", "R 122", "R 125", "R 039"}
+        << Ctls{3, 0, 1} << "17" << kModbusFields;
     QTest::newRow("silent bus type read: None")
         << "5"
-        << "1" << 125
-        << QStringList{"R 121", "R 122", "R 125", "R 125", "R 125", "R 125"} << Ctls{3, 1, 0}
-        << QString() << Ctls{};
+        << "1" << 125 << QStringList{"R 121", "R 122", "R 125", "R 125", "R 125", "R 125"}
+        << Ctls{3, 1, 0} << QString() << Ctls{};
     QTest::newRow("silent address read: an empty box")
         << "1"
-        << "1" << 39
-        << QStringList{"R 121", "R 122", "R 125", "R 039", "R 039", "R 039", "R 039"}
+        << "1" << 39 << QStringList{"R 121", "R 122", "R 125", "R 039", "R 039", "R 039", "R 039"}
         << Ctls{3, 1, 1} << "" << kModbusFields;
 }
 
@@ -238,8 +234,8 @@ void FieldBusTest::choices_data() {
                                   << kModbusFields << "17";
     QTest::newRow("BACnet, 2400 becomes 9600")
         << "5" << baud << 1 << QStringList{"S 121  1", "R 121"} << 3 << kBacnetFields << "12";
-    QTest::newRow("BACnet, 38400") << "5" << baud << 5 << QStringList{"S 121  5", "R 121"} << 5
-                                   << kBacnetFields << "12";
+    QTest::newRow("BACnet, 38400")
+        << "5" << baud << 5 << QStringList{"S 121  5", "R 121"} << 5 << kBacnetFields << "12";
     QTest::newRow("Profibus: no baud rate sent")
         << "2" << baud << 6 << QStringList{} << 6 << Ctls{} << QString();
     QTest::newRow("parity None") << "1" << int(SerialCtl::Combo_parity) << 2
@@ -249,13 +245,13 @@ void FieldBusTest::choices_data() {
     QTest::newRow("BACnet: its address, not its boxes")
         << "1" << bus << 5 << QStringList{"S 125  5", "R 125", "R 280"} << 5 << kBacnetFields
         << "12";
-    QTest::newRow("Devicenet") << "1" << bus << 6 << QStringList{"S 125  6", "R 125"} << 6
-                               << Ctls{} << "17";
+    QTest::newRow("Devicenet") << "1" << bus << 6 << QStringList{"S 125  6", "R 125"} << 6 << Ctls{}
+                               << "17";
     QTest::newRow("None: the address box stays")
         << "5" << bus << 0 << QStringList{"S 125  0", "R 125"} << 0 << Ctls{} << "12";
-    QTest::newRow("Modbus from BACnet") << "5" << bus << 1
-                                        << QStringList{"S 125  1", "R 125", "R 039"} << 1
-                                        << kModbusFields << "17";
+    QTest::newRow("Modbus from BACnet")
+        << "5" << bus << 1 << QStringList{"S 125  1", "R 125", "R 039"} << 1 << kModbusFields
+        << "17";
 }
 
 void FieldBusTest::choices() {
@@ -323,18 +319,18 @@ void FieldBusTest::boxes_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("address");  // the current address after it
 
-    QTest::newRow("Modbus address") << "1" << int(SerialCtl::Text_Address) << "25"
-                                    << "Enter Meter address"
-                                    << "Meter Address" << QStringList{"S 039 25", "R 039"} << "25"
-                                    << 25;
-    QTest::newRow("Modbus address, rounded") << "1" << int(SerialCtl::Text_Address) << "25.6"
-                                             << "Enter Meter address"
-                                             << "Meter Address"
-                                             << QStringList{"S 039 25.6", "R 039"} << "26" << 26;
-    QTest::newRow("BACnet address") << "5" << int(SerialCtl::Text_Address) << "7"
-                                    << "Enter MAC address"
-                                    << "BACnet Meter Address" << QStringList{"S 280 7", "R 280"}
-                                    << "7" << 7;
+    QTest::newRow("Modbus address")
+        << "1" << int(SerialCtl::Text_Address) << "25"
+        << "Enter Meter address"
+        << "Meter Address" << QStringList{"S 039 25", "R 039"} << "25" << 25;
+    QTest::newRow("Modbus address, rounded")
+        << "1" << int(SerialCtl::Text_Address) << "25.6"
+        << "Enter Meter address"
+        << "Meter Address" << QStringList{"S 039 25.6", "R 039"} << "26" << 26;
+    QTest::newRow("BACnet address")
+        << "5" << int(SerialCtl::Text_Address) << "7"
+        << "Enter MAC address"
+        << "BACnet Meter Address" << QStringList{"S 280 7", "R 280"} << "7" << 7;
     QTest::newRow("max master") << "5" << int(SerialCtl::Text_bacnet_max_master) << "99"
                                 << "Enter Max Master"
                                 << "BACnet Max Master" << QStringList{"S 281 99", "R 281"} << "99"
@@ -347,10 +343,10 @@ void FieldBusTest::boxes_data() {
         << "5" << int(SerialCtl::Text_bacnet_name) << "MY METER"
         << "Enter BACnet Name"
         << "BACnet Name" << QStringList{"S 282 MY METER", "R 282"} << " MY METER" << 12;
-    QTest::newRow("a box is no bus field") << "1" << int(SerialCtl::Text_bacnet_id) << "55"
-                                           << "Enter MAC Address"
-                                           << "BACnet MAC Address"
-                                           << QStringList{"S 283 55", "R 283"} << "55" << 17;
+    QTest::newRow("a box is no bus field")
+        << "1" << int(SerialCtl::Text_bacnet_id) << "55"
+        << "Enter MAC Address"
+        << "BACnet MAC Address" << QStringList{"S 283 55", "R 283"} << "55" << 17;
     QTest::newRow("a name too long for a request")
         << "5" << int(SerialCtl::Text_bacnet_name) << "A-NAME-THAT-IS-FAR-TOO-LONG"
         << "Enter BACnet Name"
@@ -406,9 +402,11 @@ void FieldBusTest::failedReadBacks() {
     QFETCH(int, address);
     QVERIFY(loadOn(busType));
     // The meter takes the set, then goes silent on the parameter.
-    const auto silence = test::onLine(meter_->meter(), this, QStringLiteral("R %1").arg(prm, 3, 10, QLatin1Char('0')), [this, prm] {
-        meter_->meter().addFault({emu::Fault::NoReply, 1, prm});
-    });
+    const auto silence =
+        test::onLine(meter_->meter(), this,
+                     QStringLiteral("R %1").arg(prm, 3, 10, QLatin1Char('0')), [this, prm] {
+                         meter_->meter().addFault({emu::Fault::NoReply, 1, prm});
+                     });
     meter_->prompts().expectInput("42");
     core_->boxClicked(box);
     disconnect(silence);
