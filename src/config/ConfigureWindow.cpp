@@ -364,25 +364,11 @@ QLabel *ConfigureWindow::label(int ctl) const {
 // ---- ConfigView ----
 
 void ConfigureWindow::setControlText(int ctl, const QString &text) {
-    if (QLineEdit *b = box(ctl)) {
-        b->setText(text);
-        b->setCursorPosition(0);
-    } else if (QLabel *l = label(ctl)) {
-        l->setText(text);
-    }
+    setWidgetText(control(ctl), text);
 }
 
 QString ConfigureWindow::controlText(int ctl) const {
-    if (QLineEdit *b = box(ctl)) {
-        return b->text();
-    }
-    if (QLabel *l = label(ctl)) {
-        return l->text();
-    }
-    if (QComboBox *c = list(ctl)) {
-        return c->currentText();
-    }
-    return QString();
+    return widgetText(control(ctl));
 }
 
 void ConfigureWindow::showControl(int ctl, bool shown) {
@@ -421,8 +407,7 @@ int ConfigureWindow::listCount(int ctl) const {
 }
 
 void ConfigureWindow::setListIndex(int ctl, int index) {
-    const QSignalBlocker quiet(list(ctl));
-    list(ctl)->setCurrentIndex(index);
+    selectQuietly(list(ctl), index);
 }
 
 void ConfigureWindow::setBusy(bool busy) {

@@ -28,10 +28,7 @@ DisplayWindow::DisplayWindow()
     setFixedBorder(false);
     setFixedSizeTwips(4245, 2685);
 
-    Frame8 = new QFrame(this);
-    Frame8->setObjectName(QStringLiteral("Frame8"));
-    Frame8->setFrameShape(QFrame::NoFrame);
-    placeTwips(Frame8, 120, 120, 3975, 2415);
+    Frame8 = borderlessFrame(this, QStringLiteral("Frame8"), 120, 120, 3975, 2415);
     Label24 = new QLabel(QStringLiteral("Display"), Frame8);
     Label24->setFont(uiFont(9.75, true));
     placeTwips(Label24, 120, 0, 2000, 315);

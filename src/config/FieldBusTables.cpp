@@ -133,30 +133,14 @@ bool busFieldEnabled(int busType, int ctl) {
     }
 }
 
-QString addressReadRequest(int busType) {
-    switch (busType) {
-        case BusType::Modbus:
-            return QStringLiteral("R 039");
-        case BusType::BACnet:
-            return QStringLiteral("R 280");
-        default:
-            return QString();
-    }
-}
-
-const SetterRow *addressSetter(int busType) {
-    static const SetterRow modbus =
-        addressRow(QStringLiteral("Enter Meter address"), QStringLiteral("Meter Address"), 39);
-    static const SetterRow bacnet = addressRow(QStringLiteral("Enter MAC address"),
-                                               QStringLiteral("BACnet Meter Address"), 280);
-    switch (busType) {
-        case BusType::Modbus:
-            return &modbus;
-        case BusType::BACnet:
-            return &bacnet;
-        default:
-            return nullptr;
-    }
+const BusAddress *busAddress(int busType) {
+    static const BusAddress modbus{
+        QStringLiteral("R 039"),
+        addressRow(QStringLiteral("Enter Meter address"), QStringLiteral("Meter Address"), 39)};
+    static const BusAddress bacnet{QStringLiteral("R 280"),
+                                   addressRow(QStringLiteral("Enter MAC address"),
+                                              QStringLiteral("BACnet Meter Address"), 280)};
+    return busType == BusType::Modbus ? &modbus : busType == BusType::BACnet ? &bacnet : nullptr;
 }
 
 const std::vector<ReadRow> &bacnetReadRows() {

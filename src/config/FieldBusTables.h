@@ -55,10 +55,13 @@ bool busFieldEnabled(int busType, int ctl);
 // The fields EnableBusFields switches.
 const std::vector<int> &busFields();
 
-// The address box by bus type: its read request ("R 039" Modbus, "R 280"
-// BACnet) and its setter; empty / nullptr on other buses.
-QString addressReadRequest(int busType);
-const SetterRow *addressSetter(int busType);
+// The address box on a bus: its read request ("R 039" Modbus, "R 280"
+// BACnet) and its setter; nullptr on buses without an address.
+struct BusAddress {
+    QString readRequest;
+    SetterRow setter;
+};
+const BusAddress *busAddress(int busType);
 // The three BACnet boxes: the load's reads and the boxes' setters.
 const std::vector<ReadRow> &bacnetReadRows();
 const SetterRow *bacnetSetter(int box);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,6 +20,47 @@ const char kCtlProperty[] = "kestivaControl";
 void placeTwips(QWidget *widget, int left, int top, int width, int height) {
     widget->setGeometry(ui::pixelsFromTwips(left), ui::pixelsFromTwips(top),
                         ui::pixelsFromTwips(width), ui::pixelsFromTwips(height));
+}
+
+QFrame *borderlessFrame(QWidget *window, const QString &name, int left, int top, int width,
+                        int height) {
+    auto *frame = new QFrame(window);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::NoFrame);
+    placeTwips(frame, left, top, width, height);
+    return frame;
+}
+
+void setWidgetText(QWidget *widget, const QString &text) {
+    if (auto *b = qobject_cast<QLineEdit *>(widget)) {
+        b->setText(text);
+        b->setCursorPosition(0);
+    } else if (auto *l = qobject_cast<QLabel *>(widget)) {
+        l->setText(text);
+    } else if (auto *a = qobject_cast<QAbstractButton *>(widget)) {
+        a->setText(text);
+    }
+}
+
+QString widgetText(const QWidget *widget) {
+    if (const auto *b = qobject_cast<const QLineEdit *>(widget)) {
+        return b->text();
+    }
+    if (const auto *l = qobject_cast<const QLabel *>(widget)) {
+        return l->text();
+    }
+    if (const auto *a = qobject_cast<const QAbstractButton *>(widget)) {
+        return a->text();
+    }
+    if (const auto *c = qobject_cast<const QComboBox *>(widget)) {
+        return c->currentText();
+    }
+    return QString();
+}
+
+void selectQuietly(QComboBox *list, int index) {
+    const QSignalBlocker quiet(list);
+    list->setCurrentIndex(index);
 }
 
 FormWindow::FormWindow(const QString &name, int controlCount)
@@ -56,32 +98,11 @@ QComboBox *FormWindow::choiceList(int ctl, const QStringList &entries) {
 // ---- CheckView ----
 
 void FormWindow::setControlText(int ctl, const QString &text) {
-    QWidget *w = control(ctl);
-    if (auto *b = qobject_cast<QLineEdit *>(w)) {
-        b->setText(text);
-        b->setCursorPosition(0);
-    } else if (auto *l = qobject_cast<QLabel *>(w)) {
-        l->setText(text);
-    } else if (auto *a = qobject_cast<QAbstractButton *>(w)) {
-        a->setText(text);
-    }
+    setWidgetText(control(ctl), text);
 }
 
 QString FormWindow::controlText(int ctl) const {
-    QWidget *w = control(ctl);
-    if (auto *b = qobject_cast<QLineEdit *>(w)) {
-        return b->text();
-    }
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-        return l->text();
-    }
-    if (auto *a = qobject_cast<QAbstractButton *>(w)) {
-        return a->text();
-    }
-    if (auto *c = qobject_cast<QComboBox *>(w)) {
-        return c->currentText();
-    }
-    return QString();
+    return widgetText(control(ctl));
 }
 
 void FormWindow::showControl(int ctl, bool shown) {
@@ -109,8 +130,7 @@ int FormWindow::listCount(int ctl) const {
 }
 
 void FormWindow::setListIndex(int ctl, int index) {
-    const QSignalBlocker quiet(list(ctl));
-    list(ctl)->setCurrentIndex(index);
+    selectQuietly(list(ctl), index);
 }
 
 bool FormWindow::isChecked(int ctl) const {

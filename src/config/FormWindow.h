@@ -15,6 +15,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 
@@ -22,6 +23,16 @@ namespace kestiva::config {
 
 // Places a child widget in twips (left, top, width, height).
 void placeTwips(QWidget *widget, int left, int top, int width, int height);
+// A borderless frame of the window, placed in twips.
+QFrame *borderlessFrame(QWidget *window, const QString &name, int left, int top, int width,
+                        int height);
+
+// What the windows' views do to one control, by its kind: the text of a box
+// (shown from its start), a label or a button; a list's current entry; a
+// list's selection made without raising its handlers.
+void setWidgetText(QWidget *widget, const QString &text);
+QString widgetText(const QWidget *widget);
+void selectQuietly(QComboBox *list, int index);
 
 class FormWindow : public ui::TopLevelWindow, public CheckView {
     Q_OBJECT

@@ -122,13 +122,13 @@ void SerialComCore::load() {
 }
 
 void SerialComCore::ReadBusAddress() {
-    const QString request = addressReadRequest(BusTypeCode);
-    if (request.isEmpty()) {
+    const BusAddress *address = busAddress(BusTypeCode);
+    if (address == nullptr) {
         return;  // no address on this bus: the box keeps its text
     }
     const StillOpen open(this, closed_);
     QString reply;
-    const bool replied = link::MeterTransaction(request + u'\r', reply);
+    const bool replied = link::MeterTransaction(address->readRequest + u'\r', reply);
     if (open) {
         showAddress(replied, link::replyNumber(reply, 6));
     }
@@ -159,18 +159,26 @@ void SerialComCore::listChosen(int ctl, int index) {
     }
 }
 
-void SerialComCore::busTypeChosen(int index) {
+std::optional<int> SerialComCore::sendCode(int prm, int code) {
     const StillOpen open(this, closed_);
     QString reply;
-    link::SendSetCommand(listSetRequest(125, index), reply);
+    link::SendSetCommand(listSetRequest(prm, code), reply);
     if (!open) {
+        return std::nullopt;
+    }
+    link::MeterTransaction(link::readRequest(prm), reply);
+    if (!open) {
+        return std::nullopt;
+    }
+    return link::replyInt(reply, 7);
+}
+
+void SerialComCore::busTypeChosen(int index) {
+    const std::optional<int> held = sendCode(125, index);
+    if (!held) {
         return;
     }
-    link::MeterTransaction(link::readRequest(125), reply);
-    if (!open) {
-        return;
-    }
-    BusTypeCode = link::replyInt(reply, 7);
+    BusTypeCode = *held;
     select(SerialCtl::Combo_bus_type, BusTypeCode);
     EnableBusFields(BusTypeCode);
     ReadBusAddress();  // the BACnet boxes are not read here
@@ -182,32 +190,20 @@ void SerialComCore::baudChosen(int index) {
         shown_[SerialCtl::Combo_baud] = index;  // nothing sent; the choice stays
         return;
     }
-    const StillOpen open(this, closed_);
-    QString reply;
-    link::SendSetCommand(listSetRequest(121, *code), reply);
-    if (!open) {
+    const std::optional<int> held = sendCode(121, *code);
+    if (!held) {
         return;
     }
-    link::MeterTransaction(link::readRequest(121), reply);
-    if (!open) {
-        return;
-    }
-    BaudCode = link::replyInt(reply, 7);
+    BaudCode = *held;
     select(SerialCtl::Combo_baud, BaudCodeToIndex(BaudCode));
 }
 
 void SerialComCore::parityChosen(int index) {
-    const StillOpen open(this, closed_);
-    QString reply;
-    link::SendSetCommand(listSetRequest(122, index), reply);
-    if (!open) {
+    const std::optional<int> held = sendCode(122, index);
+    if (!held) {
         return;
     }
-    link::MeterTransaction(link::readRequest(122), reply);
-    if (!open) {
-        return;
-    }
-    ParityCode = link::replyInt(reply, 7);
+    ParityCode = *held;
     select(SerialCtl::Combo_parity, ParityCode);
 }
 
@@ -218,7 +214,8 @@ void SerialComCore::boxClicked(int box) {
         return;
     }
     const bool address = box == SerialCtl::Text_Address;
-    const SetterRow *row = address ? addressSetter(BusTypeCode) : bacnetSetter(box);
+    const BusAddress *bus = busAddress(BusTypeCode);
+    const SetterRow *row = !address ? bacnetSetter(box) : bus != nullptr ? &bus->setter : nullptr;
     if (row == nullptr) {
         return;  // the address box on a bus without an address
     }

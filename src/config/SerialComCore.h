@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QTimer>
 #include <array>
+#include <optional>
 
 #include "config/ControlView.h"
 #include "config/FieldBusTables.h"
@@ -61,6 +62,10 @@ private:
     void busTypeChosen(int index);
     void baudChosen(int index);
     void parityChosen(int index);
+    // Sends a list's code (two blanks before it) and reads the parameter
+    // back: the code the meter holds now (0 when the read fails), or nothing
+    // when the window closed meanwhile.
+    std::optional<int> sendCode(int prm, int code);
     // A code read at load or after a choice: the list shows its entry (none
     // for a code the list lacks).
     void select(int ctl, int index);

@@ -18,10 +18,8 @@ SerialComWindow::SerialComWindow()
     setFixedBorder(false);
     setFixedSizeTwips(6525, 2340);
 
-    Frame_Serial_Communications = new QFrame(this);
-    Frame_Serial_Communications->setObjectName(QStringLiteral("Frame_Serial_Communications"));
-    Frame_Serial_Communications->setFrameShape(QFrame::NoFrame);
-    placeTwips(Frame_Serial_Communications, 120, 60, 6285, 2220);
+    Frame_Serial_Communications =
+        borderlessFrame(this, QStringLiteral("Frame_Serial_Communications"), 120, 60, 6285, 2220);
     auto *grid = new QGridLayout(Frame_Serial_Communications);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(2);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ConfigTestSupport.h"
+#include "UserWindowSupport.h"
 #include "config/ConfigureCore.h"
 #include "config/ConfigureWindow.h"
 #include "mainwindow/MainWindow.h"
@@ -97,17 +98,7 @@ void ConfigWindowTest::cleanup() {
 }
 
 ConfigureWindow *ConfigWindowTest::openWindow() {
-    meter_->clearSent();
-    if (!windows().show(WindowNames::UserConfigure)) {
-        return nullptr;
-    }
-    auto *w = qobject_cast<ConfigureWindow *>(windows().loaded(WindowNames::UserConfigure));
-    if (w == nullptr ||
-        !platform::pumpUntil([w] { return w->core().loaded() && !w->core().ConfigLoading; },
-                             20000)) {
-        return nullptr;
-    }
-    return w;
+    return test::openUserWindow(*meter_);
 }
 
 void ConfigWindowTest::onLine(const QString &line, std::function<void()> action) {

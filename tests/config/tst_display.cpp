@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ConfigTestSupport.h"
+#include "UserWindowSupport.h"
 #include "config/ConfigureCore.h"
 #include "config/ConfigureWindow.h"
 #include "config/DisplayCore.h"
@@ -49,7 +50,6 @@ private slots:
     void userWindowGoneFirst();
 
 private:
-    ConfigureWindow *openUserWindow();
     DisplayWindow *openDisplay(ConfigureWindow *configure);
 
     std::unique_ptr<test::MeterFixture> meter_;
@@ -75,19 +75,6 @@ void DisplayTest::cleanup() {
     view_.reset();
     QCOMPARE(meter_->prompts().remaining(), 0);
     meter_.reset();
-}
-
-ConfigureWindow *DisplayTest::openUserWindow() {
-    if (!windows().show(WindowNames::UserConfigure)) {
-        return nullptr;
-    }
-    auto *w = qobject_cast<ConfigureWindow *>(windows().loaded(WindowNames::UserConfigure));
-    if (w == nullptr ||
-        !platform::pumpUntil([w] { return w->core().loaded() && !w->core().ConfigLoading; },
-                             20000)) {
-        return nullptr;
-    }
-    return w;
 }
 
 DisplayWindow *DisplayTest::openDisplay(ConfigureWindow *configure) {
@@ -195,7 +182,7 @@ void DisplayTest::openedByTheUserWindow_data() {
 void DisplayTest::openedByTheUserWindow() {
     QFETCH(bool, silent);
     meter_->model().setParam(55, "4");
-    ConfigureWindow *configure = openUserWindow();
+    ConfigureWindow *configure = test::openUserWindow(*meter_);
     QVERIFY(configure);
     if (silent) {
         for (const DisplayLine &line : displayLines()) {
@@ -238,7 +225,7 @@ void DisplayTest::openedByTheUserWindow() {
 }
 
 void DisplayTest::userWindowGoneFirst() {
-    ConfigureWindow *configure = openUserWindow();
+    ConfigureWindow *configure = test::openUserWindow(*meter_);
     QVERIFY(configure);
     DisplayWindow *d = openDisplay(configure);
     QVERIFY(d);

@@ -100,8 +100,9 @@ void SimulationTest::init() {
     shared::access().EnteredPassword = kUser;
     shared::access().PasswordAccepted = true;
     timerAt_.clear();
-    connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
-            [this](const QString &line) { timerAt_ << std::pair(line, main_->tmrCharts().isEnabled()); });
+    connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this, [this](const QString &line) {
+        timerAt_ << std::pair(line, main_->tmrCharts().isEnabled());
+    });
 }
 
 void SimulationTest::cleanup() {
@@ -160,7 +161,9 @@ void SimulationTest::load() {
     QVERIFY(w->Command_exit->isHidden());
     QStringList load = kLoadLines;
     if (silent) {
-        load << "R 100" << "R 100" << "R 100";
+        load << "R 100"
+             << "R 100"
+             << "R 100";
     }
     QCOMPARE(linesFrom(sent(), load.first(), int(load.size())), load);
     QCOMPARE(meter_->model().accessLevel(), int(emu::kLevelFactory));
@@ -321,12 +324,12 @@ void SimulationTest::valueBoxes_data() {
                          << " 2.25"
                          << "S 058  2.25"
                          << "2.25";
-    QTest::newRow("a value the meter refuses") << int(SimCtl::txtFlow) << 45
-                                               << "Enter Flow simulation value:"
-                                               << "Flow Simulation"
-                                               << "lots"
-                                               << "S 045 lots"
-                                               << "50";
+    QTest::newRow("a value the meter refuses")
+        << int(SimCtl::txtFlow) << 45 << "Enter Flow simulation value:"
+        << "Flow Simulation"
+        << "lots"
+        << "S 045 lots"
+        << "50";
 }
 
 void SimulationTest::valueBoxes() {
@@ -426,8 +429,7 @@ void SimulationTest::loginBackOnTheUsersClose_data() {
     QTest::addColumn<int>("level");
     QTest::newRow("the password entered") << kUser << kUser << "S 024 " + kUser << 1;
     QTest::newRow("the field service code entered") << kField << kUser << "S 024 " + kField << 2;
-    QTest::newRow("none known: the default user password") << "-" << kUser << "S 024 " + kUser
-                                                           << 1;
+    QTest::newRow("none known: the default user password") << "-" << kUser << "S 024 " + kUser << 1;
     QTest::newRow("none known and no default") << ""
                                                << ""
                                                << "S 24 ?" << 0;
