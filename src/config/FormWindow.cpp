@@ -1,6 +1,7 @@
 #include "config/FormWindow.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include "ui/Twips.h"
+#include "ui/WindowRegistry.h"
 
 namespace kestiva::config {
 
@@ -91,7 +93,8 @@ QComboBox *FormWindow::choiceList(int ctl, const QStringList &entries) {
     auto *c = keep(ctl, new QComboBox);
     c->addItems(entries);
     c->setCurrentIndex(-1);
-    connect(c, &QComboBox::activated, this, [this, ctl](int index) { listChosen(ctl, index); });
+    connect(c, &QComboBox::activated, this,
+            [this, ctl](int index) { handle([&] { listChosen(ctl, index); }); });
     return c;
 }
 
@@ -138,6 +141,39 @@ bool FormWindow::isChecked(int ctl) const {
     return b != nullptr && b->isChecked();
 }
 
+// ---- Handlers and the unload ----
+
+FormWindow::Running::Running(FormWindow &window) : window_(window) {
+    ++window_.running_;
+}
+
+FormWindow::Running::~Running() {
+    if (--window_.running_ == 0 && window_.leaving_) {
+        window_.unload();
+    }
+}
+
+void FormWindow::leave() {
+    if (unloading()) {
+        return;
+    }
+    if (running_ == 0) {
+        unload();
+        return;
+    }
+    if (!leaving_) {
+        leaving_ = true;
+        hide();
+        ui::windows().release(windowName(), this);
+        aboutToUnload();
+    }
+}
+
+void FormWindow::closeBox(QCloseEvent *event) {
+    event->accept();
+    leave();
+}
+
 // ---- Events ----
 
 void FormWindow::showEvent(QShowEvent *event) {
@@ -145,8 +181,8 @@ void FormWindow::showEvent(QShowEvent *event) {
     if (!loadQueued_) {
         loadQueued_ = true;
         QTimer::singleShot(0, this, [this] {
-            if (!unloading()) {
-                load();
+            if (!unloading() && !leaving_) {
+                handle([this] { load(); });
             }
         });
     }
@@ -158,7 +194,7 @@ bool FormWindow::eventFilter(QObject *watched, QEvent *event) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
             w->rect().contains(mouse->position().toPoint())) {
-            boxClicked(w->property(kCtlProperty).toInt());
+            handle([&] { boxClicked(w->property(kCtlProperty).toInt()); });
             return true;
         }
     }

@@ -5,6 +5,12 @@
 // lists report only the user's choices (a selection made by code raises
 // nothing). The constructor only builds widgets; the load runs once, queued
 // after the first show, so that the registry already holds the window.
+//
+// Handlers wait on the meter, and a close may come meanwhile: the window is
+// then hidden and leaves the registry at once, its core is told (through
+// aboutToUnload, which may therefore run twice), and it is deleted only once
+// no handler of it runs any more, so that no handler returns into a deleted
+// control.
 
 #include <QString>
 #include <QStringList>
@@ -69,6 +75,28 @@ protected:
     // the user's choices go to listChosen.
     QComboBox *choiceList(int ctl, const QStringList &entries);
 
+    // Held while a handler of the window runs.
+    class Running {
+    public:
+        explicit Running(FormWindow &window);
+        ~Running();
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+
+    private:
+        FormWindow &window_;
+    };
+    // Runs a handler under a Running guard.
+    template <typename F>
+    void handle(F &&handler) {
+        const Running running(*this);
+        handler();
+    }
+    // The unload as soon as no handler runs (hidden and out of the registry now).
+    void leave();
+    // The close box: leave().
+    void closeBox(QCloseEvent *event) override;
+
     // The load (once, after the first show).
     virtual void load() = 0;
     virtual void boxClicked(int /*ctl*/) {}
@@ -80,6 +108,8 @@ protected:
 private:
     std::vector<QWidget *> controls_;
     bool loadQueued_ = false;
+    int running_ = 0;
+    bool leaving_ = false;
 };
 
 }  // namespace kestiva::config

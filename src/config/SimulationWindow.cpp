@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,7 +53,7 @@ SimulationWindow::SimulationWindow()
         connect(check, &QCheckBox::clicked, this, [this] { core_->exclusiveBoxClicked(); });
     }
     connect(Check_Start_Sim, &ui::PushCheckButton::activated, this,
-            [this] { core_->startClicked(); });
+            [this] { handle([this] { core_->startClicked(); }); });
     connect(Command_exit, &QPushButton::clicked, this, &SimulationWindow::userClose);
 }
 
@@ -71,7 +70,7 @@ void SimulationWindow::closeBox(QCloseEvent *event) {
     if (event->spontaneous()) {
         userClose();
     } else {
-        unload();  // from code: no login goes out
+        leave();  // from code: no login goes out
     }
 }
 
@@ -81,11 +80,10 @@ void SimulationWindow::userClose() {
     }
     closing_ = true;
     hide();
-    const QPointer<SimulationWindow> self(this);
-    core_->userClose();
-    if (self) {
-        unload();
-    }
+    handle([this] {
+        core_->userClose();  // waits on the meter
+        leave();             // once this handler has returned
+    });
 }
 
 void SimulationWindow::aboutToUnload() {

@@ -45,6 +45,7 @@ private slots:
     void choiceWhileLoading();
     void choices_data();
     void choices();
+    void closeDuringAChoice();
     void openedByTheUserWindow_data();
     void openedByTheUserWindow();
     void userWindowGoneFirst();
@@ -171,6 +172,18 @@ void DisplayTest::choices() {
     QCOMPARE(view_->listIndex(list), index);
     const int prm = displayLines().at(size_t(list)).prm;
     QCOMPARE(meter_->model().param(prm), QString::number(index));
+}
+
+void DisplayTest::closeDuringAChoice() {
+    core_->load();
+    const auto closer = test::onLine(meter_->meter(), this, "S 55 4", [this] { core_->close(); });
+    view_->choose(DisplayCtl::Combo_dsp2l2, 4);
+    core_->listChosen(DisplayCtl::Combo_dsp2l2, 4);
+    disconnect(closer);
+    QVERIFY(!view_->controlEnabled(DisplayCtl::Combo_dsp2l2));  // not touched after the close
+    meter_->clearSent();
+    core_->listChosen(DisplayCtl::Combo_dsp1l1, 1);
+    QVERIFY(meter_->sent().isEmpty());
 }
 
 void DisplayTest::openedByTheUserWindow_data() {

@@ -163,6 +163,10 @@ void FieldBusTest::load_data() {
     QTest::newRow("Profibus: no address") << "2"
                                           << "1" << -1 << QStringList{"R 121", "R 122", "R 125"}
                                           << Ctls{3, 1, 2} << QString() << Ctls{};
+    QTest::newRow("a bus type the list lacks")
+        << "7"
+        << "1" << -1 << QStringList{"R 121", "R 122", "R 125"} << Ctls{3, 1, -1} << QString()
+        << Ctls{};
     QTest::newRow("baud code 9") << "1"
                                  << "9" << -1 << modbus << Ctls{8, 1, 1} << "17" << kModbusFields;
     QTest::newRow("baud code 0") << "1"

@@ -64,6 +64,7 @@ private slots:
     void startAndHalt_data();
     void startAndHalt();
     void enableBoxes();
+    void closedWhileStarting();
     void noResponse_data();
     void noResponse();
     void valueBoxes_data();
@@ -262,6 +263,20 @@ void SimulationTest::enableBoxes() {
     QVERIFY(!w->Check_csv_sim->isEnabled());
     w->Check_flow_sim->click();
     QVERIFY(w->Check_csv_sim->isEnabled());
+}
+
+void SimulationTest::closedWhileStarting() {
+    SimulationWindow *w = openWindow();
+    QVERIFY(w);
+    QPointer<SimulationWindow> window(w);
+    const auto closer =
+        test::onLine(meter_->meter(), this, "S 100 0", [window] { window->close(); });
+    meter_->clearSent();
+    w->Check_Start_Sim->press();
+    disconnect(closer);
+    QVERIFY(platform::pumpUntil([&] { return window.isNull(); }, 3000));
+    QCOMPARE(test::linesStartingWith(sent(), "S "), QStringList{"S 100 0"});
+    QVERIFY(!meter_->model().simulationRunning());
 }
 
 void SimulationTest::noResponse_data() {
