@@ -494,14 +494,17 @@ void FieldBusTest::closeDuringAChoice() {
     QVERIFY(platform::pumpUntil([w] { return !w->core().guardRunning(); }, 3000));
     QPointer<SerialComWindow> window(w);
     const auto closer =
-        test::onLine(meter_->meter(), this, "S 125  5", [window] { window->close(); });
+        test::onLine(meter_->meter(), this, "S 125  2", [window] { window->close(); });
     meter_->clearSent();
-    QComboBox *bus = w->list(SerialCtl::Combo_bus_type);
-    bus->setCurrentIndex(5);
-    emit bus->activated(5);
+    // The user steps from "Modbus" to "Profibus" with the keyboard.
+    QTest::keyClick(w->list(SerialCtl::Combo_bus_type), Qt::Key_Down);
     disconnect(closer);
-    QCOMPARE(meter_->sent(), QStringList{"S 125  5"});  // nothing read back, nothing more
-    QVERIFY(platform::pumpUntil([&] { return window.isNull(); }, 2000));
+    QCOMPARE(meter_->sent(), QStringList{"S 125  2"});  // nothing read back, nothing more
+    QVERIFY(window->isHidden());
+    QVERIFY(windows().loaded(WindowNames::SerialCom) == nullptr);
+    // Deleted once the event loop runs (QTest's key events come outside any).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.isNull());
 }
 
 QTEST_MAIN(FieldBusTest)
