@@ -8,6 +8,8 @@
 //   Form_Simulation                    "Simulation" (16, through the main loop)
 //   Form_Chart_1, Form_Chart_2         "Charts"
 //   Form_Cal_Data_Curve_1 (2, 3)       "Calibration Table" (and curve 1's curve buttons)
+//   Form_Serial_Com, Form_Display      the user window's "Serial COM Settings",
+//                                      "Display Setting"
 // Each registers a factory that makes the window on its first use, e.g.
 //   windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
 
@@ -15,8 +17,11 @@
 
 #include "charts/ChartSetupWindow.h"
 #include "config/ConfigureWindow.h"
-#include "factory/FactoryWindow.h"
+#include "config/DisplayWindow.h"
+#include "config/SerialComWindow.h"
+#include "config/SimulationWindow.h"
 #include "config/curves/CurveWindow.h"
+#include "factory/FactoryWindow.h"
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/ErrorListWindow.h"
 #include "ui/WindowRegistry.h"
@@ -41,7 +46,10 @@ void registerWindows() {
                              [] { return new config::ConfigureWindow; });
     // The curve windows load before they show: each factory adopts its
     // window, then loads it, so a click meanwhile finds it.
-    config::registerCurveWindows();      // WindowNames::CalCurve1, CalCurve2, CalCurve3
+    config::registerCurveWindows();  // WindowNames::CalCurve1, CalCurve2, CalCurve3
+    windows().registerWindow(WindowNames::SerialCom, [] { return new config::SerialComWindow; });
+    windows().registerWindow(WindowNames::Display, [] { return new config::DisplayWindow; });
+    windows().registerWindow(WindowNames::Simulation, [] { return new config::SimulationWindow; });
     logger::registerDataLoggerWindow();  // WindowNames::DataLogger
     verify::installCertificateHooks();
     windows().registerWindow(WindowNames::FactoryConfigure,

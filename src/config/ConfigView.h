@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "config/ControlView.h"
+
 namespace kestiva::config {
 
 // The window's controls, named as in its layout.
@@ -88,25 +90,11 @@ enum : int {
 
 inline constexpr int kConfigAlarmLines = 6;
 
-class ConfigView {
+class ConfigView : public ControlView {
 public:
-    virtual ~ConfigView() = default;
-
-    virtual void setControlText(int ctl, const QString &text) = 0;
-    virtual QString controlText(int ctl) const = 0;
-    virtual void showControl(int ctl, bool shown) = 0;
-    virtual bool controlShown(int ctl) const = 0;
-    virtual void enableControl(int ctl, bool enabled) = 0;
-    virtual bool controlEnabled(int ctl) const = 0;
     // The colour of an alarm line: red for a condition, black otherwise.
     virtual void setRed(int ctl, bool red) = 0;
     virtual bool isRed(int ctl) const = 0;
-
-    // A list's selection (-1: no entry). setListIndex changes it without
-    // raising the list's handler; the core raises it when it should.
-    virtual int listIndex(int ctl) const = 0;
-    virtual int listCount(int ctl) const = 0;
-    virtual void setListIndex(int ctl, int index) = 0;
 
     // The busy mouse pointer over the window.
     virtual void setBusy(bool busy) = 0;

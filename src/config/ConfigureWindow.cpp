@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "config/ConfigureCore.h"
+#include "config/FormWindow.h"
 #include "config/UserTables.h"
 #include "filewindow/FileSelectWindow.h"
 #include "platform/Printing.h"
@@ -35,11 +36,6 @@ const char kCtlProperty[] = "kestivaControl";
 const QColor kAlarmRed(255, 0, 0);
 const QColor kLockedBackground(236, 245, 245);
 const QColor kWindowBackground(250, 250, 250);
-
-void placeTwips(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(pixelsFromTwips(left), pixelsFromTwips(top), pixelsFromTwips(width),
-                   pixelsFromTwips(height));
-}
 
 void setBackground(QWidget *w, const QColor &colour) {
     QPalette p = w->palette();
@@ -379,25 +375,11 @@ QLabel *ConfigureWindow::label(int ctl) const {
 // ---- ConfigView ----
 
 void ConfigureWindow::setControlText(int ctl, const QString &text) {
-    if (QLineEdit *b = box(ctl)) {
-        b->setText(text);
-        b->setCursorPosition(0);
-    } else if (QLabel *l = label(ctl)) {
-        l->setText(text);
-    }
+    setWidgetText(control(ctl), text);
 }
 
 QString ConfigureWindow::controlText(int ctl) const {
-    if (QLineEdit *b = box(ctl)) {
-        return b->text();
-    }
-    if (QLabel *l = label(ctl)) {
-        return l->text();
-    }
-    if (QComboBox *c = list(ctl)) {
-        return c->currentText();
-    }
-    return QString();
+    return widgetText(control(ctl));
 }
 
 void ConfigureWindow::showControl(int ctl, bool shown) {
@@ -436,8 +418,7 @@ int ConfigureWindow::listCount(int ctl) const {
 }
 
 void ConfigureWindow::setListIndex(int ctl, int index) {
-    const QSignalBlocker quiet(list(ctl));
-    list(ctl)->setCurrentIndex(index);
+    selectQuietly(list(ctl), index);
 }
 
 void ConfigureWindow::setBusy(bool busy) {
@@ -523,23 +504,22 @@ void ConfigureWindow::openWindow(const QString &name) {
 
 void ConfigureWindow::openDisplayWindow() {
     const ConfigureCore::Busy busy(*core_);
-    if (!windows().isRegistered(WindowNames::Display)) {
-        return;
-    }
     QWidget *display = windows().window(WindowNames::Display);
     if (display == nullptr) {
-        return;
+        return;  // not plugged in
     }
-    display->show();
-    const QRect mine = frameGeometry();
-    const QRect its = display->frameGeometry();
-    display->move(mine.left() + mine.width() / 2 - its.width() / 2,
-                  mine.top() + mine.height() / 2 - its.height() / 2);
-    display->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    display->show();
-    display->raise();
+    if (!display->isVisible()) {
+        // On top before it first shows (a flag set on a shown window hides
+        // it), centred on this window.
+        display->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        const QSize its = display->frameGeometry().size().expandedTo(display->size());
+        display->move(frameGeometry().center() - QPoint(its.width() / 2, its.height() / 2));
+    }
     // The display window enables this window again when it closes.
     setEnabled(false);
+    display->show();
+    display->raise();
+    display->activateWindow();
 }
 
 }  // namespace kestiva::config

@@ -78,6 +78,7 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
     link::SendSetCommand(result.setRequest, setReply);
 
     // The meter's value.
+    result.readBackOk = true;
     if (row.from != ReadBack::None) {
         QString reply;
         if (row.from == ReadBack::SetReply) {
@@ -85,13 +86,19 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
         } else {
             link::MeterTransaction((other ? row.otherReadBack : row.readBack) + u'\r', reply);
         }
+        result.readBackOk = !reply.isEmpty();
         text = replyText(reply, row.column, row.cut);
         value = replyValue(reply, row.column, row.cut);
         store(value, text);
     }
+    result.value = value;
 
     if (row.writesBox) {
-        result.boxText = textKind ? boxText(row.shown, text) : boxText(row.shown, value);
+        if (!result.readBackOk && row.emptyWhenNoReply) {
+            result.boxText.clear();
+        } else {
+            result.boxText = textKind ? boxText(row.shown, text) : boxText(row.shown, value);
+        }
         show(row.box, result.boxText);
     }
     if (row.otherBox >= 0) {

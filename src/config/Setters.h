@@ -52,8 +52,9 @@ struct SetterRow {
     int cut = 0;     // at most this many characters of it (0: all)
     double shared::ParamCache::*number = nullptr;
     QString shared::ParamCache::*text = nullptr;
-    bool showsTypedFirst = false;  // the box shows the answer (by its recipe) before the set
-    bool writesBox = true;         // the box shows the meter's value after the set
+    bool showsTypedFirst = false;   // the box shows the answer (by its recipe) before the set
+    bool writesBox = true;          // the box shows the meter's value after the set
+    bool emptyWhenNoReply = false;  // a read-back without reply empties the box
     BoxRecipe shown;
     int otherBox = -1;  // PipeId: the area box; PipeArea: the pipe ID box
     BoxRecipe otherShown;
@@ -65,6 +66,8 @@ struct SetterResult {
     QString setRequest;
     QString boxText;  // what the row's box shows now (when written)
     QString otherBoxText;
+    bool readBackOk = false;  // the meter's value came (from a reply, or the typed one stands)
+    double value = 0;         // the meter's value as a number
 };
 
 // Runs one setter; box texts go to show as they are written.

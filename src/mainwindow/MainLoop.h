@@ -10,7 +10,6 @@ struct MainLoopState {
     double ValueRefreshPeriod = 0.5;  // seconds
     qint64 ValueNextDue = 0;          // next value refresh
     int SimLockValue = 0;             // parameter 124 at start-up
-    bool SimulationOpen = false;      // set when the simulation window is handed the loop
 };
 
 MainLoopState &mainLoopState();

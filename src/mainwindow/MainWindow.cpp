@@ -74,6 +74,7 @@ QGroupBox *valueFrame(const QString &caption, QLineEdit *box) {
 MainWindow::MainWindow()
     : ui::TopLevelWindow(ui::WindowNames::Main),
       tmrCharts_(new platform::Poller(kMainTimerMs, this)) {
+    tmrCharts_->setObjectName(ui::kMainTimerName);  // ui::mainTimer() finds it by name
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -330,10 +331,13 @@ void MainWindow::mainLoopTick() {
 
     if (st.SimulationRequested && !exiting_) {
         st.SimulationRequested = false;
-        // The simulation window turns the main timer on again when it has
-        // loaded; while no such window is plugged in the timer stays on.
-        if (windows().isRegistered(WindowNames::Simulation)) {
-            loop.SimulationOpen = true;
+        if (windows().loaded(WindowNames::Simulation) != nullptr) {
+            // Already open: it comes to the front and the timer runs on.
+            windows().show(WindowNames::Simulation);
+        } else if (windows().isRegistered(WindowNames::Simulation)) {
+            // The simulation window turns the main timer on again when it has
+            // loaded; while no such window is plugged in the timer stays on.
+            st.SimulationOpen = true;
             tmrCharts_->setEnabled(false);
             windows().show(WindowNames::Simulation);
         }

@@ -34,9 +34,10 @@ struct WindowFlags {
     bool CommEnabled = false;     // the main loop runs once the port is open
     bool MainPollPaused = false;  // the user configuration window is open
     bool SimulationRequested = false;
-    bool NanDetectOff = false;  // no reader asks the NaN question again
-    int FileSelectResult = 0;   // the file window's end: 1 Exit, 2 OK
-    QString WinUserName;        // the user's name for default paths (read on activation)
+    bool SimulationOpen = false;  // the simulation window was handed the main loop, until it goes
+    bool NanDetectOff = false;    // no reader asks the NaN question again
+    int FileSelectResult = 0;     // the file window's end: 1 Exit, 2 OK
+    QString WinUserName;          // the user's name for default paths (read on activation)
     // The verification log's path: set by each verification window's load
     // and its browse, used by both windows, the log viewer and the certificates.
     QString VerifyLogFilename;

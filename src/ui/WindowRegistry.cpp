@@ -1,5 +1,7 @@
 #include "ui/WindowRegistry.h"
 
+#include "platform/EventLoop.h"
+
 namespace kestiva::ui {
 
 void WindowRegistry::registerWindow(const QString &name, Factory factory) {
@@ -97,6 +99,13 @@ bool WindowRegistry::show(const QString &name) {
 WindowRegistry &windows() {
     static WindowRegistry registry;
     return registry;
+}
+
+platform::Poller *mainTimer() {
+    QWidget *main = windows().loaded(WindowNames::Main);
+    return main == nullptr
+               ? nullptr
+               : main->findChild<platform::Poller *>(kMainTimerName, Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace kestiva::ui

@@ -10,6 +10,10 @@
 #include <QWidget>
 #include <functional>
 
+namespace kestiva::platform {
+class Poller;
+}
+
 namespace kestiva::ui {
 
 // Window names.
@@ -83,5 +87,11 @@ void markDying(QWidget *window);
 bool isDying(const QWidget *window);
 
 WindowRegistry &windows();
+
+// The main window's timer (tmrCharts), which the simulation and factory
+// windows switch off and on: the main window's child of this name, or
+// nullptr while no main window is loaded.
+inline const QString kMainTimerName = QStringLiteral("tmrCharts");
+platform::Poller *mainTimer();
 
 }  // namespace kestiva::ui

@@ -52,6 +52,7 @@ bool CoreRig::stop() {
 
 RecordingView::RecordingView() {
     using namespace config;
+    countOf = [](int ctl) { return static_cast<int>(listEntries(ctl).size()); };
     hidden = {Ctl::Label_kfact,         Ctl::Text_kfact,
               Ctl::Check_kfactor_table, Ctl::Label_Gas_Curve_Select,
               Ctl::Combo_curve_select,  Ctl::lblParmProgress};
@@ -60,28 +61,8 @@ RecordingView::RecordingView() {
     }
 }
 
-void RecordingView::showControl(int ctl, bool shown) {
-    if (shown) {
-        hidden.remove(ctl);
-    } else {
-        hidden.insert(ctl);
-    }
-}
-
-void RecordingView::enableControl(int ctl, bool enabled) {
-    if (enabled) {
-        disabled.remove(ctl);
-    } else {
-        disabled.insert(ctl);
-    }
-}
-
-void RecordingView::setRed(int ctl, bool isRed) {
-    if (isRed) {
-        red.insert(ctl);
-    } else {
-        red.remove(ctl);
-    }
+FormRecorder::FormRecorder(const QStringList &(*entries)(int ctl)) {
+    countOf = [entries](int ctl) { return static_cast<int>(entries(ctl).size()); };
 }
 
 QStringList linesStartingWith(const QStringList &lines, const QString &prefix) {
@@ -92,6 +73,18 @@ QStringList linesStartingWith(const QStringList &lines, const QString &prefix) {
         }
     }
     return out;
+}
+
+QMetaObject::Connection onLine(emu::MeterEmulator &meter, QObject *context, const QString &line,
+                               std::function<void()> action) {
+    auto done = std::make_shared<bool>(false);
+    return QObject::connect(&meter, &emu::MeterEmulator::lineReceived, context,
+                            [line, action = std::move(action), done](const QString &got) {
+                                if (!*done && got == line) {
+                                    *done = true;
+                                    action();
+                                }
+                            });
 }
 
 }  // namespace kestiva::test

@@ -1,12 +1,14 @@
 #pragma once
 // What the configuration suites share: a meter fixture started as the main
 // window's start-up leaves the program (meter identified, tables built, unit
-// codes read, the user logged in), and a view of plain values for driving
-// ConfigureCore without widgets.
+// codes read, the user logged in), and views of plain values for driving the
+// windows' cores without widgets.
 
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "config/ConfigView.h"
@@ -22,36 +24,63 @@ namespace kestiva::test {
 // password entered and accepted. setUp runs on the model first.
 std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset = emu::Preset::KX4B_V2);
 
-// The control states a window would hold, with the lists' entries of the
-// window's tables. Controls start shown, enabled, with no text and no
-// selection, except those the layout hides.
-class RecordingView : public config::ConfigView {
+// The control states a window would hold: texts, visibility, enabled state
+// and list selections, with the lists' entry counts from countOf. Controls
+// start shown, enabled, with no text and no selection.
+template <class View>
+class ControlRecorder : public View {
 public:
-    RecordingView();
-
     QMap<int, QString> texts;
     QSet<int> hidden;
     QSet<int> disabled;
-    QSet<int> red;
     QMap<int, int> selected;
-    int busyNow = 0;
-    int unloads = 0;
+    std::function<int(int ctl)> countOf;
 
     void setControlText(int ctl, const QString &text) override { texts[ctl] = text; }
     QString controlText(int ctl) const override { return texts.value(ctl); }
-    void showControl(int ctl, bool shown) override;
+    void showControl(int ctl, bool shown) override { mark(hidden, ctl, !shown); }
     bool controlShown(int ctl) const override { return !hidden.contains(ctl); }
-    void enableControl(int ctl, bool enabled) override;
+    void enableControl(int ctl, bool enabled) override { mark(disabled, ctl, !enabled); }
     bool controlEnabled(int ctl) const override { return !disabled.contains(ctl); }
-    void setRed(int ctl, bool isRed) override;
-    bool isRed(int ctl) const override { return red.contains(ctl); }
     int listIndex(int ctl) const override { return selected.value(ctl, -1); }
-    int listCount(int ctl) const override {
-        return static_cast<int>(config::listEntries(ctl).size());
-    }
+    int listCount(int ctl) const override { return countOf ? countOf(ctl) : 0; }
     void setListIndex(int ctl, int index) override { selected[ctl] = index; }
+
+protected:
+    static void mark(QSet<int> &set, int ctl, bool on) {
+        if (on) {
+            set.insert(ctl);
+        } else {
+            set.remove(ctl);
+        }
+    }
+};
+
+// The user configuration window's controls, with the lists of its tables;
+// those the layout hides start hidden.
+class RecordingView : public ControlRecorder<config::ConfigView> {
+public:
+    RecordingView();
+
+    QSet<int> red;
+    int busyNow = 0;
+    int unloads = 0;
+
+    void setRed(int ctl, bool isRed) override { mark(red, ctl, isRed); }
+    bool isRed(int ctl) const override { return red.contains(ctl); }
     void setBusy(bool busy) override { busyNow += busy ? 1 : -1; }
     void unloadNow() override { ++unloads; }
+};
+
+// A small window's controls with check boxes; list entries by its table.
+class FormRecorder : public ControlRecorder<config::CheckView> {
+public:
+    explicit FormRecorder(const QStringList &(*entries)(int ctl));
+
+    QSet<int> checked;
+    bool isChecked(int ctl) const override { return checked.contains(ctl); }
+    // A user's choice: the list shows it (the core's handler is the caller's).
+    void choose(int ctl, int index) { selected[ctl] = index; }
 };
 
 // A window core on a started meter, with a view of plain values.
@@ -71,5 +100,10 @@ struct CoreRig {
 
 // The request lines of a log that start with prefix.
 QStringList linesStartingWith(const QStringList &lines, const QString &prefix);
+
+// Runs action once, when the meter receives line. Disconnect the result
+// (or let context go) to drop it.
+QMetaObject::Connection onLine(emu::MeterEmulator &meter, QObject *context, const QString &line,
+                               std::function<void()> action);
 
 }  // namespace kestiva::test

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ConfigTestSupport.h"
+#include "UserWindowSupport.h"
 #include "config/ConfigureCore.h"
 #include "config/ConfigureWindow.h"
 #include "mainwindow/MainWindow.h"
@@ -97,28 +98,11 @@ void ConfigWindowTest::cleanup() {
 }
 
 ConfigureWindow *ConfigWindowTest::openWindow() {
-    meter_->clearSent();
-    if (!windows().show(WindowNames::UserConfigure)) {
-        return nullptr;
-    }
-    auto *w = qobject_cast<ConfigureWindow *>(windows().loaded(WindowNames::UserConfigure));
-    if (w == nullptr ||
-        !platform::pumpUntil([w] { return w->core().loaded() && !w->core().ConfigLoading; },
-                             20000)) {
-        return nullptr;
-    }
-    return w;
+    return test::openUserWindow(*meter_);
 }
 
 void ConfigWindowTest::onLine(const QString &line, std::function<void()> action) {
-    auto done = std::make_shared<bool>(false);
-    hooks_ << connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
-                      [line, action, done](const QString &got) {
-                          if (!*done && got == line) {
-                              *done = true;
-                              action();
-                          }
-                      });
+    hooks_ << test::onLine(meter_->meter(), this, line, std::move(action));
 }
 
 void ConfigWindowTest::routeOpensTheWindow() {

@@ -690,7 +690,7 @@ void MainWindowMeterTest::routingOnceAccepted() {
     QVERIFY(!shown(WindowNames::Simulation));
     window_->mainLoopTick();
     QVERIFY(!shared::flags().SimulationRequested);
-    QVERIFY(mainLoopState().SimulationOpen);
+    QVERIFY(shared::flags().SimulationOpen);
     QVERIFY(!window_->tmrCharts().isEnabled());
     QVERIFY(shown(WindowNames::Simulation));
 

@@ -64,6 +64,7 @@ private slots:
     void flowVelocityFollowsFlow_data();
     void flowVelocityFollowsFlow();
     void everyParameterHasAValue();
+    void fieldBusDefaults();
     void accessFile();
     void outputCurrents_data();
     void outputCurrents();
@@ -220,6 +221,34 @@ void TstMeterModel::setHoldsValue_data() {
                                                      << "S 211 1" << 211 << "1";
     QTest::newRow("before the curves: no point kept") << "S 058 2.0"
                                                       << "S 58 2" << 58 << "2";
+    QTest::newRow("display line") << "S 55 4"
+                                  << "S 55 4" << 55 << "4";
+    QTest::newRow("display line out of range") << "S 052 5"
+                                               << "S 52 0" << 52 << "0";
+    QTest::newRow("alternating displays") << "S 56 1"
+                                          << "S 56 1" << 56 << "1";
+    QTest::newRow("alternating displays out of range") << "S 56 2"
+                                                       << "S 56 0" << 56 << "0";
+    QTest::newRow("field-bus baud code") << "S 121  8"
+                                         << "S 121 8" << 121 << "8";
+    QTest::newRow("field-bus baud code out of range") << "S 121  9"
+                                                      << "S 121 1" << 121 << "1";
+    QTest::newRow("field-bus parity") << "S 122  2"
+                                      << "S 122 2" << 122 << "2";
+    QTest::newRow("field-bus parity out of range") << "S 122  3"
+                                                   << "S 122 1" << 122 << "1";
+    QTest::newRow("bus type") << "S 125  6"
+                              << "S 125 6" << 125 << "6";
+    QTest::newRow("bus type out of range") << "S 125  7"
+                                           << "S 125 1" << 125 << "1";
+    QTest::newRow("Modbus address") << "S 039 25"
+                                    << "S 39 25" << 39 << "25";
+    QTest::newRow("Modbus address, not a number") << "S 039 LOOP-02"
+                                                  << "S 39 17" << 39 << "17";
+    QTest::newRow("BACnet name") << "S 282 MY METER"
+                                 << "S 282 MY METER" << 282 << "MY METER";
+    QTest::newRow("BACnet max master") << "S 281 99"
+                                       << "S 281 99" << 281 << "99";
 }
 
 void TstMeterModel::setHoldsValue() {
@@ -551,6 +580,23 @@ void TstMeterModel::everyParameterHasAValue() {
             QVERIFY2(reply.size() > QString::number(n).size() + 3 && reply.size() <= 30,
                      qPrintable(reply));
         }
+    }
+}
+
+void TstMeterModel::fieldBusDefaults() {
+    // Unlike the texts the field-bus window starts with, so a box that shows
+    // its initial text was not read.
+    MeterModel m;
+    const QList<std::pair<int, QString>> initial = {
+        {39, "01"}, {281, "127"}, {283, "123456"}, {282, "KX4B_FLOW"}};
+    for (const auto &[n, text] : initial) {
+        QVERIFY2(m.param(n) != text, qPrintable(QString::number(n)));
+    }
+    // The addresses are numbers.
+    for (int n : {39, 280, 281, 283}) {
+        bool ok = false;
+        m.param(n).toInt(&ok);
+        QVERIFY2(ok, qPrintable(QString::number(n)));
     }
 }
 

@@ -54,10 +54,10 @@ bool isTextParam(int n) {
         case 23:
         case 33:
         case 34:
-        case 39:
         case 42:
         case 47:
         case 59:
+        case 282:  // BACnet device name
             return true;
         default:
             return false;
@@ -98,10 +98,23 @@ bool inCodeRange(int n, double v) {
             return whole(0, 2);  // pressure unit
         case 38:
             return whole(0, 1);  // temperature unit
+        case 52:
+        case 53:
+        case 54:
+        case 55:
+            return whole(0, 4);  // display lines: flow, total, elapsed time, temperature, alarm
+        case 56:
+            return whole(0, 1);  // alternating displays
         case 100:
             return whole(0, 7);  // simulation mode bits
         case 107:
             return whole(0, 2);  // digital input
+        case 121:
+            return whole(0, 8);  // field-bus baud code
+        case 122:
+            return whole(0, 2);  // field-bus parity: odd, even, none
+        case 125:
+            return whole(0, 6);  // field-bus type
         case 211:
             return whole(0, 1);  // gas curve select
         case 216:
@@ -208,7 +221,7 @@ void MeterModel::applyPreset(Preset preset) {
     set(36, "1");       // Psia
     set(37, "70");      // reference temperature
     set(38, "0");       // Deg F
-    set(39, "LOOP-01");
+    set(39, "17");      // Modbus address
     set(40, "0.8");
     set(41, "345.2");
     params_[42] = codes_.defaultUserPassword;
@@ -250,8 +263,10 @@ void MeterModel::applyPreset(Preset preset) {
     set(118, "0.0125");
     set(119, "3.1234");
     set(120, "196.5");
-    set(121, "3");
+    set(121, "1");  // field bus at 9600 baud
+    set(122, "1");  // even parity
     set(123, "1");
+    set(125, "1");  // Modbus
     set(126, "1.0032");
     set(127, "1500");
     set(128, "1.0021");
@@ -270,17 +285,21 @@ void MeterModel::applyPreset(Preset preset) {
     set(243, "1");
     set(244, "0.8125");
     set(245, "1.0005");
-    set(232, "2.5");   // SEN-Q set value
-    set(239, "0");     // SEN-Q verify deviation, percent
-    set(247, "0");     // status word 2 (0x20: zero check failed)
-    set(248, "0");     // SEN-Q test type: 0 flow to zero, 1 flow holds
-    set(261, "0.12");  // zero signal, volts
-    set(263, "60");    // zero procedure time, seconds
-    set(265, "0.12");  // field baseline
-    set(266, "0");     // zero deviation in situ, percent
-    set(270, "10");    // deviation limit, percent
-    set(274, "0.11");  // factory baseline
-    set(276, "0");     // zero deviation out of pipe, percent
+    set(232, "2.5");         // SEN-Q set value
+    set(239, "0");           // SEN-Q verify deviation, percent
+    set(247, "0");           // status word 2 (0x20: zero check failed)
+    set(248, "0");           // SEN-Q test type: 0 flow to zero, 1 flow holds
+    set(261, "0.12");        // zero signal, volts
+    set(263, "60");          // zero procedure time, seconds
+    set(265, "0.12");        // field baseline
+    set(266, "0");           // zero deviation in situ, percent
+    set(270, "10");          // deviation limit, percent
+    set(274, "0.11");        // factory baseline
+    set(276, "0");           // zero deviation out of pipe, percent
+    set(280, "12");          // BACnet MAC address
+    set(281, "100");         // BACnet max master
+    set(282, "KX4B_METER");  // BACnet device name
+    set(283, "654321");      // BACnet device id
     // The zero verification is enabled through 277 on the KX4B V2.
     set(277, preset == Preset::KX4B_V2 ? "1" : "0");
 

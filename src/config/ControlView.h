@@ -1,0 +1,35 @@
+#pragma once
+// What a configuration window's core needs of its controls, by id: texts,
+// visibility, enabled state, list selections and check boxes. Each window
+// names its controls in an enum of its own; the window implements the view
+// with widgets, tests with plain values.
+
+#include <QString>
+
+namespace kestiva::config {
+
+class ControlView {
+public:
+    virtual ~ControlView() = default;
+
+    virtual void setControlText(int ctl, const QString &text) = 0;
+    virtual QString controlText(int ctl) const = 0;
+    virtual void showControl(int ctl, bool shown) = 0;
+    virtual bool controlShown(int ctl) const = 0;
+    virtual void enableControl(int ctl, bool enabled) = 0;
+    virtual bool controlEnabled(int ctl) const = 0;
+
+    // A list's selection (-1: no entry). setListIndex changes it without
+    // raising the list's handler; the core raises it when it should.
+    virtual int listIndex(int ctl) const = 0;
+    virtual int listCount(int ctl) const = 0;
+    virtual void setListIndex(int ctl, int index) = 0;
+};
+
+// A view that also has check boxes.
+class CheckView : public ControlView {
+public:
+    virtual bool isChecked(int ctl) const = 0;
+};
+
+}  // namespace kestiva::config

@@ -1,0 +1,77 @@
+#include "config/DisplayCore.h"
+
+#include <cmath>
+
+#include "config/StillOpen.h"
+#include "config/ValueText.h"
+#include "link/Link.h"
+
+namespace kestiva::config {
+
+const std::vector<DisplayLine> &displayLines() {
+    static const std::vector<DisplayLine> lines = {
+        {DisplayCtl::Combo_dsp1l1, QStringLiteral("Display 1 Line 1"), 52, QStringLiteral("R 052"),
+         QStringLiteral("S 52 ")},
+        {DisplayCtl::Combo_dsp1l2, QStringLiteral("Display 1 Line 2"), 53, QStringLiteral("R 053"),
+         QStringLiteral("S 53 ")},
+        {DisplayCtl::Combo_dsp2l1, QStringLiteral("Display 2 Line 1"), 54, QStringLiteral("R 054"),
+         QStringLiteral("S 54 ")},
+        {DisplayCtl::Combo_dsp2l2, QStringLiteral("Display 2 Line 2"), 55, QStringLiteral("R 055"),
+         QStringLiteral("S 55 ")},
+        {DisplayCtl::Combo_dsp_alt, QString(), 56, QStringLiteral("R 056"),
+         QStringLiteral("S 56 ")},
+    };
+    return lines;
+}
+
+const QStringList &displayListEntries(int list) {
+    static const QStringList lineEntries = {"Flow", "Total", "Elapsed Time", "Temperature",
+                                            "Alarm"};
+    static const QStringList alternate = {"Alternate = Off", "Alternate = On"};
+    static const QStringList none;
+    if (list == DisplayCtl::Combo_dsp_alt) {
+        return alternate;
+    }
+    return list >= 0 && list < DisplayCtl::Combo_dsp_alt ? lineEntries : none;
+}
+
+DisplayCore::DisplayCore(ControlView &view, QObject *parent) : QObject(parent), view_(view) {}
+
+void DisplayCore::load() {
+    const StillOpen open(this, closed_);
+    loading_ = true;
+    for (const DisplayLine &line : displayLines()) {
+        QString reply;
+        link::MeterTransaction(line.readRequest + u'\r', reply);
+        if (!open) {
+            return;
+        }
+        // The value's first character alone.
+        const long code = std::lround(replyValue(reply, 6, 1));
+        view_.setListIndex(line.list,
+                           code >= 0 && code < view_.listCount(line.list) ? int(code) : -1);
+    }
+    loading_ = false;
+    loadEnded_ = true;
+}
+
+void DisplayCore::listChosen(int list, int index) {
+    if (loading_ || closed_ || index < 0) {
+        return;
+    }
+    for (const DisplayLine &line : displayLines()) {
+        if (line.list != list) {
+            continue;
+        }
+        const StillOpen open(this, closed_);
+        view_.enableControl(list, false);
+        QString reply;
+        link::SendSetCommand(line.setPrefix + QString::number(index) + u'\r', reply);
+        if (open) {
+            view_.enableControl(list, true);
+        }
+        return;
+    }
+}
+
+}  // namespace kestiva::config

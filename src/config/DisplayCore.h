@@ -1,0 +1,62 @@
+#pragma once
+// The display-line settings window's logic without widgets (Form_Display):
+// the five lists of what the meter's two displays show on their two lines
+// and whether they alternate. The load reads the five settings; a user's
+// choice in a list is sent at once (no read-back). Selections the core makes
+// never send, and a code a list lacks shows no entry.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "config/ControlView.h"
+
+namespace kestiva::config {
+
+// The window's controls, named as in its layout.
+namespace DisplayCtl {
+enum : int { Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2, Combo_dsp_alt, Count };
+}
+
+// One list: its label (none for the alternate list), its parameter, and the
+// read and set requests as written ("R 052", "S 52 ").
+struct DisplayLine {
+    int list;
+    QString label;
+    int prm;
+    QString readRequest;
+    QString setPrefix;
+};
+// The five lists in window order (the load reads them in this order).
+const std::vector<DisplayLine> &displayLines();
+// A list's entries; the index is the meter's code (DisplayLineCodes).
+const QStringList &displayListEntries(int list);
+
+class DisplayCore : public QObject {
+    Q_OBJECT
+public:
+    explicit DisplayCore(ControlView &view, QObject *parent = nullptr);
+
+    // Form_Load: "R 052" to "R 056", each list selecting the code in its
+    // reply's sixth character (0 for a failed read or a character that is
+    // no digit).
+    void load();
+    bool loading() const { return loading_; }
+    bool loadEnded() const { return loadEnded_; }
+
+    // A user's choice: the list is disabled while its set goes out.
+    void listChosen(int list, int index);
+
+    // The window closes: nothing more is touched or sent.
+    void close() { closed_ = true; }
+    bool closed() const { return closed_; }
+
+private:
+    ControlView &view_;
+    bool loading_ = false;
+    bool loadEnded_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace kestiva::config

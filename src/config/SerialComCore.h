@@ -1,0 +1,82 @@
+#pragma once
+// The field-bus settings window's logic without widgets (Form_Serial_Com):
+// the load with its 1000 ms guard, the choices in the bus type, baud rate
+// and parity lists, the address and BACnet boxes, ReadBusAddress and
+// EnableBusFields. Every setting is one meter parameter, set and read back
+// at once; the window keeps no setting of its own.
+//
+// Selections the core makes (the load's, a read-back's) never send: the view
+// selects without raising a handler, and only a user's choice reaches
+// listChosen. After each exchange a handler checks that the window is still
+// open and stops when it is not.
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <optional>
+
+#include "config/ControlView.h"
+#include "config/FieldBusTables.h"
+
+namespace kestiva::config {
+
+class SerialComCore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLoadGuardMs = 1000;
+
+    explicit SerialComCore(ControlView &view, QObject *parent = nullptr);
+
+    // Form_Load: the guard, then "R 121", "R 122", "R 125" (the address, the
+    // BACnet boxes on BACnet) and EnableBusFields. A silent "R 121" ends it
+    // with nothing selected, enabled or disabled.
+    void load();
+    bool loadEnded() const { return loadEnded_; }
+
+    // A user's choice in one of the three lists (ignored while the guard runs).
+    void listChosen(int ctl, int index);
+    // A click into the address box or a BACnet box.
+    void boxClicked(int box);
+
+    // The address of the current bus type into the address box.
+    void ReadBusAddress();
+    // Enables the fields the bus type uses and disables the others.
+    void EnableBusFields(int busType);
+
+    // The window closes: nothing more is touched or sent.
+    void close();
+    bool closed() const { return closed_; }
+
+    // The load guard (Timer1): runs from the load until its first tick.
+    bool guardRunning() const { return Timer1.isActive(); }
+
+    // Window state: the current codes and address.
+    int BusTypeCode = 0;
+    int BaudCode = 0;
+    int ParityCode = 0;
+    int Address = 0;
+
+    QTimer Timer1;
+
+private:
+    void busTypeChosen(int index);
+    void baudChosen(int index);
+    void parityChosen(int index);
+    // Sends a list's code (two blanks before it) and reads the parameter
+    // back: the code the meter holds now (0 when the read fails), or nothing
+    // when the window closed meanwhile.
+    std::optional<int> sendCode(int prm, int code);
+    // A code read at load or after a choice: the list shows its entry (none
+    // for a code the list lacks).
+    void select(int ctl, int index);
+    void showAddress(bool replied, double value);
+
+    ControlView &view_;
+    bool closed_ = false;
+    bool loadEnded_ = false;
+    // What each list shows by the core's own selections (-1: nothing); a
+    // choice ignored during the guard goes back to it.
+    std::array<int, SerialCtl::Count> shown_;
+};
+
+}  // namespace kestiva::config

@@ -1,0 +1,106 @@
+#pragma once
+// The simulation window's logic without widgets (Form_Simulation): the load
+// (a factory-level login for as long as the window is open, the three
+// simulation values, the simulation state), the start and halt button, the
+// CSV and flow exclusion, the three value boxes, and the main timer around
+// the load and the user's close.
+//
+// The main timer (tmrCharts) is off while the load's and the close's
+// requests go out: a main-loop tick nests inside every wait while it runs and
+// could starve them. The load turns it on after its last request; the
+// window's unload clears SimulationOpen and turns it on.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "config/ControlView.h"
+
+namespace kestiva::platform {
+class Poller;
+}
+
+namespace kestiva::config {
+
+// The window's controls, named as in its layout.
+namespace SimCtl {
+enum : int {
+    txtFlow,
+    Check_flow_sim,
+    txtTemperature,
+    Check_temp_sim,
+    txtCSV,
+    Check_csv_sim,
+    Check_Start_Sim,
+    Count
+};
+}  // namespace SimCtl
+
+// A value box: its parameter, the input box's prompt and title, and its
+// requests as written ("S 045 " and the typed text, "R 045").
+struct SimulationBox {
+    int box;
+    int enable;  // its enable box
+    int prm;
+    QString frame;  // the caption of the box's frame
+    QString check;  // its enable box's caption
+    QString prompt;
+    QString title;
+    QString setPrefix;
+    QString readRequest;
+};
+// Flow, temperature, CSV: the window's order.
+const std::vector<SimulationBox> &simulationBoxes();
+
+inline const QString kStartSimulation = QStringLiteral("&Start Simulation");
+inline const QString kHaltSimulation = QStringLiteral("&Halt Simulation");
+
+class SimulationCore : public QObject {
+    Q_OBJECT
+public:
+    // The main window's timer, or nullptr when there is none.
+    using MainTimer = std::function<platform::Poller *()>;
+
+    SimulationCore(CheckView &view, MainTimer mainTimer, QObject *parent = nullptr);
+
+    // Form_Load: "S 024 " and FactoryAccessCode (none without a code), "R 045",
+    // "R 058", "R 046" into their boxes, "R 100" into the button's caption;
+    // then the main timer goes on.
+    void load();
+    bool loadEnded() const { return loadEnded_; }
+    bool loggedIn() const { return loggedIn_; }
+
+    // A click of "CSV enable" or "Flow enable": each is enabled exactly
+    // when the other is not checked ("Temp enable" goes with either).
+    void exclusiveBoxClicked();
+    // Check_Start_Sim: starts or halts by its caption.
+    void startClicked();
+    void valueBoxClicked(int box);
+
+    // The user's close (close box, Command_exit): with the main timer off,
+    // the login the load made goes back to the user's ("S 024 " and the
+    // password, "S 24 ?" when none is known). The window unloads after it.
+    void userClose();
+    // The window unloads (after the user's close, or from code): nothing
+    // more is touched or sent; SimulationOpen is cleared and the main timer
+    // goes on.
+    void unloaded();
+    bool closed() const { return closed_; }
+
+private:
+    void start();
+    void halt();
+    void readValue(const SimulationBox &row);
+    void setMainTimer(bool on);
+    void applyExclusion();
+
+    CheckView &view_;
+    MainTimer mainTimer_;
+    bool loadEnded_ = false;
+    bool loggedIn_ = false;
+    bool closed_ = false;
+    bool unloaded_ = false;
+};
+
+}  // namespace kestiva::config
