@@ -55,6 +55,15 @@ public:
     bool mainTimerEnabled() const override { return mainTimer; }
     void setConfigureCaption(const QString &caption) override { configureCaption = caption; }
     void unloadNow() override { ++unloads; }
+
+    QMap<int, factory::ButtonColour> colours;
+    void setButtonColour(int ctl, factory::ButtonColour colour) override {
+        ++controlWrites;
+        colours[ctl] = colour;
+    }
+    factory::ButtonColour buttonColour(int ctl) const override {
+        return colours.value(ctl, factory::ButtonColour::Design);
+    }
 };
 
 // Runs action once, from the event loop just after the meter has received
