@@ -167,9 +167,10 @@ void FactoryCalibrationTest::fullRun() {
     }
 
     expectAbortEnd();
-    const QStringList lines = ammeter_->receivedLines();
-    QCOMPARE(lines.first(), QStringLiteral("SYSTem:REMOTE"));
-    QCOMPARE(lines.count("READ?"), 18);  // a first reading and two steps for each pass
+    // A first reading and two steps for each of the six passes.
+    const QStringList lines = QStringList{"SYSTem:REMOTE"} + QStringList(18, "READ?") +
+                              QStringList{"SYSTem:LOCal"};
+    QCOMPARE(ammeter_->receivedLines(), lines);
     QVERIFY(!actions().MSComm2().isOpen());
 }
 
