@@ -101,18 +101,17 @@ QString FactoryActions::ReadAmpMeter(double minAmps, double maxAmps) {
 
 // ---- One point ----
 
-bool FactoryActions::Adjust_4_20mA(int selection, int countLoaded, int initialCount,
-                                   int settleTime, const QString &msg) {
+bool FactoryActions::Adjust_4_20mA(int selection, int countLoaded, int initialCount, int settleTime,
+                                   const QString &msg) {
     const OutputCalPoint &r = outputCalPoint(selection);
     const auto reading = [&] {
         return platform::LeadingNumber(ReadAmpMeter(r.MinReading, r.MaxReading));
     };
     qint64 count = initialCount != 0 ? initialCount : r.StartCount;
     qint64 prev = countLoaded;
-    core_.show(Ctl::Text_wait_msg,
-               msg.isEmpty() ? QStringLiteral("Please Wait for ") + r.Name +
-                                   QStringLiteral(" to settle...")
-                             : msg);
+    core_.show(Ctl::Text_wait_msg, msg.isEmpty() ? QStringLiteral("Please Wait for ") + r.Name +
+                                                       QStringLiteral(" to settle...")
+                                                 : msg);
     if (!CalDelay(settleTime)) {
         return false;
     }
@@ -222,14 +221,13 @@ void FactoryActions::Calibrate_4_20mA() {
         }
         QString reply;
         const int prm = outputCalPoint(four).PrmNum;
-        const int c = link::MeterTransaction(link::readRequest(prm), reply)
-                          ? link::replyInt(reply, 5)
-                          : 0;
+        const int c =
+            link::MeterTransaction(link::readRequest(prm), reply) ? link::replyInt(reply, 5) : 0;
         if (closing()) {
             return false;
         }
-        const QString verifying = four == 0 ? QStringLiteral("Verifying CH1 4ma")
-                                            : QStringLiteral("Verifying CH2 4ma");
+        const QString verifying =
+            four == 0 ? QStringLiteral("Verifying CH1 4ma") : QStringLiteral("Verifying CH2 4ma");
         return Adjust_4_20mA(four, c, c + 1, 2000, verifying);
     };
 

@@ -75,12 +75,12 @@ void FactoryActions::ClearShutdownCount() {
 }
 
 void FactoryActions::InduceCrcError() {
-    if (confirm(QStringLiteral(
-                    "This will generate a CRC error in a KX4B by setting the filter to 0.01 "
-                    "without") +
-                QStringLiteral(" re-calculating the CRC. Make sure that the filter value is not "
-                               "already set to 0.01. KX4B may take up to 30 seconds to detect "
-                               "it."))) {
+    if (confirm(
+            QStringLiteral("This will generate a CRC error in a KX4B by setting the filter to 0.01 "
+                           "without") +
+            QStringLiteral(" re-calculating the CRC. Make sure that the filter value is not "
+                           "already set to 0.01. KX4B may take up to 30 seconds to detect "
+                           "it."))) {
         sendAction(162);
     }
 }

@@ -107,8 +107,8 @@ void FactoryActionsTest::singleActions_data() {
         << "You are about to re-calculate and set the CRC for critical data.  OK to proceed ?"
         << "S 57 159";
     QTest::newRow("Clear Max Temp")
-        << int(Ctl::Check_clear_maxtemp)
-        << kSwitch + ", press OK when switch is activated" << "S 57 158";
+        << int(Ctl::Check_clear_maxtemp) << kSwitch + ", press OK when switch is activated"
+        << "S 57 158";
     QTest::newRow("Clear Shutdown count") << int(Ctl::Check_clear_brgshtdn_cnt)
                                           << "Reset Bridge Shutdown Counter? Press OK to proceed."
                                           << "S 57 165";
@@ -191,20 +191,23 @@ void FactoryActionsTest::memoryActions_data() {
     QTest::addColumn<bool>("refresh");          // a screen refresh after the wait
     QTest::newRow("Initialize EE")
         << int(Ctl::Command_ee_init)
-        << kSwitch + ".*******ALL PRESENT DATA WILL BE LOST ********. Press OK when switch is "
-                     "activated" +
+        << kSwitch +
+               ".*******ALL PRESENT DATA WILL BE LOST ********. Press OK when switch is "
+               "activated" +
                QString(63, u' ')
         << QStringList{"S 024 F4CT0RY", "S 57 140"} << true;
     QTest::newRow("Save EE to EE backup")
         << int(Ctl::Command_sav_ee)
-        << kSwitch + ". EE database will saved to EE backup region of chip. Press OK when "
-                     "Total reset switch is activated"
+        << kSwitch +
+               ". EE database will saved to EE backup region of chip. Press OK when "
+               "Total reset switch is activated"
         << QStringList{"S 57 141"} << false;
     QTest::newRow("Recall EE from EE backup")
         << int(Ctl::Command_recall_ee)
-        << kSwitch + ". EE database will be restored from EE backup region of chip. Current "
-                     "calibration data will be lost. Press OK when Total reset switch is "
-                     "activated"
+        << kSwitch +
+               ". EE database will be restored from EE backup region of chip. Current "
+               "calibration data will be lost. Press OK when Total reset switch is "
+               "activated"
         << QStringList{"S 57 152"} << true;
 }
 
@@ -305,13 +308,12 @@ void FactoryActionsTest::memoryActionUnanswered() {
 void FactoryActionsTest::closeDuringMemoryWait() {
     prompts().expectMessage(Answer::Ok, kSwitch);
     // The action's exchange and its 200 ms, then the close 100 ms into the wait.
-    hooks_ << connect(&rig_.meter->meter(), &emu::MeterEmulator::replySent, this,
-                      [this](const QString &reply) {
-                          if (reply == "S 57 152") {
-                              QTimer::singleShot(300, rig_.core.get(),
-                                                 [this] { rig_.core->closeBox(); });
-                          }
-                      });
+    hooks_ << connect(
+        &rig_.meter->meter(), &emu::MeterEmulator::replySent, this, [this](const QString &reply) {
+            if (reply == "S 57 152") {
+                QTimer::singleShot(300, rig_.core.get(), [this] { rig_.core->closeBox(); });
+            }
+        });
     QElapsedTimer clock;
     clock.start();
     rig_.core->clicked(Ctl::Command_recall_ee);
@@ -359,10 +361,12 @@ void FactoryActionsTest::nvTestFullRun() {
 void FactoryActionsTest::nvTestReadBacks_data() {
     QTest::addColumn<QString>("readBack");  // kept for .1
     QTest::addColumn<QString>("box");       // empty: none
-    QTest::newRow("0 raises the box") << "0" << "Error Detected, value= 0 Should be  .1";
+    QTest::newRow("0 raises the box") << "0"
+                                      << "Error Detected, value= 0 Should be  .1";
     QTest::newRow("0.5 passes") << "0.5" << QString();
     QTest::newRow("a small one of the other sign raises it")
-        << "-0.001" << "Error Detected, value=-.001 Should be  .1";
+        << "-0.001"
+        << "Error Detected, value=-.001 Should be  .1";
     QTest::newRow("-0.1 passes") << "-0.1" << QString();
 }
 
@@ -372,9 +376,8 @@ void FactoryActionsTest::nvTestReadBacks() {
     QFETCH(QString, readBack);
     QFETCH(QString, box);
     actions().nvTestPasses = 1;
-    model().setStoreRule(40, [readBack](const QString &v) {
-        return v.trimmed() == ".1" ? readBack : v.trimmed();
-    });
+    model().setStoreRule(
+        40, [readBack](const QString &v) { return v.trimmed() == ".1" ? readBack : v.trimmed(); });
     if (!box.isEmpty()) {
         prompts().expectMessage(Answer::Ok, box);
     }
@@ -459,10 +462,10 @@ void FactoryActionsTest::senQ_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("busyPolls");  // status reads that find the meter busy
     QTest::addColumn<QString>("final");
-    QTest::newRow("Set, idle") << int(Ctl::Check_set_rtd_ratio) << "S 57 160" << "R 232" << 0
-                               << "Cal Set= 2.5";
-    QTest::newRow("Verify, idle") << int(Ctl::Check_verify_RTD_ratio) << "S 57 161" << "R 239"
-                                  << 0 << "Nul Trace=1.25%";
+    QTest::newRow("Set, idle") << int(Ctl::Check_set_rtd_ratio) << "S 57 160"
+                               << "R 232" << 0 << "Cal Set= 2.5";
+    QTest::newRow("Verify, idle") << int(Ctl::Check_verify_RTD_ratio) << "S 57 161"
+                                  << "R 239" << 0 << "Nul Trace=1.25%";
     QTest::newRow("Set, busy for one poll") << int(Ctl::Check_set_rtd_ratio) << "S 57 160"
                                             << "R 232" << 1 << "Cal Set= 2.5";
 }

@@ -152,9 +152,8 @@ void FactoryBackupTest::saveWritesTheWindowsList() {
                                     QFileDevice::ReadOther | QFileDevice::ReadGroup);
     chooseSave(path);
     bool shownDuring = false;
-    hooks_ << test::onLine(rig_.meter->meter(), this, "R 040", [&] {
-        shownDuring = rig_.view->controlShown(Ctl::Textfile);
-    });
+    hooks_ << test::onLine(rig_.meter->meter(), this, "R 040",
+                           [&] { shownDuring = rig_.view->controlShown(Ctl::Textfile); });
     actions().SaveCfgToFile();
     QCOMPARE(prompts().remaining(), 0);
     QCOMPARE(prompts().requests.at(0).text, QStringLiteral("*.txt"));
@@ -223,7 +222,8 @@ void FactoryBackupTest::saveUnwritablePath() {
 void FactoryBackupTest::closeDuringSave() {
     const QString path = fileOf("old\r\n");
     chooseSave(path);
-    hooks_ << test::afterLine(rig_.meter->meter(), this, "R 029", [this] { rig_.core->closeBox(); });
+    hooks_ << test::afterLine(rig_.meter->meter(), this, "R 029",
+                              [this] { rig_.core->closeBox(); });
     actions().SaveCfgToFile();
     QCOMPARE(test::contentOf(path), QByteArray("old\r\n"));
     QVERIFY(!sent().contains("R 034"));

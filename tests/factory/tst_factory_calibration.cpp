@@ -91,8 +91,8 @@ void FactoryCalibrationTest::init() {
     ammeter_ = std::make_unique<emu::AmmeterEmulator>(&model());
     QVERIFY(ammeter_->start(dir_->filePath("ammeter-tty")));
     ammeter_->setReplyDelay(2);
-    QVERIFY(rig_.meter->mapPorts(
-        {{1, rig_.meter->meter().devicePath()}, {2, ammeter_->devicePath()}}));
+    QVERIFY(
+        rig_.meter->mapPorts({{1, rig_.meter->meter().devicePath()}, {2, ammeter_->devicePath()}}));
 }
 
 void FactoryCalibrationTest::cleanup() {
@@ -106,8 +106,8 @@ void FactoryCalibrationTest::cleanup() {
 
 void FactoryCalibrationTest::expectAbortEnd() {
     // The ammeter reads its line once the test's event loop runs.
-    QTRY_VERIFY_WITH_TIMEOUT(ammeter_->receivedLines().value(ammeter_->receivedLines().size() - 1) ==
-                                 QStringLiteral("SYSTem:LOCal"),
+    QTRY_VERIFY_WITH_TIMEOUT(ammeter_->receivedLines().value(ammeter_->receivedLines().size() -
+                                                             1) == QStringLiteral("SYSTem:LOCal"),
                              2000);
     QVERIFY(!ammeter_->isRemote());
     QVERIFY(!link::linkState().PauseRefresh);
@@ -147,16 +147,16 @@ void FactoryCalibrationTest::fullRun() {
         QCOMPARE(model().param(prm), QStringLiteral("3778"));
     }
     const QStringList s = sent();
-    const QStringList flowStart = {"S 048 0", "S 049 4095", "S 025 20", "S 026 4", "S 57 3",
-                                   "S 045 4", "S 048  100", "S 048  223", "S 045 20",
-                                   "S 049  3800", "S 049  3778", "S 045 4", "R 048",
-                                   "S 048  224", "S 048  223"};
+    const QStringList flowStart = {"S 048 0",  "S 049 4095",  "S 025 20",    "S 026 4",
+                                   "S 57 3",   "S 045 4",     "S 048  100",  "S 048  223",
+                                   "S 045 20", "S 049  3800", "S 049  3778", "S 045 4",
+                                   "R 048",    "S 048  224",  "S 048  223"};
     QCOMPARE(s.mid(0, flowStart.size()), flowStart);
     const qsizetype tempAt = s.indexOf("S 051 4095");
     QVERIFY(tempAt > flowStart.size());  // the screen refresh between the channels
-    const QStringList tempStart = {"S 051 4095", "S 027 20", "S 028 4", "S 046 4", "S 57 3",
-                                   "S 050 0", "S 050  100", "S 050  223", "S 046 20",
-                                   "S 051  3800", "S 051  3778", "S 046 4"};
+    const QStringList tempStart = {"S 051 4095", "S 027 20",    "S 028 4",     "S 046 4",
+                                   "S 57 3",     "S 050 0",     "S 050  100",  "S 050  223",
+                                   "S 046 20",   "S 051  3800", "S 051  3778", "S 046 4"};
     QCOMPARE(s.mid(tempAt, tempStart.size()), tempStart);
     QVERIFY(s.indexOf("R 050", tempAt) > 0);
     QCOMPARE(countSets(50).mid(3), (QStringList{"S 050  224", "S 050  223"}));
@@ -168,8 +168,8 @@ void FactoryCalibrationTest::fullRun() {
 
     expectAbortEnd();
     // A first reading and two steps for each of the six passes.
-    const QStringList lines = QStringList{"SYSTem:REMOTE"} + QStringList(18, "READ?") +
-                              QStringList{"SYSTem:LOCal"};
+    const QStringList lines =
+        QStringList{"SYSTem:REMOTE"} + QStringList(18, "READ?") + QStringList{"SYSTem:LOCal"};
     QCOMPARE(ammeter_->receivedLines(), lines);
     QVERIFY(!actions().MSComm2().isOpen());
 }
@@ -231,8 +231,8 @@ void FactoryCalibrationTest::silentAmmeter() {
     ammeter_->setSilent(true);
     startRun();
     prompts().expectMessage(Answer::Ok, "No Response from mA Meter");
-    prompts().expectMessage(Answer::Ok,
-                            "Output CH1 4 mA cannot be adjusted, you may need to change a resistor");
+    prompts().expectMessage(
+        Answer::Ok, "Output CH1 4 mA cannot be adjusted, you may need to change a resistor");
     rig_.core->clicked(Ctl::Check_420cal);
     QCOMPARE(prompts().remaining(), 0);
     QVERIFY(countSets(48) == QStringList{"S 048 0"});
@@ -271,8 +271,8 @@ void FactoryCalibrationTest::clamping_data() {
     QTest::addColumn<QStringList>("counts");
     // A flat response sends the estimate far above the maximum, a falling
     // one below 0; the clamped count is the one the next step uses.
-    QTest::newRow("above the maximum") << QList<double>{0.003, 0.003001, 0.0040001}
-                                       << QStringList{"S 048  100", "S 048  1000"};
+    QTest::newRow("above the maximum")
+        << QList<double>{0.003, 0.003001, 0.0040001} << QStringList{"S 048  100", "S 048  1000"};
     QTest::newRow("below 0") << QList<double>{0.0035, 0.0030, 0.0040001}
                              << QStringList{"S 048  100", "S 048  0"};
 }
@@ -284,7 +284,8 @@ void FactoryCalibrationTest::clamping() {
     ammeter_->setScriptedReadings(readings);
     QVERIFY(actions().Adjust_4_20mA(0, 0, 0, 100, QString()));
     QCOMPARE(countSets(48), counts);
-    QCOMPARE(rig_.view->controlText(Ctl::Text_wait_msg).left(16), QStringLiteral("Done: CH1 4 mA= "));
+    QCOMPARE(rig_.view->controlText(Ctl::Text_wait_msg).left(16),
+             QStringLiteral("Done: CH1 4 mA= "));
 }
 
 void FactoryCalibrationTest::twentySteps_data() {
