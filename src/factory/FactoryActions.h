@@ -93,8 +93,14 @@ public:
     platform::SerialPort &MSComm2() { return *ammeter_; }
 
 private:
-    // Sends "S 57 n"; false after "No response detected" (or once closing).
+    // Sends a set request, or "S 57 n"; false after "No response detected"
+    // for an empty reply (or once closing).
+    bool sendSet(const QString &request);
     bool sendAction(int action);
+    // Reads a value from the reply's sixth character on (a status word
+    // rounded); false after "No response detected" (or once closing).
+    bool readValue(const QString &request, double *value);
+    bool readStatus(quint32 *status);
     // Asks text with OK and Cancel; true for OK (false once closing).
     bool confirm(const QString &text, const QString &title = QString());
     // An OK box unless the window is closing.

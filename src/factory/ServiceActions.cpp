@@ -33,12 +33,12 @@ QString hex(quint32 word) {
 
 }  // namespace
 
-bool FactoryActions::sendAction(int action) {
+bool FactoryActions::sendSet(const QString &request) {
     if (closing()) {
         return false;
     }
     QString reply;
-    link::SendSetCommand(link::actionRequest(action), reply);
+    link::SendSetCommand(request, reply);
     if (closing()) {
         return false;
     }
@@ -47,6 +47,10 @@ bool FactoryActions::sendAction(int action) {
         return false;
     }
     return true;
+}
+
+bool FactoryActions::sendAction(int action) {
+    return sendSet(link::actionRequest(action));
 }
 
 // ---- Single actions ----
@@ -151,88 +155,96 @@ void FactoryActions::RecallEe() {
     core_.UpdateCfgScreen();
 }
 
+// ---- Reads ----
+
+bool FactoryActions::readValue(const QString &request, double *value) {
+    if (closing()) {
+        return false;
+    }
+    QString reply;
+    const bool ok = link::MeterTransaction(request, reply);
+    if (closing()) {
+        return false;
+    }
+    if (!ok) {
+        tell(kNoResponse);
+        return false;
+    }
+    *value = replyValue(reply);
+    return true;
+}
+
+bool FactoryActions::readStatus(quint32 *status) {
+    double word = 0;
+    if (!readValue(link::readRequest(106), &word)) {
+        return false;
+    }
+    *status = quint32(std::lround(word));
+    return true;
+}
+
 // ---- NV test ----
 
 void FactoryActions::NV_Test() {
     ServiceState &state = serviceState();
     const int button = Ctl::Check_NV_test;
-    const auto finish = [this, button](const QString &caption) {
+    // Every end clears the flag; the caption changes where one is given.
+    const auto end = [&](const QString &caption) {
+        state.NvTestRunning = false;
         if (!caption.isEmpty()) {
             core_.show(button, caption);
         }
         core_.setButtonColour(button, ButtonColour::Face);
     };
     if (state.NvTestRunning) {
-        state.NvTestRunning = false;  // the running test stops at its next check
-        finish(QStringLiteral("NV Test Aborted"));
-        return;
+        return end(QStringLiteral("NV Test Aborted"));  // the running test stops at its next check
     }
     state.NvTestRunning = true;
-    const auto noResponse = [&] {
-        tell(kNoResponse);
-        state.NvTestRunning = false;
-        finish(QString());
-    };
     for (int passesLeft = nvTestPasses; passesLeft > 0; --passesLeft) {
         for (double v = 0.1; v <= 0.9; v += 0.1) {
             const QString vText = shared::numberText(v);
             core_.setButtonColour(button, ButtonColour::Busy);
             core_.show(button, QStringLiteral("NV Testing") + vText);
-            QString reply;
-            link::SendSetCommand(link::setRequest(40, link::Digits::Plain, vText), reply);
-            if (closing()) {
-                state.NvTestRunning = false;
-                return;
+            if (!sendSet(link::setRequest(40, link::Digits::Plain, vText))) {
+                return end(QString());
             }
-            if (reply.isEmpty()) {
-                return noResponse();
+            double r = 0;
+            if (!waitMs(100) || !readValue(link::readRequest(40, link::Digits::Plain), &r)) {
+                return end(QString());
             }
-            if (!waitMs(100) ||
-                !link::MeterTransaction(link::readRequest(40, link::Digits::Plain), reply) ||
-                closing()) {
-                return closing() ? void(state.NvTestRunning = false) : noResponse();
-            }
-            const double r = replyValue(reply);
             if (std::fabs(r - v) > std::fabs(r) / 0.01) {
                 tell(QStringLiteral("Error Detected, value=") + shared::numberText(r) +
                      QStringLiteral(" Should be ") + vText);
             }
             quint32 status = 0;
             for (int sighting = 0;; ++sighting) {
-                if (!link::MeterTransaction(link::readRequest(106), reply) || closing()) {
-                    return closing() ? void(state.NvTestRunning = false) : noResponse();
+                if (!readStatus(&status)) {
+                    return end(QString());
                 }
-                status = quint32(std::lround(replyValue(reply)));
                 if ((status & kDatabaseBit) == 0) {
                     break;
                 }
                 if (sighting == 1) {
                     tell(QStringLiteral("Error Detected, Stat=") + hex(status));
-                    state.NvTestRunning = false;
-                    finish(QStringLiteral("NV Test Fail Stat=") + hex(status));
-                    return;
+                    return end(QStringLiteral("NV Test Fail Stat=") + hex(status));
                 }
                 core_.setButtonColour(button, ButtonColour::Retry);
                 if (!waitMs(200)) {
-                    state.NvTestRunning = false;
-                    return;
+                    return end(QString());
                 }
             }
             core_.show(button, QStringLiteral("Stat=") + hex(status) + QStringLiteral(" Cnt=") +
                                    shared::numberText(passesLeft));
             core_.setButtonColour(button, ButtonColour::Face);
             if (!waitMs(200)) {
-                state.NvTestRunning = false;
-                return;
+                return end(QString());
             }
             if (!state.NvTestRunning) {
-                finish(QStringLiteral("NV Test Aborted"));
-                return;
+                return end(QStringLiteral("NV Test Aborted"));
             }
         }
     }
-    state.NvTestRunning = false;
-    finish(QStringLiteral("NV Test Passed"));
+    end(QStringLiteral("NV Test Passed"));
 }
 
 // ---- SEN-Q set and verify ----
@@ -254,17 +266,14 @@ void FactoryActions::senQ(int button, int action, int valueParam, bool verify) {
                shared::formatNumber(value, QStringLiteral("0.##")) + u'%';
     };
     const QString valueRequest = link::readRequest(valueParam, link::Digits::Three);
-    const auto noResponse = [&] {
-        tell(kNoResponse);
-        core_.setButtonColour(button, ButtonColour::Face);
-    };
+    // No answer: the caption keeps its last text (once closing nothing is written).
+    const auto noAnswer = [&] { core_.setButtonColour(button, ButtonColour::Face); };
     if (!sendAction(action)) {
         return;
     }
     quint32 status = kBusyBit;
     double value = 0;
     int ticks = 0;
-    QString reply;
     while ((status & kBusyBit) != 0) {
         if ((ticks & 4) != 0) {
             core_.show(button, QStringLiteral(" Please       Wait   "));
@@ -275,35 +284,17 @@ void FactoryActions::senQ(int button, int action, int valueParam, bool verify) {
         }
         if (++ticks > 10) {
             ticks = 0;
-            const bool ok = link::MeterTransaction(link::readRequest(106), reply);
-            if (closing()) {
-                return;
+            if (!readStatus(&status) || !readValue(valueRequest, &value)) {
+                return noAnswer();
             }
-            if (!ok) {
-                return noResponse();
-            }
-            status = quint32(std::lround(replyValue(reply)));
-            const bool valueOk = link::MeterTransaction(valueRequest, reply);
-            if (closing()) {
-                return;
-            }
-            if (!valueOk) {
-                return noResponse();
-            }
-            value = replyValue(reply);
         }
         if (!waitMs(500)) {
             return;
         }
     }
-    const bool ok = link::MeterTransaction(valueRequest, reply);
-    if (closing()) {
-        return;
+    if (!readValue(valueRequest, &value)) {
+        return noAnswer();
     }
-    if (!ok) {
-        return noResponse();
-    }
-    value = replyValue(reply);
     core_.show(button, caption(value, true));
     core_.setButtonColour(button, ButtonColour::Face);
 }

@@ -71,6 +71,9 @@ public:
 QMetaObject::Connection afterLine(emu::MeterEmulator &meter, QObject *context, const QString &line,
                                   std::function<void()> action);
 
+// The meter answers nothing from now on (until its faults are cleared).
+void silenceMeter(MeterFixture &meter);
+
 // Sets the meter's version text, in the meter and as the start-up read it.
 void setMeterVersion(MeterFixture &meter, const QString &version);
 

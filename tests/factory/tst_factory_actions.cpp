@@ -68,11 +68,7 @@ private:
     emu::MeterModel &model() { return rig_.meter->model(); }
     QStringList sent() const { return rig_.meter->sent(); }
     QString caption(int ctl) const { return rig_.view->controlText(ctl); }
-    void silence() {
-        emu::FaultRule rule;
-        rule.fault = emu::Fault::NoReply;
-        rig_.meter->meter().addFault(rule);
-    }
+    void silence() { test::silenceMeter(*rig_.meter); }
     // Calls action for every line the meter receives, before its reply.
     void onEveryLine(std::function<void(const QString &)> action) {
         hooks_ << connect(&rig_.meter->meter(), &emu::MeterEmulator::lineReceived, this,

@@ -91,12 +91,7 @@ private:
         prompts().expectFile(path);
         prompts().expectMessage(Answer::Ok, "Recall configuration from " + path + kRecallTail);
     }
-    // The meter answers nothing from now on.
-    void silence() {
-        emu::FaultRule rule;
-        rule.fault = emu::Fault::NoReply;
-        rig_.meter->meter().addFault(rule);
-    }
+    void silence() { test::silenceMeter(*rig_.meter); }
     // Records the texts Textfile showed.
     void watchTextfile();
 
