@@ -61,6 +61,8 @@ private slots:
     void senQ_data();
     void senQ();
     void senQNestedClick();
+    void closeEndsTheProcedure_data();
+    void closeEndsTheProcedure();
 
 private:
     FactoryActions &actions() { return *FactoryActions::of(*rig_.core); }
@@ -511,6 +513,39 @@ void FactoryActionsTest::senQNestedClick() {
     QCOMPARE(sent(), (QStringList{"S 57 160", "S 57 160", "R 106", "R 232", "R 232", "R 106",
                                   "R 232", "R 232"}));
     QCOMPARE(caption(Ctl::Check_set_rtd_ratio), QStringLiteral("Cal Set= 2.5"));
+}
+
+void FactoryActionsTest::closeEndsTheProcedure_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("closeAfter");  // the request after which the window closes
+    QTest::newRow("NV test") << int(Ctl::Check_NV_test) << "S 40  .2";
+    QTest::newRow("SEN-Q set while it polls") << int(Ctl::Check_set_rtd_ratio) << "S 57 160";
+    QTest::newRow("SEN-Q verify at its status read") << int(Ctl::Check_verify_RTD_ratio) << "R 106";
+}
+
+// A close ends the procedure at its next wait or exchange: nothing more is
+// sent but the close's own login, no control is written, no box shown, and
+// the window goes once it has ended.
+void FactoryActionsTest::closeEndsTheProcedure() {
+    QFETCH(int, button);
+    QFETCH(QString, closeAfter);
+    model().setSenQBehaviour({0, 2.5, 1.25});
+    int writesAtClose = -1;
+    qsizetype sentAtClose = -1;
+    hooks_ << test::afterLine(rig_.meter->meter(), this, closeAfter, [&] {
+        rig_.core->closeBox();
+        writesAtClose = rig_.view->controlWrites;
+        sentAtClose = sent().size();
+    });
+    rig_.core->clicked(button);
+    QVERIFY(writesAtClose >= 0);
+    QCOMPARE(rig_.view->controlWrites, writesAtClose);
+    const QStringList after = sent().mid(sentAtClose);
+    QCOMPARE(test::linesStartingWith(after, "S 024 "), after);
+    QVERIFY(prompts().requests.isEmpty());
+    QCOMPARE(rig_.core->busyCount(), 0);
+    QCOMPARE(rig_.view->unloads, 1);
+    QVERIFY(!serviceState().NvTestRunning);
 }
 
 QTEST_MAIN(FactoryActionsTest)

@@ -76,6 +76,8 @@ private slots:
     void recallRefusedLines_data();
     void recallRefusedLines();
     void passwordsMasked();
+    void closeDuringRecallOrCompare_data();
+    void closeDuringRecallOrCompare();
 
 private:
     FactoryActions &actions() { return *FactoryActions::of(*rig_.core); }
@@ -439,6 +441,39 @@ void FactoryBackupTest::passwordsMasked() {
     prompts().expectMessage(Answer::Ok, "File=R 42 ****     KX4=R 42 ****");
     actions().RecallCfgFromFile();
     QCOMPARE(prompts().remaining(), 0);
+}
+
+void FactoryBackupTest::closeDuringRecallOrCompare_data() {
+    QTest::addColumn<bool>("recall");
+    QTest::newRow("recall") << true;
+    QTest::newRow("compare") << false;
+}
+
+// A close while the file is worked through: the operation ends after the
+// exchange under way, no box, no refresh, no control written, the guard free.
+void FactoryBackupTest::closeDuringRecallOrCompare() {
+    QFETCH(bool, recall);
+    const QString path = fileOf("R 22 0\r\nR 29 9\r\nR 40 0.8\r\n");
+    if (recall) {
+        chooseRecall(path);
+    } else {
+        prompts().expectFile(path);
+    }
+    int writesAtClose = -1;
+    hooks_ << test::afterLine(rig_.meter->meter(), this, "R 22", [&] {
+        rig_.core->closeBox();
+        writesAtClose = rig_.view->controlWrites;
+    });
+    const int passes = rig_.core->refreshPassCount();
+    rig_.core->clicked(recall ? Ctl::Check_recall_cfg : Ctl::Check_checkCfg);
+    QVERIFY(writesAtClose >= 0);
+    QCOMPARE(rig_.view->controlWrites, writesAtClose);
+    QVERIFY(!sent().contains("R 29"));
+    QVERIFY(!sent().contains("S 29 9"));
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().requests.size(), recall ? 2 : 1);
+    QCOMPARE(rig_.core->refreshPassCount(), passes);
+    QCOMPARE(rig_.view->unloads, 1);
 }
 
 QTEST_MAIN(FactoryBackupTest)
