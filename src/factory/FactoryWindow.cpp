@@ -289,11 +289,13 @@ void FactoryWindow::setButtonColour(int ctl, ButtonColour colour) {
         case ButtonColour::Design:
             w->setStyleSheet(faceStyle(controlSpec(ctl).face));
             break;
-        case ButtonColour::Busy:
-            w->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 128, 0); }"));
+        case ButtonColour::Busy:  // orange, the design's white text kept
+            w->setStyleSheet(QStringLiteral(
+                "QPushButton { background-color: rgb(255, 128, 0); color: white; padding: 1px; }"));
             break;
         case ButtonColour::Retry:
-            w->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 255, 0); }"));
+            w->setStyleSheet(QStringLiteral(
+                "QPushButton { background-color: rgb(255, 255, 0); color: black; padding: 1px; }"));
             break;
         case ButtonColour::Face:
             w->setStyleSheet(QString());  // the system's button face
