@@ -7,6 +7,7 @@
 #include "config/Setters.h"
 #include "config/UserTables.h"
 #include "config/ValueText.h"
+#include "factory/FactoryActions.h"
 #include "factory/FactoryControls.h"
 #include "factory/FactoryTables.h"
 #include "link/Link.h"
@@ -59,6 +60,7 @@ FactoryCore::FactoryCore(FactoryView &view, QObject *parent)
         connect(t, &platform::FormTimer::tick, t, [t] { t->setEnabled(false); });
     }
     installOwnHandlers();
+    installActions(*this);
 }
 
 // ---- Lifetime ----
@@ -180,6 +182,18 @@ void FactoryCore::enableControl(int ctl, bool enabled) {
 void FactoryCore::selectCode(int ctl, int code) {
     if (!closing_ && code >= 0 && code < view_.listCount(ctl)) {
         view_.setListIndex(ctl, code);
+    }
+}
+
+void FactoryCore::setButtonColour(int ctl, ButtonColour colour) {
+    if (!closing_) {
+        view_.setButtonColour(ctl, colour);
+    }
+}
+
+void FactoryCore::setFontSize(int ctl, double points) {
+    if (!closing_) {
+        view_.setFontSize(ctl, points);
     }
 }
 

@@ -96,6 +96,8 @@ public:
     void enableControl(int ctl, bool enabled);
     // Selects a list's entry by code; a code beyond its entries leaves it.
     void selectCode(int ctl, int code);
+    void setButtonColour(int ctl, ButtonColour colour);
+    void setFontSize(int ctl, double points);
     const FactoryView &view() const { return view_; }
 
     // Window state.

@@ -16,6 +16,10 @@ enum class OtherWindow {
     ParamTable,  // Form1, the parameter table ("Prm Menu")
 };
 
+// The colours a procedure gives a button: its design colour, orange while a
+// step is under way, yellow during a retry, the system's button face.
+enum class ButtonColour { Design, Busy, Retry, Face };
+
 class FactoryView {
 public:
     virtual ~FactoryView() = default;
@@ -47,6 +51,16 @@ public:
     virtual void setMainTimerEnabled(bool on) = 0;
     virtual bool mainTimerEnabled() const = 0;
     virtual void setConfigureCaption(const QString &caption) = 0;
+
+    // A button's colour (a view without colours ignores it).
+    virtual void setButtonColour(int ctl, ButtonColour colour) {
+        (void)ctl;
+        (void)colour;
+    }
+    virtual ButtonColour buttonColour(int ctl) const {
+        (void)ctl;
+        return ButtonColour::Design;
+    }
 
     // The end of the close: the window goes (deleted once control is back
     // in the event loop).

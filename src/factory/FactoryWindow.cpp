@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "factory/FactoryActions.h"
 #include "factory/FactoryCore.h"
+#include "filewindow/FileSelectWindow.h"
+#include "platform/Printing.h"
 #include "ui/ControlAccess.h"
 #include "ui/MainWindowControl.h"
 #include "ui/PushCheckButton.h"
@@ -98,6 +101,11 @@ FactoryWindow::FactoryWindow()
     setFixedSizeTwips(kWindowWidthTwips, kWindowHeightTwips);
     setBackground(this, kWindowBackground);
     build();
+    // "Print Form": the window's image as drawn now, on the default printer.
+    core_->setClickHandler(Ctl::Check_print, [this] { platform::printWindowImage(*this); });
+    if (FactoryActions *actions = FactoryActions::of(*core_)) {
+        actions->setFileChooser(&filewindow::SelectFilename);
+    }
     core_->created();
 }
 
@@ -272,6 +280,31 @@ void FactoryWindow::setConfigureCaption(const QString &caption) {
     if (ui::MainWindowControl *main = ui::mainWindowControl()) {
         main->setConfigureCaption(caption);
     }
+}
+
+void FactoryWindow::setButtonColour(int ctl, ButtonColour colour) {
+    colours_[static_cast<size_t>(ctl)] = colour;
+    QWidget *w = control(ctl);
+    switch (colour) {
+        case ButtonColour::Design:
+            w->setStyleSheet(faceStyle(controlSpec(ctl).face));
+            break;
+        case ButtonColour::Busy:  // orange, the design's white text kept
+            w->setStyleSheet(QStringLiteral(
+                "QPushButton { background-color: rgb(255, 128, 0); color: white; padding: 1px; }"));
+            break;
+        case ButtonColour::Retry:
+            w->setStyleSheet(QStringLiteral(
+                "QPushButton { background-color: rgb(255, 255, 0); color: black; padding: 1px; }"));
+            break;
+        case ButtonColour::Face:
+            w->setStyleSheet(QString());  // the system's button face
+            break;
+    }
+}
+
+ButtonColour FactoryWindow::buttonColour(int ctl) const {
+    return colours_.at(static_cast<size_t>(ctl));
 }
 
 void FactoryWindow::unloadNow() {

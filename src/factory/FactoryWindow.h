@@ -54,6 +54,8 @@ public:
     void setMainTimerEnabled(bool on) override;
     bool mainTimerEnabled() const override;
     void setConfigureCaption(const QString &caption) override;
+    void setButtonColour(int ctl, ButtonColour colour) override;
+    ButtonColour buttonColour(int ctl) const override;
     void unloadNow() override;
 
 protected:
@@ -65,6 +67,7 @@ private:
     QWidget *makeControl(const ControlSpec &spec, QWidget *parent);
 
     std::array<QWidget *, Ctl::Count> controls_{};
+    std::array<ButtonColour, Ctl::Count> colours_{};
     FactoryCore *core_;
     ui::ClickOnRelease *boxClicks_;
     bool loadQueued_ = false;

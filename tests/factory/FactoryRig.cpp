@@ -77,6 +77,12 @@ QMetaObject::Connection afterLine(emu::MeterEmulator &meter, QObject *context, c
                             });
 }
 
+void silenceMeter(MeterFixture &meter) {
+    emu::FaultRule rule;
+    rule.fault = emu::Fault::NoReply;
+    meter.meter().addFault(rule);
+}
+
 void setMeterVersion(MeterFixture &meter, const QString &version) {
     meter.model().setParam(23, version);
     shared::meter().MeterVersion = version;

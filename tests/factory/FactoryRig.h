@@ -55,12 +55,24 @@ public:
     bool mainTimerEnabled() const override { return mainTimer; }
     void setConfigureCaption(const QString &caption) override { configureCaption = caption; }
     void unloadNow() override { ++unloads; }
+
+    QMap<int, factory::ButtonColour> colours;
+    void setButtonColour(int ctl, factory::ButtonColour colour) override {
+        ++controlWrites;
+        colours[ctl] = colour;
+    }
+    factory::ButtonColour buttonColour(int ctl) const override {
+        return colours.value(ctl, factory::ButtonColour::Design);
+    }
 };
 
 // Runs action once, from the event loop just after the meter has received
 // line (the request's exchange still waiting for its reply).
 QMetaObject::Connection afterLine(emu::MeterEmulator &meter, QObject *context, const QString &line,
                                   std::function<void()> action);
+
+// The meter answers nothing from now on (until its faults are cleared).
+void silenceMeter(MeterFixture &meter);
 
 // Sets the meter's version text, in the meter and as the start-up read it.
 void setMeterVersion(MeterFixture &meter, const QString &version);

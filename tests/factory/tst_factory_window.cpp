@@ -359,11 +359,14 @@ void FactoryWindowTest::buttonsOpenWindows() {
     press(w, Ctl::Check_prm);
     QVERIFY(windows().loaded(WindowNames::ParamTable)->isVisible());
     QCOMPARE(w->controlText(Ctl::Check_prm), "Please Wait");
-    // Buttons whose procedures come with later parts of the window do nothing yet.
+    // The action buttons run their procedures: "Reset Total" at once, a
+    // memory action after its confirmation.
     meter_->clearSent();
     press(w, Ctl::Check_reset_total);
+    QCOMPARE(meter_->sent(), QStringList{"S 57 2"});
+    meter_->prompts().expectMessage(platform::Answer::Cancel, "ALL PRESENT DATA WILL BE LOST");
     press(w, Ctl::Command_ee_init);
-    QVERIFY(meter_->sent().isEmpty());
+    QCOMPARE(meter_->sent(), QStringList{"S 57 2"});
 }
 
 void FactoryWindowTest::clicksAndChoices() {

@@ -74,6 +74,8 @@ private slots:
     void zeroProcedures();
     void zeroAbort_data();
     void zeroAbort();
+    void memoryActions();
+    void bridgeAndCrcErrorActions();
 };
 
 void TstMeterModel::requestForms_data() {
@@ -835,6 +837,47 @@ void TstMeterModel::zeroAbort() {
     // A pinned time remaining is answered as given.
     m.setParam(268, QStringLiteral("7"));
     QCOMPARE(m.handleRequest(QStringLiteral("R 268")), QStringLiteral("R 268 7"));
+}
+
+// 140 puts every parameter back to the preset's and keeps the access level;
+// 141 copies the database into the backup region, 152 brings it back; all
+// three need the factory level.
+void TstMeterModel::memoryActions() {
+    MeterModel m;
+    m.setAccessCodes(testCodes());
+    m.handleRequest(QStringLiteral("S 024 user-42"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 141")), QStringLiteral("S 57 0"));
+    m.handleRequest(QStringLiteral("S 024 fac-7731"));
+    m.handleRequest(QStringLiteral("S 029 0.75"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 152")), QStringLiteral("S 57 152"));
+    QCOMPARE(m.param(29), QStringLiteral("0.75"));  // no backup yet: nothing restored
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 141")), QStringLiteral("S 57 141"));
+    m.handleRequest(QStringLiteral("S 029 0.25"));
+    m.handleRequest(QStringLiteral("S 57 152"));
+    QCOMPARE(m.param(29), QStringLiteral("0.75"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 140")), QStringLiteral("S 57 140"));
+    QCOMPARE(m.param(29), MeterModel().param(29));
+    QCOMPARE(m.accessLevel(), int(kLevelFactory));
+}
+
+// 162 sets the filter to 0.01 and the database alarm; 163 and 164 switch
+// the bridge off and on; 165 clears its shutdown count.
+void TstMeterModel::bridgeAndCrcErrorActions() {
+    MeterModel m;
+    m.setAccessCodes(testCodes());
+    m.handleRequest(QStringLiteral("S 024 fac-7731"));
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 162")), QStringLiteral("S 57 162"));
+    QCOMPARE(m.handleRequest(QStringLiteral("R 040")), QStringLiteral("R 40 0.01"));
+    QVERIFY(m.alarmWord() & MeterModel::kAlarmDatabase);
+    QVERIFY(m.bridgeOn());
+    m.handleRequest(QStringLiteral("S 57 163"));
+    QVERIFY(!m.bridgeOn());
+    m.handleRequest(QStringLiteral("S 57 164"));
+    QVERIFY(m.bridgeOn());
+    m.setBridgeShutdowns(3);
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 165")), QStringLiteral("S 57 165"));
+    QCOMPARE(m.bridgeShutdowns(), 0);
+    QCOMPARE(m.handleRequest(QStringLiteral("S 57 158")), QStringLiteral("S 57 158"));
 }
 
 QTEST_GUILESS_MAIN(TstMeterModel)

@@ -440,6 +440,35 @@ void MeterModel::installDefaultActions() {
     setAction(4, kLevelUser, [](MeterModel &m) { m.haltSimulation(); });
     setAction(159, kLevelUser,
               [](MeterModel &m) { m.setExtraAlarmBits(m.extraAlarmBits() & ~kAlarmDatabase); });
+    installMemoryActions();
+}
+
+void MeterModel::installMemoryActions() {
+    // 140 initialises the memory database: every parameter back to the
+    // preset's, the access level kept. 141 copies the database into the
+    // chip's backup region, 152 copies it back (nothing before a first 141).
+    setAction(140, kLevelFactory, [](MeterModel &m) {
+        const int level = m.level_;
+        m.applyPreset(m.preset_);
+        m.level_ = level;
+    });
+    auto backup = std::make_shared<QVector<QString>>();
+    setAction(141, kLevelFactory, [backup](MeterModel &m) { *backup = m.params_; });
+    setAction(152, kLevelFactory, [backup](MeterModel &m) {
+        if (!backup->isEmpty())
+            m.params_ = *backup;
+    });
+    // 158 clears the maximum temperature the meter keeps (no parameter here).
+    setAction(158, kLevelUser, [](MeterModel &) {});
+    // 162 sets the filter to 0.01 without a new CRC: the database alarm follows.
+    setAction(162, kLevelFactory, [](MeterModel &m) {
+        m.params_[40] = QStringLiteral("0.01");
+        m.setExtraAlarmBits(m.extraAlarmBits() | kAlarmDatabase);
+    });
+    // The sensor bridge: 163 off, 164 on, 165 clears its shutdown count.
+    setAction(163, kLevelFactory, [](MeterModel &m) { m.bridgeOn_ = false; });
+    setAction(164, kLevelFactory, [](MeterModel &m) { m.bridgeOn_ = true; });
+    setAction(165, kLevelFactory, [](MeterModel &m) { m.bridgeShutdowns_ = 0; });
 }
 
 void MeterModel::resetTotals() {

@@ -171,6 +171,12 @@ public:
     quint32 extraAlarmBits() const { return extraAlarms_; }
     quint32 alarmWord() const;
 
+    // The sensor bridge (actions 163 off, 164 on) and its shutdown count
+    // (165 clears it); both outlast applyPreset.
+    bool bridgeOn() const { return bridgeOn_; }
+    int bridgeShutdowns() const { return bridgeShutdowns_; }
+    void setBridgeShutdowns(int count) { bridgeShutdowns_ = count; }
+
     // The clock the live values follow; the default is a steady clock from
     // the model's creation. Setting a clock restarts the live state's time base.
     void setClock(Clock clock);
@@ -233,6 +239,7 @@ private:
     int flowUnitCode() const;
     void installDefaultActions();
     void installProcedureActions();
+    void installMemoryActions();  // 140, 141, 152, 158, 162 to 165
     bool senQFlowAt(qint64 t, double *flow) const;
     double zeroDeviation(int reference) const;
 
@@ -269,6 +276,8 @@ private:
     SenQBehaviour senQBehaviour_;
     ZeroVerdict zeroVerdict_ = ZeroVerdict::FromLimit;
     bool abortStopsZero_ = true;
+    bool bridgeOn_ = true;
+    int bridgeShutdowns_ = 0;
     Clock clock_;
     qint64 epoch_ = 0;  // clock time at which the sine phases start
     mutable Live live_;

@@ -134,6 +134,15 @@ ReplayPolicy ReplayPolicy::userWindow() {
     return policy;
 }
 
+ReplayPolicy ReplayPolicy::factoryWindow() {
+    ReplayPolicy policy;
+    policy.tries = 3;
+    policy.waitAfterSetMs = 300;
+    policy.match = Match::WithinHundredthPercent;
+    policy.readErrorText = QStringLiteral("Error detected with reading the file");
+    return policy;
+}
+
 ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost &host,
                       MeterPort &port) {
     LineReader reader(file);

@@ -105,6 +105,9 @@ struct ReplayPolicy {
     // The user configuration window's: 200 ms, exact equality, "Error
     // detected while reading the file".
     static ReplayPolicy userWindow();
+    // The factory window's: 300 ms, a positive value within 0.01 % (a failed
+    // read-back is not tried again), "Error detected with reading the file".
+    static ReplayPolicy factoryWindow();
 };
 
 enum class ReplayEnd {

@@ -7,7 +7,8 @@
 // independently of the module.
 //
 // Input layout: byte 0 steers the stand-in meter (bit 0: read-backs fail,
-// bit 1: the read-back echoes another value, bit 2: boxes answer Cancel);
+// bit 1: the read-back echoes another value, bit 2: boxes answer Cancel,
+// bit 3: the factory window's replay policy);
 // the rest is the file.
 
 #include <QBuffer>
@@ -138,7 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     buffer.open(QIODevice::ReadOnly);
     StandInMeter meter(flags);
     OperationHost host;
-    (void)replayLines(buffer, ReplayPolicy::userWindow(), host, meter);
+    // Either window's policy (the factory one compares within 0.01 %).
+    const ReplayPolicy policy =
+        (flags & 8u) != 0 ? ReplayPolicy::factoryWindow() : ReplayPolicy::userWindow();
+    (void)replayLines(buffer, policy, host, meter);
     platform::setPromptService(nullptr);
     return 0;
 }

@@ -1,0 +1,166 @@
+// The factory window's configuration backup file: the save of CfgSaveList,
+// the recall with the window's replay policy, and the compare of a file with
+// the meter. The file's form, the line check, the save into a file that
+// replaces the old one only when complete and the replay walk are those of
+// config/backupfile; one backup-file operation runs at a time.
+
+#include <QFile>
+
+#include "config/backupfile/BackupLines.h"
+#include "config/backupfile/BackupOperations.h"
+#include "factory/FactoryActions.h"
+#include "factory/FactoryControls.h"
+#include "factory/FactoryCore.h"
+#include "link/Link.h"
+#include "platform/Prompts.h"
+#include "shared/Formats.h"
+
+namespace kestiva::factory {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Kestiva");
+const QString kProposedName = QStringLiteral("*.txt");
+
+// Textfile while an operation works on the file: shown from its start,
+// holding the latest reply (passwords masked), hidden at its end.
+class FileProgress : public backupfile::OperationHost {
+public:
+    explicit FileProgress(FactoryCore &core) : core_(core) {}
+    ~FileProgress() override { hide(); }
+    FileProgress(const FileProgress &) = delete;
+    FileProgress &operator=(const FileProgress &) = delete;
+
+    void start() {
+        core_.showControl(Ctl::Textfile, true);
+        shown_ = true;
+    }
+    void hide() {
+        if (shown_) {
+            core_.showControl(Ctl::Textfile, false);
+            shown_ = false;
+        }
+    }
+    void created() override { start(); }
+    void replied(const QString &reply) override {
+        core_.show(Ctl::Textfile, link::MaskPasswords(reply));
+    }
+    bool stopping() const override { return core_.closing(); }
+
+private:
+    FactoryCore &core_;
+    bool shown_ = false;
+};
+
+QString compareEndText(int differences) {
+    if (differences == 0) {
+        return QStringLiteral("Match Successful, All done, ");
+    }
+    return QStringLiteral("Match Failed,") + QStringLiteral("Cnt=") +
+           shared::numberText(differences) + QStringLiteral(", All done, ");
+}
+
+}  // namespace
+
+void FactoryActions::SaveCfgToFile() {
+    const backupfile::OperationGuard guard;
+    if (!guard.held()) {
+        return;
+    }
+    const QString path = chooseFile_(kProposedName);
+    if (path.isEmpty() ||
+        !confirm(QStringLiteral("Saving configuration to ") + path + QStringLiteral(" ?"),
+                 kTitle)) {
+        return;
+    }
+    FileProgress progress(core_);
+    backupfile::saveParameters(path, backupfile::listParams(core_.CfgSaveList), progress);
+}
+
+void FactoryActions::RecallCfgFromFile() {
+    const backupfile::OperationGuard guard;
+    if (!guard.held()) {
+        return;
+    }
+    // Stopped from here on; an early end leaves it so until the next refresh.
+    link::linkState().PauseRefresh = true;
+    const QString path = chooseFile_(kProposedName);
+    if (path.isEmpty() ||
+        !confirm(QStringLiteral("Recall configuration from ") + path +
+                     QStringLiteral(" ?  ** Current calibration data will be lost **"),
+                 kTitle)) {
+        return;
+    }
+    QFile file(path);
+    if (!backupfile::openForReading(file)) {
+        return;
+    }
+    core_.EnableWaitFlashMessage(3000, 1000);
+    FileProgress progress(core_);
+    progress.start();
+    const backupfile::ReplayEnd end =
+        backupfile::replayLines(file, backupfile::ReplayPolicy::factoryWindow(), progress);
+    file.close();
+    progress.hide();
+    core_.DisableWaitFlashMessage();
+    link::linkState().PauseRefresh = false;
+    if (end != backupfile::ReplayEnd::Stopped && !closing()) {
+        core_.UpdateCfgScreen();
+    }
+}
+
+void FactoryActions::CheckCfgAgainstFile() {
+    const backupfile::OperationGuard guard;
+    if (!guard.held()) {
+        return;
+    }
+    const QString path = chooseFile_(kProposedName);
+    if (path.isEmpty() || closing()) {
+        return;
+    }
+    QFile file(path);
+    if (!backupfile::openForReading(file)) {
+        return;
+    }
+    FileProgress progress(core_);
+    progress.start();
+    int differences = 0;
+    backupfile::LineReader reader(file);
+    backupfile::FileLine line;
+    for (int count = 1; reader.next(&line); ++count) {
+        if (line.text.isEmpty()) {
+            tell(QStringLiteral("Compare stopped at line %1 (empty line); the lines after it "
+                                "were not compared.")
+                     .arg(count));
+            break;
+        }
+        // Only a line of the read-reply form is compared; its request is
+        // "R", a blank and the line's number.
+        const backupfile::ReplayLine checked = backupfile::checkReplayLine(line);
+        if (checked.verdict != backupfile::LineVerdict::Replay) {
+            tell(backupfile::ReplayPolicy::factoryWindow().readErrorText);
+            break;
+        }
+        QString reply;
+        if (!link::MeterTransaction(checked.readBackRequest, reply)) {
+            reply.clear();
+        }
+        if (closing()) {
+            return;
+        }
+        progress.replied(reply);
+        if (reply == line.text) {
+            continue;
+        }
+        ++differences;
+        if (!confirm(QStringLiteral("Diff:") + link::MaskPasswords(reply) + u' ' +
+                     link::MaskPasswords(line.text))) {
+            break;
+        }
+    }
+    file.close();
+    progress.hide();
+    tell(compareEndText(differences));
+}
+
+}  // namespace kestiva::factory

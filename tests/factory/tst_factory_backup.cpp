@@ -1,0 +1,480 @@
+// The factory window's configuration backup file through its core against
+// the meter emulator: the save of the window's list byte for byte, a meter
+// that goes silent, the compare (identical, differences, an empty line), the
+// recall (its requests, the 0.01 % rule, values that always pass, refused
+// lines), the ways out before the file, the passwords masked, an unwritable
+// path, a second operation and a close meanwhile.
+
+#include <sys/stat.h>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "FactoryRig.h"
+#include "config/ConfigTestSupport.h"
+#include "config/backupfile/BackupLines.h"
+#include "config/backupfile/BackupOperations.h"
+#include "factory/FactoryActions.h"
+#include "factory/FactoryControls.h"
+#include "factory/FactoryTables.h"
+#include "link/Link.h"
+#include "meter-emulator/MeterModel.h"
+#include "platform/EventLoop.h"
+#include "support/FileAccess.h"
+
+using namespace kestiva;
+using namespace kestiva::factory;
+using test::Answer;
+
+namespace {
+
+const QString kRecallTail = QStringLiteral(" ?  ** Current calibration data will be lost **");
+const QString kReadError = QStringLiteral("Error detected with reading the file");
+const QString kMatch = QStringLiteral("Match Successful, All done, ");
+
+int modeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// A stored value 0.02 % above the one sent.
+QString storedHigh(const QString &value) {
+    return QString::number(value.trimmed().toDouble() * 1.0002, 'g', 10);
+}
+
+}  // namespace
+
+class FactoryBackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void saveWritesTheWindowsList();
+    void saveWithSilentMeter();
+    void saveWaysOut_data();
+    void saveWaysOut();
+    void saveUnwritablePath();
+    void closeDuringSave();
+    void secondOperationRefused();
+
+    void compareIdentical();
+    void compareDifferences();
+    void compareStopsAtEmptyLine();
+    void compareRefusedLine();
+
+    void recallRequests();
+    void recallValues_data();
+    void recallValues();
+    void recallValueKeptOff_data();
+    void recallValueKeptOff();
+    void recallWaysOut_data();
+    void recallWaysOut();
+    void recallRefusedLines_data();
+    void recallRefusedLines();
+    void passwordsMasked();
+    void closeDuringRecallOrCompare_data();
+    void closeDuringRecallOrCompare();
+
+private:
+    FactoryActions &actions() { return *FactoryActions::of(*rig_.core); }
+    test::ScriptedPrompts &prompts() { return rig_.meter->prompts(); }
+    emu::MeterModel &model() { return rig_.meter->model(); }
+    QString fileOf(const QByteArray &bytes, const QString &name = "cfg.txt");
+    QStringList sent() const { return rig_.meter->sent(); }
+    void chooseSave(const QString &path) {
+        prompts().expectFile(path);
+        prompts().expectMessage(Answer::Ok, "Saving configuration to " + path + " ?");
+    }
+    void chooseRecall(const QString &path) {
+        prompts().expectFile(path);
+        prompts().expectMessage(Answer::Ok, "Recall configuration from " + path + kRecallTail);
+    }
+    void silence() { test::silenceMeter(*rig_.meter); }
+    // Records the texts Textfile showed.
+    void watchTextfile();
+
+    test::FactoryRig rig_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    QList<QMetaObject::Connection> hooks_;
+    QStringList textfile_;
+};
+
+void FactoryBackupTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(rig_.start());
+    model().setAccessLevel(emu::kLevelFactory);
+    rig_.core->CfgSaveList = QStringLiteral("022,029,034,040");
+    textfile_.clear();
+}
+
+void FactoryBackupTest::cleanup() {
+    for (const auto &c : hooks_) {
+        disconnect(c);
+    }
+    hooks_.clear();
+    QVERIFY(!backupfile::OperationGuard::running());
+    QVERIFY(rig_.stop());
+}
+
+QString FactoryBackupTest::fileOf(const QByteArray &bytes, const QString &name) {
+    const QString path = dir_->filePath(name);
+    return test::writeFile(path, bytes) ? path : QString();
+}
+
+void FactoryBackupTest::watchTextfile() {
+    // The plain view records writes; poll Textfile at every line the meter gets.
+    hooks_ << connect(&rig_.meter->meter(), &emu::MeterEmulator::lineReceived, this, [this] {
+        const QString text = rig_.view->controlText(Ctl::Textfile);
+        if (textfile_.isEmpty() || textfile_.last() != text) {
+            textfile_ << text;
+        }
+    });
+}
+
+// The whole list of a model, in its order, each line the meter's reply as it
+// arrived: three-digit requests, unpadded echoes; the file is owner-only,
+// Textfile shown while it is written and hidden after.
+void FactoryBackupTest::saveWritesTheWindowsList() {
+    rig_.core->CfgSaveList = cfgSaveListFor("KX4B V2.10");
+    const QList<int> params = backupfile::listParams(rig_.core->CfgSaveList);
+    QCOMPARE(params.size(), 194);
+    const QString path = dir_->filePath("full.txt");
+    QVERIFY(test::writeFile(path, "old\r\n"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    chooseSave(path);
+    bool shownDuring = false;
+    hooks_ << test::onLine(rig_.meter->meter(), this, "R 040",
+                           [&] { shownDuring = rig_.view->controlShown(Ctl::Textfile); });
+    actions().SaveCfgToFile();
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().requests.at(0).text, QStringLiteral("*.txt"));
+    QCOMPARE(prompts().requests.at(1).title, QStringLiteral("Kestiva"));
+
+    QStringList expectedRequests;
+    QByteArray expected;
+    for (int p : params) {
+        const QString request = QStringLiteral("R %1").arg(p, 3, 10, QLatin1Char('0'));
+        expectedRequests << request;
+        expected += model().handleRequest(request).toLatin1() + "\r\n";
+    }
+    QCOMPARE(sent(), expectedRequests);
+    QCOMPARE(test::contentOf(path), expected);
+    QVERIFY(expected.startsWith("R 22 0\r\nR 36 1\r\n"));
+    QCOMPARE(modeOf(path), 0600);
+    QVERIFY(shownDuring);
+    QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
+}
+
+// A meter that stops answering halfway: one empty line for each parameter
+// left, and the count box at the end.
+void FactoryBackupTest::saveWithSilentMeter() {
+    const QString path = dir_->filePath("half.txt");
+    chooseSave(path);
+    prompts().expectMessage(Answer::Ok, "2 parameters could not be read");
+    hooks_ << test::onLine(rig_.meter->meter(), this, "R 034", [this] { silence(); });
+    actions().SaveCfgToFile();
+    QCOMPARE(test::contentOf(path), QByteArray("R 22 0\r\nR 29 0.5\r\n\r\n\r\n"));
+    rig_.meter->meter().clearFaults();
+}
+
+void FactoryBackupTest::saveWaysOut_data() {
+    QTest::addColumn<bool>("exitFileWindow");
+    QTest::newRow("Exit in the file window") << true;
+    QTest::newRow("Cancel at the question") << false;
+}
+
+// Nothing written, nothing sent.
+void FactoryBackupTest::saveWaysOut() {
+    QFETCH(bool, exitFileWindow);
+    const QString path = dir_->filePath("none.txt");
+    if (exitFileWindow) {
+        prompts().expectFileExit();
+    } else {
+        prompts().expectFile(path);
+        prompts().expectMessage(Answer::Cancel, "Saving configuration to");
+    }
+    actions().SaveCfgToFile();
+    QVERIFY(sent().isEmpty());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(rig_.view->controlShown(Ctl::Textfile) == false);
+}
+
+// A file that cannot be created: the box, and nothing read.
+void FactoryBackupTest::saveUnwritablePath() {
+    const QString path = dir_->filePath("missing-folder/cfg.txt");
+    chooseSave(path);
+    prompts().expectMessage(Answer::Ok, "Configuration file could not be written:\n" + path);
+    actions().SaveCfgToFile();
+    QVERIFY(sent().isEmpty());
+    QVERIFY(rig_.view->controlShown(Ctl::Textfile) == false);
+}
+
+// A close while the save reads: nothing more is read, the old file stays.
+void FactoryBackupTest::closeDuringSave() {
+    const QString path = fileOf("old\r\n");
+    chooseSave(path);
+    hooks_ << test::afterLine(rig_.meter->meter(), this, "R 029",
+                              [this] { rig_.core->closeBox(); });
+    actions().SaveCfgToFile();
+    QCOMPARE(test::contentOf(path), QByteArray("old\r\n"));
+    QVERIFY(!sent().contains("R 034"));
+    QVERIFY(rig_.core->closing());
+}
+
+// A second operation while one runs is refused with a box and disturbs nothing.
+void FactoryBackupTest::secondOperationRefused() {
+    const QString path = dir_->filePath("first.txt");
+    chooseSave(path);
+    prompts().expectMessage(Answer::Ok, backupfile::alreadyRunningText());
+    hooks_ << test::afterLine(rig_.meter->meter(), this, "R 029",
+                              [this] { rig_.core->clicked(Ctl::Check_recall_cfg); });
+    rig_.core->clicked(Ctl::Check_save_cfg);
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(test::linesStartingWith(sent(), "R ").size(), 4);
+    QVERIFY(test::linesStartingWith(sent(), "S ").isEmpty());
+    QCOMPARE(test::contentOf(path).count("\r\n"), 4);
+}
+
+// A file saved from this meter matches it: only the reads the file names.
+void FactoryBackupTest::compareIdentical() {
+    const QString path = fileOf("R 22 0\r\nR 40 0.8\r\n");
+    prompts().expectFile(path);
+    prompts().expectMessage(Answer::Ok, kMatch);
+    watchTextfile();
+    actions().CheckCfgAgainstFile();
+    QCOMPARE(sent(), (QStringList{"R 22", "R 40"}));
+    QCOMPARE(prompts().requests.last().text, kMatch);
+    QCOMPARE(prompts().requests.last().buttons, test::Buttons::Ok);
+    QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
+    QCOMPARE(rig_.view->controlText(Ctl::Textfile), QStringLiteral("R 40 0.8"));
+}
+
+// Two differences, one a value the meter now writes differently (0.10 for
+// 0.1) and one an unanswered read; Cancel at the second gives the count 2.
+void FactoryBackupTest::compareDifferences() {
+    model().setParam(29, "0.10");
+    hooks_ << test::onLine(rig_.meter->meter(), this, "R 40", [this] { silence(); });
+    const QString path = fileOf("R 29 0.1\r\nR 22 0\r\nR 40 0.8\r\nR 22 0\r\n");
+    prompts().expectFile(path);
+    prompts().expectMessage(Answer::Ok, "Diff:R 29 0.10 R 29 0.1");
+    prompts().expectMessage(Answer::Cancel, "Diff: R 40 0.8");
+    prompts().expectMessage(Answer::Ok, "Match Failed,Cnt= 2, All done, ");
+    actions().CheckCfgAgainstFile();
+    rig_.meter->meter().clearFaults();
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().requests.at(2).text, QStringLiteral("Diff: R 40 0.8"));
+    QCOMPARE(prompts().requests.at(2).buttons, test::Buttons::OkCancel);
+    QCOMPARE(sent().count("R 22"), 1);  // the line after the Cancel is not read
+}
+
+// An empty line ends the compare with its own box; with no difference before
+// it the result is still a match.
+void FactoryBackupTest::compareStopsAtEmptyLine() {
+    const QString path = fileOf("R 22 0\r\n\r\nR 29 9\r\n");
+    prompts().expectFile(path);
+    prompts().expectMessage(Answer::Ok,
+                            "Compare stopped at line 2 (empty line); the lines after it were "
+                            "not compared.");
+    prompts().expectMessage(Answer::Ok, kMatch);
+    actions().CheckCfgAgainstFile();
+    QCOMPARE(sent(), QStringList{"R 22"});
+    QCOMPARE(prompts().requests.last().text, kMatch);
+}
+
+// A line that is not of the read-reply form ends the compare, nothing sent for it.
+void FactoryBackupTest::compareRefusedLine() {
+    const QString path = fileOf("R 22 0\r\nR 301 5\r\nR 29 0.5\r\n");
+    prompts().expectFile(path);
+    prompts().expectMessage(Answer::Ok, kReadError);
+    prompts().expectMessage(Answer::Ok, kMatch);
+    actions().CheckCfgAgainstFile();
+    QCOMPARE(sent(), QStringList{"R 22"});
+}
+
+// Each line: "S" and the line, 300 ms, the read-back; the readout stopped,
+// the wait message blinking 3000/1000 and Textfile shown meanwhile; at the
+// end the screen refresh with the flag clear.
+void FactoryBackupTest::recallRequests() {
+    const QString path = fileOf("R 22 0\r\nR 102 900\r\n");
+    chooseRecall(path);
+    bool pausedDuring = false;
+    bool blinking = false;
+    hooks_ << test::onLine(rig_.meter->meter(), this, "S 102 900", [&] {
+        pausedDuring = link::linkState().PauseRefresh;
+        blinking = rig_.core->Timer_msg_flash.isEnabled() &&
+                   rig_.view->controlShown(Ctl::Textfile) && rig_.core->OnTime == 3000 &&
+                   rig_.core->OffTime == 1000;
+    });
+    QElapsedTimer clock;
+    qint64 setAt = -1;
+    qint64 readAt = -1;
+    hooks_ << connect(&rig_.meter->meter(), &emu::MeterEmulator::lineReceived, this,
+                      [&](const QString &line) {
+                          if (line == "S 22 0") {
+                              setAt = clock.elapsed();
+                          } else if (line == "R 22" && readAt < 0) {
+                              readAt = clock.elapsed();
+                          }
+                      });
+    clock.start();
+    const int passes = rig_.core->refreshPassCount();
+    actions().RecallCfgFromFile();
+    QCOMPARE(sent().mid(0, 4), (QStringList{"S 22 0", "R 22", "S 102 900", "R 102"}));
+    QVERIFY2(readAt - setAt >= 500, qPrintable(QString::number(readAt - setAt)));  // 2x100 + 300
+    QVERIFY(pausedDuring);
+    QVERIFY(blinking);
+    QCOMPARE(rig_.core->refreshPassCount(), passes + 1);
+    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
+    QVERIFY(!rig_.core->Timer_msg_flash.isEnabled());
+}
+
+void FactoryBackupTest::recallValues_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("stored");  // what the meter keeps of it
+    QTest::newRow("zero kept as 7") << QByteArray("R 29 0") << "7";
+    QTest::newRow("negative kept as 3") << QByteArray("R 105 -40") << "3";
+    QTest::newRow("text kept cut") << QByteArray("R 34 AB-123") << "AB";
+    QTest::newRow("0.10 against 0.1") << QByteArray("R 29 0.1") << "0.10";
+}
+
+// Values that read as 0 or less, and a value written differently but equal,
+// pass whatever the meter keeps: one set, no box.
+void FactoryBackupTest::recallValues() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, stored);
+    const int param = line.split(' ').at(1).toInt();
+    model().setStoreRule(param, [stored](const QString &) { return stored; });
+    chooseRecall(fileOf(line + "\r\n"));
+    actions().RecallCfgFromFile();
+    QCOMPARE(test::linesStartingWith(sent(), "S ").size(), 1);
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().requests.size(), 2);
+}
+
+void FactoryBackupTest::recallValueKeptOff_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("OK goes on") << Answer::Ok;
+    QTest::newRow("Cancel ends") << Answer::Cancel;
+}
+
+// A value the meter keeps 0.02 % away: three sets, then the box with the
+// line and the meter's reply; OK goes on with the next line, Cancel ends.
+void FactoryBackupTest::recallValueKeptOff() {
+    QFETCH(Answer, answer);
+    model().setStoreRule(29, storedHigh);
+    const QString path = fileOf("R 29 0.5\r\nR 22 0\r\n");
+    chooseRecall(path);
+    prompts().expectMessage(answer,
+                            "Error in setting data into KX4.\r\nFile=R 29 0.5     KX4=R 29 0.5001");
+    actions().RecallCfgFromFile();
+    QCOMPARE(sent().count("S 29 0.5"), 3);
+    QCOMPARE(sent().contains("S 22 0"), answer == Answer::Ok);
+    QVERIFY(!link::linkState().PauseRefresh);  // the end steps ran either way
+}
+
+void FactoryBackupTest::recallWaysOut_data() {
+    QTest::addColumn<bool>("exitFileWindow");
+    QTest::newRow("Exit in the file window") << true;
+    QTest::newRow("Cancel at the question") << false;
+}
+
+// Nothing sent, the file not opened, the readout stopped until a refresh.
+void FactoryBackupTest::recallWaysOut() {
+    QFETCH(bool, exitFileWindow);
+    const QString path = fileOf("R 22 0\r\n");
+    if (exitFileWindow) {
+        prompts().expectFileExit();
+    } else {
+        prompts().expectFile(path);
+        prompts().expectMessage(Answer::Cancel, "Recall configuration from");
+    }
+    actions().RecallCfgFromFile();
+    QVERIFY(sent().isEmpty());
+    QVERIFY(link::linkState().PauseRefresh);
+    rig_.core->readoutTick();
+    QVERIFY(sent().isEmpty());
+}
+
+void FactoryBackupTest::recallRefusedLines_data() {
+    QTest::addColumn<QByteArray>("bad");
+    QTest::newRow("empty line") << QByteArray("");
+    QTest::newRow("login 024") << QByteArray("R 24 F4CT0RY");
+    QTest::newRow("action 057") << QByteArray("R 57 140");
+    QTest::newRow("number 301") << QByteArray("R 301 1");
+    QTest::newRow("control character") << QByteArray("R 29 0.5\x1b");
+    QTest::newRow("lower-case r") << QByteArray("r 29 0.5");
+    QTest::newRow("no value column") << QByteArray("R 29");
+}
+
+// The lines before a refused one stay replayed; nothing is sent for it or
+// after it; the end steps run.
+void FactoryBackupTest::recallRefusedLines() {
+    QFETCH(QByteArray, bad);
+    chooseRecall(fileOf("R 22 0\r\n" + bad + "\r\nR 29 0.5\r\n"));
+    prompts().expectMessage(Answer::Ok, kReadError);
+    const int passes = rig_.core->refreshPassCount();
+    actions().RecallCfgFromFile();
+    QCOMPARE(test::linesStartingWith(sent(), "S "), QStringList{"S 22 0"});
+    QCOMPARE(rig_.core->refreshPassCount(), passes + 1);
+    QVERIFY(!link::linkState().PauseRefresh);
+}
+
+// The user password's value shows as asterisks in Textfile, in the
+// difference box and in the setting-error box.
+void FactoryBackupTest::passwordsMasked() {
+    model().setParam(42, "1234");
+    prompts().expectFile(fileOf("R 42 9999\r\n", "compare.txt"));
+    prompts().expectMessage(Answer::Ok, "Diff:R 42 **** R 42 ****");
+    prompts().expectMessage(Answer::Ok, "Match Failed,Cnt= 1");
+    actions().CheckCfgAgainstFile();
+    QCOMPARE(rig_.view->controlText(Ctl::Textfile), QStringLiteral("R 42 ****"));
+
+    model().setStoreRule(42, [](const QString &) { return QStringLiteral("1234"); });
+    chooseRecall(fileOf("R 42 5678\r\n", "recall.txt"));
+    prompts().expectMessage(Answer::Ok, "File=R 42 ****     KX4=R 42 ****");
+    actions().RecallCfgFromFile();
+    QCOMPARE(prompts().remaining(), 0);
+}
+
+void FactoryBackupTest::closeDuringRecallOrCompare_data() {
+    QTest::addColumn<bool>("recall");
+    QTest::newRow("recall") << true;
+    QTest::newRow("compare") << false;
+}
+
+// A close while the file is worked through: the operation ends after the
+// exchange under way, no box, no refresh, no control written, the guard free.
+void FactoryBackupTest::closeDuringRecallOrCompare() {
+    QFETCH(bool, recall);
+    const QString path = fileOf("R 22 0\r\nR 29 9\r\nR 40 0.8\r\n");
+    if (recall) {
+        chooseRecall(path);
+    } else {
+        prompts().expectFile(path);
+    }
+    int writesAtClose = -1;
+    hooks_ << test::afterLine(rig_.meter->meter(), this, "R 22", [&] {
+        rig_.core->closeBox();
+        writesAtClose = rig_.view->controlWrites;
+    });
+    const int passes = rig_.core->refreshPassCount();
+    rig_.core->clicked(recall ? Ctl::Check_recall_cfg : Ctl::Check_checkCfg);
+    QVERIFY(writesAtClose >= 0);
+    QCOMPARE(rig_.view->controlWrites, writesAtClose);
+    QVERIFY(!sent().contains("R 29"));
+    QVERIFY(!sent().contains("S 29 9"));
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().requests.size(), recall ? 2 : 1);
+    QCOMPARE(rig_.core->refreshPassCount(), passes);
+    QCOMPARE(rig_.view->unloads, 1);
+}
+
+QTEST_MAIN(FactoryBackupTest)
+#include "tst_factory_backup.moc"
