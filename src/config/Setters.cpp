@@ -21,7 +21,8 @@ double pipeIdFromArea(double area, bool inches) {
     return std::sqrt(area * 4.0 / kPipePi) * (inches ? 12.0 : 1000.0);
 }
 
-SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
+SetterResult runSetter(const SetterRow &row, const BoxSink &show,
+                       const std::function<bool()> &stopped) {
     SetterResult result;
     QString prompt = row.prompt;
     if (row.promptUnit != UnitName::None) {
@@ -29,7 +30,7 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
     }
     const platform::InputAnswer answer =
         platform::inputBox(prompt, row.title, QString(), row.masked);
-    if (answer.cancelled || answer.text.isEmpty()) {
+    if (answer.cancelled || answer.text.isEmpty() || (stopped && stopped())) {
         return result;
     }
     const bool inches = pipeInInches();
@@ -76,10 +77,16 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
     result.sent = true;
     QString setReply;
     link::SendSetCommand(result.setRequest, setReply);
+    if (stopped && stopped()) {
+        return result;
+    }
 
     // The meter's value.
     result.readBackOk = true;
-    if (row.from != ReadBack::None) {
+    if (row.from == ReadBack::Unused) {
+        QString unused;
+        link::MeterTransaction(row.readBack + u'\r', unused);
+    } else if (row.from != ReadBack::None) {
         QString reply;
         if (row.from == ReadBack::SetReply) {
             reply = setReply;

@@ -8,6 +8,7 @@
 #include "config/UserTables.h"
 #include "config/ValueText.h"
 #include "factory/FactoryControls.h"
+#include "factory/FactorySetters.h"
 #include "factory/FactoryTables.h"
 #include "link/Link.h"
 #include "platform/Prompts.h"
@@ -59,6 +60,7 @@ FactoryCore::FactoryCore(FactoryView &view, QObject *parent)
         connect(t, &platform::FormTimer::tick, t, [t] { t->setEnabled(false); });
     }
     installOwnHandlers();
+    installSetters(*this);
 }
 
 // ---- Lifetime ----
@@ -180,6 +182,12 @@ void FactoryCore::enableControl(int ctl, bool enabled) {
 void FactoryCore::selectCode(int ctl, int code) {
     if (!closing_ && code >= 0 && code < view_.listCount(ctl)) {
         view_.setListIndex(ctl, code);
+    }
+}
+
+void FactoryCore::setButtonFace(int ctl, Face face) {
+    if (!closing_) {
+        view_.setButtonFace(ctl, face);
     }
 }
 

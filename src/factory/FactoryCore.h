@@ -96,6 +96,7 @@ public:
     void enableControl(int ctl, bool enabled);
     // Selects a list's entry by code; a code beyond its entries leaves it.
     void selectCode(int ctl, int code);
+    void setButtonFace(int ctl, Face face);
     const FactoryView &view() const { return view_; }
 
     // Window state.
@@ -103,6 +104,7 @@ public:
     QString CfgSaveList;
     int OnTime = 1000;
     int OffTime = 1000;
+    bool OutputTestRunning = false;  // the 4-20 mA output test runs (factory/OutputTest.h)
 
     platform::FormTimer Timer1;
     platform::FormTimer Timer_delay;

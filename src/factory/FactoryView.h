@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "factory/FactoryControls.h"
+
 namespace kestiva::factory {
 
 // The windows that the factory window's buttons open.
@@ -30,6 +32,8 @@ public:
     virtual bool controlEnabled(int ctl) const = 0;
     virtual void setFontSize(int ctl, double points) = 0;
     virtual double fontSize(int ctl) const = 0;
+    // A button's colours; Face::None is the system's button face.
+    virtual void setButtonFace(int ctl, Face face) = 0;
 
     // A list's selection (-1: none, its design text shows). setListIndex
     // only shows an entry: it never counts as the user's choice.

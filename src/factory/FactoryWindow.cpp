@@ -66,6 +66,8 @@ QString faceStyle(Face face) {
             return style.arg(QStringLiteral("255, 255, 0"), QStringLiteral("black"));
         case Face::Green:
             return style.arg(QStringLiteral("0, 255, 0"), QStringLiteral("black"));
+        case Face::Orange:
+            return style.arg(QStringLiteral("255, 128, 0"), QStringLiteral("black"));
         case Face::None:
             break;
     }
@@ -235,6 +237,10 @@ void FactoryWindow::setFontSize(int ctl, double points) {
 
 double FactoryWindow::fontSize(int ctl) const {
     return control(ctl)->font().pointSizeF();
+}
+
+void FactoryWindow::setButtonFace(int ctl, Face face) {
+    control(ctl)->setStyleSheet(faceStyle(face));
 }
 
 int FactoryWindow::listIndex(int ctl) const {

@@ -46,6 +46,7 @@ public:
     bool controlEnabled(int ctl) const override;
     void setFontSize(int ctl, double points) override;
     double fontSize(int ctl) const override;
+    void setButtonFace(int ctl, Face face) override;
     int listIndex(int ctl) const override;
     int listCount(int ctl) const override;
     void setListIndex(int ctl, int index) override;
