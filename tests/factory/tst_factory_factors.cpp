@@ -83,30 +83,25 @@ void FactoryFactorsTest::adcFactors_data() {
     QTest::addColumn<QString>("shownAfter");
     QTest::newRow("actual voltage") << int(Ctl::Check_adcf_calc) << "1.5"
                                     << "1.2"
-                                    << "1"
-                                    << QStringList{"R 015", "R 047", "S 047  1.25", "R 047"}
+                                    << "1" << QStringList{"R 015", "R 047", "S 047  1.25", "R 047"}
                                     << int(Ctl::Text_adc_factor) << "AdcF= 1.25";
     // An offset: F x (Vr + x) / Vr.
     QTest::newRow("offset +0.05") << int(Ctl::Check_adcf_calc) << "+0.05"
                                   << "1.25"
-                                  << "2"
-                                  << QStringList{"R 015", "R 047", "S 047  2.08", "R 047"}
+                                  << "2" << QStringList{"R 015", "R 047", "S 047  2.08", "R 047"}
                                   << int(Ctl::Text_adc_factor) << "AdcF= 2.08";
     QTest::newRow("offset -0.05") << int(Ctl::Check_adcf_calc) << "-0.05"
                                   << "1.25"
-                                  << "2"
-                                  << QStringList{"R 015", "R 047", "S 047  1.92", "R 047"}
+                                  << "2" << QStringList{"R 015", "R 047", "S 047  1.92", "R 047"}
                                   << int(Ctl::Text_adc_factor) << "AdcF= 1.92";
-    QTest::newRow("signed exponent: an offset") << int(Ctl::Check_adcf_calc) << "2.5e-1"
-                                                << "1.25"
-                                                << "2"
-                                                << QStringList{"R 015", "R 047", "S 047  2.4",
-                                                               "R 047"}
-                                                << int(Ctl::Text_adc_factor) << "AdcF= 2.4";
+    QTest::newRow("signed exponent: an offset")
+        << int(Ctl::Check_adcf_calc) << "2.5e-1"
+        << "1.25"
+        << "2" << QStringList{"R 015", "R 047", "S 047  2.4", "R 047"} << int(Ctl::Text_adc_factor)
+        << "AdcF= 2.4";
     QTest::newRow("24-bit ADC") << int(Ctl::Check_adc24_cal) << "1.5"
                                 << "1.2"
-                                << "1"
-                                << QStringList{"R 234", "R 235", "S 235  1.25", "R 235"}
+                                << "1" << QStringList{"R 234", "R 235", "S 235  1.25", "R 235"}
                                 << int(Ctl::Text_adc24_cv) << "Adc24F= 1.25";
 }
 
@@ -142,12 +137,11 @@ void FactoryFactorsTest::tsiRatio_data() {
     QTest::newRow("computed: Vt / x x ratio")
         << "1" << Answer::Ok << QStringList{"R 117", "R 126", "S 126  1.6", "R 126"}
         << "TsiRatio= 1.6" << 1.6;
-    QTest::newRow("no voltage, Yes: the default") << "0" << Answer::Yes
-                                                  << QStringList{"R 117", "R 126", "S 126 0.2",
-                                                                 "R 126"}
-                                                  << "TsiRatio= .2" << 7.0;
-    QTest::newRow("no voltage, No: nothing") << "0" << Answer::No
-                                             << QStringList{"R 117", "R 126"} << "TsiRatio=" << 7.0;
+    QTest::newRow("no voltage, Yes: the default")
+        << "0" << Answer::Yes << QStringList{"R 117", "R 126", "S 126 0.2", "R 126"}
+        << "TsiRatio= .2" << 7.0;
+    QTest::newRow("no voltage, No: nothing")
+        << "0" << Answer::No << QStringList{"R 117", "R 126"} << "TsiRatio=" << 7.0;
 }
 
 void FactoryFactorsTest::tsiRatio() {
@@ -160,9 +154,10 @@ void FactoryFactorsTest::tsiRatio() {
     set(126, "2");
     rig_.meter->prompts().expectInput("1.25");
     if (answer != Answer::Ok) {
-        rig_.meter->prompts().expectMessage(answer,
-                                            "Cannot calculate new Tsi ratio because Tsi volt is "
-                                            "zero, do you want to set a default TSi ratio to 0.2 ?");
+        rig_.meter->prompts().expectMessage(
+            answer,
+            "Cannot calculate new Tsi ratio because Tsi volt is "
+            "zero, do you want to set a default TSi ratio to 0.2 ?");
     }
     press(Ctl::Check_tsi_calc);
     QCOMPARE(rig_.meter->prompts().requests.at(0).text, "Enter actual TSI voltage");
@@ -183,34 +178,27 @@ void FactoryFactorsTest::rtd9Ratio_data() {
     QTest::addColumn<bool>("offered");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QString>("shownAfter");
-    QTest::newRow("KX5: 244 and 245, one blank") << "KX5 V3.10"
-                                                 << "3"
-                                                 << "1" << false
-                                                 << QStringList{"R 244", "R 245", "S 245 1.5",
-                                                                "R 245"}
-                                                 << "RTD9Ratio= 1.5";
-    QTest::newRow("other meters: 149 and 150") << "KX4B V2.10"
-                                               << "3"
-                                               << "1" << false
-                                               << QStringList{"R 149", "R 150", "S 150 1.5",
-                                                              "R 150"}
-                                               << "RTD9Ratio= 1.5";
+    QTest::newRow("KX5: 244 and 245, one blank")
+        << "KX5 V3.10"
+        << "3"
+        << "1" << false << QStringList{"R 244", "R 245", "S 245 1.5", "R 245"} << "RTD9Ratio= 1.5";
+    QTest::newRow("other meters: 149 and 150")
+        << "KX4B V2.10"
+        << "3"
+        << "1" << false << QStringList{"R 149", "R 150", "S 150 1.5", "R 150"} << "RTD9Ratio= 1.5";
     // A negative ratio keeps its blank after the number.
-    QTest::newRow("negative ratio") << "KX5 V3.10"
-                                    << "-1"
-                                    << "1" << false
-                                    << QStringList{"R 244", "R 245", "S 245 -.5", "R 245"}
-                                    << "RTD9Ratio=-.5";
-    QTest::newRow("ratio 0: the default") << "KX5 V3.10"
-                                          << "3"
-                                          << "0" << true
-                                          << QStringList{"R 244", "R 245", "S 245 0.2", "R 245"}
-                                          << "RTD9Ratio= .2";
-    QTest::newRow("voltage 0: the default") << "KX4B V2.10"
-                                            << "0"
-                                            << "1" << true
-                                            << QStringList{"R 149", "R 150", "S 150 0.2", "R 150"}
-                                            << "RTD9Ratio= .2";
+    QTest::newRow("negative ratio")
+        << "KX5 V3.10"
+        << "-1"
+        << "1" << false << QStringList{"R 244", "R 245", "S 245 -.5", "R 245"} << "RTD9Ratio=-.5";
+    QTest::newRow("ratio 0: the default")
+        << "KX5 V3.10"
+        << "3"
+        << "0" << true << QStringList{"R 244", "R 245", "S 245 0.2", "R 245"} << "RTD9Ratio= .2";
+    QTest::newRow("voltage 0: the default")
+        << "KX4B V2.10"
+        << "0"
+        << "1" << true << QStringList{"R 149", "R 150", "S 150 0.2", "R 150"} << "RTD9Ratio= .2";
 }
 
 void FactoryFactorsTest::rtd9Ratio() {
@@ -320,22 +308,22 @@ void FactoryFactorsTest::failedExchangeEndsThere_data() {
     QTest::addColumn<int>("prm");
     QTest::addColumn<QString>("lastRequest");  // sent four times, the operation's last
     QTest::addColumn<int>("box");
-    QTest::newRow("ADC: the measured voltage") << int(Ctl::Check_adcf_calc) << "" << 15 << "R 015"
-                                               << int(Ctl::Text_adc_factor);
-    QTest::newRow("ADC: the factor") << int(Ctl::Check_adcf_calc) << "" << 47 << "R 047"
-                                     << int(Ctl::Text_adc_factor);
+    QTest::newRow("ADC: the measured voltage")
+        << int(Ctl::Check_adcf_calc) << "" << 15 << "R 015" << int(Ctl::Text_adc_factor);
+    QTest::newRow("ADC: the factor")
+        << int(Ctl::Check_adcf_calc) << "" << 47 << "R 047" << int(Ctl::Text_adc_factor);
     QTest::newRow("ADC: the set") << int(Ctl::Check_adcf_calc) << "R 047" << 47 << "S 047  1.25"
                                   << int(Ctl::Text_adc_factor);
-    QTest::newRow("ADC: the read-back") << int(Ctl::Check_adcf_calc) << "S 047  1.25" << 47
-                                        << "R 047" << int(Ctl::Text_adc_factor);
-    QTest::newRow("TSI: the voltage") << int(Ctl::Check_tsi_calc) << "" << 117 << "R 117"
-                                      << int(Ctl::Text_tsi_ratio);
-    QTest::newRow("TSI: the ratio") << int(Ctl::Check_tsi_calc) << "" << 126 << "R 126"
-                                    << int(Ctl::Text_tsi_ratio);
-    QTest::newRow("sampled: the resistance") << int(Ctl::Check_hiressmpl) << "" << 120 << "R 120"
-                                             << int(Ctl::Text_hires);
-    QTest::newRow("sampled: the set") << int(Ctl::Check_hiressmpl) << "R 120" << 109
-                                      << "S 109  1385.1" << int(Ctl::Text_hires);
+    QTest::newRow("ADC: the read-back")
+        << int(Ctl::Check_adcf_calc) << "S 047  1.25" << 47 << "R 047" << int(Ctl::Text_adc_factor);
+    QTest::newRow("TSI: the voltage")
+        << int(Ctl::Check_tsi_calc) << "" << 117 << "R 117" << int(Ctl::Text_tsi_ratio);
+    QTest::newRow("TSI: the ratio")
+        << int(Ctl::Check_tsi_calc) << "" << 126 << "R 126" << int(Ctl::Text_tsi_ratio);
+    QTest::newRow("sampled: the resistance")
+        << int(Ctl::Check_hiressmpl) << "" << 120 << "R 120" << int(Ctl::Text_hires);
+    QTest::newRow("sampled: the set")
+        << int(Ctl::Check_hiressmpl) << "R 120" << 109 << "S 109  1385.1" << int(Ctl::Text_hires);
     QTest::newRow("sampled: the read-back") << int(Ctl::Check_hiressmpl) << "S 109  1385.1" << 109
                                             << "R 109  1385.1" << int(Ctl::Text_hires);
 }
