@@ -13,6 +13,7 @@
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "factory/FactorySetters.h"
+#include "link/ComLog.h"
 #include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/Prompts.h"
@@ -462,6 +463,12 @@ void FactorySettersTest::everyMember() {
     }
     if (m.box == Ctl::Text_serial_nb) {
         QCOMPARE(shared::paramCache().CfgSerialNo, "SN-42");
+    }
+    if (m.box == Ctl::Text_pswd) {
+        QCOMPARE(rig_.meter->model().param(42), "newpw");
+        for (const QString &line : link::ComLog().fileLines()) {
+            QVERIFY2(!line.contains("newpw"), qPrintable(line));
+        }
     }
 }
 
