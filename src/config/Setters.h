@@ -79,6 +79,15 @@ struct SetterResult {
 SetterResult runSetter(const SetterRow &row, const BoxSink &show,
                        const std::function<bool()> &stopped = {});
 
+// The two pipe size rows, both "S 032 " with ten decimals into CfgPipeArea:
+// the pipe ID (a diameter in the length unit; its box shows the answer as
+// typed, the area box the set reply's area) and the pipe area (read back
+// with "R 032"; the pipe ID box follows with the diameter). Each window
+// gives its boxes and their recipes.
+SetterRow pipeIdSetter(int box, BoxRecipe typed, int areaBox, BoxRecipe areaShown);
+SetterRow pipeAreaSetter(int box, UnitName promptUnit, BoxRecipe shown, int pipeIdBox,
+                         BoxRecipe pipeIdShown);
+
 // Pipe sizes with pi as the meter's tables use it (3.14159265).
 inline constexpr double kPipePi = 3.14159265;
 double pipeAreaFromId(double diameter, bool inches);  // Ft^2 from in, M^2 from mm

@@ -93,28 +93,16 @@ std::vector<SetterRow> build() {
     std::vector<SetterRow> rows;
 
     // "Meter Settings".
-    SetterRow pipeId =
-        number(Ctl::Text_pipe_id, "Enter Pipe Id in ", "S 032 ", "", &ParamCache::CfgPipeArea,
-               labelAs(ValueForm::Text, "Pipe Id=", U::PipeLength));
-    pipeId.promptUnit = U::PipeLength;
-    pipeId.kind = ValueKind::PipeId;
-    pipeId.from = ReadBack::SetReply;
-    pipeId.showsTypedFirst = true;
-    pipeId.writesBox = false;
-    pipeId.otherBox = Ctl::Text_area;
-    pipeId.otherShown = decimals(8, "Pipe area=", U::PipeArea);
-    rows.push_back(pipeId);
+    rows.push_back(config::pipeIdSetter(Ctl::Text_pipe_id,
+                                        labelAs(ValueForm::Text, "Pipe Id=", U::PipeLength),
+                                        Ctl::Text_area, decimals(8, "Pipe area=", U::PipeArea)));
     rows.push_back(number(Ctl::Text_cutoff, "Enter Cutoff in selected flow unit", "S 029 ", "R 029",
                           &ParamCache::CfgCutoff, label("Cutoff=", U::Flow)));
     rows.push_back(number(Ctl::Text_filter, "filter (0.1-1.0)", "S 040 ", "R 040",
                           &ParamCache::CfgFilter, label("Filter=")));
-    SetterRow area = number(Ctl::Text_area, "Enter Pipe Area in ", "S 032 ", "R 032",
-                            &ParamCache::CfgPipeArea, decimals(10, "Pipe area=", U::PipeArea));
-    area.promptUnit = U::PipeArea;
-    area.kind = ValueKind::PipeArea;
-    area.otherBox = Ctl::Text_pipe_id;
-    area.otherShown = label("Pipe ID=", U::PipeLength);
-    rows.push_back(area);
+    rows.push_back(config::pipeAreaSetter(Ctl::Text_area, U::PipeArea,
+                                          decimals(10, "Pipe area=", U::PipeArea),
+                                          Ctl::Text_pipe_id, label("Pipe ID=", U::PipeLength)));
     rows.push_back(number(Ctl::Text_density, "Enter Gas Density", "S 043 ", "R 043",
                           &ParamCache::CfgDensity, label("Gas Density=", U::None, " Kg/M3")));
     SetterRow serial = fromSetReply(raw(Ctl::Text_serial_nb, "Enter Serial Number", "", "S 034 ",

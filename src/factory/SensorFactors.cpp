@@ -73,6 +73,28 @@ QString readRequest(int prm) {
     return QStringLiteral("R %1").arg(prm);
 }
 
+// What a calculation starts from: the entry, then the meter's measured
+// voltage and its present value; none when the operation ends there.
+struct Start {
+    Entry entry;
+    double measured = 0;
+    double present = 0;
+};
+
+std::optional<Start> start(FactoryCore &core, const QString &prompt, const QString &title,
+                           const QString &voltageRead, const QString &presentRead) {
+    const std::optional<Entry> entry = askEntry(core, prompt, title);
+    if (!entry) {
+        return std::nullopt;
+    }
+    Start s{*entry};
+    if (endsHere(readNumber(core, voltageRead, s.measured)) ||
+        endsHere(readNumber(core, presentRead, s.present))) {
+        return std::nullopt;
+    }
+    return s;
+}
+
 }  // namespace
 
 QString setRequestWithValue(const QString &prefix, double value) {
@@ -143,22 +165,18 @@ SampleRecord loResPoint() {
 }
 
 void calcFactor(FactoryCore &core, const FactorRecord &record) {
-    const std::optional<Entry> entry = askEntry(core, record.prompt, record.title);
-    if (!entry) {
+    const std::optional<Start> s =
+        start(core, record.prompt, record.title, record.voltageRead, record.factorRead);
+    if (!s) {
         return;
     }
-    double measured = 0;
-    double factor = 0;
-    if (endsHere(readNumber(core, record.voltageRead, measured)) ||
-        endsHere(readNumber(core, record.factorRead, factor))) {
-        return;
-    }
-    if (measured == 0) {
+    if (s->measured == 0) {
         platform::messageBox(kMeasuredVoltageZero);
         return;
     }
-    const double next = entry->offset ? factor + factor * entry->value / measured
-                                      : entry->value / measured * factor;
+    const double x = s->entry.value;
+    const double next =
+        s->entry.offset ? s->present + s->present * x / s->measured : x / s->measured * s->present;
     double held = 0;
     if (endsHere(sendSet(core, setRequestWithValue(record.setPrefix, next))) ||
         endsHere(readNumber(core, record.factorRead, held))) {
@@ -170,16 +188,14 @@ void calcFactor(FactoryCore &core, const FactorRecord &record) {
 }
 
 void calcRatio(FactoryCore &core, const RatioRecord &record) {
-    const std::optional<Entry> entry = askEntry(core, record.prompt, record.title);
-    if (!entry) {
+    const std::optional<Start> s =
+        start(core, record.prompt, record.title, readRequest(record.voltagePrm),
+              readRequest(record.ratioPrm));
+    if (!s) {
         return;
     }
-    double measured = 0;
-    double ratio = 0;
-    if (endsHere(readNumber(core, readRequest(record.voltagePrm), measured)) ||
-        endsHere(readNumber(core, readRequest(record.ratioPrm), ratio))) {
-        return;
-    }
+    const double measured = s->measured;
+    const double ratio = s->present;
     // From here the set's and the read-back's outcomes are not looked at: a
     // failed read-back shows 0.
     double held = 0;
@@ -198,11 +214,11 @@ void calcRatio(FactoryCore &core, const RatioRecord &record) {
             return;
         }
     } else {
-        if (entry->value == 0) {
+        if (s->entry.value == 0) {
             platform::messageBox(kEnteredVoltageZero);
             return;
         }
-        const double next = measured / entry->value * ratio;
+        const double next = measured / s->entry.value * ratio;
         if (sendSet(core, setRequestWithValue(record.setPrefix, next)) == Outcome::Closed ||
             readNumber(core, readRequest(record.ratioPrm), held) == Outcome::Closed) {
             return;
