@@ -22,11 +22,7 @@ using shared::ParamCache;
 namespace {
 
 BoxRecipe label(const char *text, UnitName unit = UnitName::None, const char *suffix = "") {
-    BoxRecipe r;
-    r.label = QString::fromLatin1(text);
-    r.unit = unit;
-    r.suffix = QString::fromLatin1(suffix);
-    return r;
+    return config::labelledBox(QString::fromLatin1(text), unit, QString::fromLatin1(suffix));
 }
 
 BoxRecipe labelAs(ValueForm form, const char *text, UnitName unit = UnitName::None) {
