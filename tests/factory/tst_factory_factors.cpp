@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "FactoryRig.h"
+#include "config/ConfigTestSupport.h"
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "factory/SensorFactors.h"
@@ -44,6 +45,7 @@ private slots:
     void failedExchangeEndsThere_data();
     void failedExchangeEndsThere();
     void cancelledEntrySendsNothing();
+    void closeEndsItSilently();
 
 private:
     void press(int button) {
@@ -377,6 +379,21 @@ void FactoryFactorsTest::cancelledEntrySendsNothing() {
         QVERIFY(rig_.sent().isEmpty());
     }
     QCOMPARE(rig_.meter->prompts().requests.size(), 8);
+}
+
+void FactoryFactorsTest::closeEndsItSilently() {
+    // The window closes while the first read waits: nothing more is read or
+    // set, and no box is shown for the closed window.
+    set(15, "1.2");
+    set(47, "1");
+    hooks_ << test::afterLine(rig_.meter->meter(), rig_.core.get(), "R 015",
+                              [this] { rig_.core->closeBox(); });
+    rig_.meter->prompts().expectInput("1.5");
+    press(Ctl::Check_adcf_calc);
+    QCOMPARE(test::linesStartingWith(rig_.sent(), "R "), QStringList{"R 015"});
+    QVERIFY(!rig_.sent().contains("S 047  1.25"));
+    QCOMPARE(rig_.meter->prompts().requests.size(), 1);
+    QCOMPARE(rig_.view->unloads, 1);
 }
 
 QTEST_MAIN(FactoryFactorsTest)
