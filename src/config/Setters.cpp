@@ -21,7 +21,41 @@ double pipeIdFromArea(double area, bool inches) {
     return std::sqrt(area * 4.0 / kPipePi) * (inches ? 12.0 : 1000.0);
 }
 
-SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
+SetterRow pipeIdSetter(int box, BoxRecipe typed, int areaBox, BoxRecipe areaShown) {
+    SetterRow r;
+    r.box = box;
+    r.prompt = QStringLiteral("Enter Pipe Id in ");
+    r.promptUnit = UnitName::PipeLength;
+    r.setPrefix = QStringLiteral("S 032 ");
+    r.kind = ValueKind::PipeId;
+    r.from = ReadBack::SetReply;
+    r.number = &shared::ParamCache::CfgPipeArea;
+    r.showsTypedFirst = true;
+    r.writesBox = false;
+    r.shown = std::move(typed);
+    r.otherBox = areaBox;
+    r.otherShown = std::move(areaShown);
+    return r;
+}
+
+SetterRow pipeAreaSetter(int box, UnitName promptUnit, BoxRecipe shown, int pipeIdBox,
+                         BoxRecipe pipeIdShown) {
+    SetterRow r;
+    r.box = box;
+    r.prompt = QStringLiteral("Enter Pipe Area in ");
+    r.promptUnit = promptUnit;
+    r.setPrefix = QStringLiteral("S 032 ");
+    r.readBack = QStringLiteral("R 032");
+    r.kind = ValueKind::PipeArea;
+    r.number = &shared::ParamCache::CfgPipeArea;
+    r.shown = std::move(shown);
+    r.otherBox = pipeIdBox;
+    r.otherShown = std::move(pipeIdShown);
+    return r;
+}
+
+SetterResult runSetter(const SetterRow &row, const BoxSink &show,
+                       const std::function<bool()> &stopped) {
     SetterResult result;
     QString prompt = row.prompt;
     if (row.promptUnit != UnitName::None) {
@@ -29,7 +63,7 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
     }
     const platform::InputAnswer answer =
         platform::inputBox(prompt, row.title, QString(), row.masked);
-    if (answer.cancelled || answer.text.isEmpty()) {
+    if (answer.cancelled || answer.text.isEmpty() || (stopped && stopped())) {
         return result;
     }
     const bool inches = pipeInInches();
@@ -76,10 +110,16 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
     result.sent = true;
     QString setReply;
     link::SendSetCommand(result.setRequest, setReply);
+    if (stopped && stopped()) {
+        return result;
+    }
 
     // The meter's value.
     result.readBackOk = true;
-    if (row.from != ReadBack::None) {
+    if (row.from == ReadBack::Unused) {
+        QString unused;
+        link::MeterTransaction(row.readBack + u'\r', unused);
+    } else if (row.from != ReadBack::None) {
         QString reply;
         if (row.from == ReadBack::SetReply) {
             reply = setReply;

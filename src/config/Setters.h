@@ -13,6 +13,7 @@
 // an empty text).
 
 #include <QString>
+#include <functional>
 
 #include "config/ReadRows.h"
 #include "config/ValueText.h"
@@ -31,6 +32,8 @@ enum class ReadBack {
     Request,   // the row's read-back request
     SetReply,  // the value of the reply to the set request
     None,      // the typed value stands
+    Unused,    // the read-back request goes out, its reply is not looked at:
+               // the typed value stands
 };
 
 enum class FollowUp { None, FreqValues };
@@ -70,8 +73,20 @@ struct SetterResult {
     double value = 0;         // the meter's value as a number
 };
 
-// Runs one setter; box texts go to show as they are written.
-SetterResult runSetter(const SetterRow &row, const BoxSink &show);
+// Runs one setter; box texts go to show as they are written. When stopped
+// says so after the prompt or after the set (the window closed meanwhile),
+// the setter ends there: nothing more is sent or shown.
+SetterResult runSetter(const SetterRow &row, const BoxSink &show,
+                       const std::function<bool()> &stopped = {});
+
+// The two pipe size rows, both "S 032 " with ten decimals into CfgPipeArea:
+// the pipe ID (a diameter in the length unit; its box shows the answer as
+// typed, the area box the set reply's area) and the pipe area (read back
+// with "R 032"; the pipe ID box follows with the diameter). Each window
+// gives its boxes and their recipes.
+SetterRow pipeIdSetter(int box, BoxRecipe typed, int areaBox, BoxRecipe areaShown);
+SetterRow pipeAreaSetter(int box, UnitName promptUnit, BoxRecipe shown, int pipeIdBox,
+                         BoxRecipe pipeIdShown);
 
 // Pipe sizes with pi as the meter's tables use it (3.14159265).
 inline constexpr double kPipePi = 3.14159265;

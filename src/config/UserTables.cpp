@@ -221,24 +221,10 @@ std::vector<SetterRow> buildSetters() {
     rows.push_back(frequency(Ctl::Text_up, "Enter unit per pulse of total", "S 115 ",
                              &ParamCache::CfgUnitPerPulse));
 
-    SetterRow area = setter(Ctl::Text_area, "Enter Pipe Area in ", "S 032 ", "R 032",
-                            &ParamCache::CfgPipeArea, decimals(10, U::Area));
-    area.promptUnit = U::Area;
-    area.kind = ValueKind::PipeArea;
-    area.otherBox = Ctl::Text_pipe_id;
-    area.otherShown = number(U::PipeLength);
-    rows.push_back(area);
-
-    SetterRow pipeId = setter(Ctl::Text_pipe_id, "Enter Pipe Id in ", "S 032 ", {},
-                              &ParamCache::CfgPipeArea, form(ValueForm::Text, U::PipeLength));
-    pipeId.promptUnit = U::PipeLength;
-    pipeId.kind = ValueKind::PipeId;
-    pipeId.from = ReadBack::SetReply;
-    pipeId.showsTypedFirst = true;
-    pipeId.writesBox = false;
-    pipeId.otherBox = Ctl::Text_area;
-    pipeId.otherShown = decimals(8, U::PipeArea);
-    rows.push_back(pipeId);
+    rows.push_back(pipeAreaSetter(Ctl::Text_area, U::Area, decimals(10, U::Area), Ctl::Text_pipe_id,
+                                  number(U::PipeLength)));
+    rows.push_back(pipeIdSetter(Ctl::Text_pipe_id, form(ValueForm::Text, U::PipeLength),
+                                Ctl::Text_area, decimals(8, U::PipeArea)));
 
     SetterRow password = setter(Ctl::Text_pswd, "Enter new password:", "S 042 ", "R 042", nullptr,
                                 form(ValueForm::Masked));

@@ -118,6 +118,14 @@ QString numberForm(const BoxRecipe &recipe, double value) {
 
 }  // namespace
 
+BoxRecipe labelledBox(const QString &label, UnitName unit, const QString &suffix) {
+    BoxRecipe r;
+    r.label = label;
+    r.unit = unit;
+    r.suffix = suffix;
+    return r;
+}
+
 QString boxText(const BoxRecipe &recipe, double value) {
     return withUnit(recipe, numberForm(recipe, value));
 }

@@ -78,6 +78,11 @@ struct BoxRecipe {
     QString suffix;                  // after the value and unit (" Kg/M3", " Hrs")
 };
 
+// The recipe of a labelled box: the label, the value's number text, a blank
+// and the unit's name (when it has one), the suffix.
+BoxRecipe labelledBox(const QString &label, UnitName unit = UnitName::None,
+                      const QString &suffix = QString());
+
 // The box text of a number (the text forms show its number text).
 QString boxText(const BoxRecipe &recipe, double value);
 // The box text of a value text: the text forms show it as it is, the number

@@ -160,6 +160,7 @@ enum class Face {
     Red,
     Yellow,
     Green,
+    Orange,  // (255, 128, 0): the 4-20 mA output test's first half-cycle
 };
 
 // A place in twips within the window (not within the frame).

@@ -9,6 +9,7 @@
 #include "config/ValueText.h"
 #include "factory/FactoryActions.h"
 #include "factory/FactoryControls.h"
+#include "factory/FactorySetters.h"
 #include "factory/FactoryTables.h"
 #include "link/Link.h"
 #include "platform/Prompts.h"
@@ -61,6 +62,7 @@ FactoryCore::FactoryCore(FactoryView &view, QObject *parent)
     }
     installOwnHandlers();
     installActions(*this);
+    installSetters(*this);
 }
 
 // ---- Lifetime ----
@@ -185,15 +187,15 @@ void FactoryCore::selectCode(int ctl, int code) {
     }
 }
 
-void FactoryCore::setButtonColour(int ctl, ButtonColour colour) {
-    if (!closing_) {
-        view_.setButtonColour(ctl, colour);
-    }
-}
-
 void FactoryCore::setFontSize(int ctl, double points) {
     if (!closing_) {
         view_.setFontSize(ctl, points);
+    }
+}
+
+void FactoryCore::setButtonFace(int ctl, Face face) {
+    if (!closing_) {
+        view_.setButtonFace(ctl, face);
     }
 }
 

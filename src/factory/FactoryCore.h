@@ -96,8 +96,8 @@ public:
     void enableControl(int ctl, bool enabled);
     // Selects a list's entry by code; a code beyond its entries leaves it.
     void selectCode(int ctl, int code);
-    void setButtonColour(int ctl, ButtonColour colour);
     void setFontSize(int ctl, double points);
+    void setButtonFace(int ctl, Face face);
     const FactoryView &view() const { return view_; }
 
     // Window state.
@@ -105,6 +105,7 @@ public:
     QString CfgSaveList;
     int OnTime = 1000;
     int OffTime = 1000;
+    bool OutputTestRunning = false;  // the 4-20 mA output test runs (factory/OutputTest.h)
 
     platform::FormTimer Timer1;
     platform::FormTimer Timer_delay;

@@ -98,11 +98,7 @@ bool kx5() {
 }
 
 BoxRecipe shown(const char *label, UnitName unit = UnitName::None, const char *suffix = "") {
-    BoxRecipe r;
-    r.label = QString::fromLatin1(label);
-    r.unit = unit;
-    r.suffix = QString::fromLatin1(suffix);
-    return r;
+    return config::labelledBox(QString::fromLatin1(label), unit, QString::fromLatin1(suffix));
 }
 
 BoxRecipe shownAs(ValueForm form, const char *label, const char *pattern = "",

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "factory/FactoryControls.h"
+
 namespace kestiva::factory {
 
 // The windows that the factory window's buttons open.
@@ -15,10 +17,6 @@ enum class OtherWindow {
     ErrorList,   // Form_error_list ("Error Code List")
     ParamTable,  // Form1, the parameter table ("Prm Menu")
 };
-
-// The colours a procedure gives a button: its design colour, orange while a
-// step is under way, yellow during a retry, the system's button face.
-enum class ButtonColour { Design, Busy, Retry, Face };
 
 class FactoryView {
 public:
@@ -34,6 +32,9 @@ public:
     virtual bool controlEnabled(int ctl) const = 0;
     virtual void setFontSize(int ctl, double points) = 0;
     virtual double fontSize(int ctl) const = 0;
+    // A button's back colour; its text keeps the design's colour.
+    // Face::None is the system's button face.
+    virtual void setButtonFace(int ctl, Face face) = 0;
 
     // A list's selection (-1: none, its design text shows). setListIndex
     // only shows an entry: it never counts as the user's choice.
@@ -51,16 +52,6 @@ public:
     virtual void setMainTimerEnabled(bool on) = 0;
     virtual bool mainTimerEnabled() const = 0;
     virtual void setConfigureCaption(const QString &caption) = 0;
-
-    // A button's colour (a view without colours ignores it).
-    virtual void setButtonColour(int ctl, ButtonColour colour) {
-        (void)ctl;
-        (void)colour;
-    }
-    virtual ButtonColour buttonColour(int ctl) const {
-        (void)ctl;
-        return ButtonColour::Design;
-    }
 
     // The end of the close: the window goes (deleted once control is back
     // in the event loop).

@@ -55,24 +55,35 @@ void setPoints(QWidget *w, double points, bool bold = false) {
     w->setFont(f);
 }
 
-QString faceStyle(Face face) {
-    const QString style =
-        QStringLiteral("QPushButton { background-color: rgb(%1); color: %2; padding: 1px; }");
-    switch (face) {
-        case Face::MeterAction:
-            return style.arg(QStringLiteral("0, 50, 160"), QStringLiteral("white"));
-        case Face::FileOrWindow:
-            return style.arg(QStringLiteral("255, 164, 0"), QStringLiteral("white"));
-        case Face::Red:
-            return style.arg(QStringLiteral("255, 0, 0"), QStringLiteral("black"));
-        case Face::Yellow:
-            return style.arg(QStringLiteral("255, 255, 0"), QStringLiteral("black"));
-        case Face::Green:
-            return style.arg(QStringLiteral("0, 255, 0"), QStringLiteral("black"));
-        case Face::None:
-            break;
+// A button's look: the back colour of `back`, the text colour of the
+// button's design face (a procedure's colour change keeps the design's text
+// colour); Face::None is the system's button face.
+QString faceStyle(Face back, Face design) {
+    const auto rgb = [](Face face) -> QString {
+        switch (face) {
+            case Face::MeterAction:
+                return QStringLiteral("0, 50, 160");
+            case Face::FileOrWindow:
+                return QStringLiteral("255, 164, 0");
+            case Face::Red:
+                return QStringLiteral("255, 0, 0");
+            case Face::Yellow:
+                return QStringLiteral("255, 255, 0");
+            case Face::Green:
+                return QStringLiteral("0, 255, 0");
+            case Face::Orange:
+                return QStringLiteral("255, 128, 0");
+            case Face::None:
+                break;
+        }
+        return QString();
+    };
+    if (back == Face::None) {
+        return QString();
     }
-    return QString();
+    const bool whiteText = design == Face::MeterAction || design == Face::FileOrWindow;
+    return QStringLiteral("QPushButton { background-color: rgb(%1); color: %2; padding: 1px; }")
+        .arg(rgb(back), whiteText ? QStringLiteral("white") : QStringLiteral("black"));
 }
 
 const QString &otherWindowName(OtherWindow window) {
@@ -172,7 +183,7 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
         case ControlKind::Button: {
             auto *button = new ui::PushCheckButton(spec.text, parent);
             setPoints(button, kControlPoints, true);
-            button->setStyleSheet(faceStyle(spec.face));
+            button->setStyleSheet(faceStyle(spec.face, spec.face));
             connect(button, &ui::PushCheckButton::activated, this,
                     [this, ctl] { core_->clicked(ctl); });
             return button;
@@ -180,7 +191,7 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
         case ControlKind::Command: {
             auto *button = new QPushButton(spec.text, parent);
             setPoints(button, kControlPoints);
-            button->setStyleSheet(faceStyle(spec.face));
+            button->setStyleSheet(faceStyle(spec.face, spec.face));
             connect(button, &QPushButton::clicked, this, [this, ctl] { core_->clicked(ctl); });
             return button;
         }
@@ -245,6 +256,10 @@ double FactoryWindow::fontSize(int ctl) const {
     return control(ctl)->font().pointSizeF();
 }
 
+void FactoryWindow::setButtonFace(int ctl, Face face) {
+    control(ctl)->setStyleSheet(faceStyle(face, controlSpec(ctl).face));
+}
+
 int FactoryWindow::listIndex(int ctl) const {
     return list(ctl)->currentIndex();
 }
@@ -280,31 +295,6 @@ void FactoryWindow::setConfigureCaption(const QString &caption) {
     if (ui::MainWindowControl *main = ui::mainWindowControl()) {
         main->setConfigureCaption(caption);
     }
-}
-
-void FactoryWindow::setButtonColour(int ctl, ButtonColour colour) {
-    colours_[static_cast<size_t>(ctl)] = colour;
-    QWidget *w = control(ctl);
-    switch (colour) {
-        case ButtonColour::Design:
-            w->setStyleSheet(faceStyle(controlSpec(ctl).face));
-            break;
-        case ButtonColour::Busy:  // orange, the design's white text kept
-            w->setStyleSheet(QStringLiteral(
-                "QPushButton { background-color: rgb(255, 128, 0); color: white; padding: 1px; }"));
-            break;
-        case ButtonColour::Retry:
-            w->setStyleSheet(QStringLiteral(
-                "QPushButton { background-color: rgb(255, 255, 0); color: black; padding: 1px; }"));
-            break;
-        case ButtonColour::Face:
-            w->setStyleSheet(QString());  // the system's button face
-            break;
-    }
-}
-
-ButtonColour FactoryWindow::buttonColour(int ctl) const {
-    return colours_.at(static_cast<size_t>(ctl));
 }
 
 void FactoryWindow::unloadNow() {

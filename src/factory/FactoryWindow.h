@@ -46,6 +46,7 @@ public:
     bool controlEnabled(int ctl) const override;
     void setFontSize(int ctl, double points) override;
     double fontSize(int ctl) const override;
+    void setButtonFace(int ctl, Face face) override;
     int listIndex(int ctl) const override;
     int listCount(int ctl) const override;
     void setListIndex(int ctl, int index) override;
@@ -54,8 +55,6 @@ public:
     void setMainTimerEnabled(bool on) override;
     bool mainTimerEnabled() const override;
     void setConfigureCaption(const QString &caption) override;
-    void setButtonColour(int ctl, ButtonColour colour) override;
-    ButtonColour buttonColour(int ctl) const override;
     void unloadNow() override;
 
 protected:
@@ -67,7 +66,6 @@ private:
     QWidget *makeControl(const ControlSpec &spec, QWidget *parent);
 
     std::array<QWidget *, Ctl::Count> controls_{};
-    std::array<ButtonColour, Ctl::Count> colours_{};
     FactoryCore *core_;
     ui::ClickOnRelease *boxClicks_;
     bool loadQueued_ = false;

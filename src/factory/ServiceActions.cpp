@@ -194,7 +194,7 @@ void FactoryActions::NV_Test() {
         if (!caption.isEmpty()) {
             core_.show(button, caption);
         }
-        core_.setButtonColour(button, ButtonColour::Face);
+        core_.setButtonFace(button, Face::None);
     };
     if (state.NvTestRunning) {
         return end(QStringLiteral("NV Test Aborted"));  // the running test stops at its next check
@@ -203,7 +203,7 @@ void FactoryActions::NV_Test() {
     for (int passesLeft = nvTestPasses; passesLeft > 0; --passesLeft) {
         for (double v = 0.1; v <= 0.9; v += 0.1) {
             const QString vText = shared::numberText(v);
-            core_.setButtonColour(button, ButtonColour::Busy);
+            core_.setButtonFace(button, Face::Orange);
             core_.show(button, QStringLiteral("NV Testing") + vText);
             if (!sendSet(link::setRequest(40, link::Digits::Plain, vText))) {
                 return end(QString());
@@ -228,14 +228,14 @@ void FactoryActions::NV_Test() {
                     tell(QStringLiteral("Error Detected, Stat=") + hex(status));
                     return end(QStringLiteral("NV Test Fail Stat=") + hex(status));
                 }
-                core_.setButtonColour(button, ButtonColour::Retry);
+                core_.setButtonFace(button, Face::Yellow);
                 if (!waitMs(200)) {
                     return end(QString());
                 }
             }
             core_.show(button, QStringLiteral("Stat=") + hex(status) + QStringLiteral(" Cnt=") +
                                    shared::numberText(passesLeft));
-            core_.setButtonColour(button, ButtonColour::Face);
+            core_.setButtonFace(button, Face::None);
             if (!waitMs(200)) {
                 return end(QString());
             }
@@ -267,7 +267,7 @@ void FactoryActions::senQ(int button, int action, int valueParam, bool verify) {
     };
     const QString valueRequest = link::readRequest(valueParam, link::Digits::Three);
     // No answer: the caption keeps its last text (once closing nothing is written).
-    const auto noAnswer = [&] { core_.setButtonColour(button, ButtonColour::Face); };
+    const auto noAnswer = [&] { core_.setButtonFace(button, Face::None); };
     if (!sendAction(action)) {
         return;
     }
@@ -277,10 +277,10 @@ void FactoryActions::senQ(int button, int action, int valueParam, bool verify) {
     while ((status & kBusyBit) != 0) {
         if ((ticks & 4) != 0) {
             core_.show(button, QStringLiteral(" Please       Wait   "));
-            core_.setButtonColour(button, ButtonColour::Face);
+            core_.setButtonFace(button, Face::None);
         } else {
             core_.show(button, caption(value, false));
-            core_.setButtonColour(button, ButtonColour::Busy);
+            core_.setButtonFace(button, Face::Orange);
         }
         if (++ticks > 10) {
             ticks = 0;
@@ -296,7 +296,7 @@ void FactoryActions::senQ(int button, int action, int valueParam, bool verify) {
         return noAnswer();
     }
     core_.show(button, caption(value, true));
-    core_.setButtonColour(button, ButtonColour::Face);
+    core_.setButtonFace(button, Face::None);
 }
 
 }  // namespace kestiva::factory

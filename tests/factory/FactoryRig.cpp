@@ -22,6 +22,7 @@ PlainFactoryView::PlainFactoryView() {
         if (spec.hidden) {
             hidden.insert(spec.ctl);
         }
+        faces[spec.ctl] = spec.face;
         if (spec.kind == ControlKind::WaitMessage) {
             fonts[spec.ctl] = factory::kWaitMessagePoints;
         }
@@ -54,6 +55,11 @@ void PlainFactoryView::enableControl(int ctl, bool enabled) {
 void PlainFactoryView::setFontSize(int ctl, double points) {
     ++controlWrites;
     fonts[ctl] = points;
+}
+
+void PlainFactoryView::setButtonFace(int ctl, factory::Face face) {
+    ++controlWrites;
+    faces[ctl] = face;
 }
 
 int PlainFactoryView::listCount(int ctl) const {

@@ -44,6 +44,7 @@ public:
     bool controlEnabled(int ctl) const override { return !disabled.contains(ctl); }
     void setFontSize(int ctl, double points) override;
     double fontSize(int ctl) const override { return fonts.value(ctl); }
+    void setButtonFace(int ctl, factory::Face face) override;
     int listIndex(int ctl) const override { return selected.value(ctl, -1); }
     int listCount(int ctl) const override;
     void setListIndex(int ctl, int index) override;
@@ -56,14 +57,9 @@ public:
     void setConfigureCaption(const QString &caption) override { configureCaption = caption; }
     void unloadNow() override { ++unloads; }
 
-    QMap<int, factory::ButtonColour> colours;
-    void setButtonColour(int ctl, factory::ButtonColour colour) override {
-        ++controlWrites;
-        colours[ctl] = colour;
-    }
-    factory::ButtonColour buttonColour(int ctl) const override {
-        return colours.value(ctl, factory::ButtonColour::Design);
-    }
+    // Each control's face, from the layout's on (a face set counts as a
+    // control write).
+    QMap<int, factory::Face> faces;
 };
 
 // Runs action once, from the event loop just after the meter has received

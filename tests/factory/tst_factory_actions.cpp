@@ -350,7 +350,7 @@ void FactoryActionsTest::nvTestFullRun() {
     QCOMPARE(captions.first(), QStringLiteral("NV Testing .1"));
     QCOMPARE(captions.at(8), QStringLiteral("NV Testing .9"));
     QCOMPARE(caption(Ctl::Check_NV_test), QStringLiteral("NV Test Passed"));
-    QCOMPARE(rig_.view->buttonColour(Ctl::Check_NV_test), ButtonColour::Face);
+    QCOMPARE(rig_.view->faces.value(Ctl::Check_NV_test), Face::None);
     QCOMPARE(model().param(40), QStringLiteral("0.9"));
     QVERIFY(!serviceState().NvTestRunning);
     QCOMPARE(prompts().requests.size(), 0);
@@ -419,7 +419,7 @@ void FactoryActionsTest::nvTestDatabaseBit() {
     } else {
         QCOMPARE(sent(), (QStringList{"S 40  .1", "R 40", "R 106", "R 106"}));
         QCOMPARE(caption(Ctl::Check_NV_test), QStringLiteral("NV Test Fail Stat=4000"));
-        QCOMPARE(rig_.view->buttonColour(Ctl::Check_NV_test), ButtonColour::Face);
+        QCOMPARE(rig_.view->faces.value(Ctl::Check_NV_test), Face::None);
     }
     QVERIFY(!serviceState().NvTestRunning);
 }
@@ -450,7 +450,7 @@ void FactoryActionsTest::nvTestNoResponse() {
     rig_.core->clicked(Ctl::Check_NV_test);
     QCOMPARE(test::linesStartingWith(sent(), "S "), kNvValues.mid(0, 1));
     QCOMPARE(caption(Ctl::Check_NV_test), QStringLiteral("NV Testing .1"));
-    QCOMPARE(rig_.view->buttonColour(Ctl::Check_NV_test), ButtonColour::Face);
+    QCOMPARE(rig_.view->faces.value(Ctl::Check_NV_test), Face::None);
     QVERIFY(!serviceState().NvTestRunning);
 }
 
@@ -498,7 +498,7 @@ void FactoryActionsTest::senQ() {
     QVERIFY2(clock.elapsed() >= 11 * (busyPolls + 1) * 500 / 50,
              qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(caption(button), final);
-    QCOMPARE(rig_.view->buttonColour(button), ButtonColour::Face);
+    QCOMPARE(rig_.view->faces.value(button), Face::None);
     // The eleventh tick shows the progress caption (ticks 8 to 10).
     QVERIFY(captions.first().startsWith(button == Ctl::Check_set_rtd_ratio ? "Cal Set=" : "Diff="));
 }

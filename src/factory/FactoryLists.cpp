@@ -1,0 +1,165 @@
+#include "factory/FactoryLists.h"
+
+#include "factory/FactoryControls.h"
+#include "factory/FactoryCore.h"
+#include "link/Link.h"
+
+namespace kestiva::factory {
+
+using config::RequestChoice;
+
+namespace {
+
+constexpr int kUnitLists[] = {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit};
+// The output list goes first.
+constexpr int kInputOutputLists[] = {Ctl::Combo_output_select, Ctl::Combo_input_select};
+constexpr int kSecondGasCurve[] = {Ctl::Frame_curve2_2gas, Ctl::Text_2gs_20ma, Ctl::Text_2gs_4ma,
+                                   Ctl::Text_2gs_dns};
+constexpr int kTwoGasCurves = 3;
+
+ListRow row(int list, ListKind kind, const char *prefix) {
+    ListRow r;
+    r.list = list;
+    r.kind = kind;
+    r.setPrefix = QString::fromLatin1(prefix);
+    return r;
+}
+
+ListRow unit(int list, const char *prefix, int shared::CurrentUnits::*held) {
+    ListRow r = row(list, ListKind::Unit, prefix);
+    r.heldCode = held;
+    return r;
+}
+
+std::vector<ListRow> build() {
+    using K = ListKind;
+    using shared::CurrentUnits;
+    ListRow output = row(Ctl::Combo_output_select, K::InputOutput, "S 108 ");
+    output.otherSetPrefix = QStringLiteral("S 243 ");
+    output.choice = {RequestChoice::When::VersionHasTag, QStringLiteral("KX5")};
+    return {
+        row(Ctl::Combo_curve_type, K::CurveType, "S 216 "),
+        row(Ctl::Combo_dsp1l1, K::Display, "S 52 "),
+        row(Ctl::Combo_dsp1l2, K::Display, "S 53 "),
+        row(Ctl::Combo_dsp2l1, K::Display, "S 54 "),
+        row(Ctl::Combo_dsp2l2, K::Display, "S 55 "),
+        row(Ctl::Combo_dsp_alt, K::Display, "S 56 "),
+        unit(Ctl::Combo_flo_unit, "S 22 ", &CurrentUnits::FlowUnitIndex),
+        unit(Ctl::Combo_temp_unit, "S 38 ", &CurrentUnits::TempUnitIndex),
+        unit(Ctl::Combo_press_unit, "S 36 ", &CurrentUnits::PressUnitIndex),
+        output,
+        row(Ctl::Combo_input_select, K::InputOutput, "S 107 "),
+        row(Ctl::Combo_sim, K::Simulation, ""),
+    };
+}
+
+template <size_t N>
+void enable(FactoryCore &core, const int (&lists)[N], bool on) {
+    for (int list : lists) {
+        core.enableControl(list, on);
+    }
+}
+
+// The list's request with SendSetCommand; its reply is not used. False when
+// the window closed meanwhile.
+bool send(FactoryCore &core, const QString &request) {
+    QString reply;
+    link::SendSetCommand(request, reply);
+    return !core.closing();
+}
+
+QString codeRequest(const ListRow &row, int index) {
+    const QString &prefix = row.choice.takesOther() ? row.otherSetPrefix : row.setPrefix;
+    return prefix + QString::number(index) + u'\r';
+}
+
+void displayChosen(FactoryCore &core, const ListRow &row, int index) {
+    core.enableControl(row.list, false);
+    send(core, codeRequest(row, index));
+    core.enableControl(row.list, true);
+}
+
+void unitChosen(FactoryCore &core, const ListRow &row, int index) {
+    enable(core, kUnitLists, false);
+    if (!send(core, codeRequest(row, index))) {
+        return;
+    }
+    // A failed read keeps the code held before: the list returns to it.
+    shared::UpdateUnits();
+    core.selectCode(row.list, shared::currentUnits().*row.heldCode);
+    link::Wait_ms(100);
+    core.UpdateCfgScreen();
+    enable(core, kUnitLists, true);
+}
+
+void inputOutputChosen(FactoryCore &core, const ListRow &row, int index) {
+    enable(core, kInputOutputLists, false);
+    if (!send(core, codeRequest(row, index))) {
+        return;
+    }
+    core.UpdateCfgScreen();
+    enable(core, kInputOutputLists, true);
+}
+
+void curveTypeChosen(FactoryCore &core, const ListRow &row, int index) {
+    if (!send(core, codeRequest(row, index))) {
+        return;
+    }
+    for (int ctl : kSecondGasCurve) {
+        core.showControl(ctl, index == kTwoGasCurves);
+    }
+    core.UpdateCfgScreen();
+}
+
+void simulationChosen(FactoryCore &core, const ListRow &row, int index) {
+    core.enableControl(row.list, false);
+    send(core, link::actionRequest(index == 1 ? 3 : 4));  // start, halt simulation
+    core.enableControl(row.list, true);
+}
+
+}  // namespace
+
+const std::vector<ListRow> &listRows() {
+    static const std::vector<ListRow> rows = build();
+    return rows;
+}
+
+const ListRow *listRow(int list) {
+    for (const ListRow &row : listRows()) {
+        if (row.list == list) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+void listChosen(FactoryCore &core, const ListRow &row, int index) {
+    if (index < 0 || index >= core.view().listCount(row.list)) {
+        return;
+    }
+    switch (row.kind) {
+        case ListKind::Display:
+            displayChosen(core, row, index);
+            break;
+        case ListKind::Unit:
+            unitChosen(core, row, index);
+            break;
+        case ListKind::InputOutput:
+            inputOutputChosen(core, row, index);
+            break;
+        case ListKind::CurveType:
+            curveTypeChosen(core, row, index);
+            break;
+        case ListKind::Simulation:
+            simulationChosen(core, row, index);
+            break;
+    }
+}
+
+void installListHandlers(FactoryCore &core) {
+    for (const ListRow &row : listRows()) {
+        core.setChoiceHandler(row.list, [&core, &row](int index) { listChosen(core, row, index); });
+    }
+}
+
+}  // namespace kestiva::factory

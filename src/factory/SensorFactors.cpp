@@ -1,0 +1,260 @@
+#include "factory/SensorFactors.h"
+
+#include <optional>
+
+#include "config/ValueText.h"
+#include "factory/FactoryControls.h"
+#include "factory/FactoryCore.h"
+#include "factory/FactoryTables.h"
+#include "link/Link.h"
+#include "platform/Numbers.h"
+#include "platform/Prompts.h"
+#include "shared/Formats.h"
+
+namespace kestiva::factory {
+
+namespace {
+
+const QString kNoResponse = QStringLiteral("No response detected");
+const QString kMeasuredVoltageZero =
+    QStringLiteral("Cannot calculate new ADC factor because the measured CSV voltage is zero");
+const QString kEnteredVoltageZero = QStringLiteral("The entered voltage must not be zero");
+const QString kDefaultRatio = QStringLiteral("0.2");
+constexpr int kValueColumn = 6;  // the factory window reads a reply's value from here
+constexpr int kLiveResistance = 120;
+
+struct Entry {
+    double value = 0;
+    bool offset = false;  // the text holds a sign somewhere (also "2.5e-1")
+};
+
+// The typed entry; none when cancelled or left empty, or when the window
+// closed meanwhile.
+std::optional<Entry> askEntry(FactoryCore &core, const QString &prompt, const QString &title) {
+    const platform::InputAnswer answer = platform::inputBox(prompt, title);
+    if (answer.cancelled || answer.text.isEmpty() || core.closing()) {
+        return std::nullopt;
+    }
+    return Entry{platform::LeadingNumber(answer.text),
+                 answer.text.contains(u'+') || answer.text.contains(u'-')};
+}
+
+enum class Outcome { Ok, NoResponse, Closed };
+
+Outcome outcome(FactoryCore &core, bool ok) {
+    if (core.closing()) {
+        return Outcome::Closed;
+    }
+    return ok ? Outcome::Ok : Outcome::NoResponse;
+}
+
+Outcome readNumber(FactoryCore &core, const QString &request, double &value) {
+    QString reply;
+    const bool ok = link::MeterTransaction(request + u'\r', reply);
+    value = config::replyValue(reply, kValueColumn);
+    return outcome(core, ok);
+}
+
+Outcome sendSet(FactoryCore &core, const QString &request) {
+    QString reply;
+    return outcome(core, link::SendSetCommand(request + u'\r', reply));
+}
+
+// True when the operation ends at this exchange: silently once the window
+// has closed, with the no-response box when the meter did not answer.
+bool endsHere(Outcome o) {
+    if (o == Outcome::NoResponse) {
+        platform::messageBox(kNoResponse);
+    }
+    return o != Outcome::Ok;
+}
+
+QString readRequest(int prm) {
+    return QStringLiteral("R %1").arg(prm);
+}
+
+// What a calculation starts from: the entry, then the meter's measured
+// voltage and its present value; none when the operation ends there.
+struct Start {
+    Entry entry;
+    double measured = 0;
+    double present = 0;
+};
+
+std::optional<Start> start(FactoryCore &core, const QString &prompt, const QString &title,
+                           const QString &voltageRead, const QString &presentRead) {
+    const std::optional<Entry> entry = askEntry(core, prompt, title);
+    if (!entry) {
+        return std::nullopt;
+    }
+    Start s{*entry};
+    if (endsHere(readNumber(core, voltageRead, s.measured)) ||
+        endsHere(readNumber(core, presentRead, s.present))) {
+        return std::nullopt;
+    }
+    return s;
+}
+
+}  // namespace
+
+QString setRequestWithValue(const QString &prefix, double value) {
+    const QString number = shared::numberText(value);
+    const bool separated = prefix.endsWith(u' ') || number.startsWith(u' ');
+    return prefix + (separated ? QString() : QStringLiteral(" ")) + number;
+}
+
+FactorRecord adcFactor() {
+    return {QStringLiteral("Enter actual CVS voltage or offset with +/- sign"),
+            QStringLiteral("Calculate CSV factor"),
+            QStringLiteral("R 015"),
+            QStringLiteral("R 047"),
+            QStringLiteral("S 047 "),
+            Ctl::Text_adc_factor,
+            QStringLiteral("AdcF=")};
+}
+
+FactorRecord adc24Factor() {
+    return {QStringLiteral("Enter actual CVS voltage or offset with a +/-sign"),
+            QStringLiteral("Calculate CSV factor"),
+            QStringLiteral("R 234"),
+            QStringLiteral("R 235"),
+            QStringLiteral("S 235 "),
+            Ctl::Text_adc24_cv,
+            QStringLiteral("Adc24F=")};
+}
+
+RatioRecord tsiRatio() {
+    RatioRecord r;
+    r.prompt = QStringLiteral("Enter actual TSI voltage");
+    r.title = QStringLiteral("Calculate TSI ratio");
+    r.voltagePrm = 117;
+    r.ratioPrm = 126;
+    r.defaultQuestion = QStringLiteral(
+        "Cannot calculate new Tsi ratio because Tsi volt is zero, do you want to set a default TSi "
+        "ratio to 0.2 ?");
+    r.computedField = &shared::ParamCache::CfgTsiRatio;
+    r.box = Ctl::Text_tsi_ratio;
+    r.label = QStringLiteral("TsiRatio=");
+    r.setPrefix = QStringLiteral("S 126 ");
+    return r;
+}
+
+RatioRecord rtd9Ratio() {
+    const bool kx5 = versionHas("KX5");
+    RatioRecord r;
+    r.prompt = QStringLiteral("Enter actual RTD9 voltage");
+    r.title = QStringLiteral("Calculate RTD9 ratio");
+    r.voltagePrm = kx5 ? 244 : 149;
+    r.ratioPrm = kx5 ? 245 : 150;
+    r.defaultWhenRatioZero = true;
+    r.defaultQuestion = QStringLiteral(
+        "Cannot calculate new rtd9 ratio because the old rtd9 ratio or the old rtd9 volt is zero, "
+        "do you want to set a default rtd9 ratio to 0.2 ?");
+    r.box = Ctl::Text_rtd9_ratio;
+    r.label = QStringLiteral("RTD9Ratio=");
+    r.setPrefix = QStringLiteral("S %1").arg(r.ratioPrm);
+    return r;
+}
+
+SampleRecord hiResPoint() {
+    return {109, Ctl::Text_hires, QStringLiteral("Hi res=")};
+}
+
+SampleRecord loResPoint() {
+    return {110, Ctl::Text_lores, QStringLiteral("Lo res=")};
+}
+
+void calcFactor(FactoryCore &core, const FactorRecord &record) {
+    const std::optional<Start> s =
+        start(core, record.prompt, record.title, record.voltageRead, record.factorRead);
+    if (!s) {
+        return;
+    }
+    if (s->measured == 0) {
+        platform::messageBox(kMeasuredVoltageZero);
+        return;
+    }
+    const double x = s->entry.value;
+    const double next =
+        s->entry.offset ? s->present + s->present * x / s->measured : x / s->measured * s->present;
+    double held = 0;
+    if (endsHere(sendSet(core, setRequestWithValue(record.setPrefix, next))) ||
+        endsHere(readNumber(core, record.factorRead, held))) {
+        return;
+    }
+    shared::paramCache().CfgAdcFactor = held;  // either ADC's factor
+    core.show(record.box, record.label + shared::numberText(held));
+    link::linkState().PauseRefresh = false;
+}
+
+void calcRatio(FactoryCore &core, const RatioRecord &record) {
+    const std::optional<Start> s =
+        start(core, record.prompt, record.title, readRequest(record.voltagePrm),
+              readRequest(record.ratioPrm));
+    if (!s) {
+        return;
+    }
+    const double measured = s->measured;
+    const double ratio = s->present;
+    // From here the set's and the read-back's outcomes are not looked at: a
+    // failed read-back shows 0.
+    double held = 0;
+    if (measured == 0 || (record.defaultWhenRatioZero && ratio == 0)) {
+        if (platform::messageBox(record.defaultQuestion, platform::Buttons::YesNo) !=
+            platform::Answer::Yes) {
+            link::linkState().PauseRefresh = false;
+            return;
+        }
+        if (core.closing()) {
+            return;
+        }
+        if (sendSet(core, QStringLiteral("S %1 ").arg(record.ratioPrm) + kDefaultRatio) ==
+                Outcome::Closed ||
+            readNumber(core, readRequest(record.ratioPrm), held) == Outcome::Closed) {
+            return;
+        }
+    } else {
+        if (s->entry.value == 0) {
+            platform::messageBox(kEnteredVoltageZero);
+            return;
+        }
+        const double next = measured / s->entry.value * ratio;
+        if (sendSet(core, setRequestWithValue(record.setPrefix, next)) == Outcome::Closed ||
+            readNumber(core, readRequest(record.ratioPrm), held) == Outcome::Closed) {
+            return;
+        }
+        if (record.computedField != nullptr) {
+            shared::paramCache().*record.computedField = held;
+        }
+    }
+    core.show(record.box, record.label + shared::numberText(held));
+    link::linkState().PauseRefresh = false;
+}
+
+void sampleResistance(FactoryCore &core, const SampleRecord &record) {
+    double resistance = 0;
+    if (endsHere(readNumber(core, readRequest(kLiveResistance), resistance))) {
+        return;
+    }
+    const QString set =
+        setRequestWithValue(QStringLiteral("S %1 ").arg(record.pointPrm), resistance);
+    // The read-back is the set request with "R" for "S", its value text kept.
+    QString readBack = set;
+    readBack[0] = u'R';
+    double held = 0;
+    if (endsHere(sendSet(core, set)) || endsHere(readNumber(core, readBack, held))) {
+        return;
+    }
+    core.show(record.box, record.label + shared::numberText(held) + QStringLiteral(" Ohm"));
+}
+
+void installFactorHandlers(FactoryCore &core) {
+    core.setClickHandler(Ctl::Check_adcf_calc, [&core] { calcFactor(core, adcFactor()); });
+    core.setClickHandler(Ctl::Check_adc24_cal, [&core] { calcFactor(core, adc24Factor()); });
+    core.setClickHandler(Ctl::Check_tsi_calc, [&core] { calcRatio(core, tsiRatio()); });
+    core.setClickHandler(Ctl::Check_rtd9_ratio_cal, [&core] { calcRatio(core, rtd9Ratio()); });
+    core.setClickHandler(Ctl::Check_hiressmpl, [&core] { sampleResistance(core, hiResPoint()); });
+    core.setClickHandler(Ctl::Check_loressmpl, [&core] { sampleResistance(core, loResPoint()); });
+}
+
+}  // namespace kestiva::factory

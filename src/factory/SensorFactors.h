@@ -1,0 +1,73 @@
+#pragma once
+// The factory window's sensor factor calculations, each run by the
+// "< Auto Calibration" or " <   Kx4 Sampled" button beside its box:
+// - a factor from a measured voltage (the ADC factor, the 24-bit ADC's
+//   factor): the entry is the actual voltage, or an offset when it holds a
+//   sign; new factor = entry / measured x factor, or factor + factor x
+//   offset / measured;
+// - a ratio from a measured voltage (the TSI ratio, the RTD9 ratio): new
+//   ratio = measured / entry x ratio, or the default 0.2 on a Yes when the
+//   meter's voltage (or, for RTD9, its ratio) is 0;
+// - a temperature calibration point from the live sensor resistance.
+// Each pair is one routine fed its record. A zero divisor writes nothing
+// and says why. A failed exchange that the routine looks at shows "No
+// response detected" and ends it; a close of the window ends it silently.
+
+#include <QString>
+
+#include "shared/SharedState.h"
+
+namespace kestiva::factory {
+
+class FactoryCore;
+
+struct FactorRecord {
+    QString prompt;
+    QString title;
+    QString voltageRead;  // "R 015"
+    QString factorRead;   // "R 047", also the read-back
+    QString setPrefix;    // "S 047 "; the number text follows
+    int box = -1;
+    QString label;  // "AdcF="
+};
+
+struct RatioRecord {
+    QString prompt;
+    QString title;
+    int voltagePrm = 0;  // 117
+    int ratioPrm = 0;    // 126
+    bool defaultWhenRatioZero = false;
+    QString defaultQuestion;
+    double shared::ParamCache::*computedField = nullptr;  // takes a computed ratio's read-back
+    int box = -1;
+    QString label;      // "TsiRatio="
+    QString setPrefix;  // "S 126 " or "S 245"; a blank always stands before the value
+};
+
+struct SampleRecord {
+    int pointPrm = 0;  // 109, 110
+    int box = -1;
+    QString label;  // "Hi res="
+};
+
+// The records: the ADC factor and the 24-bit ADC's, the TSI ratio, the RTD9
+// ratio by the meter's version ("KX5": 244/245, else 149/150), the high and
+// low resistance points.
+FactorRecord adcFactor();
+FactorRecord adc24Factor();
+RatioRecord tsiRatio();
+RatioRecord rtd9Ratio();
+SampleRecord hiResPoint();
+SampleRecord loResPoint();
+
+void calcFactor(FactoryCore &core, const FactorRecord &record);  // Calc_AdcFactor, Calc_Adc24Factor
+void calcRatio(FactoryCore &core, const RatioRecord &record);    // Calc_TsiRatio, Calc_Rtd9Ratio
+void sampleResistance(FactoryCore &core, const SampleRecord &record);  // SampleHiRes, SampleLoRes
+
+// "S nnn" and a value's number text, with one blank between them at least
+// (a negative value keeps the blank the number text leaves out).
+QString setRequestWithValue(const QString &prefix, double value);
+
+void installFactorHandlers(FactoryCore &core);
+
+}  // namespace kestiva::factory
