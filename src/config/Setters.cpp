@@ -21,7 +21,9 @@ double pipeIdFromArea(double area, bool inches) {
     return std::sqrt(area * 4.0 / kPipePi) * (inches ? 12.0 : 1000.0);
 }
 
-SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
+SetterResult runSetter(const SetterRow &row, const BoxSink &show,
+                       const std::function<bool()> &stillOpen) {
+    auto gone = [&stillOpen] { return stillOpen && !stillOpen(); };
     SetterResult result;
     QString prompt = row.prompt;
     if (row.promptUnit != UnitName::None) {
@@ -29,7 +31,7 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
     }
     const platform::InputAnswer answer =
         platform::inputBox(prompt, row.title, QString(), row.masked);
-    if (answer.cancelled || answer.text.isEmpty()) {
+    if (answer.cancelled || answer.text.isEmpty() || gone()) {
         return result;
     }
     const bool inches = pipeInInches();
@@ -76,6 +78,9 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show) {
     result.sent = true;
     QString setReply;
     link::SendSetCommand(result.setRequest, setReply);
+    if (gone()) {
+        return result;
+    }
 
     // The meter's value.
     result.readBackOk = true;

@@ -13,6 +13,7 @@
 // an empty text).
 
 #include <QString>
+#include <functional>
 
 #include "config/ReadRows.h"
 #include "config/ValueText.h"
@@ -70,8 +71,11 @@ struct SetterResult {
     double value = 0;         // the meter's value as a number
 };
 
-// Runs one setter; box texts go to show as they are written.
-SetterResult runSetter(const SetterRow &row, const BoxSink &show);
+// Runs one setter; box texts go to show as they are written. stillOpen,
+// when given, is asked once the prompt is answered and again before the
+// read-back: false ends the setter there, sending nothing more.
+SetterResult runSetter(const SetterRow &row, const BoxSink &show,
+                       const std::function<bool()> &stillOpen = {});
 
 // Pipe sizes with pi as the meter's tables use it (3.14159265).
 inline constexpr double kPipePi = 3.14159265;
