@@ -247,8 +247,8 @@ void ParamTableCore::EditParameterValue(int gridRowClicked, int column) {
     setter.box = gridRowClicked;
     setter.prompt = kEnterValue;
     setter.masked = password;
-    setter.setPrefix = QStringLiteral("S ") + link::requestNumber(prm, link::Digits::Three) +
-                       QLatin1Char(' ');
+    setter.setPrefix =
+        QStringLiteral("S ") + link::requestNumber(prm, link::Digits::Three) + QLatin1Char(' ');
     setter.kind = config::ValueKind::RawText;  // sent as typed
     setter.from = config::ReadBack::None;
     setter.showsTypedFirst = true;

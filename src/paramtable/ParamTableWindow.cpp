@@ -48,15 +48,15 @@ ParamTableWindow::ParamTableWindow()
     Label1->setAttribute(Qt::WA_TranslucentBackground);
     setTwipsGeometry(Label1, 240, 120, 2655, 255);
 
-    MSFlexGrid1 = new ui::CellGrid(ParamTableCore::kScanGridRows,
-                                   ParamTableCore::kScanGridColumns, 1, 1, this);
+    MSFlexGrid1 = new ui::CellGrid(ParamTableCore::kScanGridRows, ParamTableCore::kScanGridColumns,
+                                   1, 1, this);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setGeometryTwips(240, 480, 3975, 6375);
     MSFlexGrid1->setColumnWidthTwips(1, 1200);
     MSFlexGrid1->setColumnWidthTwips(2, 2000);
 
-    MSFlexGrid2 = new ui::CellGrid(ParamTableCore::kTableRows, ParamTableCore::kTableColumns, 1,
-                                   1, this);
+    MSFlexGrid2 =
+        new ui::CellGrid(ParamTableCore::kTableRows, ParamTableCore::kTableColumns, 1, 1, this);
     MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
     MSFlexGrid2->setGeometryTwips(5040, 480, 3735, 6375);
     MSFlexGrid2->setText(0, ParamTableCore::kIndexColumn, QStringLiteral("Index"));
@@ -65,9 +65,8 @@ ParamTableWindow::ParamTableWindow()
     MSFlexGrid2->setColumnWidthTwips(1, 1200);
     MSFlexGrid2->setColumnWidthTwips(2, 1600);
 
-    Check_Scan_Enable_Disable =
-        button(QStringLiteral("Scan enable/disable"), QStringLiteral("Check_Scan_Enable_Disable"),
-               this);
+    Check_Scan_Enable_Disable = button(QStringLiteral("Scan enable/disable"),
+                                       QStringLiteral("Check_Scan_Enable_Disable"), this);
     setTwipsGeometry(Check_Scan_Enable_Disable, 240, 6960, 2295, 525);
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -99,7 +98,7 @@ ParamTableWindow *ParamTableWindow::create() {
     ui::windows().adopt(window->windowName(), window);
     window->load();
     return window != nullptr && !window->unloading() && !window->core().closed() ? window.data()
-                                                                                  : nullptr;
+                                                                                 : nullptr;
 }
 
 void registerParamTableWindow() {
