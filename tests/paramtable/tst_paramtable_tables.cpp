@@ -207,19 +207,19 @@ void ParamTableTablesTest::cellTexts_data() {
     table("Nan marker", "R 0 Nan", "%f", UT::Flow, "0.##", "NaN");
     table("NaN is no marker", "R 0 NaN", "%f", UT::Flow, "0.##", "0. Fl");
     table("row without TypeFmt", "R 0 5", "", UT::None, "", "5");
-    QTest::newRow("no reply") << false << false << "" << "%f" << int(UT::Flow) << "0.##" << false
-                              << "no_resp/";
+    QTest::newRow("no reply") << false << false << ""
+                              << "%f" << int(UT::Flow) << "0.##" << false << "no_resp/";
     // The password rows.
-    QTest::newRow("password") << false << true << "R 42 1234" << "%s" << int(UT::None) << ""
-                              << true << "****";
-    QTest::newRow("password number") << false << true << "R 24 3" << "%f" << int(UT::None)
-                                     << "" << true << "*";
-    QTest::newRow("password empty") << false << true << "R 42 " << "%s" << int(UT::None) << ""
-                                    << true << "";
-    QTest::newRow("password no reply") << false << false << "" << "%s" << int(UT::None) << ""
-                                       << true << "no_resp/";
-    QTest::newRow("password no value") << false << true << "R 42" << "%s" << int(UT::None) << ""
-                                       << true << "????";
+    QTest::newRow("password") << false << true << "R 42 1234"
+                              << "%s" << int(UT::None) << "" << true << "****";
+    QTest::newRow("password number") << false << true << "R 24 3"
+                                     << "%f" << int(UT::None) << "" << true << "*";
+    QTest::newRow("password empty") << false << true << "R 42 "
+                                    << "%s" << int(UT::None) << "" << true << "";
+    QTest::newRow("password no reply") << false << false << ""
+                                       << "%s" << int(UT::None) << "" << true << "no_resp/";
+    QTest::newRow("password no value") << false << true << "R 42"
+                                       << "%s" << int(UT::None) << "" << true << "????";
     // The scan's own texts.
     scan("scan flow", "R 0 125.4567", UT::Flow, "0.###", "125.457 Fl");
     scan("scan count", "R 233 8388000", UT::OwnText, "####", "8388000 Own");
@@ -229,8 +229,8 @@ void ParamTableTablesTest::cellTexts_data() {
     scan("scan no second blank", "R 23", UT::None, "", "----");
     scan("scan empty value", "R 1 ", UT::None, "0.#", "0.");
     scan("scan has no Nan marker", "R 0 Nan", UT::Flow, "0.###", "0. Fl");
-    QTest::newRow("scan no reply") << true << false << "" << "" << int(UT::None) << "" << false
-                                   << "No resp/";
+    QTest::newRow("scan no reply") << true << false << ""
+                                   << "" << int(UT::None) << "" << false << "No resp/";
 }
 
 void ParamTableTablesTest::cellTexts() {
