@@ -213,7 +213,9 @@ void ParamTableTest::loadByModel() {
     QVERIFY(core_->Timer3.isActive());
     QVERIFY(!shared::flags().PrmDisplayBusy);
     const QStringList after = withoutScan(lines.mid(at + 176), core_->tables());
-    QVERIFY2(after == kUnitReads + kUnitReads || after == kUnitReads.mid(1) + kUnitReads + kUnitReads.mid(1), qPrintable(after.join(u',')));
+    QVERIFY2(after == kUnitReads + kUnitReads ||
+                 after == kUnitReads.mid(1) + kUnitReads + kUnitReads.mid(1),
+             qPrintable(after.join(u',')));
     // Every catalogue row has its number, name and value.
     for (int r = 0; r < 176; ++r) {
         const int row = Core::gridRow(r);
@@ -258,9 +260,9 @@ void ParamTableTest::failedCurveReadsGiveZero() {
 
 void ParamTableTest::cellsFromTheMeter() {
     emu::MeterModel &m = meter_->model();
-    m.setParam(5, "Nan");   // the marker
-    m.setParam(9, "");      // an empty value on a number row
-    m.setParam(13, "");     // and on a text row
+    m.setParam(5, "Nan");  // the marker
+    m.setParam(9, "");     // an empty value on a number row
+    m.setParam(13, "");    // and on a text row
     m.setParam(0, "125.5");
     m.setParam(41, "345.2");
     m.setParam(117, "2.45678");
@@ -301,7 +303,7 @@ void ParamTableTest::cellsFromTheMeter() {
     QCOMPARE(view_->scan.value({22, 1}), "RTD9_res");
     QCOMPARE(view_->scan.value({22, 2}), "No resp/");
     QCOMPARE(view_->scan.value({7, 2}), "0.");  // parameter 5 "Nan": no marker in the scan
-    QVERIFY(!view_->scan.contains({23, 1}));  // 21 entries on this meter
+    QVERIFY(!view_->scan.contains({23, 1}));    // 21 entries on this meter
 }
 
 void ParamTableTest::nanQuestion_data() {
@@ -342,9 +344,8 @@ void ParamTableTest::passwordRows() {
     link::ComLog() = link::CommLog();
     meter_->prompts().expectInput("abc12");
     QString shownWhileSetting;
-    hooks_ << test::afterLine(meter_->meter(), this, "S 042 abc12", [this, &shownWhileSetting] {
-        shownWhileSetting = view_->value(42);
-    });
+    hooks_ << test::afterLine(meter_->meter(), this, "S 042 abc12",
+                              [this, &shownWhileSetting] { shownWhileSetting = view_->value(42); });
     core_->tableClicked(Core::gridRow(42), Core::kValueColumn);
     QCOMPARE(shownWhileSetting, "*****");
     QVERIFY(meter_->prompts().requests.value(0).masked);
@@ -376,16 +377,35 @@ void ParamTableTest::edit_data() {
     QTest::addColumn<QString>("request");  // "": nothing set
     QTest::addColumn<QString>("readBack");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("number as typed") << 102 << " 12.50 " << "S 102  12.50 " << "R 102" << "12.5";
-    QTest::newRow("text") << 34 << "SN 7" << "S 034 SN 7" << "R 034" << "SN 7";
-    QTest::newRow("23 characters") << 34 << QString(23, 'x') << "S 034 " + QString(23, 'x')
-                                   << "R 034" << QString(23, 'x');
-    QTest::newRow("24 characters never sent")
-        << 34 << QString(24, 'x') << "" << "R 034" << "100234";
-    QTest::newRow("a CR refused") << 102 << "5\rS 057 2" << "" << "R 102" << "1000";
-    QTest::newRow("row 133 sets parameter 0") << 133 << "7" << "S 000 7" << "R 000" << "125";
-    QTest::newRow("an action") << 57 << "2" << "S 057 2" << "R 057" << "2";
-    QTest::newRow("refused set") << 23 << "X" << "S 023 X" << "R 023" << "KX4B V2.10";
+    QTest::newRow("number as typed") << 102 << " 12.50 "
+                                     << "S 102  12.50 "
+                                     << "R 102"
+                                     << "12.5";
+    QTest::newRow("text") << 34 << "SN 7"
+                          << "S 034 SN 7"
+                          << "R 034"
+                          << "SN 7";
+    QTest::newRow("23 characters")
+        << 34 << QString(23, 'x') << "S 034 " + QString(23, 'x') << "R 034" << QString(23, 'x');
+    QTest::newRow("24 characters never sent") << 34 << QString(24, 'x') << ""
+                                              << "R 034"
+                                              << "100234";
+    QTest::newRow("a CR refused") << 102 << "5\rS 057 2"
+                                  << ""
+                                  << "R 102"
+                                  << "1000";
+    QTest::newRow("row 133 sets parameter 0") << 133 << "7"
+                                              << "S 000 7"
+                                              << "R 000"
+                                              << "125";
+    QTest::newRow("an action") << 57 << "2"
+                               << "S 057 2"
+                               << "R 057"
+                               << "2";
+    QTest::newRow("refused set") << 23 << "X"
+                                 << "S 023 X"
+                                 << "R 023"
+                                 << "KX4B V2.10";
 }
 
 void ParamTableTest::edit() {
@@ -570,16 +590,26 @@ void ParamTableTest::printComLog() {
 void ParamTableTest::closeEndsTheWork_data() {
     QTest::addColumn<QString>("work");
     QTest::addColumn<QString>("line");  // the close comes after the meter got it
-    QTest::newRow("load, curve read") << "load" << "R 216";
-    QTest::newRow("load, first full read") << "load" << "R 010";
-    QTest::newRow("full read") << "display" << "R 050";
-    QTest::newRow("full read's unit reads") << "display" << "R 038";
-    QTest::newRow("full read's pause") << "display" << "";
-    QTest::newRow("scan pass") << "scan" << "R 117";
-    QTest::newRow("edit's set") << "edit" << "S 102 5";
-    QTest::newRow("edit's read-back") << "edit" << "R 102";
-    QTest::newRow("edit's pause") << "edit" << "";
-    QTest::newRow("click's unit reads") << "title click" << "R 022";
+    QTest::newRow("load, curve read") << "load"
+                                      << "R 216";
+    QTest::newRow("load, first full read") << "load"
+                                           << "R 010";
+    QTest::newRow("full read") << "display"
+                               << "R 050";
+    QTest::newRow("full read's unit reads") << "display"
+                                            << "R 038";
+    QTest::newRow("full read's pause") << "display"
+                                       << "";
+    QTest::newRow("scan pass") << "scan"
+                               << "R 117";
+    QTest::newRow("edit's set") << "edit"
+                                << "S 102 5";
+    QTest::newRow("edit's read-back") << "edit"
+                                      << "R 102";
+    QTest::newRow("edit's pause") << "edit"
+                                  << "";
+    QTest::newRow("click's unit reads") << "title click"
+                                        << "R 022";
 }
 
 void ParamTableTest::closeEndsTheWork() {
