@@ -95,10 +95,10 @@ int main(int argc, char **argv) {
     const qint64 link0 = platform::monotonicMs();
     int answered = 0;
     for (int r = 0; r < tables.prmEnd(); ++r) {
-        answered += link::MeterTransaction(
-                        link::readRequest(tables.TablePrmList[size_t(r)].PrmNum), reply)
-                        ? 1
-                        : 0;
+        answered +=
+            link::MeterTransaction(link::readRequest(tables.TablePrmList[size_t(r)].PrmNum), reply)
+                ? 1
+                : 0;
     }
     const double linkSeconds = (platform::monotonicMs() - link0) / 1000.0;
 

@@ -82,6 +82,25 @@ qsizetype runAt(const QStringList &lines, const QStringList &part) {
 
 const QStringList kUnitReads = {"R 022", "R 038", "R 036"};
 
+// Boxes during which the window is closed: the input box answers "5", the
+// message box (the NaN question) Yes.
+class ClosingPrompts : public platform::PromptService {
+public:
+    std::function<void()> onBox;
+    int boxes = 0;
+    platform::Answer message(const QString &, const QString &, platform::Buttons,
+                             platform::Icon) override {
+        ++boxes;
+        onBox();
+        return platform::Answer::Yes;
+    }
+    platform::InputAnswer input(const QString &, const QString &, const QString &, bool) override {
+        ++boxes;
+        onBox();
+        return {QStringLiteral("5"), false};
+    }
+};
+
 // The lines without the reads of the scan list (a pass may come in a wait).
 QStringList withoutScan(const QStringList &lines, const ParamTableTables &t) {
     QStringList scanned;
@@ -621,7 +640,21 @@ void ParamTableTest::closeEndsTheWork() {
         platform::pumpUntil([this] { return !core_->scanPassRunning(); }, 5000);
     }
     meter_->clearSent();
-    if (line.isEmpty()) {
+    ClosingPrompts closing;
+    closing.onBox = [this] { core_->close(); };
+    std::unique_ptr<test::PromptServiceGuard> guard;
+    if (work.endsWith("box")) {
+        guard = std::make_unique<test::PromptServiceGuard>(closing);
+        if (work == "nan box") {
+            emu::FaultRule rule;
+            rule.fault = emu::Fault::NaN;
+            rule.param = 50;
+            meter_->meter().addFault(rule);
+            work = "display";
+        } else {
+            work = "edit";
+        }
+    } else if (line.isEmpty()) {
         QTimer::singleShot(100, this, [this] { core_->close(); });  // inside the pause
     } else {
         hooks_ << test::afterLine(meter_->meter(), this, line, [this] { core_->close(); });
@@ -652,6 +685,7 @@ void ParamTableTest::closeEndsTheWork() {
     QCOMPARE(view_->ended, 1);
     QVERIFY(!core_->Timer3.isActive() && !core_->Timer_init.isActive());
     QVERIFY(!shared::flags().PrmDisplayBusy);
+    QVERIFY(closing.boxes <= 1);
     // What it is asked afterwards sends nothing.
     core_->displayClicked();
     core_->tableClicked(Core::gridRow(102), Core::kValueColumn);

@@ -74,7 +74,9 @@ private slots:
 private:
     FactoryWindow *openFactory();
     // The user's click, delivered as the event it is.
-    void pressPrm(FactoryWindow *w) { QTest::mouseClick(w->button(Ctl::Check_prm), Qt::LeftButton); }
+    void pressPrm(FactoryWindow *w) {
+        QTest::mouseClick(w->button(Ctl::Check_prm), Qt::LeftButton);
+    }
 
     std::unique_ptr<test::MeterFixture> meter_;
     QList<QMetaObject::Connection> hooks_;
