@@ -232,8 +232,8 @@ void ParamTableTest::loadByModel() {
     QVERIFY(core_->Timer3.isActive());
     QVERIFY(!shared::flags().PrmDisplayBusy);
     const QStringList after = withoutScan(lines.mid(at + 176), core_->tables());
-    QVERIFY2(after == kUnitReads + kUnitReads ||
-                 after == kUnitReads.mid(1) + kUnitReads + kUnitReads.mid(1),
+    // (the load's own unit read may have sent "R 022" before the full read began)
+    QVERIFY2(after == kUnitReads + kUnitReads || after == kUnitReads + kUnitReads.mid(1),
              qPrintable(after.join(u',')));
     // Every catalogue row has its number, name and value.
     for (int r = 0; r < 176; ++r) {
@@ -586,11 +586,11 @@ void ParamTableTest::fullReadAndScanToggle() {
     QCOMPARE(core_->fullReadCount(), 2);
     // "Display Parameters" during a full read is ignored.
     meter_->clearSent();
-    hooks_ << test::afterLine(meter_->meter(), this, "R 010", [this] { core_->displayClicked(); });
+    hooks_ << test::afterLine(meter_->meter(), this, "R 050", [this] { core_->displayClicked(); });
     core_->Timer3.stop();
     core_->displayClicked();
     QCOMPARE(core_->fullReadCount(), 3);
-    QCOMPARE(sent().count("R 010"), 1);
+    QCOMPARE(sent().count("R 050"), 1);
 }
 
 void ParamTableTest::printComLog() {
