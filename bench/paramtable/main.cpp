@@ -11,8 +11,6 @@
 // Last line: "paramtable: full read <t> s, link <l> s, ratio <r>, scan <p> passes/s, cpu <c> %".
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
@@ -29,6 +27,7 @@
 #include "shared/ParamTables.h"
 #include "shared/SharedState.h"
 #include "support/BenchSupport.h"
+#include "support/EmulatorProgram.h"
 #include "ui/WindowRegistry.h"
 
 using kestiva::bench::cpuSeconds;
@@ -46,17 +45,8 @@ int main(int argc, char **argv) {
 
     // The meter: the emulator program (its counts and voltages drift), or one in process.
     const QString programLink = dir.filePath(QStringLiteral("kx4-program"));
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    const QString programPath = QStringLiteral(KESTIVA_EMULATOR_PROGRAM);
-    bool external = false;
-    if (QFileInfo(programPath).isExecutable()) {
-        program.start(programPath,
-                      {QStringLiteral("--link"), programLink, QStringLiteral("--pace")});
-        external = program.waitForStarted(5000) &&
-                   platform::pumpUntil([&] { return QFileInfo::exists(programLink); }, 5000);
-    }
+    bench::EmulatorProgram program(QStringLiteral(KESTIVA_EMULATOR_PROGRAM));
+    const bool external = program.start(programLink);
     const QString inProcessLink = dir.filePath(QStringLiteral("kx4"));
     emu::MeterEmulator meter;
     if (!external) {
@@ -113,10 +103,7 @@ int main(int argc, char **argv) {
     const int passes = table->core().scanPassCount() - passes0;
     table->close();
     platform::pumpUntil([] { return false; }, 500);
-    if (external) {
-        program.terminate();
-        program.waitForFinished(3000);
-    }
+    program.stop();
 
     QTextStream out(stdout);
     out << "full read: " << tables.prmEnd() << " rows in " << QString::number(fullRead, 'f', 2)

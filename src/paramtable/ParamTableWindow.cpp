@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 
 #include "ui/CellGrid.h"
 #include "ui/PushCheckButton.h"
@@ -30,7 +29,7 @@ ui::PushCheckButton *button(const QString &caption, const QString &name, QWidget
 }  // namespace
 
 ParamTableWindow::ParamTableWindow()
-    : ui::TopLevelWindow(ui::WindowNames::ParamTable), core_(new ParamTableCore(*this, this)) {
+    : ui::LoadedWindow(ui::WindowNames::ParamTable), core_(new ParamTableCore(*this, this)) {
     setProductCaption(QStringLiteral("Form Entry"));
     setFixedBorder();
     setFixedSizeTwips(9435, 7620);
@@ -94,32 +93,12 @@ ParamTableWindow::ParamTableWindow()
 }
 
 ParamTableWindow *ParamTableWindow::create() {
-    QPointer<ParamTableWindow> window = new ParamTableWindow;
-    ui::windows().adopt(window->windowName(), window);
-    window->load();
-    return window != nullptr && !window->unloading() && !window->core().closed() ? window.data()
-                                                                                 : nullptr;
+    return adoptAndLoad(new ParamTableWindow);
 }
 
 void registerParamTableWindow() {
     ui::windows().registerWindow(ui::WindowNames::ParamTable,
                                  [] { return ParamTableWindow::create(); });
-}
-
-void ParamTableWindow::load() {
-    core_->load();
-    if (showPending_ && !core_->closed()) {
-        showPending_ = false;
-        show();
-    }
-}
-
-void ParamTableWindow::setVisible(bool visible) {
-    if (visible && core_->loading()) {
-        showPending_ = true;  // shown at the load's end
-        return;
-    }
-    ui::TopLevelWindow::setVisible(visible);
 }
 
 void ParamTableWindow::setTableCell(int row, int column, const QString &text) {

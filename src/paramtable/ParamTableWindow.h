@@ -11,7 +11,7 @@
 // once; the window is deleted once none of its handlers runs any more.
 
 #include "paramtable/ParamTableCore.h"
-#include "ui/TopLevelWindow.h"
+#include "ui/LoadedWindow.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,7 +23,7 @@ class PushCheckButton;
 
 namespace kestiva::paramtable {
 
-class ParamTableWindow : public ui::TopLevelWindow, public ParamTableView {
+class ParamTableWindow : public ui::LoadedWindow, public ParamTableView {
     Q_OBJECT
 public:
     ParamTableWindow();
@@ -33,7 +33,6 @@ public:
     static ParamTableWindow *create();
 
     ParamTableCore &core() { return *core_; }
-    void load();
 
     QLabel *Label1;
     ui::CellGrid *MSFlexGrid1;
@@ -51,14 +50,14 @@ public:
     QString scanCell(int row, int column) const override;
     void handlersEnded() override;
 
-    void setVisible(bool visible) override;
-
 protected:
     void closeBox(QCloseEvent *event) override;
+    void runLoad() override { core_->load(); }
+    bool loadRunning() const override { return core_->loading(); }
+    bool closedDuringLoad() const override { return core_->closed(); }
 
 private:
     ParamTableCore *core_;
-    bool showPending_ = false;
 };
 
 // Registers the window's factory (create) with the registry.
