@@ -13,8 +13,6 @@
 #include <time.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -23,6 +21,7 @@
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
+#include "support/EmulatorProgram.h"
 
 using namespace kestiva;
 
@@ -53,17 +52,8 @@ int main(int argc, char **argv) {
 
     // The meter for the throughput run: the emulator program, or one in process.
     const QString programLink = dir.filePath(QStringLiteral("kx4-program"));
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    const QString programPath = QStringLiteral(KESTIVA_EMULATOR_PROGRAM);
-    bool external = false;
-    if (QFileInfo(programPath).isExecutable()) {
-        program.start(programPath,
-                      {QStringLiteral("--link"), programLink, QStringLiteral("--pace")});
-        external = program.waitForStarted(5000) &&
-                   platform::pumpUntil([&] { return QFileInfo::exists(programLink); }, 5000);
-    }
+    bench::EmulatorProgram program(QStringLiteral(KESTIVA_EMULATOR_PROGRAM));
+    const bool external = program.start(programLink);
     const QString inProcessLink = dir.filePath(QStringLiteral("kx4"));
     emu::MeterEmulator meter;
     if (!meter.start(inProcessLink)) {
@@ -105,10 +95,7 @@ int main(int argc, char **argv) {
     const bool failedOk = link::MeterTransaction(readRequest(0), reply);
     const qint64 failedMs = platform::monotonicMs() - f0;
     meter.clearFaults();
-    if (external) {
-        program.terminate();
-        program.waitForFinished(3000);
-    }
+    program.stop();
 
     const double rate = count * 1000.0 / elapsedMs;
     const double wireRate = count * 1000.0 / wireMs;

@@ -10,6 +10,7 @@
 //   Form_Cal_Data_Curve_1 (2, 3)       "Calibration Table" (and curve 1's curve buttons)
 //   Form_Serial_Com, Form_Display      the user window's "Serial COM Settings",
 //                                      "Display Setting"
+//   Form1                              the factory window's "Prm Menu"
 // Each registers a factory that makes the window on its first use, e.g.
 //   windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
 
@@ -24,6 +25,7 @@
 #include "factory/FactoryWindow.h"
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/ErrorListWindow.h"
+#include "paramtable/ParamTableWindow.h"
 #include "ui/WindowRegistry.h"
 #include "verify/Certificates.h"
 #include "verify/SenQWindow.h"
@@ -54,6 +56,8 @@ void registerWindows() {
     verify::installCertificateHooks();
     windows().registerWindow(WindowNames::FactoryConfigure,
                              [] { return new factory::FactoryWindow; });
+    // The parameter table loads before it shows, like the curve windows.
+    paramtable::registerParamTableWindow();  // WindowNames::ParamTable
 }
 
 }  // namespace kestiva::app

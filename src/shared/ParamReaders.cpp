@@ -214,14 +214,18 @@ QString ReadParamAuto(int prm, int row) {
     return formatMainValue(platform::LeadingNumber(text));
 }
 
-void UpdateUnits() {
+void UpdateUnits(const std::function<bool()> &stopped) {
+    auto stop = [&stopped] { return stopped && stopped(); };
     link::Wait_ms(100);
+    if (stop()) {
+        return;
+    }
 
     CurrentUnits &units = currentUnits();
     const UnitNameTables &names = unitNames();
     QString reply;
 
-    if (!readExchange(link::readRequest(22), &reply)) {
+    if (!readExchange(link::readRequest(22), &reply) || stop()) {
         return;
     }
     units.FlowUnitIndex = unitCodeOfReply(reply);
@@ -233,13 +237,17 @@ void UpdateUnits() {
     }
 
     // A failed read keeps the code and name the meter last reported.
-    if (readExchange(link::readRequest(38), &reply)) {
+    const bool tempRead = readExchange(link::readRequest(38), &reply);
+    if (stop()) {
+        return;
+    }
+    if (tempRead) {
         units.TempUnitIndex = unitCodeOfReply(reply);
         if (units.TempUnitIndex >= 0 && units.TempUnitIndex < kTempUnitCount) {
             units.TempUnitName = names.tempName(units.TempUnitIndex);
         }
     }
-    if (readExchange(link::readRequest(36), &reply)) {
+    if (readExchange(link::readRequest(36), &reply) && !stop()) {
         units.PressUnitIndex = unitCodeOfReply(reply);
         if (units.PressUnitIndex >= 0 && units.PressUnitIndex < kPressUnitCount) {
             units.PressUnitName = names.pressName(units.PressUnitIndex);

@@ -9,6 +9,7 @@
 // another parameter's value.
 
 #include <QString>
+#include <functional>
 
 namespace kestiva::shared {
 
@@ -82,8 +83,9 @@ QString ReadParamAuto(int prm, int row);
 // Waits 100 ms, then reads the flow, temperature and pressure unit codes
 // ("R 022", "R 038", "R 036") into currentUnits() and sets the names from the
 // unit-name tables. A failed flow-unit read changes nothing; a failed
-// temperature or pressure read keeps that code and name.
-void UpdateUnits();
+// temperature or pressure read keeps that code and name. stopped, when
+// given, is asked after the wait and after each read: true ends it there.
+void UpdateUnits(const std::function<bool()> &stopped = {});
 
 // The text of the NaN question for a parameter.
 QString nanQuestionText(int prm);

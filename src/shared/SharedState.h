@@ -41,7 +41,8 @@ struct WindowFlags {
     // The verification log's path: set by each verification window's load
     // and its browse, used by both windows, the log viewer and the certificates.
     QString VerifyLogFilename;
-    int PulseOptionIndex = 0;  // the user configuration window's first pulse option
+    int PulseOptionIndex = 0;     // the user configuration window's first pulse option
+    bool PrmDisplayBusy = false;  // the parameter table's full read runs
 };
 WindowFlags &flags();
 

@@ -57,6 +57,8 @@ private slots:
     void crcAction();
     void simulationActions();
     void liveValuesMove();
+    void scannedValuesDrift_data();
+    void scannedValuesDrift();
     void totalIntegratesFlow_data();
     void totalIntegratesFlow();
     void alarmWord();
@@ -458,6 +460,50 @@ void TstMeterModel::liveValuesMove() {
     const double h0 = m.elapsedHoursNow();
     fc.ms += 90 * 60 * 1000;
     QVERIFY(qAbs(m.elapsedHoursNow() - h0 - 1.5) < 1e-9);
+}
+
+void TstMeterModel::scannedValuesDrift_data() {
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<double>("spread");  // the largest distance from the base
+    QTest::newRow("count") << 1 << "16" << 1.0;
+    QTest::newRow("zero count") << 233 << "0" << 1.0;
+    QTest::newRow("large count") << 233 << "8000000" << 160000.0;
+    QTest::newRow("voltage") << 117 << "2.4567" << 0.0025;
+    QTest::newRow("resistance") << 31 << "1080.5" << 1.1;
+    QTest::newRow("current") << 118 << "0.0125" << 0.0000126;
+}
+
+void TstMeterModel::scannedValuesDrift() {
+    QFETCH(int, param);
+    QFETCH(QString, base);
+    QFETCH(double, spread);
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setParam(param, base);
+    QCOMPARE(m.param(param), base);  // off by default
+    m.setDrift(true);
+    m.applyPreset(Preset::KX5);
+    QVERIFY(m.drift());  // stays through a preset
+    m.setParam(param, base);
+    QSet<QString> seen;
+    for (int i = 0; i < 12; ++i) {
+        const QString reply = m.handleRequest(QStringLiteral("R %1").arg(param, 3, 10, QChar('0')));
+        const double v = valueOf(reply);
+        QVERIFY2(qAbs(v - base.toDouble()) <= spread, qPrintable(reply));
+        QCOMPARE(reply.contains(u'.'), base.contains(u'.'));
+        seen << reply;
+        fc.ms += 900;
+    }
+    QVERIFY2(seen.size() >= 3, qPrintable(QStringList(seen.values()).join(u'|')));
+    // Not a number, or pinned: as it stands.
+    m.setParam(param, QStringLiteral("Nan"));
+    QCOMPARE(m.param(param), "Nan");
+    m.setParam(0, QStringLiteral("5"));
+    fc.ms += 900;
+    QCOMPARE(m.param(0), "5");
+    QVERIFY(!MeterModel::drifts(0) && !MeterModel::drifts(24) && MeterModel::drifts(244));
 }
 
 void TstMeterModel::totalIntegratesFlow_data() {

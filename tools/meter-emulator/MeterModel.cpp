@@ -391,7 +391,29 @@ QString MeterModel::param(int n) const {
         return *it;
     if (isLive(n))
         return computeLive(n);
+    if (drift_ && drifts(n))
+        return drifted(n);
     return params_[n];
+}
+
+bool MeterModel::drifts(int n) {
+    return (n >= 1 && n <= 5) || n == 7 || (n >= 9 && n <= 11) || n == 31 ||
+           (n >= 117 && n <= 120) || n == 233 || n == 244;
+}
+
+QString MeterModel::drifted(int n) const {
+    const QString &base = params_[n];
+    bool ok = false;
+    const double v = base.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return base;
+    const double periodMs = 5000.0 + 700.0 * (n % 7);
+    const double wave = std::sin(2 * kPi * double(clock_() - epoch_) / periodMs);
+    if (!base.contains(QLatin1Char('.'))) {
+        const double step = std::max(1.0, std::round(std::fabs(v) * 0.02));
+        return meterNumber(v + std::round(step * wave));
+    }
+    return meterNumber(v * (1.0 + 0.001 * wave));
 }
 
 void MeterModel::setParam(int n, const QString &text) {

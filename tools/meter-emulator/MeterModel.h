@@ -81,6 +81,14 @@ public:
     void setParam(int n, const QString &text);
     void releaseParam(int n);
     bool isLive(int n) const;
+    // The sensor counts, voltages and currents the parameter table scans
+    // (1-5, 7, 9-11, 31, 117-120, 233, 244) drift around what they hold
+    // while drift is on: whole numbers by whole steps, others by about
+    // 0.1 %, each with its own period of a few seconds. Off by default; it
+    // stays through applyPreset. A pinned parameter does not drift.
+    void setDrift(bool on) { drift_ = on; }
+    bool drift() const { return drift_; }
+    static bool drifts(int n);
     bool isPinned(int n) const { return pinned_.contains(n); }
 
     // One request line, without CR and checksum characters. Returns the reply
@@ -230,6 +238,7 @@ private:
     };
 
     QString computeLive(int n) const;
+    QString drifted(int n) const;
     QString handleSet(int n, const QString &value);
     QString storeValue(int n, const QString &value, bool *ok) const;
     void sync() const;  // integrates totals and elapsed time up to now
@@ -258,6 +267,7 @@ private:
     bool simRunning_ = false;
     int simMode_ = 0;
     quint32 extraAlarms_ = 0;
+    bool drift_ = false;
     double flowBase_ = 125.0;
     double tempBase_ = 70.0;
     double csvBase_ = 1.2345;

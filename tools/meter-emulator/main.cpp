@@ -107,6 +107,10 @@ int main(int argc, char *argv[]) {
     parser.addOptions({link, preset, accessFile, factoryCode, userPassword, fieldCode, param, fault,
                        checksumOff, pace, turnaround, logFile, unplugAfter, backAfter});
     parser.addOption(senQSeconds);
+    const QCommandLineOption steady(
+        QStringLiteral("steady"),
+        QStringLiteral("Hold the sensor counts and voltages still (they drift by default)."));
+    parser.addOption(steady);
     parser.process(app);
 
     if (!parser.isSet(link))
@@ -147,6 +151,7 @@ int main(int argc, char *argv[]) {
     MeterModel::SenQBehaviour senQ = model.senQBehaviour();
     senQ.seconds = senQSecs;
     model.setSenQBehaviour(senQ);
+    model.setDrift(!parser.isSet(steady));
 
     for (const QString &spec : parser.values(param)) {
         const qsizetype eq = spec.indexOf(QLatin1Char('='));

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 
 #include "platform/Printing.h"
 #include "ui/CellGrid.h"
@@ -70,7 +69,7 @@ QString CurveWindow::nameOf(int curve) {
 }
 
 CurveWindow::CurveWindow(int curve)
-    : ui::TopLevelWindow(nameOf(curve)), core_(new CurveCore(curve, *this, this)) {
+    : ui::LoadedWindow(nameOf(curve)), core_(new CurveCore(curve, *this, this)) {
     const int n = core_->curve();
     setVersionCaption(CurveCore::caption(n));
     setFixedBorder();
@@ -140,10 +139,7 @@ CurveWindow::CurveWindow(int curve)
 }
 
 CurveWindow *CurveWindow::create(int curve) {
-    QPointer<CurveWindow> window = new CurveWindow(curve);
-    ui::windows().adopt(window->windowName(), window);
-    window->load();
-    return window != nullptr && !window->unloading() ? window.data() : nullptr;
+    return adoptAndLoad(new CurveWindow(curve));
 }
 
 void registerCurveWindows() {
@@ -151,22 +147,6 @@ void registerCurveWindows() {
         ui::windows().registerWindow(CurveWindow::nameOf(curve),
                                      [curve] { return CurveWindow::create(curve); });
     }
-}
-
-void CurveWindow::load() {
-    core_->load();
-    if (showPending_ && !core_->closed()) {
-        showPending_ = false;
-        show();
-    }
-}
-
-void CurveWindow::setVisible(bool visible) {
-    if (visible && core_->loading()) {
-        showPending_ = true;  // shown at the load's end
-        return;
-    }
-    ui::TopLevelWindow::setVisible(visible);
 }
 
 // ---- CurveView ----

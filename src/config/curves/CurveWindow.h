@@ -10,7 +10,7 @@
 // handlers runs any more.
 
 #include "config/curves/CurveCore.h"
-#include "ui/TopLevelWindow.h"
+#include "ui/LoadedWindow.h"
 
 class QFrame;
 class QLabel;
@@ -23,7 +23,7 @@ class PushCheckButton;
 
 namespace kestiva::config {
 
-class CurveWindow : public ui::TopLevelWindow, public CurveView {
+class CurveWindow : public ui::LoadedWindow, public CurveView {
     Q_OBJECT
 public:
     explicit CurveWindow(int curve);
@@ -34,7 +34,6 @@ public:
     static QString nameOf(int curve);
 
     CurveCore &core() { return *core_; }
-    void load();
 
     ui::CellGrid *MSFlexGrid1;
     ui::PushCheckButton *Check_Curve2 = nullptr;  // curve 1 only
@@ -60,9 +59,10 @@ public:
     void openCurveWindow(int curve) override;
     void handlersEnded() override;
 
-    void setVisible(bool visible) override;
-
 protected:
+    void runLoad() override { core_->load(); }
+    bool loadRunning() const override { return core_->loading(); }
+    bool closedDuringLoad() const override { return core_->closed(); }
     void closeBox(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -70,7 +70,6 @@ private:
     QWidget *control(Control control) const;
 
     CurveCore *core_;
-    bool showPending_ = false;
 };
 
 // Registers the three windows' factories (create) with the registry.

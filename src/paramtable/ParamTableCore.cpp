@@ -1,0 +1,277 @@
+#include "paramtable/ParamTableCore.h"
+
+#include "config/Setters.h"
+#include "link/ComLog.h"
+#include "link/Link.h"
+#include "platform/EventLoop.h"
+#include "platform/Prompts.h"
+#include "shared/SharedState.h"
+
+namespace kestiva::paramtable {
+
+namespace {
+
+const QString kEnterValue = QStringLiteral("Enter Value");
+
+}  // namespace
+
+ParamTableCore::Busy::Busy(ParamTableCore &core) : core_(core) {
+    ++core_.busy_;
+}
+
+ParamTableCore::Busy::~Busy() {
+    if (--core_.busy_ == 0 && core_.closed_) {
+        core_.view_.handlersEnded();
+    }
+}
+
+ParamTableCore::ParamTableCore(ParamTableView &view, QObject *parent)
+    : QObject(parent), view_(view) {
+    Timer_init.setSingleShot(true);
+    Timer_init.setTimerType(Qt::PreciseTimer);
+    Timer_init.setInterval(kFirstReadMs);
+    Timer3.setInterval(kScanMs);
+    connect(&Timer_init, &QTimer::timeout, this, [this] {
+        const Busy busy(*this);
+        DisplayAllParameters();
+    });
+    // A tick that falls due while a pass waits is dropped: Qt does not
+    // re-enter a timer's slot, and a pass started otherwise finds one running.
+    connect(&Timer3, &QTimer::timeout, this, [this] {
+        const Busy busy(*this);
+        scanPass();
+    });
+}
+
+int ParamTableCore::catalogueRow(int row) const {
+    const int r = row - kFirstRow;
+    return r >= 0 && r < tables_.prmEnd() ? r : -1;
+}
+
+void ParamTableCore::close() {
+    closed_ = true;
+    Timer_init.stop();
+    Timer3.stop();
+    if (busy_ == 0) {
+        view_.handlersEnded();
+    }
+}
+
+bool ParamTableCore::pause(int ms) {
+    platform::pumpUntil([this] { return closed_; }, ms);
+    return !closed_;
+}
+
+void ParamTableCore::updateUnits() {
+    shared::UpdateUnits([this] { return closed_; });
+}
+
+// ---- The load ----
+
+void ParamTableCore::readCurveCodes() {
+    shared::MeterIdentity &meter = shared::meter();
+    meter.CurveType = 0;
+    meter.CurveSelect = 0;
+    const QString &version = meter.MeterVersion;
+    using namespace shared::MeterVersionTags;
+    if (shared::hasVersionTag(version, KX4V) && !shared::hasVersionTag(version, KX5) &&
+        !shared::hasVersionTag(version, KX4B)) {
+        return;
+    }
+    QString reply;
+    link::MeterTransaction(link::readRequest(216), reply);
+    if (closed_) {
+        return;
+    }
+    meter.CurveType = link::replyInt(reply, 6);  // 0 when no reply came
+    reply.clear();
+    link::MeterTransaction(link::readRequest(211), reply);
+    if (closed_) {
+        return;
+    }
+    meter.CurveSelect = link::replyInt(reply, 6);
+}
+
+void ParamTableCore::load() {
+    const Busy busy(*this);
+    loading_ = true;
+    readCurveCodes();
+    if (!closed_) {
+        writeTableUnitNames(shared::unitNames());
+        tables_ = buildParamTableTables(shared::meter().MeterVersion);
+        for (int r = 0; r < tables_.prmEnd(); ++r) {
+            const shared::PrmEntry &e = tables_.TablePrmList[size_t(r)];
+            view_.setTableCell(gridRow(r), kIndexColumn, QString::number(e.PrmNum));
+            view_.setTableCell(gridRow(r), kTitleColumn, e.Name);
+        }
+        // The first full read comes during the unit read's first wait.
+        Timer_init.start();
+        updateUnits();
+    }
+    loading_ = false;
+    loadEnded_ = true;
+}
+
+// ---- Reads ----
+
+bool ParamTableCore::askNan(const QString &reply, int prm) {
+    shared::WindowFlags &flags = shared::flags();
+    if (flags.NanDetectOff || questionOpen_ || !reply.contains(QLatin1String("NaN"))) {
+        return true;
+    }
+    questionOpen_ = true;
+    const platform::Answer answer =
+        platform::messageBox(nanQuestion(prm), platform::Buttons::YesNo);
+    questionOpen_ = false;
+    if (answer == platform::Answer::Yes) {
+        flags.NanDetectOff = true;
+    }
+    return !closed_;
+}
+
+bool ParamTableCore::ReadParameterToGrid(int prm, int row) {
+    link::LinkState &link = link::linkState();
+    link.RxReply.clear();
+    ReadOutcome read;
+    read.ok = link::MeterTransaction(link::readRequest(prm), link.RxReply);
+    // A copy before the question pumps events.
+    read.reply = read.ok ? link.RxReply : QString();
+    if (closed_ || (read.ok && !askNan(read.reply, prm))) {
+        return false;
+    }
+    const shared::PrmEntry &entry = tables_.TablePrmList[size_t(row)];
+    view_.setTableCell(gridRow(row), kValueColumn,
+                       tableCellText(read, entry, shared::currentUnits(), isPasswordRow(row)));
+    return true;
+}
+
+void ParamTableCore::DisplayAllParameters() {
+    if (closed_ || fullRead_) {
+        return;  // a press during a full read is ignored
+    }
+    fullRead_ = true;
+    Timer3.stop();
+    if (!pause(kFullReadPauseMs)) {
+        fullRead_ = false;
+        return;
+    }
+    shared::WindowFlags &flags = shared::flags();
+    flags.PrmDisplayBusy = true;
+    const qint64 started = platform::monotonicMs();
+    bool open = true;
+    for (int r = 0; r < tables_.prmEnd() && open; ++r) {
+        open = ReadParameterToGrid(tables_.TablePrmList[size_t(r)].PrmNum, r);
+    }
+    flags.PrmDisplayBusy = false;
+    fullRead_ = false;
+    if (!open) {
+        return;
+    }
+    lastFullReadMs_ = platform::monotonicMs() - started;
+    ++fullReads_;
+    Timer3.start();  // also when the scan was off before the read
+    updateUnits();
+}
+
+void ParamTableCore::scanPass() {
+    if (closed_ || scanning_) {
+        return;
+    }
+    scanning_ = true;
+    const shared::CurrentUnits &units = shared::currentUnits();
+    for (int i = 0; i < tables_.scanEnd(); ++i) {
+        const shared::ScanEntry &e = tables_.TableScanList[size_t(i)];
+        view_.setScanCell(e.GridRow, e.GridCol, e.Name);
+        ReadOutcome read;
+        read.ok = link::MeterTransaction(link::readRequest(e.PrmNum), read.reply);
+        if (closed_ || (read.ok && !askNan(read.reply, e.PrmNum))) {
+            scanning_ = false;
+            return;
+        }
+        const int column = e.Name.isEmpty() ? e.GridCol : e.GridCol + 1;
+        view_.setScanCell(e.GridRow, column, scanCellText(read, e, units));
+    }
+    scanning_ = false;
+    ++scanPasses_;
+}
+
+// ---- The controls ----
+
+void ParamTableCore::displayClicked() {
+    const Busy busy(*this);
+    DisplayAllParameters();
+}
+
+void ParamTableCore::scanToggleClicked() {
+    if (closed_) {
+        return;
+    }
+    if (Timer3.isActive()) {
+        Timer3.stop();
+    } else {
+        Timer3.start();
+    }
+}
+
+void ParamTableCore::printLogClicked() {
+    if (closed_) {
+        return;
+    }
+    const Busy busy(*this);
+    link::PrintComLog();
+}
+
+void ParamTableCore::tableClicked(int row, int column) {
+    if (closed_) {
+        return;
+    }
+    const Busy busy(*this);
+    EditParameterValue(row, column);
+    if (!closed_) {
+        updateUnits();  // after every click, also when nothing was edited
+    }
+}
+
+void ParamTableCore::EditParameterValue(int gridRowClicked, int column) {
+    const int r = catalogueRow(gridRowClicked);
+    if (shared::flags().PrmDisplayBusy || column != kValueColumn || r < 0) {
+        return;
+    }
+    Timer3.stop();
+    if (!pause(kEditPauseMs)) {
+        return;
+    }
+    const int prm = tables_.TablePrmList[size_t(r)].PrmNum;
+    const bool password = isPasswordRow(r);
+    config::SetterRow setter;
+    setter.box = gridRowClicked;
+    setter.prompt = kEnterValue;
+    setter.masked = password;
+    setter.setPrefix =
+        QStringLiteral("S ") + link::requestNumber(prm, link::Digits::Three) + QLatin1Char(' ');
+    setter.kind = config::ValueKind::RawText;  // sent as typed
+    setter.from = config::ReadBack::None;
+    setter.showsTypedFirst = true;
+    setter.writesBox = false;
+    setter.shown.form = password ? config::ValueForm::Masked : config::ValueForm::Text;
+    const config::SetterResult result = config::runSetter(
+        setter,
+        [this](int box, const QString &text) {
+            if (!closed_) {
+                view_.setTableCell(box, kValueColumn, text);
+            }
+        },
+        [this] { return closed_; });
+    if (closed_) {
+        return;
+    }
+    if (result.sent) {
+        link::linkState().RxReply.clear();
+        if (!ReadParameterToGrid(prm, r)) {
+            return;
+        }
+    }
+    Timer3.start();
+}
+
+}  // namespace kestiva::paramtable
