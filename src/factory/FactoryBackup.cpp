@@ -21,6 +21,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("Kestiva");
 const QString kProposedName = QStringLiteral("*.txt");
+const QString kNoSaveList = QStringLiteral(
+    "There is no list of parameters to save: the meter did not answer when this window opened. "
+    "Close the window and open it again.");
 
 // Textfile while an operation works on the file: shown from its start,
 // holding the latest reply (passwords masked), hidden at its end.
@@ -67,6 +70,13 @@ void FactoryActions::SaveCfgToFile() {
     if (!guard.held()) {
         return;
     }
+    // The list comes with the window's load: after a load the meter did not
+    // answer it is empty, and a save would replace the chosen file by nothing.
+    const QList<int> params = backupfile::listParams(core_.CfgSaveList);
+    if (params.isEmpty()) {
+        tell(kNoSaveList);
+        return;
+    }
     const QString path = chooseFile_(kProposedName);
     if (path.isEmpty() ||
         !confirm(QStringLiteral("Saving configuration to ") + path + QStringLiteral(" ?"),
@@ -74,7 +84,7 @@ void FactoryActions::SaveCfgToFile() {
         return;
     }
     FileProgress progress(core_);
-    backupfile::saveParameters(path, backupfile::listParams(core_.CfgSaveList), progress);
+    backupfile::saveParameters(path, params, progress);
 }
 
 void FactoryActions::RecallCfgFromFile() {

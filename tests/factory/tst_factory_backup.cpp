@@ -33,6 +33,9 @@ namespace {
 const QString kRecallTail = QStringLiteral(" ?  ** Current calibration data will be lost **");
 const QString kReadError = QStringLiteral("Error detected with reading the file");
 const QString kMatch = QStringLiteral("Match Successful, All done, ");
+const QString kNoSaveList = QStringLiteral(
+    "There is no list of parameters to save: the meter did not answer when this window opened. "
+    "Close the window and open it again.");
 
 int modeOf(const QString &path) {
     struct stat st {};
@@ -58,6 +61,7 @@ private slots:
     void saveWaysOut_data();
     void saveWaysOut();
     void saveUnwritablePath();
+    void saveWithoutList();
     void closeDuringSave();
     void secondOperationRefused();
 
@@ -213,6 +217,26 @@ void FactoryBackupTest::saveUnwritablePath() {
     actions().SaveCfgToFile();
     QVERIFY(sent().isEmpty());
     QVERIFY(rig_.view->controlShown(Ctl::Textfile) == false);
+}
+
+// After a load the meter did not answer the window has no list: the save
+// is refused before the file choice, and an old file keeps its lines.
+void FactoryBackupTest::saveWithoutList() {
+    rig_.core->CfgSaveList.clear();
+    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 24});
+    prompts().expectMessage(Answer::Ok, "No response detected");
+    QVERIFY(rig_.load());
+    QVERIFY(rig_.core->CfgSaveList.isEmpty());
+    rig_.meter->meter().clearFaults();
+    rig_.meter->clearSent();
+    const QString path = fileOf("R 22 0\r\n");
+    prompts().expectMessage(Answer::Ok, kNoSaveList);
+    rig_.core->clicked(Ctl::Check_save_cfg);
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().requests.last().buttons, test::Buttons::Ok);
+    QCOMPARE(test::contentOf(path), QByteArray("R 22 0\r\n"));
+    QVERIFY(test::linesStartingWith(sent(), "R ").isEmpty());
+    QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
 }
 
 // A close while the save reads: nothing more is read, the old file stays.

@@ -102,6 +102,7 @@ void FactoryPrintTest::backupButtonsAskForTheFile_data() {
 void FactoryPrintTest::backupButtonsAskForTheFile() {
     QFETCH(int, button);
     FactoryWindow w;
+    w.core().CfgSaveList = QStringLiteral("022,029");  // as the load builds it
     shared::flags().FileSelectResult = 0;
     meter_->prompts().expectFileExit();
     press(w, button);
