@@ -39,7 +39,7 @@ std::optional<Entry> askEntry(FactoryCore &core, const QString &prompt, const QS
                  answer.text.contains(u'+') || answer.text.contains(u'-')};
 }
 
-enum class Outcome { Ok, NoResponse, Closed };
+enum class Outcome { Ok, NoResponse, NotANumber, Closed };
 
 Outcome outcome(FactoryCore &core, bool ok) {
     if (core.closing()) {
@@ -53,6 +53,28 @@ Outcome readNumber(FactoryCore &core, const QString &request, double &value) {
     const bool ok = link::MeterTransaction(request + u'\r', reply);
     value = config::replyValue(reply, kValueColumn);
     return outcome(core, ok);
+}
+
+// A reading a calculation writes from: a reply without a number (the
+// meter's "Nan", say) ends the operation rather than writing a value
+// computed from 0.
+Outcome readInput(FactoryCore &core, const QString &request, double &value) {
+    QString reply;
+    const bool ok = link::MeterTransaction(request + u'\r', reply);
+    const Outcome o = outcome(core, ok);
+    if (o != Outcome::Ok) {
+        return o;
+    }
+    const std::optional<double> number =
+        platform::parseLeadingNumber(config::replyText(reply, kValueColumn));
+    if (!number) {
+        platform::messageBox(QStringLiteral("The meter's reply to %1 holds no number; nothing was "
+                                            "written.")
+                                 .arg(request));
+        return Outcome::NotANumber;
+    }
+    value = *number;
+    return Outcome::Ok;
 }
 
 Outcome sendSet(FactoryCore &core, const QString &request) {
@@ -88,8 +110,8 @@ std::optional<Start> start(FactoryCore &core, const QString &prompt, const QStri
         return std::nullopt;
     }
     Start s{*entry};
-    if (endsHere(readNumber(core, voltageRead, s.measured)) ||
-        endsHere(readNumber(core, presentRead, s.present))) {
+    if (endsHere(readInput(core, voltageRead, s.measured)) ||
+        endsHere(readInput(core, presentRead, s.present))) {
         return std::nullopt;
     }
     return s;
@@ -233,7 +255,7 @@ void calcRatio(FactoryCore &core, const RatioRecord &record) {
 
 void sampleResistance(FactoryCore &core, const SampleRecord &record) {
     double resistance = 0;
-    if (endsHere(readNumber(core, readRequest(kLiveResistance), resistance))) {
+    if (endsHere(readInput(core, readRequest(kLiveResistance), resistance))) {
         return;
     }
     const QString set =

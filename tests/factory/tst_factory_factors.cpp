@@ -42,6 +42,8 @@ private slots:
     void sampledResistances();
     void zeroDivisorsWriteNothing_data();
     void zeroDivisorsWriteNothing();
+    void readingWithoutNumberWritesNothing_data();
+    void readingWithoutNumberWritesNothing();
     void failedExchangeEndsThere_data();
     void failedExchangeEndsThere();
     void cancelledEntrySendsNothing();
@@ -300,6 +302,50 @@ void FactoryFactorsTest::zeroDivisorsWriteNothing() {
     QCOMPARE(rig_.meter->prompts().requests.at(1).buttons, test::Buttons::Ok);
     QCOMPARE(rig_.sent(), sent);
     QCOMPARE(shown(box), before);
+    QCOMPARE(shared::paramCache().CfgAdcFactor, 7.0);
+    QCOMPARE(shared::paramCache().CfgTsiRatio, 7.0);
+}
+
+void FactoryFactorsTest::readingWithoutNumberWritesNothing_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("prm");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("ADC: the present factor")
+        << int(Ctl::Check_adcf_calc) << 47 << "R 047" << QStringList{"R 015", "R 047"};
+    QTest::newRow("24-bit ADC: the measured voltage")
+        << int(Ctl::Check_adc24_cal) << 234 << "R 234" << QStringList{"R 234"};
+    QTest::newRow("TSI: the measured voltage")
+        << int(Ctl::Check_tsi_calc) << 117 << "R 117" << QStringList{"R 117"};
+    QTest::newRow("RTD9: the present ratio")
+        << int(Ctl::Check_rtd9_ratio_cal) << 245 << "R 245" << QStringList{"R 244", "R 245"};
+    QTest::newRow("sampled resistance: the live resistance")
+        << int(Ctl::Check_hiressmpl) << 120 << "R 120" << QStringList{"R 120"};
+}
+
+// A calculation never writes a value worked out from a reading that held no
+// number.
+void FactoryFactorsTest::readingWithoutNumberWritesNothing() {
+    QFETCH(int, button);
+    QFETCH(int, prm);
+    QFETCH(QString, request);
+    QFETCH(QStringList, sent);
+    set(15, "1.2");
+    set(234, "1.2");
+    set(117, "1.2");
+    set(244, "1.2");
+    set(245, "1");
+    set(prm, "Nan");
+    const QString message =
+        QStringLiteral("The meter's reply to %1 holds no number; nothing was written.")
+            .arg(request);
+    if (button != Ctl::Check_hiressmpl) {
+        rig_.meter->prompts().expectInput("1.5");
+    }
+    rig_.meter->prompts().expectMessage(Answer::Ok, message);
+    press(button);
+    QCOMPARE(rig_.meter->prompts().requests.last().text, message);
+    QCOMPARE(rig_.sent(), sent);
     QCOMPARE(shared::paramCache().CfgAdcFactor, 7.0);
     QCOMPARE(shared::paramCache().CfgTsiRatio, 7.0);
 }
