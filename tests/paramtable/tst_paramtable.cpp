@@ -629,6 +629,10 @@ void ParamTableTest::closeEndsTheWork_data() {
                                   << "";
     QTest::newRow("click's unit reads") << "title click"
                                         << "R 022";
+    QTest::newRow("edit's input box") << "edit box"
+                                      << "";
+    QTest::newRow("NaN question") << "nan box"
+                                  << "R 050";
 }
 
 void ParamTableTest::closeEndsTheWork() {
