@@ -101,15 +101,18 @@ int main(int argc, char **argv) {
     const double elapsed = (platform::monotonicMs() - t0) / 1000.0;
     const double cpu = cpuSeconds() - cpu0;
     const int passes = table->core().scanPassCount() - passes0;
+    // The window may be gone once closed: its table sizes are kept first.
+    const int rows = tables.prmEnd();
+    const int scanned = tables.scanEnd();
     table->close();
     platform::pumpUntil([] { return false; }, 500);
     program.stop();
 
     QTextStream out(stdout);
-    out << "full read: " << tables.prmEnd() << " rows in " << QString::number(fullRead, 'f', 2)
+    out << "full read: " << rows << " rows in " << QString::number(fullRead, 'f', 2)
         << " s; link alone: " << answered << " replies in " << QString::number(linkSeconds, 'f', 2)
         << " s\n";
-    out << "scan: " << passes << " passes of " << tables.scanEnd() << " reads in "
+    out << "scan: " << passes << " passes of " << scanned << " reads in "
         << QString::number(elapsed, 'f', 1) << " s\n";
     out << "paramtable: full read " << QString::number(fullRead, 'f', 2) << " s, link "
         << QString::number(linkSeconds, 'f', 2) << " s, ratio "

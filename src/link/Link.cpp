@@ -176,8 +176,9 @@ bool ReceiveText(LinkState &state, const QString &chars) {
 // ---- Exchanges ----
 
 struct Exchange {
-    bool waiting = false;  // its WaitForReply has begun
-    bool refused = false;  // not sent: the exit had begun
+    bool waiting = false;   // its WaitForReply has begun
+    bool refused = false;   // not sent: the exit had begun
+    bool password = false;  // the request names a password: its reply is logged masked
     // A request sent inside this exchange's reply wait took the wire over
     // after this one had finished: its outcome below is final.
     bool sealed = false;
@@ -316,6 +317,7 @@ void sendRequest(const QString &request, bool exitPass) {
     LinkState &s = linkState();
     finishInterruptedExchange(s);
     auto exchange = std::make_shared<Exchange>();
+    exchange->password = IsPasswordRequest(request);
     s.exchanges.push_back(exchange);
     if (s.ExitStarted && !exitPass) {
         exchange->refused = true;
@@ -407,13 +409,17 @@ bool WaitForReply(QString &reply) {
 
     bool result = false;
     const QString note = droppedNote(s.RxDropped);
+    const bool password = exchange && exchange->password;
+    const auto logged = [password](const QString &raw) {
+        return password ? MaskPasswordReply(raw) : MaskPasswords(raw);
+    };
     if (s.RxComplete) {
-        AddComLog(QStringLiteral("Response: ") + MaskPasswords(s.RxReply) + note);
+        AddComLog(QStringLiteral("Response: ") + logged(s.RxReply) + note);
         reply = s.RxReply;
         StripAtCR(reply);
         result = true;
     } else {
-        AddComLog(QStringLiteral("Err Response Detected, rx=") + MaskPasswords(s.RxReply) + note);
+        AddComLog(QStringLiteral("Err Response Detected, rx=") + logged(s.RxReply) + note);
         ++s.CommErrorCount;
         s.text_comm_error.background = ErrorBox::Background::WindowBackground;
         s.text_comm_error.text =

@@ -1,6 +1,8 @@
 #include "link/Protocol.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/Numbers.h"
 
@@ -99,28 +101,54 @@ bool EchoMatches(const QString &reply, QChar verb, double number) {
     return roundedNumber(QStringView(reply).mid(2, b2 - 2)) == number;
 }
 
-QString MaskPasswords(const QString &text) {
+namespace {
+
+// The number of the parameter a "X nnn" text names and where it ends, or
+// none when the text does not start that way.
+std::optional<std::pair<double, qsizetype>> namedParameter(const QString &text) {
     if (text.size() < 3 || text[1] != u' ') {
-        return text;
+        return std::nullopt;
     }
     qsizetype end = 2;
     while (end < text.size() && text[end] != u' ' && text[end] != kCR) {
         ++end;
     }
-    if (end >= text.size() || text[end] != u' ') {
-        return text;
-    }
-    const double param = roundedNumber(QStringView(text).mid(2, end - 2));
-    if (param != 24 && param != 42) {
-        return text;
-    }
+    return std::make_pair(roundedNumber(QStringView(text).mid(2, end - 2)), end);
+}
+
+bool isPassword(double param) {
+    return param == 24 || param == 42;
+}
+
+QString maskedFrom(const QString &text, qsizetype from) {
     QString masked = text;
-    for (qsizetype i = end + 1; i < masked.size(); ++i) {
+    for (qsizetype i = from; i < masked.size(); ++i) {
         if (masked[i] != kCR) {
             masked[i] = u'*';
         }
     }
     return masked;
+}
+
+}  // namespace
+
+QString MaskPasswords(const QString &text) {
+    const auto named = namedParameter(text);
+    if (!named || named->second >= text.size() || text[named->second] != u' ' ||
+        !isPassword(named->first)) {
+        return text;
+    }
+    return maskedFrom(text, named->second + 1);
+}
+
+bool IsPasswordRequest(const QString &request) {
+    const auto named = namedParameter(request);
+    return named && isPassword(named->first);
+}
+
+QString MaskPasswordReply(const QString &reply) {
+    const QString masked = MaskPasswords(reply);
+    return masked != reply ? masked : maskedFrom(reply, 1);
 }
 
 unsigned CharChecksumCode(QChar ch) {

@@ -73,6 +73,14 @@ bool EchoMatches(const QString &reply, QChar verb, double number);
 // as an asterisk; other texts unchanged. Applied to every logged line.
 QString MaskPasswords(const QString &text);
 
+// Whether a request names parameter 24 or 42 ("R 024", "S 42 x", ...).
+bool IsPasswordRequest(const QString &request);
+
+// A reply to a password request as logged: masked like MaskPasswords when it
+// is well formed, otherwise every character after the first (CR kept), so a
+// garbled reply cannot bring the password into the log.
+QString MaskPasswordReply(const QString &reply);
+
 // Two upper-case hex digits: the XOR of the character codes up to and
 // including the first CR (all of them when there is none).
 QString CalcChecksum(const QString &text);

@@ -58,14 +58,12 @@ QString logText(const QString &line) {
     return line.mid(19);
 }
 
-// Every character after the blank that follows the parameter number is an
-// asterisk or CR, and there is at least one (the checksum characters count).
+// Every character after the blank that follows the parameter number (after
+// the first character, for a reply without that blank) is an asterisk or CR,
+// and there is at least one (the checksum characters count).
 bool masked(const QString &raw) {
     const qsizetype blank = raw.indexOf(u' ', 2);
-    if (blank < 0) {
-        return false;
-    }
-    const QString tail = raw.mid(blank + 1);
+    const QString tail = blank < 0 ? raw.mid(1) : raw.mid(blank + 1);
     return !tail.isEmpty() && tail.count(u'*') > 0 &&
            QRegularExpression(QStringLiteral("^[*\\r]+$")).match(tail).hasMatch();
 }
@@ -409,6 +407,10 @@ private slots:
             << "S 24 Zq7secret\r" << Fault::BadChecksum << "Zq7secret";
         QTest::newRow("R 042 reply") << "R 042\r" << Fault::None << "Pw42value";
         QTest::newRow("S 042 request") << "S 042 Pw42value\r" << Fault::None << "Pw42value";
+        QTest::newRow("R 042, reply without its second blank")
+            << "R 042\r" << Fault::NoSecondBlank << "Pw42value";
+        QTest::newRow("R 042, reply naming another parameter")
+            << "R 042\r" << Fault::WrongNumber << "Pw42value";
     }
     void passwordsMasked() {
         QFETCH(QString, request);
@@ -433,14 +435,13 @@ private slots:
         for (const QString &r : requests) {
             QCOMPARE(masked(r), request.count(u' ') == 2);  // "R 042" carries nothing to hide
         }
-        const QStringList replies = fault == Fault::None
-                                        ? loggedWith(QStringLiteral("Response: "))
-                                        : loggedWith(QStringLiteral("Err Response Detected, rx="));
+        const QStringList replies = loggedWith(QStringLiteral("Response: ")) +
+                                    loggedWith(QStringLiteral("Err Response Detected, rx="));
         QVERIFY(!replies.isEmpty());
         for (const QString &r : replies) {
             QVERIFY2(masked(r), qPrintable(r));
         }
-        if (request.startsWith(QStringLiteral("R 042"))) {
+        if (request.startsWith(QStringLiteral("R 042")) && fault == Fault::None) {
             QCOMPARE(reply, QStringLiteral("R 42 Pw42value"));
         }
     }
