@@ -20,6 +20,7 @@
 #include "filewindow/FileSelectWindow.h"
 #include "platform/Printing.h"
 #include "shared/SharedState.h"
+#include "ui/ControlAccess.h"
 #include "ui/PushCheckButton.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
@@ -27,23 +28,15 @@
 namespace kestiva::config {
 
 using ui::pixelsFromTwips;
+using ui::setBackground;
 using ui::windows;
 namespace WindowNames = ui::WindowNames;
 
 namespace {
 
-const char kCtlProperty[] = "kestivaControl";
 const QColor kAlarmRed(255, 0, 0);
 const QColor kLockedBackground(236, 245, 245);
 const QColor kWindowBackground(250, 250, 250);
-
-void setBackground(QWidget *w, const QColor &colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colour);
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 // A frame without border or caption: a bold heading over a form of rows.
 QFormLayout *headedFrame(QFrame *frame, const QString &heading) {
@@ -88,7 +81,7 @@ void ConfigureWindow::build() {
         if (locked) {
             setBackground(box, kLockedBackground);
         }
-        box->setProperty(kCtlProperty, ctl);
+        box->setProperty(ui::kControlIdProperty, ctl);
         box->installEventFilter(this);
         controls_[static_cast<size_t>(ctl)] = box;
         return box;
@@ -489,7 +482,7 @@ bool ConfigureWindow::eventFilter(QObject *watched, QEvent *event) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
             w->rect().contains(mouse->position().toPoint())) {
-            core_->setterClicked(w->property(kCtlProperty).toInt());
+            core_->setterClicked(w->property(ui::kControlIdProperty).toInt());
         }
     }
     return ui::TopLevelWindow::eventFilter(watched, event);

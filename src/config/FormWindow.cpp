@@ -10,14 +10,13 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "ui/ControlAccess.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::config {
 
-namespace {
-const char kCtlProperty[] = "kestivaControl";
-}
+namespace {}
 
 void placeTwips(QWidget *widget, int left, int top, int width, int height) {
     widget->setGeometry(ui::pixelsFromTwips(left), ui::pixelsFromTwips(top),
@@ -84,7 +83,7 @@ QLineEdit *FormWindow::clickBox(int ctl, const QString &text) {
     auto *b = keep(ctl, new QLineEdit(text));
     b->setReadOnly(true);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setProperty(kCtlProperty, ctl);
+    b->setProperty(ui::kControlIdProperty, ctl);
     b->installEventFilter(this);
     return b;
 }
@@ -194,7 +193,7 @@ bool FormWindow::eventFilter(QObject *watched, QEvent *event) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
             w->rect().contains(mouse->position().toPoint())) {
-            handle([&] { boxClicked(w->property(kCtlProperty).toInt()); });
+            handle([&] { boxClicked(w->property(ui::kControlIdProperty).toInt()); });
             return true;
         }
     }

@@ -21,22 +21,14 @@
 namespace kestiva::factory {
 
 using ui::pixelsFromTwips;
+using ui::setBackground;
 using ui::windows;
 namespace WindowNames = ui::WindowNames;
 
 namespace {
 
-const char kCtlProperty[] = "kestivaControl";
 const QColor kWindowBackground(250, 250, 250);
 const QColor kInfoBackground(236, 245, 245);
-
-void setBackground(QWidget *w, const QColor &colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colour);
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 
 // A place in the window, made relative to the frame that holds the control.
 QRect pixels(const TwipsRect &place, const TwipsRect &origin) {
@@ -106,7 +98,8 @@ FactoryWindow::FactoryWindow()
     : ui::TopLevelWindow(WindowNames::FactoryConfigure),
       core_(new FactoryCore(*this, this)),
       boxClicks_(new ui::ClickOnRelease(
-          [this](QWidget *box) { core_->clicked(box->property(kCtlProperty).toInt()); }, this)) {
+          [this](QWidget *box) { core_->clicked(box->property(ui::kControlIdProperty).toInt()); },
+          this)) {
     setProductCaption(QStringLiteral("Configure"));
     setFixedBorder();
     setFixedSizeTwips(kWindowWidthTwips, kWindowHeightTwips);
@@ -129,7 +122,7 @@ void FactoryWindow::build() {
         QWidget *w = makeControl(spec, parent);
         w->setObjectName(spec.name);
         w->setGeometry(pixels(spec.place, origin));
-        w->setProperty(kCtlProperty, spec.ctl);
+        w->setProperty(ui::kControlIdProperty, spec.ctl);
         if (spec.hidden) {
             w->setVisible(false);
         }

@@ -1,11 +1,13 @@
 #include "ui/ControlAccess.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 
 namespace kestiva::ui {
 
@@ -53,6 +55,14 @@ bool ClickOnRelease::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void setBackground(QWidget *control, const QColor &colour) {
+    QPalette p = control->palette();
+    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Window, colour);
+    control->setPalette(p);
+    control->setAutoFillBackground(true);
 }
 
 }  // namespace kestiva::ui

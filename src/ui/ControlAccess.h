@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class QColor;
 class QWidget;
 
 namespace kestiva::ui {
@@ -17,6 +18,13 @@ void setControlText(QWidget *control, const QString &text);
 // The same texts; for a list the selected entry, or its placeholder (the
 // design text) while none is selected.
 QString controlText(const QWidget *control);
+
+// The property that carries a control's id in the windows built from a
+// control table.
+inline constexpr char kControlIdProperty[] = "kestivaControl";
+
+// Fills a control's background (its base and window roles) with colour.
+void setBackground(QWidget *control, const QColor &colour);
 
 // Calls clicked(control) when the left mouse button is released over an
 // enabled control it watches.
