@@ -40,16 +40,19 @@ bool writeLog(const QString &path, int records, int longLine) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return false;
     }
-    QByteArray bytes = shared::ScrambleText(verify::headerLine(verify::kZeroHeaderName)).toUtf8() +
-                       "\r\n\r\n\r\n";
+    QByteArray bytes =
+        shared::ScrambleText(verify::headerLine(verify::kZeroHeaderName)).toUtf8() + "\r\n\r\n\r\n";
     for (int i = 0; i < records; ++i) {
         verify::VerifyRecord r;
         r.serial = QStringLiteral("%1").arg(100000 + i % 7);
         r.date = QStringLiteral("January 05 2025");
-        r.time = QStringLiteral("09:%1:%2").arg(i / 60 % 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        r.time = QStringLiteral("09:%1:%2")
+                     .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(i % 60, 2, 10, QLatin1Char('0'));
         const bool zero = i % 2 == 0;
         r.type = zero ? verify::Kind::ZeroInPipeCheck : verify::Kind::SenQCheck;
-        r.value = zero ? QStringLiteral("0.12%1").arg(i % 1000, 3, 10, QLatin1Char('0')) : QStringLiteral("-----");
+        r.value = zero ? QStringLiteral("0.12%1").arg(i % 1000, 3, 10, QLatin1Char('0'))
+                       : QStringLiteral("-----");
         r.ref = zero ? QStringLiteral("0.11000") : QStringLiteral("2.50");
         r.verify = QStringLiteral("%1.%2%").arg(i % 10).arg(i % 100, 2, 10, QLatin1Char('0'));
         r.passFail = zero ? QStringLiteral("ZRO CHK PASS ") : QStringLiteral("SEN-Q CHK PASS");

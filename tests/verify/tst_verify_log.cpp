@@ -66,6 +66,8 @@ private slots:
     void viewerRows();
     void viewerMessages();
     void viewerCutsLongLines();
+    void readerInPieces_data();
+    void readerInPieces();
 
 private:
     QString path(const QString &name) const { return dir_->filePath(name); }
@@ -345,6 +347,56 @@ void TstVerifyLog::viewerCutsLongLines() {
     // The search reads every line whole.
     QCOMPARE(FindLastVerifyRecord(QStringLiteral("A17"), {QStringLiteral("cd")}),
              recordLine(overLimit));
+}
+
+void TstVerifyLog::readerInPieces_data() {
+    QTest::addColumn<int>("lineLimit");  // 0: lines whole
+    QTest::addColumn<int>("piece");      // bytes a read takes; -1 the rest
+    for (const int limit : {0, 11}) {
+        for (const int piece : {1, 2, 3, 5, 16, -1}) {
+            QTest::addRow("limit %d, pieces of %d", limit, piece) << limit << piece;
+        }
+    }
+}
+
+void TstVerifyLog::readerInPieces() {
+    QFETCH(int, lineLimit);
+    QFETCH(int, piece);
+    // A lone CR and a lone LF inside lines, a long line, a character of two
+    // bytes across the limit, and a last line ending in a lone CR.
+    const QString e = QStringLiteral("\u00e9");
+    const QStringList plain{"ab", "", "c\rd", "e\nf", QString(40, u'x'), e + "yyyyyyyy" + e, "z\r"};
+    QByteArray bytes;
+    for (const QString &l : plain) {
+        bytes += shared::ScrambleText(l).toUtf8() + "\r\n";
+    }
+    bytes.chop(2);
+    const QString log = shared::flags().VerifyLogFilename;
+    {
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    QStringList expected = plain;
+    QList<bool> cut(plain.size(), false);
+    if (lineLimit > 0) {
+        expected[4] = QString(11, u'x');
+        expected[5] = e + "yyyyyyyy";  // the cut half of the second character goes
+        cut[4] = cut[5] = true;
+    }
+    VerifyLogReader reader(log, lineLimit);
+    QCOMPARE(reader.status(), LogLines::Status::Read);
+    QStringList texts;
+    QList<bool> cuts;
+    for (int reads = 0; !reader.atEnd() && reads < bytes.size() + 1; ++reads) {
+        for (const LogLine &line : reader.read(piece)) {
+            texts << line.text;
+            cuts << line.cut;
+        }
+    }
+    QVERIFY(reader.atEnd());
+    QCOMPARE(texts, expected);
+    QCOMPARE(cuts, cut);
 }
 
 QTEST_GUILESS_MAIN(TstVerifyLog)
