@@ -151,8 +151,8 @@ QString quotedSheet(const QString &sheet) {
     return QLatin1Char('\'') + name + QLatin1Char('\'');
 }
 
-OdsResult fail(OdsStatus status, const QString &message) {
-    return OdsResult{status, message};
+OdsResult fail(OdsStatus status, const QString &message, const QString &problem) {
+    return OdsResult{status, message, problem};
 }
 
 // Builds the DOM from the XML as written: names with their prefixes (no
@@ -243,7 +243,9 @@ OdsResult OdsDocument::load(const QString &path) {
     if (!file.open(QIODevice::ReadOnly)) {
         *this = OdsDocument();
         return fail(OdsStatus::Unreadable,
-                    QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+                    QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()),
+                    QFileInfo::exists(path) ? QStringLiteral("cannot be read")
+                                            : QStringLiteral("not found"));
     }
     const QByteArray xml = file.readAll();
     OdsResult result = loadXml(xml, path);
@@ -263,7 +265,8 @@ OdsResult OdsDocument::loadXml(const QByteArray &xml, const QString &origin) {
     QString error;
     if (!parseXml(xml, doc, error)) {
         return fail(OdsStatus::Unreadable,
-                    QStringLiteral("%1 is not well-formed XML (%2)").arg(name, error));
+                    QStringLiteral("%1 is not well-formed XML (%2)").arg(name, error),
+                    QStringLiteral("not a spreadsheet"));
     }
     const QDomElement root = doc.documentElement();
     QString office;
@@ -292,7 +295,8 @@ OdsResult OdsDocument::loadXml(const QByteArray &xml, const QString &origin) {
     if (office.isEmpty() || table.isEmpty() || text.isEmpty() ||
         root.tagName() != office + QLatin1String(":document") || spreadsheet.isNull()) {
         return fail(OdsStatus::NotSpreadsheet,
-                    QStringLiteral("%1 is not a flat OpenDocument spreadsheet").arg(name));
+                    QStringLiteral("%1 is not a flat OpenDocument spreadsheet").arg(name),
+                    QStringLiteral("not a spreadsheet"));
     }
 
     auto t = [&table](const char *local) {
@@ -372,7 +376,8 @@ QDomElement OdsDocument::sheetElement(const QString &sheet) const {
 
 OdsResult OdsDocument::noSheet(const QString &sheet) const {
     return fail(OdsStatus::NoSuchSheet,
-                QStringLiteral("%1 has no sheet \"%2\"").arg(where(), sheet));
+                QStringLiteral("%1 has no sheet \"%2\"").arg(where(), sheet),
+                QStringLiteral("no sheet named \"%1\"").arg(sheet));
 }
 
 QStringList OdsDocument::sheetNames() const {
@@ -422,7 +427,8 @@ OdsResult OdsDocument::checkPassword(const QString &sheet, const QString &passwo
     }
     auto refused = [&](const QString &why) {
         return fail(OdsStatus::WrongPassword,
-                    QStringLiteral("sheet \"%1\" of %2: %3").arg(sheet, where(), why));
+                    QStringLiteral("sheet \"%1\" of %2: %3").arg(sheet, where(), why),
+                    QStringLiteral("sheet \"%1\" is protected: %2").arg(sheet, why));
     };
     if (password.isEmpty()) {
         return refused(QStringLiteral("no password given"));
@@ -606,8 +612,8 @@ OdsResult OdsDocument::setCellText(const QString &sheet, const QString &address,
     }
     const CellAddress a = parseCellAddress(address);
     if (!a.isValid()) {
-        return fail(OdsStatus::BadAddress,
-                    QStringLiteral("\"%1\" is not a cell address").arg(address));
+        const QString why = QStringLiteral("\"%1\" is not a cell address").arg(address);
+        return fail(OdsStatus::BadAddress, why, why);
     }
 
     Grid grid;
@@ -619,7 +625,8 @@ OdsResult OdsDocument::setCellText(const QString &sheet, const QString &address,
     auto merged = [&] {
         return fail(OdsStatus::MergedCell,
                     QStringLiteral("cell %1 of sheet \"%2\" in %3 lies inside a merged area")
-                        .arg(name, sheet, where()));
+                        .arg(name, sheet, where()),
+                    QStringLiteral("cell %1 is merged").arg(name));
     };
     for (const Run &row : grid.rows) {
         if (row.start > a.row) {
@@ -807,7 +814,8 @@ OdsResult OdsDocument::setPrintRange(const QString &sheet, const QString &range)
     const CellAddress first = ends.size() == 2 ? parseCellAddress(ends[0]) : CellAddress{};
     const CellAddress last = ends.size() == 2 ? parseCellAddress(ends[1]) : CellAddress{};
     if (!first.isValid() || !last.isValid() || last.column < first.column || last.row < first.row) {
-        return fail(OdsStatus::BadAddress, QStringLiteral("\"%1\" is not a range").arg(range));
+        const QString why = QStringLiteral("\"%1\" is not a range").arg(range);
+        return fail(OdsStatus::BadAddress, why, why);
     }
     const QString quoted = quotedSheet(sheet);
     table.setAttribute(n_.printRanges, quoted + QLatin1Char('.') + addressName(first) +
@@ -827,7 +835,8 @@ QByteArray OdsDocument::toXml() const {
 
 OdsResult OdsDocument::saveCopy(const QString &path) const {
     if (!isLoaded()) {
-        return fail(OdsStatus::SaveFailed, QStringLiteral("no document to save"));
+        return fail(OdsStatus::SaveFailed, QStringLiteral("no document to save"),
+                    QStringLiteral("nothing to save"));
     }
     if (!path_.isEmpty()) {
         const QFileInfo source(path_);
@@ -837,18 +846,21 @@ OdsResult OdsDocument::saveCopy(const QString &path) const {
             (target.exists() && source.canonicalFilePath() == target.canonicalFilePath());
         if (same) {
             return fail(OdsStatus::SaveFailed,
-                        QStringLiteral("%1 is the file the document was read from").arg(path));
+                        QStringLiteral("%1 is the file the document was read from").arg(path),
+                        QStringLiteral("the file it was read from"));
         }
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return fail(OdsStatus::SaveFailed,
-                    QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+                    QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()),
+                    QStringLiteral("cannot be written"));
     }
     const QByteArray xml = toXml();
     if (file.write(xml) != xml.size() || !file.commit()) {
         return fail(OdsStatus::SaveFailed,
-                    QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+                    QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()),
+                    QStringLiteral("cannot be written"));
     }
     return {};
 }

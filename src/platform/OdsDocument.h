@@ -41,6 +41,10 @@ enum class OdsStatus {
 struct OdsResult {
     OdsStatus status = OdsStatus::Ok;
     QString message;  // what went wrong, naming the file, sheet or cell; empty when Ok
+    // The problem in a few words for a user, without the file's name: "not
+    // found", "not a spreadsheet", "no sheet named \"Data\"", "cell C9 is
+    // merged"; empty when Ok.
+    QString problem;
     bool ok() const { return status == OdsStatus::Ok; }
 };
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "link/Link.h"
 #include "platform/OdsDocument.h"
@@ -125,28 +126,37 @@ public:
             platform::messageBox(kOfficeMissingText);
             return false;
         }
-        if (!doc_.load(templatePath_).ok() || !doc_.hasSheet(form_.sheet) ||
-            !doc_.checkPassword(form_.sheet, platform::accessCodes().certificateSheetPassword)
-                 .ok()) {
-            platform::messageBox(templateNotOpenedText(templatePath_));
+        platform::OdsResult opened = doc_.load(templatePath_);
+        if (opened.ok()) {  // a missing sheet is told as such
+            opened =
+                doc_.checkPassword(form_.sheet, platform::accessCodes().certificateSheetPassword);
+        }
+        if (!opened.ok()) {
+            platform::messageBox(templateNotOpenedText(templatePath_, opened.problem));
             return false;
         }
         return true;
     }
 
-    // A cell's text; a template that refuses it stops the certificate.
+    // A cell's text; a template that refuses it (a merged cell) stops the
+    // certificate.
     void write(const QString &cell, const QString &text) {
-        if (templateFault_) {
-            return;
+        if (fault_.ok()) {
+            fault_ = doc_.setCellText(form_.sheet, cell, text);
         }
-        templateFault_ = !doc_.setCellText(form_.sheet, cell, text).ok();
     }
 
     // The PDF of the filled sheet into the log's folder, opened.
     void exportPdf(const QString &serial) {
-        if (templateFault_ || !doc_.setPrintRange(form_.sheet, form_.range).ok() ||
-            !doc_.keepOnlySheet(form_.sheet).ok()) {
-            platform::messageBox(templateNotOpenedText(templatePath_));
+        platform::OdsResult ready = fault_;
+        if (ready.ok()) {
+            ready = doc_.setPrintRange(form_.sheet, form_.range);
+        }
+        if (ready.ok()) {
+            ready = doc_.keepOnlySheet(form_.sheet);
+        }
+        if (!ready.ok()) {
+            platform::messageBox(templateNotOpenedText(templatePath_, ready.problem));
             return;
         }
         const QString pdf =
@@ -222,18 +232,37 @@ private:
     const QString exportFailedText_;
     const QString templatePath_;
     platform::OdsDocument doc_;
-    QString base_;  // the PDF's name without ".pdf"
-    bool templateFault_ = false;
+    QString base_;               // the PDF's name without ".pdf"
+    platform::OdsResult fault_;  // the first cell the template refused
     bool keptOpen_ = false;
 };
 
-using CertificateFill = std::function<void(const QString &serial, CertificateRun &run)>;
+// The meter's last record of the kinds (empty when there is none), or
+// nothing after a box: a log that cannot be read, or a last record cut
+// short, makes no certificate.
+std::optional<QString> certificateRecord(const QString &serial, const QStringList &kinds) {
+    const QString log = shared::flags().VerifyLogFilename;
+    LogLines::Status status = LogLines::Status::Missing;
+    const QString record = FindLastVerifyRecord(serial, kinds, &status);
+    if (status == LogLines::Status::Unreadable || status == LogLines::Status::NotAFile) {
+        platform::messageBox(notReadText(native(log)));
+        return std::nullopt;
+    }
+    if (!record.isEmpty() && !isWholeRecord(record)) {
+        platform::messageBox(incompleteRecordText(native(log)));
+        return std::nullopt;
+    }
+    return record;
+}
+
+using CertificateFill =
+    std::function<void(const QString &serial, const QString &record, CertificateRun &run)>;
 
 // The steps both certificates share: the serial, the converter and the
-// template, the cells (fill), the PDF, and at the end PauseRefresh cleared
-// unless the user chose to see the workbook.
-void makeCertificate(const CertificateForm &form, const QString &exportFailedText,
-                     const CertificateFill &fill) {
+// template, the record of the kinds, the cells (fill), the PDF, and at the
+// end PauseRefresh cleared unless the user chose to see the workbook.
+void makeCertificate(const CertificateForm &form, const QStringList &kinds,
+                     const QString &exportFailedText, const CertificateFill &fill) {
     if (running() || platform::officeBusy()) {
         return;  // one certificate at a time
     }
@@ -242,8 +271,10 @@ void makeCertificate(const CertificateForm &form, const QString &exportFailedTex
     CertificateRun run(form, exportFailedText);
     const QString serial = readSerial();
     if (run.open()) {
-        fill(serial, run);
-        run.exportPdf(serial);
+        if (const std::optional<QString> record = certificateRecord(serial, kinds)) {
+            fill(serial, *record, run);
+            run.exportPdf(serial);
+        }
     }
     if (!run.keptOpen()) {
         link::linkState().PauseRefresh = false;
@@ -337,9 +368,9 @@ QString certificatePdfPath(const CertificateForm &form, const QString &logPath,
 
 void Make_SEN_Q_Certificate() {
     makeCertificate(
-        kSenQForm, kSenQExportFailedText, [](const QString &serial, CertificateRun &sheet) {
+        kSenQForm, {kSenQSearchKind}, kSenQExportFailedText,
+        [](const QString &serial, const QString &record, CertificateRun &sheet) {
             using namespace SenQCell;
-            const QString record = FindLastVerifyRecord(serial, {kSenQSearchKind});
             const auto field = [&record](int n) { return shared::GetTabField(record, n); };
             sheet.write(RecordTime, record.isEmpty() ? kNoRecordTime : field(2) + u' ' + field(3));
             sheet.write(Model, link::replyFrom(readPlain(23), 6));
@@ -370,10 +401,9 @@ void Make_SEN_Q_Certificate() {
 
 void Make_Zero_Check_Certificate() {
     makeCertificate(
-        kZeroCheckForm, kZeroExportFailedText, [](const QString &serial, CertificateRun &sheet) {
+        kZeroCheckForm, {Kind::ZeroOutPipeCheck, Kind::ZeroInPipeCheck}, kZeroExportFailedText,
+        [](const QString &serial, const QString &record, CertificateRun &sheet) {
             using namespace ZeroCell;
-            const QString record =
-                FindLastVerifyRecord(serial, {Kind::ZeroOutPipeCheck, Kind::ZeroInPipeCheck});
             const auto field = [&record](int n) { return shared::GetTabField(record, n); };
             sheet.write(Date, record.isEmpty() ? kNoRecordTime : field(2));
             sheet.write(Time, record.isEmpty() ? kNoRecordTime : field(3));
@@ -405,8 +435,16 @@ bool certificateRunning() {
     return running();
 }
 
-QString templateNotOpenedText(const QString &path) {
-    return QStringLiteral("Certificate template could not be opened: ") + native(path);
+QString templateNotOpenedText(const QString &path, const QString &problem) {
+    return QStringLiteral("Certificate template could not be opened: ") + native(path) + u'\n' +
+           problem;
+}
+
+QString incompleteRecordText(const QString &path) {
+    return QStringLiteral(
+               "The last record of this meter in the verification log is incomplete; no "
+               "certificate was made.\n") +
+           path;
 }
 
 QString certificateSavedText(const QString &path) {

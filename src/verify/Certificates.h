@@ -6,6 +6,10 @@
 // the program and is only ever read, has LibreOffice turn the sheet's range
 // into a PDF in the verification log's folder and has the desktop open it.
 //
+// A certificate is made only from what can be trusted: a log that cannot be
+// read, a last record of the meter with fewer than its twelve fields, or a
+// damaged template stops it with a box before anything is converted.
+//
 // Run by the windows' "View Certificate" buttons through the certificate
 // hooks (installCertificateHooks). Both wait for the meter and for the
 // conversion while pumping events; a certificate asked for while one is
@@ -123,8 +127,12 @@ inline const QString kSenQExportFailedText = QStringLiteral(
     "An error in creating the PDF has been detected, Would you like to see the Excel Version?");
 inline const QString kZeroExportFailedText =
     QStringLiteral("Error Detected in trying to created PDF, Do you want to view as Excel?");
-// "Certificate template could not be opened: <path>"
-QString templateNotOpenedText(const QString &path);
+// "Certificate template could not be opened: <path>" and, on a line of its
+// own, the problem ("not found", "not a spreadsheet", "cell C9 is merged").
+QString templateNotOpenedText(const QString &path, const QString &problem);
+// "The last record of this meter in the verification log is incomplete; no
+// certificate was made." and, on a line of its own, the log's path.
+QString incompleteRecordText(const QString &path);
 // "Certificate saved as: <path>" (the desktop did not open the PDF)
 QString certificateSavedText(const QString &path);
 // "Certificate workbook saved as: <path>" (the desktop did not open the workbook)

@@ -1,8 +1,11 @@
 #include "verify/VerifyLogWindow.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "shared/SharedState.h"
@@ -36,9 +39,48 @@ Form_SENQ_Log::Form_SENQ_Log(QWidget *parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(Text_log);
     setFixedSizeTwips(19350, 6765);
-    // The whole text at once: a text box filled row by row costs the square
-    // of the log's length.
-    Text_log->setPlainText(viewerText(shared::flags().VerifyLogFilename));
+    // The log a piece at a time, each piece's rows added at the end of the
+    // text (a text box set anew row by row costs the square of the log's
+    // length), with a turn of the event loop between pieces: a large log
+    // never holds up the main loop, and a small one is shown at once.
+    Text_log->setUndoRedoEnabled(false);
+    path_ = shared::flags().VerifyLogFilename;
+    reader_ = std::make_unique<VerifyLogReader>(path_, kViewerLineLimit);
+    readPieces();
+}
+
+Form_SENQ_Log::~Form_SENQ_Log() = default;
+
+bool Form_SENQ_Log::loading() const {
+    return reader_ != nullptr;
+}
+
+void Form_SENQ_Log::aboutToUnload() {
+    reader_.reset();
+}
+
+void Form_SENQ_Log::readPieces() {
+    QElapsedTimer turn;
+    turn.start();
+    QTextCursor end(Text_log->document());
+    end.movePosition(QTextCursor::End);
+    while (reader_ != nullptr) {
+        const QList<LogLine> lines = reader_->read(kViewerPieceBytes);
+        if (const QString message = viewerMessage(reader_->status(), path_); !message.isEmpty()) {
+            Text_log->setPlainText(message);
+            reader_.reset();
+            return;
+        }
+        end.insertText(viewerRows(lines));
+        if (reader_->atEnd()) {
+            reader_.reset();
+            return;
+        }
+        if (turn.elapsed() >= kViewerTurnMs) {
+            QTimer::singleShot(0, this, &Form_SENQ_Log::readPieces);
+            return;
+        }
+    }
 }
 
 void showVerifyLog() {

@@ -3,18 +3,37 @@
 // columns, read once when the window loads. Not routed: the verification
 // windows' "View Log" buttons show its one instance.
 
+#include <memory>
+
 #include "ui/TopLevelWindow.h"
 
 class QPlainTextEdit;
 
 namespace kestiva::verify {
 
+class VerifyLogReader;
+
 class Form_SENQ_Log : public ui::TopLevelWindow {
     Q_OBJECT
 public:
+    // Reads the log at VerifyLogFilename: its first piece at once, each
+    // further piece in a later turn of the event loop.
     explicit Form_SENQ_Log(QWidget *parent = nullptr);
+    ~Form_SENQ_Log() override;
+
+    // Pieces of the log are still to be read (a close ends the reading).
+    bool loading() const;
 
     QPlainTextEdit *Text_log;
+
+protected:
+    void aboutToUnload() override;
+
+private:
+    void readPieces();
+
+    QString path_;
+    std::unique_ptr<VerifyLogReader> reader_;
 };
 
 // Shows the viewer: the open one is brought to the front without reading the

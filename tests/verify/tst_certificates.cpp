@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +29,8 @@
 #include "shared/ParamReaders.h"
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
+#include "shared/TextHelpers.h"
+#include "support/FileAccess.h"
 #include "support/Processes.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
@@ -34,6 +38,8 @@
 #include "verify/Certificates.h"
 #include "verify/SenQWindow.h"
 #include "verify/VerifyCommon.h"
+#include "verify/VerifyLogWindow.h"
+#include "verify/ZeroCheckCore.h"
 #include "verify/ZeroCheckWindow.h"
 
 using namespace kestiva;
@@ -54,6 +60,7 @@ const QByteArray kFails = "echo 'Error: source file could not be loaded'; exit 1
 const QByteArray kHangs = "sleep 30 & echo $! > \"$dir/child\"; wait";
 const QByteArray kSlowPdf = "sleep 0.4; printf '%%PDF-1.4 slow\\n' > \"$out/$stem.pdf\"";
 
+const QString kCheckPrompt = QStringLiteral("Sensor signal CSV is Stable");
 const QString kSenQSheet = kSenQForm.sheet;
 const QString kZeroSheet = kZeroCheckForm.sheet;
 
@@ -100,6 +107,9 @@ private slots:
     void nothingToConvertWith();
     void templateThatCannotBeOpened_data();
     void templateThatCannotBeOpened();
+    void recordThatCannotBeUsed_data();
+    void recordThatCannotBeUsed();
+    void checkAfterATornRecord();
     void desktopWithoutViewer();
     void programEndDuringTheConversion();
     void oneCertificateAtATime();
@@ -620,23 +630,39 @@ void TstCertificates::nothingToConvertWith() {
 
 void TstCertificates::templateThatCannotBeOpened_data() {
     QTest::addColumn<bool>("senQ");
-    QTest::addColumn<QString>("change");  // what is wrong with the template or the code
-    QTest::addColumn<bool>("made");
+    QTest::addColumn<QString>("change");   // what is wrong with the template or the code
+    QTest::addColumn<QString>("problem");  // the box's second line; "" for a certificate made
     for (bool senQ : {true, false}) {
         const char *name = senQ ? "SEN-Q" : "zero";
-        QTest::addRow("%s: missing", name) << senQ << "missing" << false;
-        QTest::addRow("%s: not a spreadsheet", name) << senQ << "garbage" << false;
-        QTest::addRow("%s: no such sheet", name) << senQ << "sheet" << false;
+        const QString sheet = formOf(senQ).sheet;
+        QTest::addRow("%s: missing", name) << senQ << "missing"
+                                           << "not found";
+        QTest::addRow("%s: not XML", name) << senQ << "garbage"
+                                           << "not a spreadsheet";
+        QTest::addRow("%s: cut short", name) << senQ << "truncated"
+                                             << "not a spreadsheet";
+        QTest::addRow("%s: XML, but no spreadsheet", name) << senQ << "xml"
+                                                           << "not a spreadsheet";
+        QTest::addRow("%s: the sheet renamed", name)
+            << senQ << "sheet" << QStringLiteral("no sheet named \"%1\"").arg(sheet);
+        QTest::addRow("%s: the first cell written merged", name)
+            << senQ << "merged" << (senQ ? "cell F9 is merged" : "cell C9 is merged");
     }
-    QTest::newRow("SEN-Q: wrong sheet password") << true << "Sheet" << false;
-    QTest::newRow("SEN-Q: no sheet password") << true << "" << false;
-    QTest::newRow("zero: an unprotected sheet takes any password") << false << "Sheet" << true;
+    QTest::newRow("SEN-Q: wrong sheet password")
+        << true << "Sheet"
+        << "sheet \"SEN-Q certificate\" is protected: the password does not match the key";
+    QTest::newRow("SEN-Q: no sheet password")
+        << true << ""
+        << "sheet \"SEN-Q certificate\" is protected: no password given";
+    QTest::newRow("zero: an unprotected sheet takes any password") << false << "Sheet"
+                                                                   << "";
 }
 
 void TstCertificates::templateThatCannotBeOpened() {
     QFETCH(bool, senQ);
     QFETCH(QString, change);
-    QFETCH(bool, made);
+    QFETCH(QString, problem);
+    const bool made = problem.isEmpty();
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const CertificateForm &form = formOf(senQ);
@@ -644,9 +670,21 @@ void TstCertificates::templateThatCannotBeOpened() {
     QByteArray bytes = test::fileBytes(test::kTemplateSources + u'/' + form.templateFile);
     if (change == QLatin1String("garbage")) {
         bytes = "PK\x03\x04 not a flat spreadsheet";
+    } else if (change == QLatin1String("truncated")) {
+        bytes.truncate(bytes.size() / 2);
+    } else if (change == QLatin1String("xml")) {
+        bytes = "<?xml version=\"1.0\"?><office:document/>";
     } else if (change == QLatin1String("sheet")) {
         bytes.replace("table:name=\"" + QString(form.sheet).toUtf8() + '"',
                       "table:name=\"Sheet1\"");
+    } else if (change == QLatin1String("merged")) {
+        // The first cell the certificate writes becomes part of a merged area.
+        const QByteArray cell = senQ ? "F9" : "C9";
+        const QRegularExpression before(QStringLiteral("(<!-- %1:[^>]*-->\\s*<table:)table-cell ")
+                                            .arg(QString::fromLatin1(cell)));
+        const QString text = QString::fromUtf8(bytes);
+        QVERIFY(text.contains(before));
+        bytes = QString(text).replace(before, QStringLiteral("\\1covered-table-cell ")).toUtf8();
     } else if (change != QLatin1String("missing")) {
         QVERIFY(bench_->bench.fixture.writeAccessCodes(
             test::MeterFixture::kFactoryCode, test::MeterFixture::kUserPassword,
@@ -659,12 +697,137 @@ void TstCertificates::templateThatCannotBeOpened() {
     if (made) {
         bench_->prompts().expectOpenDocument(true, bench_->pdfPath(form));
     } else {
-        bench_->prompts().expectMessage(Answer::Ok, templateNotOpenedText(path));
+        bench_->prompts().expectMessage(Answer::Ok);
     }
     make(senQ);
+    if (!made) {
+        // The same first line for every fault, the fault on a line of its own.
+        QCOMPARE(
+            bench_->prompts().requests.last().text,
+            QStringLiteral("Certificate template could not be opened: ") + path + u'\n' + problem);
+    }
     QCOMPARE(converterRan(), made);
     QCOMPARE(QFileInfo::exists(bench_->pdfPath(form)), made);
     QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(temp_.certificateFolders().isEmpty());
+}
+
+// ---- The record ----
+
+void TstCertificates::recordThatCannotBeUsed_data() {
+    QTest::addColumn<bool>("senQ");
+    QTest::addColumn<QString>("log");  // "incomplete", "unreadable", "folder"
+    QTest::addColumn<QString>("box");  // %1: the log's path
+    const QString incomplete = QStringLiteral(
+        "The last record of this meter in the verification log is incomplete; no certificate "
+        "was made.\n%1");
+    const QString unread = QStringLiteral("Verification log could not be read: %1");
+    for (bool senQ : {true, false}) {
+        const char *name = senQ ? "SEN-Q" : "zero";
+        QTest::addRow("%s: the meter's last record cut to 8 fields", name)
+            << senQ << "incomplete" << incomplete;
+        QTest::addRow("%s: a log that cannot be read", name) << senQ << "unreadable" << unread;
+        QTest::addRow("%s: a folder at the log's path", name) << senQ << "folder" << unread;
+    }
+}
+
+void TstCertificates::recordThatCannotBeUsed() {
+    QFETCH(bool, senQ);
+    QFETCH(QString, log);
+    QFETCH(QString, box);
+    const QString path = bench_->bench.logPath;
+    const QString kind = senQ ? Kind::SenQCheck : Kind::ZeroInPipeCheck;
+    VerifyRecord complete =
+        test::CertificateBench::record(kSerial, kind, "March 01 2024", "10:11:12");
+    complete.passFail = senQ ? "SEN-Q CHK PASS" : "ZRO CHK PASS ";
+    complete.performedBy = "Ann";
+    complete.tag = "FT-101";
+    complete.comments = "whole";
+    if (log == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(bench_->append(complete));
+    }
+    if (log == QLatin1String("incomplete")) {
+        // The meter's last record lost its last four fields; another meter's
+        // whole record follows it.
+        VerifyRecord cut = complete;
+        cut.date = "March 02 2024";
+        const QStringList fields = recordLine(cut).split(u'\t');
+        QVERIFY(AppendVerifyLogRecord(fields.mid(0, 8).join(u'\t'), kZeroHeaderName));
+        cut.serial = "B20";
+        QVERIFY(bench_->append(cut));
+    } else if (log == QLatin1String("unreadable")) {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    const QByteArray before = test::fileBytes(path);
+    bench_->bench.fixture.clearSent();
+    bench_->prompts().expectMessage(Answer::Ok);
+    {
+        const test::WithoutFileOverride asUser;
+        make(senQ);
+    }
+    QCOMPARE(bench_->prompts().requests.last().text, box.arg(path));
+    // Nothing is filled or converted, the meter is not asked further.
+    QCOMPARE(bench_->bench.fixture.sent(), QStringList{"R 034"});
+    QVERIFY(!converterRan());
+    QVERIFY(!QFileInfo::exists(bench_->pdfPath(formOf(senQ))));
+    QVERIFY(!link::linkState().PauseRefresh);
+    QCOMPARE(test::fileBytes(path), before);
+}
+
+void TstCertificates::checkAfterATornRecord() {
+    // An earlier check of the meter, then a record torn off before its line end.
+    VerifyRecord earlier =
+        test::CertificateBench::record(kSerial, Kind::ZeroInPipeCheck, "March 01 2024", "10:11:12");
+    earlier.passFail = "ZRO CHK FAIL ";
+    QVERIFY(bench_->append(earlier));
+    {
+        QFile f(bench_->bench.logPath);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(
+            shared::ScrambleText("A17\tMarch 02 2024\t11:12:13\tZERO IN-PIPE CHK\t0.1").toUtf8());
+    }
+    const QByteArray before = test::fileBytes(bench_->bench.logPath);
+    ZeroCheckCore core;
+    core.load();
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    core.startOrStop();
+    QVERIFY(core.ZeroCheckIdle());
+
+    // The torn line is kept as it was; the check is a line of its own.
+    QVERIFY(test::fileBytes(bench_->bench.logPath).startsWith(before));
+    const QStringList records = bench_->bench.records();
+    QCOMPARE(records.size(), 3);
+    const QString check = records.last();
+    QCOMPARE(check.count(u'\t'), 11);
+    QCOMPARE(check.section(u'\t', 0, 3),
+             QStringLiteral("A17\tJanuary 05 2025\t09:07:03\tZERO IN-PIPE CHK"));
+
+    // The viewer shows it as a row of its own, under the torn one.
+    showVerifyLog();
+    QPointer<Form_SENQ_Log> viewer = verifyLogViewer();
+    QVERIFY(viewer != nullptr);
+    QVERIFY(QTest::qWaitFor([&viewer] { return viewer->Text_log->toPlainText().count(u'\n') == 6; },
+                            5000));
+    const QStringList rows = viewer->Text_log->toPlainText().split(u'\n');
+    viewer->close();
+    QCOMPARE(rows.size(), 7);  // header, two empty rows, three records, the end of the last
+    QVERIFY(rows.at(4).startsWith(
+        QStringLiteral("A17      March 02 2024    11:12:13  ZERO IN-PIPE CHK  0.1 ")));
+    QVERIFY(rows.at(5).startsWith(
+        QStringLiteral("A17      January 05 2025  09:07:03  ZERO IN-PIPE CHK  ") +
+        shared::GetTabField(check, 5)));
+
+    // The certificate is the check's.
+    const auto doc = makeFromLog(false, {}, true);
+    QVERIFY(doc != nullptr);
+    QCOMPARE(doc->cellText(kZeroSheet, "C9"), QStringLiteral("January 05 2025"));
+    QCOMPARE(doc->cellText(kZeroSheet, "E9"), QStringLiteral("09:07:03"));
+    QCOMPARE(doc->cellText(kZeroSheet, "C21"), shared::GetTabField(check, 5));
+    QCOMPARE(doc->cellText(kZeroSheet, "C19"), shared::GetTabField(check, 6));
+    QCOMPARE(doc->cellText(kZeroSheet, "C23"), shared::GetTabField(check, 7));
+    QCOMPARE(doc->cellText(kZeroSheet, "C25"), shared::GetTabField(check, 9));
 }
 
 void TstCertificates::desktopWithoutViewer() {

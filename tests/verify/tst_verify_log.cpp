@@ -56,6 +56,8 @@ private slots:
 
     void newFileAndAppendBytes_data();
     void newFileAndAppendBytes();
+    void appendAfterATornLine_data();
+    void appendAfterATornLine();
     void fieldsAreCleaned();
     void nothingIsWrittenOver_data();
     void nothingIsWrittenOver();
@@ -63,6 +65,9 @@ private slots:
     void search();
     void viewerRows();
     void viewerMessages();
+    void viewerCutsLongLines();
+    void readerInPieces_data();
+    void readerInPieces();
 
 private:
     QString path(const QString &name) const { return dir_->filePath(name); }
@@ -125,6 +130,38 @@ void TstVerifyLog::newFileAndAppendBytes() {
     const LogLines log = readVerifyLog(shared::flags().VerifyLogFilename);
     QCOMPARE(log.status, LogLines::Status::Read);
     QCOMPARE(log.lines, (QStringList{headerLine(header), QString(), QString(), record, record}));
+}
+
+void TstVerifyLog::appendAfterATornLine_data() {
+    QTest::addColumn<QByteArray>("before");  // the file's bytes before the append
+    QTest::addColumn<QByteArray>("added");   // what goes before the record
+    const QByteArray header =
+        shared::ScrambleText(headerLine(kZeroHeaderName)).toUtf8() + "\r\n\r\n\r\n";
+    const QByteArray torn = shared::ScrambleText("A17\tMarch 01 2024\t10:11:12\tZERO IN").toUtf8();
+    QTest::newRow("a torn last record") << header + torn << QByteArray("\r\n");
+    QTest::newRow("cut between CR and LF") << header + torn + "\r" << QByteArray("\n");
+    QTest::newRow("a whole last line") << header + torn + "\r\n" << QByteArray();
+    QTest::newRow("a torn header") << QByteArray("^,l<") << QByteArray("\r\n");
+    QTest::newRow("an empty file: the record alone") << QByteArray() << QByteArray();
+}
+
+void TstVerifyLog::appendAfterATornLine() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, added);
+    const QString log = shared::flags().VerifyLogFilename;
+    {
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(before), before.size());
+    }
+    const QString record = recordLine(sampleRecord());
+    QVERIFY(AppendVerifyLogRecord(record, kZeroHeaderName));
+    const QByteArray recordBytes = shared::ScrambleText(record).toUtf8() + "\r\n";
+    // Nothing already there changes; the record is a line of its own.
+    QCOMPARE(fileBytes(log), before + added + recordBytes);
+    QCOMPARE(readVerifyLog(log).lines.last(), record);
+    QVERIFY(AppendVerifyLogRecord(record, kZeroHeaderName));
+    QCOMPARE(fileBytes(log), before + added + recordBytes + recordBytes);
 }
 
 void TstVerifyLog::fieldsAreCleaned() {
@@ -271,6 +308,95 @@ void TstVerifyLog::viewerMessages() {
     const test::WithoutFileOverride asUser;
     QCOMPARE(viewerText(log), QStringLiteral("Verification log could not be read: ") + log);
     QCOMPARE(FindLastVerifyRecord(QString(), {Kind::ZeroInPipeCheck}), QString());
+}
+
+void TstVerifyLog::viewerCutsLongLines() {
+    const QString log = shared::flags().VerifyLogFilename;
+    QVERIFY(AppendVerifyLogRecord(recordLine(sampleRecord()), kZeroHeaderName));
+    // A record whose line is exactly 4096 bytes long, one over it, and a line
+    // of 1 MB without a tab (every missing field reads as its last one).
+    VerifyRecord atLimit = sampleRecord();
+    atLimit.comments.clear();
+    atLimit.comments = QString(4096 - recordLine(atLimit).size(), u'c');
+    QCOMPARE(recordLine(atLimit).toUtf8().size(), 4096);
+    VerifyRecord overLimit = atLimit;
+    overLimit.comments += u'd';
+    const QString mega(1 << 20, u'm');
+    for (const QString &line :
+         {recordLine(atLimit), recordLine(overLimit), mega, recordLine(sampleRecord())}) {
+        QVERIFY(AppendVerifyLogRecord(line, kZeroHeaderName));
+    }
+    const auto rowOf = [](const QString &line) {
+        QString row;
+        for (int i = 0; i < int(kViewerWidths.size()); ++i) {
+            row += shared::GetTabFieldPadded(line, i + 1, kViewerWidths[size_t(i)]);
+        }
+        return row;
+    };
+    const QStringList rows = viewerText(log).split(u'\n');
+    QCOMPARE(rows.size(), 9);  // header, two empty rows, five records, the end of the last
+    QCOMPARE(rows.at(3), rowOf(recordLine(sampleRecord())));
+    // At the limit a line is shown whole, its row longer than the limit.
+    QCOMPARE(rows.at(4), rowOf(recordLine(atLimit)));
+    QVERIFY(rows.at(4).size() > 4096);
+    // Over it the line, and its row, are cut at 4096 characters.
+    QCOMPARE(rows.at(5), rowOf(recordLine(overLimit)).left(4096));
+    QCOMPARE(rows.at(6), QString(4096, u'm'));
+    QCOMPARE(rows.at(7), rowOf(recordLine(sampleRecord())));
+    QCOMPARE(rows.at(8), QString());
+    // The search reads every line whole.
+    QCOMPARE(FindLastVerifyRecord(QStringLiteral("A17"), {QStringLiteral("cd")}),
+             recordLine(overLimit));
+}
+
+void TstVerifyLog::readerInPieces_data() {
+    QTest::addColumn<int>("lineLimit");  // 0: lines whole
+    QTest::addColumn<int>("piece");      // bytes a read takes; -1 the rest
+    for (const int limit : {0, 11}) {
+        for (const int piece : {1, 2, 3, 5, 16, -1}) {
+            QTest::addRow("limit %d, pieces of %d", limit, piece) << limit << piece;
+        }
+    }
+}
+
+void TstVerifyLog::readerInPieces() {
+    QFETCH(int, lineLimit);
+    QFETCH(int, piece);
+    // A lone CR and a lone LF inside lines, a long line, a character of two
+    // bytes across the limit, and a last line ending in a lone CR.
+    const QString e = QStringLiteral("\u00e9");
+    const QStringList plain{"ab", "", "c\rd", "e\nf", QString(40, u'x'), e + "yyyyyyyy" + e, "z\r"};
+    QByteArray bytes;
+    for (const QString &l : plain) {
+        bytes += shared::ScrambleText(l).toUtf8() + "\r\n";
+    }
+    bytes.chop(2);
+    const QString log = shared::flags().VerifyLogFilename;
+    {
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    QStringList expected = plain;
+    QList<bool> cut(plain.size(), false);
+    if (lineLimit > 0) {
+        expected[4] = QString(11, u'x');
+        expected[5] = e + "yyyyyyyy";  // the cut half of the second character goes
+        cut[4] = cut[5] = true;
+    }
+    VerifyLogReader reader(log, lineLimit);
+    QCOMPARE(reader.status(), LogLines::Status::Read);
+    QStringList texts;
+    QList<bool> cuts;
+    for (int reads = 0; !reader.atEnd() && reads < bytes.size() + 1; ++reads) {
+        for (const LogLine &line : reader.read(piece)) {
+            texts << line.text;
+            cuts << line.cut;
+        }
+    }
+    QVERIFY(reader.atEnd());
+    QCOMPARE(texts, expected);
+    QCOMPARE(cuts, cut);
 }
 
 QTEST_GUILESS_MAIN(TstVerifyLog)

@@ -5,10 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -18,6 +21,8 @@
 #include "meter-emulator/MeterEmulator.h"
 #include "platform/EventLoop.h"
 #include "shared/Captions.h"
+#include "shared/TextHelpers.h"
+#include "support/MainWindowStarter.h"
 #include "support/MeterFixture.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
@@ -63,6 +68,7 @@ private slots:
     void browse();
     void recordThatCannotBeWritten();
     void logViewer();
+    void logViewerKeepsTheMainLoopGoing();
     void certificateHooks();
 
 private:
@@ -299,6 +305,55 @@ void TstVerifyWindows::logViewer() {
     QCOMPARE(rows.size(), 5);  // header, two empty lines, the record, the end of the last line
     QVERIFY(rows.at(0).startsWith(QStringLiteral("Ser.Nb   Date")));
     QVERIFY(rows.at(3).startsWith(QStringLiteral("100234   January 05 2025  09:07:03  ")));
+}
+
+void TstVerifyWindows::logViewerKeepsTheMainLoopGoing() {
+    // A large log (18 MB), its records written as the windows write them:
+    // shown in seconds, through several of the main loop's refreshes.
+    constexpr int kRecords = 100000;
+    {
+        QFile log(bench_->logPath);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        QByteArray bytes =
+            shared::ScrambleText(headerLine(kZeroHeaderName)).toUtf8() + "\r\n\r\n\r\n";
+        for (int i = 0; i < kRecords; ++i) {
+            bytes += shared::ScrambleText(
+                         test::fields({"100234", "January 05 2025",
+                                       QStringLiteral("09:07:%1").arg(i % 60), "ZERO IN-PIPE CHK",
+                                       "0.12150", "0.12000", "1.25%", "ZRO CHK PASS ", " 70.2 F",
+                                       "Ann", "FT-101", QStringLiteral("check %1").arg(i)}))
+                         .toUtf8() +
+                     "\r\n";
+        }
+        QCOMPARE(log.write(bytes), bytes.size());
+    }
+    const int rows = kRecords + 4;  // the header, two empty rows, the records, the end of the last
+    auto main = test::startMainWindow(bench_->fixture, test::MainTimer::Running);
+    QVERIFY(main);
+    // The viewer's rows so far at each request the main loop sends.
+    QList<int> shownAtRead;
+    const QMetaObject::Connection seen =
+        connect(&bench_->fixture.meter(), &emu::MeterEmulator::lineReceived, this, [&] {
+            const Form_SENQ_Log *viewer = verifyLogViewer();
+            shownAtRead << (viewer != nullptr ? viewer->Text_log->blockCount() : 0);
+        });
+    const auto end = qScopeGuard([&] {
+        disconnect(seen);
+        main.reset();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return !shownAtRead.isEmpty(); }, 5000));
+    showVerifyLog();
+    const Form_SENQ_Log *viewer = verifyLogViewer();
+    QVERIFY(viewer != nullptr);
+    QVERIFY(QTest::qWaitFor([&] { return viewer->Text_log->blockCount() == rows; }, 60000));
+    // The reads went on while the log was being shown, at several points of it.
+    QSet<int> during;
+    for (const int shown : shownAtRead) {
+        if (shown > 1 && shown < rows) {
+            during << shown;
+        }
+    }
+    QVERIFY2(during.size() >= 2, qPrintable(QString::number(during.size())));
 }
 
 void TstVerifyWindows::certificateHooks() {
