@@ -15,7 +15,9 @@
 #include <QTextOption>
 
 #include "filewindow/FileSelectWindow.h"
+#include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
@@ -26,10 +28,7 @@ namespace {
 using ui::pixelsFromTwips;
 
 QFont designFont(const char *family, double points, bool bold) {
-    QFont font{QString::fromLatin1(family)};
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
+    return ui::designFont(QString::fromLatin1(family), points, bold);
 }
 
 QFont boxFont() {
@@ -184,6 +183,7 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
 
     setFixedSizeTwips(9765, 6165);
     setFixedBorder();
+    ui::fitTexts(this);
 }
 
 void Form_Datalog_Excel::load() {

@@ -3,8 +3,16 @@
 // and the desktop's viewers (QDesktopServices); it prints on the default
 // printer without a dialog, and leaves the file choice to the program's own
 // file window.
+//
+// A box belongs to the window that raised it: its parent is that window and
+// it is centred over it once shown, with or without a window manager's
+// placement. That window is the one the user last pressed a mouse button or
+// a key in (the window whose handler raises the box), while it is shown;
+// otherwise the active window; otherwise the box is centred on the screen.
 
 #include "platform/Prompts.h"
+
+class QWidget;
 
 namespace kestiva::platform {
 
@@ -17,10 +25,14 @@ public:
     // cannot start or the printer ends in error.
     PrintOutcome print(const PrintDocument &document) override;
     bool openDocument(const QString &path) override;
+
+    // The window a box raised now belongs to (above); null for none.
+    static QWidget *raisingWindow();
 };
 
-// Makes the Qt dialogs the default prompt service; the program calls it once
-// in main, after the QApplication exists.
+// Makes the Qt dialogs the default prompt service, and starts noting the
+// window of the user's last mouse button or key press; the program calls it
+// once in main, after the QApplication exists.
 void installQtPromptService();
 
 }  // namespace kestiva::platform

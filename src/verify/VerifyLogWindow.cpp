@@ -1,11 +1,12 @@
 #include "verify/VerifyLogWindow.h"
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "shared/SharedState.h"
+#include "ui/DesignFont.h"
+#include "ui/TextFit.h"
 #include "verify/VerifyLog.h"
 
 namespace kestiva::verify {
@@ -29,13 +30,14 @@ Form_SENQ_Log::Form_SENQ_Log(QWidget *parent)
     Text_log->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(9);
-    Text_log->setFont(font);
+    // The design's "Courier New" 9: the padded columns line up only in a face
+    // that is fixed pitch on this system, whatever the system's fixed font is.
+    Text_log->setFont(ui::fixedPitchFont(9));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(Text_log);
     setFixedSizeTwips(19350, 6765);
+    ui::fitTexts(this);
     // The whole text at once: a text box filled row by row costs the square
     // of the log's length.
     Text_log->setPlainText(viewerText(shared::flags().VerifyLogFilename));
