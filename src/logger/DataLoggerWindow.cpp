@@ -15,6 +15,7 @@
 #include <QTextOption>
 
 #include "filewindow/FileSelectWindow.h"
+#include "ui/CellGrid.h"
 #include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
@@ -116,8 +117,9 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
     MSFlexGrid1->setColumnWidth(1, pixelsFromTwips(1500));
     MSFlexGrid1->setColumnWidth(2, pixelsFromTwips(2950));
     MSFlexGrid1->horizontalHeader()->setStretchLastSection(true);
+    // The design grid's rows.
     for (int r = 0; r < kGridRows; ++r) {
-        MSFlexGrid1->setRowHeight(r, 20);
+        MSFlexGrid1->setRowHeight(r, pixelsFromTwips(ui::CellGrid::kDefaultRowTwips));
     }
     MSFlexGrid1->setGeometry(250, 88, 375, 144);
 

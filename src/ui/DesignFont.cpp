@@ -15,14 +15,10 @@ struct FontMapping {
 };
 
 constexpr FontMapping kFontMap[] = {
-    {"MS Sans Serif", "Liberation Sans"},
-    {"Microsoft Sans Serif", "Liberation Sans"},
-    {"Segoe UI", "Liberation Sans"},
-    {"Segoe UI Semibold", "Liberation Sans"},
-    {"Arial", "Liberation Sans"},
-    {"Tahoma", "Liberation Sans"},
-    {"Courier New", "Liberation Mono"},
-    {"Times New Roman", "Liberation Serif"},
+    {"MS Sans Serif", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Segoe UI", "Liberation Sans"},      {"Segoe UI Semibold", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},         {"Tahoma", "Liberation Sans"},
+    {"Courier New", "Liberation Mono"},   {"Times New Roman", "Liberation Serif"},
 };
 
 const QString kFixedFallback = QStringLiteral("DejaVu Sans Mono");
@@ -73,9 +69,8 @@ QFont designWindowFont() {
 
 bool isFixedPitch(const QFont &font) {
     const QFontMetrics metrics(font);
-    return QFontInfo(font).fixedPitch() &&
-           metrics.horizontalAdvance(QStringLiteral("iiii")) ==
-               metrics.horizontalAdvance(QStringLiteral("WWWW"));
+    return QFontInfo(font).fixedPitch() && metrics.horizontalAdvance(QStringLiteral("iiii")) ==
+                                               metrics.horizontalAdvance(QStringLiteral("WWWW"));
 }
 
 QFont fixedPitchFont(double points) {

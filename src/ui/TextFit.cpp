@@ -48,8 +48,8 @@ QString controlName(const QWidget *control, const QString &text) {
     if (!control->objectName().isEmpty()) {
         return control->objectName();
     }
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(control->metaObject()->className()),
-                                           text);
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(control->metaObject()->className()), text);
 }
 
 bool layoutHolds(const QLayout *layout, const QWidget *widget) {
@@ -201,8 +201,9 @@ bool textFits(const QFontMetrics &metrics, const QString &text, const QRect &roo
               QSize *needed) {
     QSize size;
     if (wraps) {
-        size = metrics.boundingRect(QRect(0, 0, qMax(1, room.width()), 100000), Qt::TextWordWrap,
-                                    text).size();
+        size =
+            metrics.boundingRect(QRect(0, 0, qMax(1, room.width()), 100000), Qt::TextWordWrap, text)
+                .size();
     } else {
         const QStringList lines = text.split(u'\n');
         int width = 0;

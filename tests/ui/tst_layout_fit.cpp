@@ -152,7 +152,8 @@ private slots:
 
     void designFontsAreInstalled() {
         // The fonts the windows are drawn in are those of the design's metrics.
-        QCOMPARE(ui::installedFamily(QStringLiteral("Segoe UI")), QStringLiteral("Liberation Sans"));
+        QCOMPARE(ui::installedFamily(QStringLiteral("Segoe UI")),
+                 QStringLiteral("Liberation Sans"));
         QCOMPARE(ui::installedFamily(QStringLiteral("MS Sans Serif")),
                  QStringLiteral("Liberation Sans"));
         QCOMPARE(ui::installedFamily(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
