@@ -49,6 +49,11 @@ PressedWindow &pressedWindow() {
     return *watch;
 }
 
+PromptWindowScope *&innermostScope() {
+    static PromptWindowScope *scope = nullptr;
+    return scope;
+}
+
 // Once the dialog is shown and has its size: centred over window (on the
 // screen without one), kept on the screen.
 void centreWhenShown(QWidget *dialog, QPointer<QWidget> window) {
@@ -171,7 +176,21 @@ bool QtPromptService::openDocument(const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+PromptWindowScope::PromptWindowScope(QWidget *window) : outer_(innermostScope()), window_(window) {
+    innermostScope() = this;
+}
+
+PromptWindowScope::~PromptWindowScope() {
+    innermostScope() = outer_;
+}
+
 QWidget *QtPromptService::raisingWindow() {
+    if (const PromptWindowScope *scope = innermostScope()) {
+        QWidget *named = scope->window();
+        if (named != nullptr && named->isVisible()) {
+            return named;
+        }
+    }
     QWidget *pressed = pressedWindow().window;
     if (pressed != nullptr && pressed->isVisible()) {
         return pressed;

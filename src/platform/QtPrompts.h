@@ -6,13 +6,16 @@
 //
 // A box belongs to the window that raised it: its parent is that window and
 // it is centred over it once shown, with or without a window manager's
-// placement. That window is the one the user last pressed a mouse button or
-// a key in (the window whose handler raises the box), while it is shown;
-// otherwise the active window; otherwise the box is centred on the screen.
+// placement. That window is the one a caller names for the boxes it raises
+// (PromptWindowScope: a timer's or a procedure's box, raised with no press of
+// the user's); else the one the user last pressed a mouse button or a key in
+// (the window whose handler raises the box), while it is shown; else the
+// active window; else the box is centred on the screen.
+
+#include <QPointer>
+#include <QWidget>
 
 #include "platform/Prompts.h"
-
-class QWidget;
 
 namespace kestiva::platform {
 
@@ -28,6 +31,22 @@ public:
 
     // The window a box raised now belongs to (above); null for none.
     static QWidget *raisingWindow();
+};
+
+// Names the window of the boxes raised while the scope lives (the innermost
+// scope wins; a window that is gone or hidden names none).
+class PromptWindowScope {
+public:
+    explicit PromptWindowScope(QWidget *window);
+    ~PromptWindowScope();
+    PromptWindowScope(const PromptWindowScope &) = delete;
+    PromptWindowScope &operator=(const PromptWindowScope &) = delete;
+
+    QWidget *window() const { return window_; }
+
+private:
+    PromptWindowScope *outer_;
+    QPointer<QWidget> window_;
 };
 
 // Makes the Qt dialogs the default prompt service, and starts noting the

@@ -405,6 +405,19 @@ void TestPrompts::qtBoxesBelongToTheWindowThatRaisedThem() {
     QCOMPARE(mainBox.parent, &main);
     QVERIFY(near(mainBox.centre, main.frameGeometry().center()));
 
+    // A window the caller names wins over the one pressed last, while it shows.
+    {
+        const PromptWindowScope named(&configure);
+        Shown timerBox;
+        record(&timerBox, false);
+        prompts().message("Save failed", QString(), Buttons::Ok, Icon::Critical);
+        QCOMPARE(timerBox.parent, &configure);
+        QVERIFY(near(timerBox.centre, configure.frameGeometry().center()));
+        configure.hide();
+        QCOMPARE(QtPromptService::raisingWindow(), &main);
+        configure.show();
+    }
+
     // The window pressed last has gone: the active window's box.
     QTest::mouseClick(&configure, Qt::LeftButton, {}, QPoint(10, 10));
     configure.hide();
