@@ -258,7 +258,7 @@ QList<TextMisfit> gridMisfits(QTableWidget *grid) {
         }
     };
     for (int c = 0; c < grid->columnCount(); ++c) {
-        if (header->isVisible() || !header->isHidden()) {
+        if (!header->isHidden()) {
             check(grid->horizontalHeaderItem(c), header->font(),
                   header->sectionSize(c) - 2 * headerMargin, header->height(),
                   QStringLiteral("heading %1").arg(c));
