@@ -18,8 +18,11 @@ set -euo pipefail
 # The data-log workbook is written with libxlsxwriter (pkg-config "xlsxwriter");
 # its .pc links -lz, and minizip (the tests' read-back of the .xlsx) includes
 # zlib.h, so zlib1g-dev is listed too: nothing else here brings it.
+# The windows draw their design's fonts in fonts of the same metrics:
+# fonts-liberation2 (Liberation Sans, Mono, Serif); DejaVu Sans Mono is the
+# fixed-pitch fall-back of the verification log's viewer.
 base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
-      libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core poppler-utils
+      libqt6opengl6-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-liberation2 poppler-utils
       libxlsxwriter-dev zlib1g-dev libminizip-dev libreoffice-calc-nogui)
 extra_dev=(clang libclang-rt-14-dev clang-format)
 extra_shot=(xvfb xauth)

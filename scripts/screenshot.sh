@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the main window against the meter emulator,
-# under a virtual X server (xvfb-run), after a few seconds of live values.
+# Takes docs/screenshot.png: the main window against the meter emulator with
+# the configuration window open over it (opened with the demo's user
+# password), under a virtual X server (xvfb-run) without a window manager,
+# after a few seconds of live values.
 #   scripts/screenshot.sh [OUTPUT.png]
 # The Release build goes to build-release/ (or $BUILD_DIR).
 set -euo pipefail
@@ -39,7 +41,7 @@ for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
-xvfb-run -a -s "-screen 0 1280x900x24" \
-  "$build"/src/app/kestiva --screenshot "$out" --screenshot-after 20000
+xvfb-run -a -s "-screen 0 1920x1200x24" \
+  "$build"/src/app/kestiva --screenshot "$out" --screenshot-after 20000 --screenshot-configure
 [ -s "$out" ] || { echo "no screenshot was taken" >&2; exit 1; }
 echo "screenshot: $out"

@@ -4,39 +4,80 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 
 #include "app/PluggedWindows.h"
 #include "logger/Journal.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/PasswordDialog.h"
+#include "mainwindow/Routing.h"
 #include "platform/Prompts.h"
 #include "platform/QtPrompts.h"
+#include "platform/Settings.h"
 #include "portwindow/PortWindow.h"
 #include "shared/ExitHooks.h"
 #include "ui/PushCheckButton.h"
 
 namespace {
 
+// "Configure" with the user's password from the access file, as a user
+// would type it: the configuration window opens over the main window.
+void openConfiguration() {
+    using namespace kestiva::mainwindow;
+    PasswordDialog::Start_Dialog(kMainWindowCaller, RouteCode::Configure);
+    if (PasswordDialog *dialog = PasswordDialog::current()) {
+        dialog->Text_Password->setText(kestiva::platform::accessCodes().defaultUserPassword);
+        dialog->CheckPassword();
+    }
+}
+
+// The image: of the main window, or of the part of the screen the program's
+// windows cover.
+void saveImage(kestiva::mainwindow::MainWindow &window, const QString &file, bool ofTheWindows) {
+    QScreen *screen = window.screen();
+    if (!ofTheWindows || screen == nullptr) {
+        window.grab().save(file);
+        return;
+    }
+    QRect shown;
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) {
+            shown |= w->frameGeometry();
+        }
+    }
+    shown &= screen->geometry();
+    screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height()).save(file);
+}
+
 // --screenshot FILE: confirms the port the search preselected, lets the main
 // loop run for a few seconds, saves an image of the main window and quits
-// (scripts/screenshot.sh; no exit sequence is sent).
-void scheduleScreenshot(kestiva::mainwindow::MainWindow &window, const QString &file, int afterMs) {
+// (scripts/screenshot.sh; no exit sequence is sent). With
+// --screenshot-configure the configuration window is opened halfway and the
+// image is of the windows.
+void scheduleScreenshot(kestiva::mainwindow::MainWindow &window, const QString &file, int afterMs,
+                        bool withConfiguration) {
     // Polls without waiting: the search itself pumps events.
     auto *poll = new QTimer(&window);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, file, afterMs] {
+    auto confirmed = [poll, &window, file, afterMs, withConfiguration] {
         kestiva::portwindow::PortWindow *pw = window.portWindow();
         if (pw == nullptr || !pw->isVisible() || pw->searching()) {
             return;
         }
         poll->stop();
-        QTimer::singleShot(afterMs, &window, [&window, file] {
-            window.grab().save(file);
+        if (withConfiguration) {
+            QTimer::singleShot(afterMs / 2, &window, &openConfiguration);
+        }
+        QTimer::singleShot(afterMs, &window, [&window, file, withConfiguration] {
+            saveImage(window, file, withConfiguration);
             window.setProgramEnd(nullptr);
             QCoreApplication::exit(0);
         });
         pw->Check_Ok->press();
-    });
+    };
+    QObject::connect(poll, &QTimer::timeout, &window, confirmed);
     poll->start();
 }
 
@@ -53,7 +94,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption wait(QStringLiteral("screenshot-after"),
                                   QStringLiteral("Milliseconds before the image is taken."),
                                   QStringLiteral("ms"), QStringLiteral("8000"));
-    parser.addOptions({shot, wait});
+    const QCommandLineOption withConfiguration(
+        QStringLiteral("screenshot-configure"),
+        QStringLiteral("Open the configuration window; the image is of the windows."));
+    parser.addOptions({shot, wait, withConfiguration});
     parser.process(app);
 
     kestiva::app::registerWindows();
@@ -62,7 +106,8 @@ int main(int argc, char **argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { kestiva::shared::runExitHooks(); });
     kestiva::mainwindow::MainWindow window;
     if (parser.isSet(shot)) {
-        scheduleScreenshot(window, parser.value(shot), parser.value(wait).toInt());
+        scheduleScreenshot(window, parser.value(shot), parser.value(wait).toInt(),
+                           parser.isSet(withConfiguration));
     }
     if (!window.startUp()) {
         return 0;  // the port window was closed

@@ -16,6 +16,7 @@
 #include "platform/EventLoop.h"
 #include "ui/PushCheckButton.h"
 #include "ui/StripChartView.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 
 namespace kestiva::charts {
@@ -165,6 +166,7 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     moveTwips(left, kLoadTopTwips);
     core_.load();
     showEdits();
+    ui::fitTexts(this);
 }
 
 ChartSetupWindow::~ChartSetupWindow() {

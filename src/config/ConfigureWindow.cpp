@@ -22,6 +22,7 @@
 #include "shared/SharedState.h"
 #include "ui/ControlAccess.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
@@ -65,6 +66,7 @@ ConfigureWindow::ConfigureWindow()
     setFixedSizeTwips(17325, 10320);
     setBackground(this, kWindowBackground);
     build();
+    ui::fitTexts(this);
 }
 
 ConfigureWindow::~ConfigureWindow() {

@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "config/DisplayCore.h"
+#include "ui/DesignFont.h"
+#include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::config {
@@ -14,10 +16,7 @@ namespace kestiva::config {
 namespace {
 
 QFont uiFont(double points, bool bold) {
-    QFont f(QStringLiteral("Segoe UI"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
+    return ui::designFont(QStringLiteral("Segoe UI"), points, bold);
 }
 
 }  // namespace
@@ -44,6 +43,7 @@ DisplayWindow::DisplayWindow()
         placeTwips(list, 1560, top, 2295, 315);
         top += 360;
     }
+    ui::fitTexts(this);
 }
 
 void DisplayWindow::load() {

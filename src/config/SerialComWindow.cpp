@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "config/SerialComCore.h"
+#include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::config {
@@ -52,6 +53,7 @@ SerialComWindow::SerialComWindow()
         grid->addWidget(new QLabel(QString::fromLatin1(r.label)), r.row, 2 * r.column);
         grid->addWidget(w, r.row, 2 * r.column + 1);
     }
+    ui::fitTexts(this);
     centreOnScreen();
 }
 

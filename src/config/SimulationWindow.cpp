@@ -11,6 +11,7 @@
 
 #include "config/SimulationCore.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::config {
@@ -48,6 +49,7 @@ SimulationWindow::SimulationWindow()
     Command_exit->setVisible(false);
     grid->addWidget(Command_exit, 1, 2);
     setFixedBorder(true);
+    ui::fitTexts(this);
 
     for (QCheckBox *check : {Check_csv_sim, Check_flow_sim}) {
         connect(check, &QCheckBox::clicked, this, [this] { core_->exclusiveBoxClicked(); });

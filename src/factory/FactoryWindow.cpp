@@ -13,8 +13,10 @@
 #include "filewindow/FileSelectWindow.h"
 #include "platform/Printing.h"
 #include "ui/ControlAccess.h"
+#include "ui/DesignFont.h"
 #include "ui/MainWindowControl.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
@@ -36,16 +38,15 @@ QRect pixels(const TwipsRect &place, const TwipsRect &origin) {
             pixelsFromTwips(place.width), pixelsFromTwips(place.height)};
 }
 
-// The design's font sizes in points: titles, and boxes, lists and buttons.
+// The design's fonts: the window's, the frames' titles, the boxes and lists,
+// and the buttons (at the window's size).
+constexpr double kWindowPoints = 9.75;
 constexpr double kTitlePoints = 9.75;
 constexpr double kControlPoints = 8.25;
-
-void setPoints(QWidget *w, double points, bool bold = false) {
-    QFont f = w->font();
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    w->setFont(f);
-}
+constexpr int kTitleHeightTwips = 255;
+const QString kWindowFamily = QStringLiteral("MS Sans Serif");
+const QString kControlFamily = QStringLiteral("Segoe UI");
+const QString kButtonFamily = QStringLiteral("Segoe UI Semibold");
 
 // A button's look: the back colour of `back`, the text colour of the
 // button's design face (a procedure's colour change keeps the design's text
@@ -104,7 +105,9 @@ FactoryWindow::FactoryWindow()
     setFixedBorder();
     setFixedSizeTwips(kWindowWidthTwips, kWindowHeightTwips);
     setBackground(this, kWindowBackground);
+    setFont(ui::designFont(kWindowFamily, kWindowPoints));
     build();
+    ui::fitTexts(this);
     // "Print Form": the window's image as drawn now, on the default printer.
     core_->setClickHandler(Ctl::Check_print, [this] { platform::printWindowImage(*this); });
     if (FactoryActions *actions = FactoryActions::of(*core_)) {
@@ -137,14 +140,16 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
             auto *frame = new QFrame(parent);
             frame->setFrameShape(QFrame::NoFrame);
             auto *title = new QLabel(spec.text, frame);
-            setPoints(title, kTitlePoints, true);
-            title->move(pixelsFromTwips(60), 0);
+            title->setFont(ui::designFont(kControlFamily, kTitlePoints, true));
+            // Across the frame, the height of a title line.
+            title->setGeometry(pixelsFromTwips(60), 0, pixelsFromTwips(spec.place.width - 120),
+                               pixelsFromTwips(kTitleHeightTwips));
             return frame;
         }
         case ControlKind::Box:
         case ControlKind::InfoBox: {
             auto *box = new QLineEdit(spec.text, parent);
-            setPoints(box, kControlPoints);
+            box->setFont(ui::designFont(kControlFamily, kControlPoints));
             if (spec.kind == ControlKind::InfoBox) {
                 box->setReadOnly(true);
                 box->setFocusPolicy(Qt::NoFocus);
@@ -158,7 +163,7 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
         }
         case ControlKind::List: {
             auto *list = new QComboBox(parent);
-            setPoints(list, kControlPoints);
+            list->setFont(ui::designFont(kControlFamily, kControlPoints));
             list->addItems(listItems(ctl));
             list->setPlaceholderText(spec.text);
             list->setCurrentIndex(-1);
@@ -169,13 +174,11 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
             return list;
         }
         case ControlKind::Label: {
-            auto *label = new QLabel(spec.text, parent);
-            setPoints(label, kControlPoints);
-            return label;
+            return new QLabel(spec.text, parent);
         }
         case ControlKind::Button: {
             auto *button = new ui::PushCheckButton(spec.text, parent);
-            setPoints(button, kControlPoints, true);
+            button->setFont(ui::designFont(kButtonFamily, kWindowPoints, true));
             button->setStyleSheet(faceStyle(spec.face, spec.face));
             connect(button, &ui::PushCheckButton::activated, this,
                     [this, ctl] { core_->clicked(ctl); });
@@ -183,7 +186,6 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
         }
         case ControlKind::Command: {
             auto *button = new QPushButton(spec.text, parent);
-            setPoints(button, kControlPoints);
             button->setStyleSheet(faceStyle(spec.face, spec.face));
             connect(button, &QPushButton::clicked, this, [this, ctl] { core_->clicked(ctl); });
             return button;
@@ -192,7 +194,7 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
             auto *message = new QLabel(spec.text, parent);
             message->setAlignment(Qt::AlignCenter);
             message->setWordWrap(true);
-            setPoints(message, kWaitMessagePoints);
+            message->setFont(ui::designFont(kControlFamily, kWaitMessagePoints));
             return message;
         }
     }

@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "shared/SharedState.h"
+#include "ui/TextFit.h"
 
 namespace kestiva::filewindow {
 
@@ -172,6 +173,7 @@ Form_file_select::Form_file_select(QWidget *parent)
     DirListBox->setPath(QCoreApplication::applicationDirPath());
     textFilename->setEditText(platform::mapDefaultPath(QStringLiteral("c:\\veltrum\\kx4b\\")));
 
+    ui::fitTexts(this);
     centreOnScreen();
 }
 

@@ -15,7 +15,10 @@
 #include <QTextOption>
 
 #include "filewindow/FileSelectWindow.h"
+#include "ui/CellGrid.h"
+#include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
@@ -26,10 +29,7 @@ namespace {
 using ui::pixelsFromTwips;
 
 QFont designFont(const char *family, double points, bool bold) {
-    QFont font{QString::fromLatin1(family)};
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
+    return ui::designFont(QString::fromLatin1(family), points, bold);
 }
 
 QFont boxFont() {
@@ -117,8 +117,9 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
     MSFlexGrid1->setColumnWidth(1, pixelsFromTwips(1500));
     MSFlexGrid1->setColumnWidth(2, pixelsFromTwips(2950));
     MSFlexGrid1->horizontalHeader()->setStretchLastSection(true);
+    // The design grid's rows.
     for (int r = 0; r < kGridRows; ++r) {
-        MSFlexGrid1->setRowHeight(r, 20);
+        MSFlexGrid1->setRowHeight(r, pixelsFromTwips(ui::CellGrid::kDefaultRowTwips));
     }
     MSFlexGrid1->setGeometry(250, 88, 375, 144);
 
@@ -184,6 +185,7 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
 
     setFixedSizeTwips(9765, 6165);
     setFixedBorder();
+    ui::fitTexts(this);
 }
 
 void Form_Datalog_Excel::load() {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/Alarms.h"
+#include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::mainwindow {
@@ -19,6 +20,7 @@ ErrorListWindow::ErrorListWindow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Text_error_list);
     setFixedSizeTwips(3750, 3645);
+    ui::fitTexts(this);
     centreOnScreen();
 }
 

@@ -38,6 +38,7 @@
 #include "shared/StripChart.h"
 #include "ui/PushCheckButton.h"
 #include "ui/StripChartView.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
@@ -176,6 +177,7 @@ MainWindow::MainWindow()
     connect(Command_print_log, &QPushButton::clicked, this, [] { link::PrintComLog(); });
 
     programEnd_ = [] { QCoreApplication::exit(0); };
+    ui::fitTexts(this);
 }
 
 MainWindow::~MainWindow() {

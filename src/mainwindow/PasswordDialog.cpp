@@ -11,6 +11,7 @@
 #include "shared/MeterAccess.h"
 #include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::mainwindow {
@@ -52,6 +53,7 @@ PasswordDialog::PasswordDialog() : ui::TopLevelWindow(ui::WindowNames::PasswordE
     grid->addWidget(Check_Enter, 1, 1, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     resize(344, 150);
+    ui::fitTexts(this);
     connect(Text_Password, &QLineEdit::returnPressed, this, &PasswordDialog::CheckPassword);
     connect(Check_Enter, &ui::PushCheckButton::activated, this, &PasswordDialog::CheckPassword);
 }

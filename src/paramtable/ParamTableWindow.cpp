@@ -6,7 +6,9 @@
 #include <QLineEdit>
 
 #include "ui/CellGrid.h"
+#include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::paramtable {
@@ -16,13 +18,14 @@ using ui::setTwipsGeometry;
 namespace {
 
 const QString kFactoryPrmButton = QStringLiteral("Check_prm");
+constexpr int kScanFixedColumnTwips = 240;
 
 ui::PushCheckButton *button(const QString &caption, const QString &name, QWidget *parent) {
     auto *b = new ui::PushCheckButton(caption, parent);
     b->setObjectName(name);
+    b->setFont(ui::designFont(QStringLiteral("Segoe UI Semibold"), 9, true));
     b->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: rgb(0, 50, 160); color: white; "
-                       "font-family: \"Segoe UI Semibold\"; font-size: 9pt; font-weight: bold; }"));
+        QStringLiteral("QPushButton { background-color: rgb(0, 50, 160); color: white; }"));
     return b;
 }
 
@@ -40,10 +43,7 @@ ParamTableWindow::ParamTableWindow()
 
     Label1 = new QLabel(QStringLiteral("Flow Meter Parameters"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont title(QStringLiteral("Segoe UI"));
-    title.setPointSizeF(9.75);
-    title.setBold(true);
-    Label1->setFont(title);
+    Label1->setFont(ui::designFont(QStringLiteral("Segoe UI"), 9.75, true));
     Label1->setAttribute(Qt::WA_TranslucentBackground);
     setTwipsGeometry(Label1, 240, 120, 2655, 255);
 
@@ -53,6 +53,8 @@ ParamTableWindow::ParamTableWindow()
     MSFlexGrid1->setGeometryTwips(240, 480, 3975, 6375);
     MSFlexGrid1->setColumnWidthTwips(1, 1200);
     MSFlexGrid1->setColumnWidthTwips(2, 2000);
+    // The fixed column holds nothing: narrow, so that labels and values show whole.
+    MSFlexGrid1->setColumnWidthTwips(0, kScanFixedColumnTwips);
 
     MSFlexGrid2 =
         new ui::CellGrid(ParamTableCore::kTableRows, ParamTableCore::kTableColumns, 1, 1, this);
@@ -63,6 +65,12 @@ ParamTableWindow::ParamTableWindow()
     MSFlexGrid2->setText(0, ParamTableCore::kValueColumn, QStringLiteral("Value"));
     MSFlexGrid2->setColumnWidthTwips(1, 1200);
     MSFlexGrid2->setColumnWidthTwips(2, 1600);
+    MSFlexGrid2->fitColumnToHeading(ParamTableCore::kIndexColumn);
+    MSFlexGrid2->fillWidthWithLastColumn();
+    // Row 1 under the heading is kept empty: it is not drawn, so the scan's
+    // rows and the table's first rows show from the top.
+    MSFlexGrid1->setRowShown(1, false);
+    MSFlexGrid2->setRowShown(1, false);
 
     Check_Scan_Enable_Disable = button(QStringLiteral("Scan enable/disable"),
                                        QStringLiteral("Check_Scan_Enable_Disable"), this);
@@ -80,6 +88,7 @@ ParamTableWindow::ParamTableWindow()
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setFrame(false);
     setTwipsGeometry(Text1, 5040, 120, 3735, 285);
+    ui::fitTexts(this);
     centreOnScreen();
 
     connect(MSFlexGrid2, &ui::CellGrid::cellClicked, this,

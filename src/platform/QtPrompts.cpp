@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
-
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
+
 #include "platform/Printing.h"
 
 namespace kestiva::platform {
@@ -17,6 +21,59 @@ namespace {
 
 QString titleOrDefault(const QString &title) {
     return title.isEmpty() ? applicationTitle() : title;
+}
+
+// Notes the top-level window of every mouse button and key press.
+class PressedWindow : public QObject {
+public:
+    QPointer<QWidget> window;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget != nullptr) {
+                QWidget *top = widget->window();
+                if (qobject_cast<QMessageBox *>(top) == nullptr &&
+                    qobject_cast<QInputDialog *>(top) == nullptr) {
+                    window = top;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+PressedWindow &pressedWindow() {
+    static auto *watch = new PressedWindow;
+    return *watch;
+}
+
+PromptWindowScope *&innermostScope() {
+    static PromptWindowScope *scope = nullptr;
+    return scope;
+}
+
+// Once the dialog is shown and has its size: centred over window (on the
+// screen without one), kept on the screen.
+void centreWhenShown(QWidget *dialog, QPointer<QWidget> window) {
+    QTimer::singleShot(0, dialog, [dialog, window] {
+        const QScreen *screen = window != nullptr ? window->screen() : dialog->screen();
+        const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+        const QRect over = window != nullptr ? window->frameGeometry() : available;
+        if (over.isEmpty()) {
+            return;
+        }
+        const QSize size = dialog->frameGeometry().size();
+        QPoint topLeft = over.center() - QPoint(size.width() / 2, size.height() / 2);
+        if (!available.isEmpty()) {
+            topLeft.setX(qBound(available.left(), topLeft.x(),
+                                qMax(available.left(), available.right() + 1 - size.width())));
+            topLeft.setY(qBound(available.top(), topLeft.y(),
+                                qMax(available.top(), available.bottom() + 1 - size.height())));
+        }
+        dialog->move(topLeft);
+    });
 }
 
 QMessageBox::Icon toQt(Icon icon) {
@@ -39,8 +96,8 @@ QMessageBox::Icon toQt(Icon icon) {
 
 Answer QtPromptService::message(const QString &text, const QString &title, Buttons buttons,
                                 Icon icon) {
-    QMessageBox box(toQt(icon), titleOrDefault(title), text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QWidget *window = raisingWindow();
+    QMessageBox box(toQt(icon), titleOrDefault(title), text, QMessageBox::NoButton, window);
     QMessageBox::StandardButton escape = QMessageBox::Ok;
     switch (buttons) {
         case Buttons::Ok:
@@ -65,6 +122,7 @@ Answer QtPromptService::message(const QString &text, const QString &title, Butto
             break;
     }
     box.setEscapeButton(escape);
+    centreWhenShown(&box, window);
     switch (box.exec()) {
         case QMessageBox::Ok:
             return Answer::Ok;
@@ -90,12 +148,14 @@ Answer QtPromptService::message(const QString &text, const QString &title, Butto
 
 InputAnswer QtPromptService::input(const QString &prompt, const QString &title,
                                    const QString &defaultText, bool masked) {
-    QInputDialog dialog(QApplication::activeWindow());
+    QWidget *window = raisingWindow();
+    QInputDialog dialog(window);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(titleOrDefault(title));
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    centreWhenShown(&dialog, window);
     if (dialog.exec() != QDialog::Accepted) {
         return InputAnswer{QString(), true};
     }
@@ -116,9 +176,36 @@ bool QtPromptService::openDocument(const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+PromptWindowScope::PromptWindowScope(QWidget *window) : outer_(innermostScope()), window_(window) {
+    innermostScope() = this;
+}
+
+PromptWindowScope::~PromptWindowScope() {
+    innermostScope() = outer_;
+}
+
+QWidget *QtPromptService::raisingWindow() {
+    if (const PromptWindowScope *scope = innermostScope()) {
+        QWidget *named = scope->window();
+        if (named != nullptr && named->isVisible()) {
+            return named;
+        }
+    }
+    QWidget *pressed = pressedWindow().window;
+    if (pressed != nullptr && pressed->isVisible()) {
+        return pressed;
+    }
+    return QApplication::activeWindow();
+}
+
 void installQtPromptService() {
     static QtPromptService service;
     setDefaultPromptService(&service);
+    static bool watching = false;
+    if (!watching && qApp != nullptr) {
+        watching = true;
+        qApp->installEventFilter(&pressedWindow());
+    }
 }
 
 }  // namespace kestiva::platform

@@ -3,6 +3,17 @@
 // and the desktop's viewers (QDesktopServices); it prints on the default
 // printer without a dialog, and leaves the file choice to the program's own
 // file window.
+//
+// A box belongs to the window that raised it: its parent is that window and
+// it is centred over it once shown, with or without a window manager's
+// placement. That window is the one a caller names for the boxes it raises
+// (PromptWindowScope: a timer's or a procedure's box, raised with no press of
+// the user's); else the one the user last pressed a mouse button or a key in
+// (the window whose handler raises the box), while it is shown; else the
+// active window; else the box is centred on the screen.
+
+#include <QPointer>
+#include <QWidget>
 
 #include "platform/Prompts.h"
 
@@ -17,10 +28,30 @@ public:
     // cannot start or the printer ends in error.
     PrintOutcome print(const PrintDocument &document) override;
     bool openDocument(const QString &path) override;
+
+    // The window a box raised now belongs to (above); null for none.
+    static QWidget *raisingWindow();
 };
 
-// Makes the Qt dialogs the default prompt service; the program calls it once
-// in main, after the QApplication exists.
+// Names the window of the boxes raised while the scope lives (the innermost
+// scope wins; a window that is gone or hidden names none).
+class PromptWindowScope {
+public:
+    explicit PromptWindowScope(QWidget *window);
+    ~PromptWindowScope();
+    PromptWindowScope(const PromptWindowScope &) = delete;
+    PromptWindowScope &operator=(const PromptWindowScope &) = delete;
+
+    QWidget *window() const { return window_; }
+
+private:
+    PromptWindowScope *outer_;
+    QPointer<QWidget> window_;
+};
+
+// Makes the Qt dialogs the default prompt service, and starts noting the
+// window of the user's last mouse button or key press; the program calls it
+// once in main, after the QApplication exists.
 void installQtPromptService();
 
 }  // namespace kestiva::platform

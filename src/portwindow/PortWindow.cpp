@@ -18,6 +18,7 @@
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::portwindow {
@@ -48,12 +49,14 @@ PortWindow::PortWindow(QWidget *parent) : ui::TopLevelWindow(ui::WindowNames::Po
     Check_USB_checksum_disabled = new QCheckBox(QStringLiteral("USB checksum disabled"), this);
     Check_USB_checksum_disabled->setEnabled(false);
     Check_USB_checksum_disabled->setVisible(false);
+    Check_USB_checksum_disabled->adjustSize();
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(Combo_com_select, 1, 0);
     grid->addWidget(Check_Ok, 1, 1);
     setFixedBorder(false);
+    ui::fitTexts(this);
 
     connect(Check_Ok, &ui::PushCheckButton::activated, this, [this] { okAction(); });
     connect(Command_ok, &QPushButton::clicked, this, [this] { okAction(); });

@@ -1,6 +1,7 @@
 #include "ui/CellGrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -9,13 +10,35 @@
 
 namespace kestiva::ui {
 
+namespace {
+
+// The table of a grid: a cell brought into view (a click, a new current
+// cell) scrolls sideways only when no part of it shows.
+class GridTable : public QTableWidget {
+public:
+    GridTable(int rows, int columns, QWidget *parent) : QTableWidget(rows, columns, parent) {}
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint) override {
+        QScrollBar *sideways = horizontalScrollBar();
+        const int before = sideways->value();
+        QTableWidget::scrollTo(index, hint);
+        const int scrolled = sideways->value();
+        sideways->setValue(before);
+        if (!viewport()->rect().intersects(visualRect(index))) {
+            sideways->setValue(scrolled);
+        }
+    }
+};
+
+}  // namespace
+
 CellGrid::CellGrid(int rows, int columns, int fixedRows, int fixedColumns, QWidget *parent)
     : QWidget(parent),
       rows_(qMax(0, rows)),
       columns_(qMax(0, columns)),
       fixedRows_(qBound(0, fixedRows, qMin(1, rows_))),
       fixedColumns_(qBound(0, fixedColumns, columns_)),
-      table_(new QTableWidget(rows_ - fixedRows_, columns_, this)) {
+      table_(new GridTable(rows_ - fixedRows_, columns_, this)) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
@@ -48,6 +71,8 @@ CellGrid::CellGrid(int rows, int columns, int fixedRows, int fixedColumns, QWidg
             table_->setItem(r, c, item);
         }
     }
+
+    setRowHeightTwips(kDefaultRowTwips);
 
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { emit cellClicked(0, column); });
@@ -96,6 +121,21 @@ void CellGrid::setRowHeightTwips(int twips) {
         table_->setRowHeight(r, pixels);
     }
     table_->horizontalHeader()->setFixedHeight(pixels);
+}
+
+void CellGrid::setRowShown(int row, bool shown) {
+    if (row >= fixedRows_ && row < rows_) {
+        table_->setRowHidden(row - fixedRows_, !shown);
+    }
+}
+
+void CellGrid::fitColumnToHeading(int column) {
+    QHeaderView *header = table_->horizontalHeader();
+    header->resizeSection(column, header->sectionSizeHint(column));
+}
+
+void CellGrid::fillWidthWithLastColumn() {
+    table_->horizontalHeader()->setStretchLastSection(true);
 }
 
 void CellGrid::setGeometryTwips(int left, int top, int width, int height) {

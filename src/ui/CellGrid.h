@@ -6,6 +6,10 @@
 // Every click on a cell, fixed or not, is reported as cellClicked(row,
 // column) in the grid's own numbering. Sizes are in twips.
 //
+// Rows are the design grid's default height (240 twips) until a window sets
+// its own. A click brings its cell into view without scrolling sideways when
+// the cell shows already, so the first columns stay in view.
+//
 // Only one fixed row is supported (the windows have at most one).
 
 #include <QImage>
@@ -36,6 +40,14 @@ public:
     int columnWidthTwips(int column) const;
     // Every row, the fixed row included.
     void setRowHeightTwips(int twips);
+    // A row that the window keeps empty is not drawn (its number stays).
+    void setRowShown(int row, bool shown);
+    // The column as wide as its heading needs (the design's width for a column
+    // that is given none).
+    void fitColumnToHeading(int column);
+    // The last column takes what is left of the grid's width (the whole table
+    // shows without sideways scrolling).
+    void fillWidthWithLastColumn();
     void setGeometryTwips(int left, int top, int width, int height);
 
     // Where a cell is drawn, in the grid's coordinates (the fixed row's cells
@@ -46,6 +58,9 @@ public:
     QImage picture();
 
     QTableWidget *table() const { return table_; }
+
+    // The design grid's default row height.
+    static constexpr int kDefaultRowTwips = 240;
 
 signals:
     void cellClicked(int row, int column);

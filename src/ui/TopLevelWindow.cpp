@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "shared/Captions.h"
+#include "ui/DesignFont.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
@@ -19,6 +20,8 @@ void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height)
 TopLevelWindow::TopLevelWindow(const QString &name, QWidget *parent)
     : QWidget(parent), name_(name) {
     setWindowFlag(Qt::Window);
+    // The design's window font; a window or control that names its own sets it.
+    setFont(designWindowFont());
     if (!name.isEmpty()) {
         setObjectName(name);
     }

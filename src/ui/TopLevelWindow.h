@@ -1,8 +1,9 @@
 #pragma once
 // The base of the program's top-level windows: a fixed border (no maximise
 // box, no resizing), the caption with the program's version in front, places
-// and sizes in twips, centring on the screen or on another window, and the
-// unload: the window leaves the registry (so a route meanwhile makes a fresh
+// and sizes in twips, the design's window font ("MS Sans Serif" 8.25 as
+// ui/DesignFont.h maps it), centring on the screen or on another window, and
+// the unload: the window leaves the registry (so a route meanwhile makes a fresh
 // one) and is deleted once control is back in the event loop.
 //
 // The close box: Qt does not say why a window is closed, so every close

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
 #include "verify/VerifyCommon.h"
 #include "verify/VerifyLogWindow.h"
@@ -123,6 +124,7 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
     layout->addWidget(Text1);
     layout->addWidget(Frame_Results);
     setFixedSizeTwips(8205, 6765);
+    ui::fitTexts(this);
 
     connectLoggedBoxes(loggedBoxes(), core_);
     connect(Combo_flo_cfg, &QComboBox::activated, this,

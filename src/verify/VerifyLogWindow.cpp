@@ -1,7 +1,6 @@
 #include "verify/VerifyLogWindow.h"
 
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
@@ -9,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "shared/SharedState.h"
+#include "ui/DesignFont.h"
+#include "ui/TextFit.h"
 #include "verify/VerifyLog.h"
 
 namespace kestiva::verify {
@@ -32,13 +33,14 @@ Form_SENQ_Log::Form_SENQ_Log(QWidget *parent)
     Text_log->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(9);
-    Text_log->setFont(font);
+    // The design's "Courier New" 9: the padded columns line up only in a face
+    // that is fixed pitch on this system, whatever the system's fixed font is.
+    Text_log->setFont(ui::fixedPitchFont(9));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(Text_log);
     setFixedSizeTwips(19350, 6765);
+    ui::fitTexts(this);
     // The log a piece at a time, each piece's rows added at the end of the
     // text (a text box set anew row by row costs the square of the log's
     // length), with a turn of the event loop between pieces: a large log

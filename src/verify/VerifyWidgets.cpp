@@ -11,6 +11,7 @@
 
 #include "filewindow/FileSelectWindow.h"
 #include "shared/SharedState.h"
+#include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
 
 namespace kestiva::verify {
@@ -51,9 +52,10 @@ ui::PushCheckButton *makeButton(const QString &caption, const QString &name, But
     button->setObjectName(name);
     const QString face = colour == ButtonColour::Procedure ? QStringLiteral("rgb(0, 50, 160)")
                                                            : QStringLiteral("rgb(255, 164, 0)");
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; "
-                                         "font-family: \"Segoe UI\"; padding: 4px 10px; }")
-                              .arg(face));
+    button->setFont(ui::designFont(QStringLiteral("Segoe UI"), ui::kDesignWindowPoints));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; padding: 4px 10px; }")
+            .arg(face));
     return button;
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
 #include "verify/VerifyCommon.h"
 #include "verify/VerifyLogWindow.h"
@@ -110,6 +111,7 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     layout->addWidget(Frame_Settings);
     layout->addWidget(Frame_Results);
     setFixedSizeTwips(8310, 5910);
+    ui::fitTexts(this);
 
     connectLoggedBoxes(loggedBoxes(), core_);
     connect(options_, &QButtonGroup::idClicked, &core_, &ZeroCheckCore::selectMode);

@@ -2,12 +2,16 @@
 // controls, opened by the factory window's "Prm Menu" on every model, a
 // second click during its load, its buttons and grid, closes with the
 // factory window open and closed and during the load, and the shorter unit
-// names in the main window, again after a second opening.
+// names in the main window, again after a second opening; the grids as laid
+// out: every live scan row in view without scrolling, no empty first row,
+// values with their units whole, the Index column in view after an edit.
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
 #include <memory>
@@ -26,6 +30,8 @@
 #include "support/MainWindowStarter.h"
 #include "ui/CellGrid.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
+#include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
@@ -53,6 +59,26 @@ void clickCell(ui::CellGrid *grid, int row, int column) {
                       t->viewport()->mapFrom(grid, cell.center()));
 }
 
+// True when the cell shows whole inside the grid's viewport.
+bool cellInView(ui::CellGrid *grid, int row, int column) {
+    QTableWidget *t = grid->table();
+    const QRect onViewport(t->viewport()->mapFrom(grid, grid->cellRect(row, column).topLeft()),
+                           grid->cellRect(row, column).size());
+    return !onViewport.isEmpty() && t->viewport()->rect().contains(onViewport);
+}
+
+// The texts of a grid's column that do not fit their cells.
+QStringList columnMisfits(ParamTableWindow *w, ui::CellGrid *grid, int column) {
+    QStringList misfits;
+    for (const ui::TextMisfit &m : ui::textMisfits(w)) {
+        if (m.control.startsWith(grid->objectName() + QStringLiteral(" cell ")) &&
+            m.control.endsWith(u',' + QString::number(column))) {
+            misfits << m.describe();
+        }
+    }
+    return misfits;
+}
+
 }  // namespace
 
 class ParamTableWindowTest : public QObject {
@@ -68,6 +94,8 @@ private slots:
     void secondClickDuringTheLoad();
     void closeDuringTheLoad();
     void buttonsAndGrid();
+    void gridsAsLaidOut_data();
+    void gridsAsLaidOut();
     void closeAfterTheFactoryWindow();
     void unitNamesInTheMainWindow();
 
@@ -306,6 +334,58 @@ void ParamTableWindowTest::buttonsAndGrid() {
     clickCell(w->MSFlexGrid1, 5, 2);
     platform::pumpUntil([] { return false; }, 200);
     QVERIFY(!meter_->sent().contains("R 022"));
+}
+
+void ParamTableWindowTest::gridsAsLaidOut_data() {
+    QTest::addColumn<emu::Preset>("preset");
+    QTest::addColumn<int>("lastScanRow");
+    QTest::newRow("21 live rows") << emu::Preset::KX4B_V2 << 22;
+    QTest::newRow("24 live rows (KX5)") << emu::Preset::KX5 << 25;
+}
+
+void ParamTableWindowTest::gridsAsLaidOut() {
+    QFETCH(emu::Preset, preset);
+    QFETCH(int, lastScanRow);
+    meter_ = test::startedMeter(preset);
+    QVERIFY(meter_);
+    paramtable::registerParamTableWindow();
+    QVERIFY(windows().show(WindowNames::ParamTable));
+    ParamTableWindow *w = table();
+    QVERIFY(w && w->isVisible());
+    QVERIFY(platform::pumpUntil([&] { return w->core().scanPassCount() >= 1; }, 10000));
+    QVERIFY(!w->MSFlexGrid1->text(lastScanRow, 2).isEmpty());
+    // Every live scan row shows, label and value, without scrolling.
+    QCOMPARE(w->MSFlexGrid1->table()->verticalScrollBar()->value(), 0);
+    for (int row = 2; row <= lastScanRow; ++row) {
+        QVERIFY2(cellInView(w->MSFlexGrid1, row, 1) && cellInView(w->MSFlexGrid1, row, 2),
+                 qPrintable(QStringLiteral("scan row %1 out of view").arg(row)));
+    }
+    // No empty first row: the first row under the heading is the first entry.
+    for (ui::CellGrid *grid : {w->MSFlexGrid1, w->MSFlexGrid2}) {
+        QCOMPARE(grid->cellRect(2, 1).top(), grid->cellRect(0, 1).bottom() + 1);
+        QVERIFY(grid->cellRect(1, 1).height() == 0 || !cellInView(grid, 1, 1));
+    }
+    QCOMPARE(w->MSFlexGrid2->text(2, 0), "0");
+    // Values with their units show whole in both grids, at the design's row
+    // height.
+    QCOMPARE(w->MSFlexGrid2->table()->rowHeight(5), ui::pixelsFromTwips(240));
+    QStringList misfits = columnMisfits(w, w->MSFlexGrid1, 2) + columnMisfits(w, w->MSFlexGrid2, 2);
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(u'\n')));
+    // The whole table shows without sideways scrolling; an edit of a value
+    // keeps the Index column in view.
+    QTableWidget *t = w->MSFlexGrid2->table();
+    QCOMPARE(t->horizontalScrollBar()->maximum(), 0);
+    meter_->prompts().expectInput("1100", "Enter Value");
+    clickCell(w->MSFlexGrid2, 104, 2);
+    QVERIFY(meter_->sent().contains("S 102 1100"));
+    QCOMPARE(w->MSFlexGrid2->text(104, 2), "1100");
+    QCOMPARE(t->horizontalScrollBar()->value(), 0);
+    QVERIFY(cellInView(w->MSFlexGrid2, 104, 0));
+    QVERIFY(cellInView(w->MSFlexGrid2, 104, 2));
+    // A click on the scan grid's value column does not scroll it sideways.
+    clickCell(w->MSFlexGrid1, 5, 2);
+    QCOMPARE(w->MSFlexGrid1->table()->horizontalScrollBar()->value(), 0);
+    QVERIFY(cellInView(w->MSFlexGrid1, 5, 1));
 }
 
 void ParamTableWindowTest::closeAfterTheFactoryWindow() {

@@ -1,5 +1,6 @@
 // The prompt service: conveniences and titles, the scripted service tests use,
-// the warning fallback, and the Qt dialogs.
+// the warning fallback, and the Qt dialogs (their parent and place: over the
+// window that raised them, without a window manager's help).
 
 #include "platform/Prompts.h"
 #include "platform/QtPrompts.h"
@@ -63,6 +64,7 @@ private slots:
     void qtMessageBox();
     void qtInputBox();
     void qtInputBoxCancelled();
+    void qtBoxesBelongToTheWindowThatRaisedThem();
     void scriptedOpensDocumentsAsAnswered();
     void qtOpenDocumentHandsTheFileToTheDesktop();
 };
@@ -347,6 +349,79 @@ void TestPrompts::qtInputBoxCancelled() {
     QVERIFY(answer.text.isEmpty());
     QCOMPARE(echo, QLineEdit::Normal);
     QCOMPARE(title, QStringLiteral("Alarm"));
+}
+
+void TestPrompts::qtBoxesBelongToTheWindowThatRaisedThem() {
+    installQtPromptService();
+    QWidget main;
+    main.setGeometry(0, 0, 900, 700);
+    QWidget configure;
+    configure.setGeometry(500, 300, 400, 300);
+    main.show();
+    configure.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&configure));
+    main.activateWindow();  // the main window stays active, as without a window manager
+
+    struct Shown {
+        QWidget *parent = nullptr;
+        QPoint centre;
+    };
+    auto record = [](Shown *shown, bool input) {
+        onNextDialog([shown, input](QWidget *dialog) {
+            // After the box's own placement and ours.
+            QTimer::singleShot(20, dialog, [shown, input, dialog] {
+                shown->parent = dialog->parentWidget();
+                shown->centre = dialog->frameGeometry().center();
+                if (input) {
+                    static_cast<QDialog *>(dialog)->reject();
+                } else {
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                }
+            });
+        });
+    };
+    const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 4; };
+
+    // A click in the configuration window, then its handler's box.
+    QTest::mouseClick(&configure, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(QtPromptService::raisingWindow(), &configure);
+    Shown box;
+    record(&box, false);
+    prompts().message("High Flow Limit set", QString(), Buttons::Ok, Icon::Information);
+    QCOMPARE(box.parent, &configure);
+    QVERIFY2(near(box.centre, configure.frameGeometry().center()),
+             qPrintable(QStringLiteral("centre %1,%2").arg(box.centre.x()).arg(box.centre.y())));
+    Shown input;
+    record(&input, true);
+    prompts().input("Enter Hi Flow Alarm", QString(), "10", false);
+    QCOMPARE(input.parent, &configure);
+    QVERIFY(near(input.centre, configure.frameGeometry().center()));
+
+    // A key press in the main window: its boxes are its own.
+    QTest::keyClick(&main, Qt::Key_Tab);
+    Shown mainBox;
+    record(&mainBox, false);
+    prompts().message("Invalid Port !", QString(), Buttons::Ok, Icon::Exclamation);
+    QCOMPARE(mainBox.parent, &main);
+    QVERIFY(near(mainBox.centre, main.frameGeometry().center()));
+
+    // A window the caller names wins over the one pressed last, while it shows.
+    {
+        const PromptWindowScope named(&configure);
+        Shown timerBox;
+        record(&timerBox, false);
+        prompts().message("Save failed", QString(), Buttons::Ok, Icon::Critical);
+        QCOMPARE(timerBox.parent, &configure);
+        QVERIFY(near(timerBox.centre, configure.frameGeometry().center()));
+        configure.hide();
+        QCOMPARE(QtPromptService::raisingWindow(), &main);
+        configure.show();
+    }
+
+    // The window pressed last has gone: the active window's box.
+    QTest::mouseClick(&configure, Qt::LeftButton, {}, QPoint(10, 10));
+    configure.hide();
+    QCOMPARE(QtPromptService::raisingWindow(), QApplication::activeWindow());
 }
 
 void TestPrompts::scriptedOpensDocumentsAsAnswered() {

@@ -1,7 +1,9 @@
 // The window kit: the push-button control, the window registry's life cycle
 // (made once, adopted before a load, released on unload, a dying window never
 // returned), the top-level window base (captions, twips, unload, close box),
-// the cell grid (its numbering, clicks, fixed cells, sizes, picture).
+// the cell grid (its numbering, clicks, fixed cells, sizes, picture, the
+// design's row height, rows kept empty, clicks that never scroll sideways
+// while their cell shows, a table as wide as the grid).
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -246,6 +248,69 @@ private slots:
         QVERIFY(!grid.table()->horizontalScrollBar()->isVisible());
         const QImage picture = grid.picture();
         QCOMPARE(picture.deviceIndependentSize().toSize(), QSize(345, 345));
+    }
+
+    // A grid a window gives no row height has the design grid's (240 twips);
+    // a row kept empty is not drawn and the numbering stays.
+    void cellGridDesignRowsAndHiddenRow() {
+        CellGrid grid(30, 2, 1, 1);
+        grid.setGeometryTwips(0, 0, 3000, 3000);
+        QCOMPARE(grid.table()->rowHeight(10), pixelsFromTwips(CellGrid::kDefaultRowTwips));
+        QCOMPARE(grid.table()->horizontalHeader()->height(),
+                 pixelsFromTwips(CellGrid::kDefaultRowTwips));
+        grid.setText(2, 1, QStringLiteral("first entry"));
+        grid.setRowShown(1, false);
+        grid.setRowShown(0, false);  // the heading is no row to hide
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCOMPARE(grid.cellRect(2, 1).top(), grid.cellRect(0, 1).bottom() + 1);
+        QCOMPARE(grid.text(2, 1), QStringLiteral("first entry"));
+        QVERIFY(grid.table()->horizontalHeader()->isVisible());
+        QList<int> clicked;
+        connect(&grid, &CellGrid::cellClicked, this, [&clicked](int r, int) { clicked << r; });
+        const QRect cell = grid.cellRect(2, 1);
+        QTest::mouseClick(grid.table()->viewport(), Qt::LeftButton, {},
+                          grid.table()->viewport()->mapFrom(&grid, cell.center()));
+        QCOMPARE(clicked, QList<int>{2});
+    }
+
+    // A click on a cell that shows in part keeps the first columns in view; a
+    // cell out of view is still brought into it; with the last column filling
+    // the width, the whole table shows without a sideways scroll bar.
+    void cellGridClicksDoNotScrollSideways() {
+        CellGrid grid(40, 4, 1, 1);
+        grid.setGeometryTwips(0, 0, 3000, 3000);
+        for (int c = 0; c < 4; ++c) {
+            grid.setColumnWidthTwips(c, 1200);
+        }
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableWidget *t = grid.table();
+        QScrollBar *sideways = t->horizontalScrollBar();
+        QVERIFY(sideways->maximum() > 0);
+        const QRect partly = grid.cellRect(20, 2);
+        QVERIFY(partly.right() > t->viewport()->width());
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                          t->viewport()->mapFrom(&grid, partly.topLeft() + QPoint(4, 4)));
+        QCOMPARE(t->currentColumn(), 2);
+        QCOMPARE(sideways->value(), 0);
+        t->scrollTo(t->model()->index(30, 3));
+        QVERIFY(sideways->value() > 0);
+        QVERIFY(t->verticalScrollBar()->value() > 0);
+
+        CellGrid fitted(40, 3, 1, 1);
+        fitted.setGeometryTwips(0, 0, 3735, 3000);
+        fitted.setText(0, 0, QStringLiteral("Index"));
+        fitted.setColumnWidthTwips(1, 1200);
+        fitted.setColumnWidthTwips(2, 1600);
+        fitted.fitColumnToHeading(0);
+        fitted.fillWidthWithLastColumn();
+        fitted.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fitted));
+        QVERIFY(fitted.table()->columnWidth(0) <
+                pixelsFromTwips(3735) - fitted.table()->columnWidth(1) - 106);
+        QVERIFY(fitted.table()->columnWidth(2) >= 106);
+        QCOMPARE(fitted.table()->horizontalScrollBar()->maximum(), 0);
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -284,8 +286,15 @@ void TstVerifyWindows::logViewer() {
     QVERIFY(viewer != nullptr && viewer->isVisible());
     QCOMPARE(viewer->windowTitle(), shared::VersionCaption() + QStringLiteral(" Zero Check Log"));
     QCOMPARE(viewer->Text_log->toPlainText(), QStringLiteral("No SEN-Q/Zero Check Log File Found"));
-    QVERIFY(QFontInfo(viewer->Text_log->font()).fixedPitch());
-    QCOMPARE(viewer->Text_log->font().pointSize(), 9);
+    // The design's "Courier New" 9 as Liberation Mono, a face whose columns
+    // line up whatever other fonts are installed.
+    const QFont logFont = viewer->Text_log->font();
+    QVERIFY(QFontInfo(logFont).fixedPitch());
+    QCOMPARE(QFontInfo(logFont).family(), QStringLiteral("Liberation Mono"));
+    QCOMPARE(logFont.pointSize(), 9);
+    const QFontMetrics metrics(logFont);
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii.1111")),
+             metrics.horizontalAdvance(QStringLiteral("WWWW MMMM")));
 
     bench_->model().setParam(268, QStringLiteral("0"));
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);

@@ -8,7 +8,9 @@
 
 #include "platform/Printing.h"
 #include "ui/CellGrid.h"
+#include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
@@ -26,17 +28,15 @@ ui::PushCheckButton *button(const QString &caption, const QString &name, const Q
                             QWidget *parent) {
     auto *b = new ui::PushCheckButton(caption, parent);
     b->setObjectName(name);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; "
-                                    "font-family: \"Segoe UI\"; font-size: 9.75pt; }")
-                         .arg(face.name()));
+    b->setFont(ui::designFont(QStringLiteral("Segoe UI"), 9.75));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; }").arg(face.name()));
     return b;
 }
 
 QLabel *label(const QString &caption, QWidget *parent) {
     auto *l = new QLabel(caption, parent);
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPointSizeF(8.25);
-    l->setFont(font);
+    l->setFont(ui::designFont(QStringLiteral("Segoe UI"), 8.25));
     return l;
 }
 
@@ -80,7 +80,6 @@ CurveWindow::CurveWindow(int curve)
 
     MSFlexGrid1 = new ui::CellGrid(CurveCore::kPoints + 1, 2, 1, 0, this);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
-    MSFlexGrid1->setRowHeightTwips(240);
     const QString boxName = QStringLiteral("Text_temp%1_C").arg(n);
     if (n == 1) {
         setFixedSizeTwips(6765, 6330);
@@ -131,6 +130,7 @@ CurveWindow::CurveWindow(int curve)
     }
     Text_temp->setAlignment(Qt::AlignCenter);
     Text_temp->installEventFilter(this);
+    ui::fitTexts(this);
     centreOnScreen();
 
     connect(MSFlexGrid1, &ui::CellGrid::cellClicked, this,
