@@ -55,14 +55,6 @@ private:
     bool shown_ = false;
 };
 
-QString compareEndText(int differences) {
-    if (differences == 0) {
-        return QStringLiteral("Match Successful, All done, ");
-    }
-    return QStringLiteral("Match Failed,") + QStringLiteral("Cnt=") +
-           shared::numberText(differences) + QStringLiteral(", All done, ");
-}
-
 }  // namespace
 
 void FactoryActions::SaveCfgToFile() {
@@ -134,43 +126,12 @@ void FactoryActions::CheckCfgAgainstFile() {
     }
     FileProgress progress(core_);
     progress.start();
-    int differences = 0;
-    backupfile::LineReader reader(file);
-    backupfile::FileLine line;
-    for (int count = 1; reader.next(&line); ++count) {
-        if (line.text.isEmpty()) {
-            tell(QStringLiteral("Compare stopped at line %1 (empty line); the lines after it "
-                                "were not compared.")
-                     .arg(count));
-            break;
-        }
-        // Only a line of the read-reply form is compared; its request is
-        // "R", a blank and the line's number.
-        const backupfile::ReplayLine checked = backupfile::checkReplayLine(line);
-        if (checked.verdict != backupfile::LineVerdict::Replay) {
-            tell(backupfile::ReplayPolicy::factoryWindow().readErrorText);
-            break;
-        }
-        QString reply;
-        if (!link::MeterTransaction(checked.readBackRequest, reply)) {
-            reply.clear();
-        }
-        if (closing()) {
-            return;
-        }
-        progress.replied(reply);
-        if (reply == line.text) {
-            continue;
-        }
-        ++differences;
-        if (!confirm(QStringLiteral("Diff:") + link::MaskPasswords(reply) + u' ' +
-                     link::MaskPasswords(line.text))) {
-            break;
-        }
-    }
+    const backupfile::CompareResult result = backupfile::compareLines(file, progress);
     file.close();
     progress.hide();
-    tell(compareEndText(differences));
+    if (result.end != backupfile::CompareResult::End::Stopped && !closing()) {
+        tell(backupfile::compareEndText(result));
+    }
 }
 
 }  // namespace kestiva::factory
