@@ -214,8 +214,20 @@ QString ReadParamAuto(int prm, int row) {
     return formatMainValue(platform::LeadingNumber(text));
 }
 
+namespace {
+
+// UpdateUnits by the order they began in: the newest one that has stored
+// codes holds the meter's latest answer.
+quint64 unitReadsBegun = 0;
+quint64 newestUnitStore = 0;
+
+}  // namespace
+
 void UpdateUnits(const std::function<bool()> &stopped) {
-    auto stop = [&stopped] { return stopped && stopped(); };
+    const quint64 ticket = ++unitReadsBegun;
+    // A later UpdateUnits that stored while this one waited has the newer codes.
+    const auto overtaken = [ticket] { return newestUnitStore > ticket; };
+    auto stop = [&stopped, &overtaken] { return overtaken() || (stopped && stopped()); };
     link::Wait_ms(100);
     if (stop()) {
         return;
@@ -228,6 +240,7 @@ void UpdateUnits(const std::function<bool()> &stopped) {
     if (!readExchange(link::readRequest(22), &reply) || stop()) {
         return;
     }
+    newestUnitStore = ticket;
     units.FlowUnitIndex = unitCodeOfReply(reply);
     if (units.FlowUnitIndex >= 0 && units.FlowUnitIndex < kFlowUnitCount) {
         units.FlowUnitName = names.flowName(units.FlowUnitIndex);
