@@ -5,8 +5,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 
 #include <QUrl>
 #include "platform/Printing.h"
@@ -114,6 +116,26 @@ PrintOutcome QtPromptService::print(const PrintDocument &document) {
 
 bool QtPromptService::openDocument(const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtPromptService::busyNotice(const QString &text) {
+    static QPointer<QProgressDialog> dialog;
+    if (text.isEmpty()) {
+        delete dialog.data();
+        return;
+    }
+    if (dialog.isNull()) {
+        // No cancel button, a bar that only moves: the work cannot be stopped.
+        dialog = new QProgressDialog(text, QString(), 0, 0, QApplication::activeWindow());
+        dialog->setWindowTitle(applicationTitle());
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setMinimumDuration(0);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    dialog->setLabelText(text);
+    dialog->show();
 }
 
 void installQtPromptService() {

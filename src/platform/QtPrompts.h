@@ -1,6 +1,6 @@
 #pragma once
-// The prompt service on Qt's standard dialogs (message box, input dialog)
-// and the desktop's viewers (QDesktopServices); it prints on the default
+// The prompt service on Qt's standard dialogs (message box, input dialog,
+// a busy progress dialog) and the desktop's viewers (QDesktopServices); it prints on the default
 // printer without a dialog, and leaves the file choice to the program's own
 // file window.
 
@@ -17,6 +17,9 @@ public:
     // cannot start or the printer ends in error.
     PrintOutcome print(const PrintDocument &document) override;
     bool openDocument(const QString &path) override;
+    // A progress dialog without buttons that only shows that work goes on,
+    // application-modal while it is shown.
+    void busyNotice(const QString &text) override;
 };
 
 // Makes the Qt dialogs the default prompt service; the program calls it once
