@@ -439,8 +439,8 @@ void DataLoggerCore::stopLogging() {
 
 void DataLoggerCore::logTick() {
     shared::LogState &log = logState();
-    if (log.LogSelCount <= 0 || !log.LoggingActive || starting_ || creating_) {
-        return;
+    if (log.LogSelCount <= 0 || !log.LoggingActive || starting_ || creating_ || stopRunning_) {
+        return;  // the stop's saves end the rows at its click
     }
     const Procedure procedure(*this);
     if (!WorkbookReady) {
@@ -606,7 +606,8 @@ bool DataLoggerCore::unchangedSinceSave(const QString &target) const {
 }
 
 void DataLoggerCore::saveTick() {
-    if (!logState().LoggingActive || starting_ || !workbook_ || backgroundSave_ || finalSaving_) {
+    if (!logState().LoggingActive || starting_ || !workbook_ || backgroundSave_ ||
+        finalSaves_ > 0) {
         return;  // no workbook yet (the overwrite question), or a save still running
     }
     // The last save's rest: the bigger the log, the longer a save and the
@@ -680,8 +681,8 @@ DataLoggerCore::SaveOutcome DataLoggerCore::finalSave() {
     if (!workbook_) {
         return SaveOutcome::NoWorkbook;
     }
-    finalSaving_ = true;
-    const auto done = qScopeGuard([this] { finalSaving_ = false; });
+    ++finalSaves_;
+    const auto done = qScopeGuard([this] { --finalSaves_; });
     waitForBackgroundSave();  // a periodic save under way ends first (its own box)
     if (!workbook_) {
         return SaveOutcome::NoWorkbook;  // the exit finished it meanwhile

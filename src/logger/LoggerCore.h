@@ -234,7 +234,7 @@ private:
     SaveOutcome lastOutcome_ = SaveOutcome::NoWorkbook;  // of the save taken last
     SavePacing pacing_;
     int busyNoticeAfterMs_ = 1000;
-    bool finalSaving_ = false;  // a stop's or exit's save runs
+    int finalSaves_ = 0;  // stop's or exit's saves running (nested)
     bool stopRunning_ = false;
     QString lastFailedTarget_;
     bool notSavedBoxOpen_ = false;

@@ -385,7 +385,8 @@ void LoggerSavesTest::errorClosingFile() {
 }
 
 // A stop's save that runs longer than the notice's delay (here none) shows
-// a busy notice naming the workbook while it runs, and takes it away.
+// a busy notice naming the workbook while it runs, and takes it away; no
+// row is logged after the stop's click meanwhile.
 void LoggerSavesTest::longFinalSaveShowsItsNotice() {
     QVERIFY(rig().start(1, {Choice::Flow}));
     const QString target = rig().file(QStringLiteral("log.xlsx"));
@@ -398,6 +399,7 @@ void LoggerSavesTest::longFinalSaveShowsItsNotice() {
     QObject::connect(&poll, &QTimer::timeout, &context, [&] {
         if (rig().prompts().busyNotices.size() == 1 && !savingWhenShown) {
             savingWhenShown = core().backgroundSaveRunning();
+            rig().tick();  // a log tick while it saves: the rows ended at the click
         }
     });
     poll.start();
