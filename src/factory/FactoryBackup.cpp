@@ -1,8 +1,9 @@
 // The factory window's configuration backup file: the save of CfgSaveList,
 // the recall with the window's replay policy, and the compare of a file with
 // the meter. The file's form, the line check, the save into a file that
-// replaces the old one only when complete and the replay walk are those of
-// config/backupfile; one backup-file operation runs at a time.
+// replaces the old one only when complete, the replay walk and the compare
+// walk with its last box are those of config/backupfile; one backup-file
+// operation runs at a time.
 
 #include <QFile>
 

@@ -1,8 +1,9 @@
 #pragma once
 // The configuration backup file's operations against the meter, shared by
 // the user configuration window and the factory window: saving a list of
-// parameters into a file, and replaying a file into the meter with a
-// window's own policy. Each window finds its file, asks its questions and
+// parameters into a file, replaying a file into the meter with a window's
+// own policy, and comparing the meter with a file (the factory window's).
+// Each window finds its file, asks its questions and
 // runs its own first and last steps; what happens between them is here.
 //
 // One operation runs at a time in the whole program (OperationGuard): their
