@@ -132,27 +132,36 @@ void ConfigureCore::firstActivation() {
 
 // ---- Screens ----
 
+BoxSink ConfigureCore::boxSink(quint64 since) {
+    return [this, since](int box, const QString &text) {
+        if (unitsHold(since)) {
+            show(box, text);
+        }
+    };
+}
+
+void ConfigureCore::walk(const std::vector<ReadRow> &rows, BadUnit badUnit, quint64 since) {
+    walkRows(
+        rows, boxSink(since), badUnit, [this](int id) { runSpecial(id); },
+        [this, since] { return stopping() || !unitsHold(since); });
+}
+
 void ConfigureCore::UpdateCfgScreen() {
     const Busy busy(*this);
+    const quint64 since = unitChanges_;
     link::Wait_ms(200);
     link::linkState().PauseRefresh = true;
-    walkRows(
-        settingsRows(), [this](int box, const QString &text) { show(box, text); }, BadUnit::KeepBox,
-        [this](int id) { runSpecial(id); }, [this] { return stopping(); });
+    walk(settingsRows(), BadUnit::KeepBox, since);
 }
 
 void ConfigureCore::updateProcessVariables() {
     const Busy busy(*this);
-    walkRows(
-        liveRows(), [this](int box, const QString &text) { show(box, text); }, BadUnit::WriteEmpty,
-        [this](int id) { runSpecial(id); }, [this] { return stopping(); });
+    walk(liveRows(), BadUnit::WriteEmpty, unitChanges_);
 }
 
 void ConfigureCore::UpdateFreqValues() {
     const Busy busy(*this);
-    walkRows(
-        freqRows(), [this](int box, const QString &text) { show(box, text); }, BadUnit::WriteEmpty,
-        [this](int id) { runSpecial(id); }, [this] { return stopping(); });
+    walk(freqRows(), BadUnit::WriteEmpty, unitChanges_);
 }
 
 void ConfigureCore::updateAlarms() {
@@ -356,8 +365,13 @@ void ConfigureCore::unitListChanged(int ctl, int code) {
     for (int list : kUnitLists) {
         view_.enableControl(list, false);
     }
+    // From the set on, readings in the old unit are stale; until UpdateUnits
+    // has read the codes, the names are those of before the change.
+    ++unitChanges_;
+    ++unitChangesRunning_;
     sendListCode(ctl, code);
     shared::UpdateUnits();
+    --unitChangesRunning_;
     const shared::CurrentUnits &u = shared::currentUnits();
     const int held = ctl == Ctl::Combo_flo_unit    ? u.FlowUnitIndex
                      : ctl == Ctl::Combo_temp_unit ? u.TempUnitIndex
@@ -380,8 +394,7 @@ void ConfigureCore::setterClicked(int box) {
         return;
     }
     const Busy busy(*this);
-    const SetterResult result =
-        runSetter(*row, [this](int ctl, const QString &text) { show(ctl, text); });
+    const SetterResult result = runSetter(*row, boxSink(unitChanges_));
     if (result.sent && row->followUp == FollowUp::FreqValues) {
         UpdateFreqValues();
     }

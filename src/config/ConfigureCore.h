@@ -9,12 +9,19 @@
 // Everything runs on the UI thread and every exchange pumps events, so page
 // ticks, clicks and list handlers run inside one another's meter waits. Each
 // handler holds a Busy guard while it runs; the close waits until none runs.
+//
+// A unit change (a unit list's set, then UpdateUnits) makes every reading
+// taken across it stale: a refresh, page tick or setter that began before
+// it, or runs inside it before the new unit names are read, shows nothing
+// more and a refresh stops there; the change's own refresh then shows every
+// setting in the new units.
 
 #include <QObject>
 #include <QString>
 #include <functional>
 
 #include "config/ConfigView.h"
+#include "config/ReadRows.h"
 #include "platform/EventLoop.h"
 
 namespace kestiva::config {
@@ -117,6 +124,14 @@ private:
     void save(const FileChooser &choose);    // ConfigBackup.cpp
     void recall(const FileChooser &choose);  // ConfigBackup.cpp
     void applyPulseOption(int option);
+    // The walker over rows, with the box sink and stop check every reading
+    // of the window uses; since: unitChanges_ when the reading began.
+    void walk(const std::vector<ReadRow> &rows, BadUnit badUnit, quint64 since);
+    // No unit change began since `since`, and none is halfway.
+    bool unitsHold(quint64 since) const {
+        return unitChangesRunning_ == 0 && unitChanges_ == since;
+    }
+    BoxSink boxSink(quint64 since);
     void unitListChanged(int ctl, int code);
     void sendListCode(int ctl, int code);
     void selectReplyCode(int ctl, const QString &request, int *store = nullptr);
@@ -129,6 +144,8 @@ private:
     bool abandoned_ = false;
     int pageTicks_ = 0;
     double pageTickMs_ = 0;
+    quint64 unitChanges_ = 0;     // unit changes begun
+    int unitChangesRunning_ = 0;  // begun, their new unit names not read yet
 };
 
 }  // namespace kestiva::config

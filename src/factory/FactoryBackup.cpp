@@ -1,8 +1,9 @@
 // The factory window's configuration backup file: the save of CfgSaveList,
 // the recall with the window's replay policy, and the compare of a file with
 // the meter. The file's form, the line check, the save into a file that
-// replaces the old one only when complete and the replay walk are those of
-// config/backupfile; one backup-file operation runs at a time.
+// replaces the old one only when complete, the replay walk and the compare
+// walk with its last box are those of config/backupfile; one backup-file
+// operation runs at a time.
 
 #include <QFile>
 
@@ -54,14 +55,6 @@ private:
     FactoryCore &core_;
     bool shown_ = false;
 };
-
-QString compareEndText(int differences) {
-    if (differences == 0) {
-        return QStringLiteral("Match Successful, All done, ");
-    }
-    return QStringLiteral("Match Failed,") + QStringLiteral("Cnt=") +
-           shared::numberText(differences) + QStringLiteral(", All done, ");
-}
 
 }  // namespace
 
@@ -134,43 +127,12 @@ void FactoryActions::CheckCfgAgainstFile() {
     }
     FileProgress progress(core_);
     progress.start();
-    int differences = 0;
-    backupfile::LineReader reader(file);
-    backupfile::FileLine line;
-    for (int count = 1; reader.next(&line); ++count) {
-        if (line.text.isEmpty()) {
-            tell(QStringLiteral("Compare stopped at line %1 (empty line); the lines after it "
-                                "were not compared.")
-                     .arg(count));
-            break;
-        }
-        // Only a line of the read-reply form is compared; its request is
-        // "R", a blank and the line's number.
-        const backupfile::ReplayLine checked = backupfile::checkReplayLine(line);
-        if (checked.verdict != backupfile::LineVerdict::Replay) {
-            tell(backupfile::ReplayPolicy::factoryWindow().readErrorText);
-            break;
-        }
-        QString reply;
-        if (!link::MeterTransaction(checked.readBackRequest, reply)) {
-            reply.clear();
-        }
-        if (closing()) {
-            return;
-        }
-        progress.replied(reply);
-        if (reply == line.text) {
-            continue;
-        }
-        ++differences;
-        if (!confirm(QStringLiteral("Diff:") + link::MaskPasswords(reply) + u' ' +
-                     link::MaskPasswords(line.text))) {
-            break;
-        }
-    }
+    const backupfile::CompareResult result = backupfile::compareLines(file, progress);
     file.close();
     progress.hide();
-    tell(compareEndText(differences));
+    if (result.end != backupfile::CompareResult::End::Stopped && !closing()) {
+        tell(backupfile::compareEndText(result));
+    }
 }
 
 }  // namespace kestiva::factory

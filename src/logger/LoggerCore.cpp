@@ -331,6 +331,9 @@ void DataLoggerCore::applyChosenFile(const QString &path) {
 // ---- start and stop ----
 
 void DataLoggerCore::ToggleDataLogging() {
+    if (stopRunning_) {
+        return;  // the stop's saves are under way: the click waits for nothing
+    }
     const Procedure procedure(*this);
     shared::LogState &log = logState();
     log.LoggingActive = !log.LoggingActive;
@@ -417,13 +420,14 @@ void DataLoggerCore::startLogging() {
 
 void DataLoggerCore::stopLogging() {
     shared::LogState &log = logState();
+    stopRunning_ = true;
+    const auto done = qScopeGuard([this] { stopRunning_ = false; });
     buttonCaption = kStartLogging;
     emit changed();
-    // One save tick, run directly.
+    // One save tick, run directly; its failure is told with the close's
+    // below (which tries once more), when the rows are left to the journal.
     log.LoggingActive = true;
-    if (saveNow(SaveWait::Pump) == SaveOutcome::Failed) {
-        showNotSavedBox();
-    }
+    finalSave();
     log.LoggingActive = false;
     Timer_log.setInterval(0);
     Timer_save_to_file.setInterval(0);
@@ -435,8 +439,8 @@ void DataLoggerCore::stopLogging() {
 
 void DataLoggerCore::logTick() {
     shared::LogState &log = logState();
-    if (log.LogSelCount <= 0 || !log.LoggingActive || starting_ || creating_) {
-        return;
+    if (log.LogSelCount <= 0 || !log.LoggingActive || starting_ || creating_ || stopRunning_) {
+        return;  // the stop's saves end the rows at its click
     }
     const Procedure procedure(*this);
     if (!WorkbookReady) {
@@ -498,6 +502,7 @@ bool DataLoggerCore::createWorkbook() {
         platform::removeLiteralFile(name);
     }
     workbook_ = std::make_unique<platform::Workbook>(sheetRows_);
+    pacing_.reset();
     ElapsedSeconds = 0;
     target_ = name;
     savedTarget_.clear();
@@ -601,28 +606,44 @@ bool DataLoggerCore::unchangedSinceSave(const QString &target) const {
 }
 
 void DataLoggerCore::saveTick() {
-    if (!logState().LoggingActive || starting_ || !workbook_ || backgroundSave_) {
+    if (!logState().LoggingActive || starting_ || !workbook_ || backgroundSave_ ||
+        finalSaves_ > 0) {
         return;  // no workbook yet (the overwrite question), or a save still running
     }
+    // The last save's rest: the bigger the log, the longer a save and the
+    // longer the wait after it.
+    if (!pacing_.due(platform::monotonicMs())) {
+        return;
+    }
+    startSave(true);
+}
+
+bool DataLoggerCore::startSave(bool periodic) {
     const QString target = resolveTarget();
     if (unchangedSinceSave(target)) {
-        return;
+        return false;
     }
     const QString temporary = platform::temporaryPathFor(target);
     if (journal_) {
         journal_->saving(temporary);
     }
-    backgroundSave_ = BackgroundSave{target, workbook_->revision()};
+    backgroundSave_ = BackgroundSave{target, workbook_->revision(), periodic};
+    if (periodic) {
+        pacing_.started(platform::monotonicMs());
+    }
     saveWatcher_.setFuture(workbook_->saveCopy(target, temporary));
+    return true;
 }
 
 void DataLoggerCore::backgroundSaveEnded() {
     if (!backgroundSave_) {
-        return;  // already taken (the exit waited for it)
+        return;  // already taken by a wait for it
     }
     const Procedure procedure(*this);
-    if (takeBackgroundSave() == SaveOutcome::Failed) {
-        showNotSavedBox();
+    const bool periodic = backgroundSave_->periodic;
+    // A stop's or an exit's save: its box is its waiter's.
+    if (takeBackgroundSave() == SaveOutcome::Failed && periodic) {
+        showNotSavedBox(NotSavedBox::Periodic);
     }
 }
 
@@ -633,49 +654,51 @@ DataLoggerCore::SaveOutcome DataLoggerCore::takeBackgroundSave() {
     saveWatcher_.waitForFinished();  // at once when it has ended
     const BackgroundSave done = *backgroundSave_;
     backgroundSave_.reset();
+    if (done.periodic) {
+        pacing_.ended(platform::monotonicMs());
+    }
     const platform::SaveResult result = saveWatcher_.result();
     recordSave(result, done.target, done.revision);
     if (!result.ok()) {
         lastFailedTarget_ = done.target;
     }
-    return result.ok() ? SaveOutcome::Saved : SaveOutcome::Failed;
+    lastOutcome_ = result.ok() ? SaveOutcome::Saved : SaveOutcome::Failed;
+    return lastOutcome_;
+}
+
+bool DataLoggerCore::backgroundSaveDone() const {
+    return !backgroundSave_ || saveWatcher_.future().isFinished();
 }
 
 void DataLoggerCore::waitForBackgroundSave() {
-    if (backgroundSave_) {
-        // The watcher's signal wakes the wait when the worker is done.
-        platform::pumpUntil([this] { return !backgroundSave_; });
-    }
+    // The future is asked directly: the wait ends also where no event loop
+    // would deliver the watcher's signal.
+    platform::pumpUntil([this] { return backgroundSaveDone(); });
+    backgroundSaveEnded();
 }
 
-DataLoggerCore::SaveOutcome DataLoggerCore::saveNow(SaveWait wait) {
+DataLoggerCore::SaveOutcome DataLoggerCore::finalSave() {
     if (!workbook_) {
         return SaveOutcome::NoWorkbook;
     }
-    if (wait == SaveWait::Pump) {
-        waitForBackgroundSave();
-    } else {
-        takeBackgroundSave();
-    }
+    ++finalSaves_;
+    const auto done = qScopeGuard([this] { --finalSaves_; });
+    waitForBackgroundSave();  // a periodic save under way ends first (its own box)
     if (!workbook_) {
         return SaveOutcome::NoWorkbook;  // the exit finished it meanwhile
     }
-    const QString target = resolveTarget();
-    if (unchangedSinceSave(target)) {
+    if (!startSave(false)) {
         return SaveOutcome::Unchanged;
     }
-    const QString temporary = platform::temporaryPathFor(target);
-    if (journal_) {
-        journal_->saving(temporary);
+    // On the worker while events go on; one that takes long shows that it runs.
+    const QString target = backgroundSave_->target;
+    if (!platform::pumpUntil([this] { return backgroundSaveDone(); }, busyNoticeAfterMs_)) {
+        const platform::BusyNotice notice(
+            QStringLiteral("Saving the data log workbook %1 ...").arg(target));
+        platform::pumpUntil([this] { return backgroundSaveDone(); });
     }
-    const quint64 revision = workbook_->revision();
-    const platform::SaveResult result = workbook_->save(target, temporary);
-    recordSave(result, target, revision);
-    if (!result.ok()) {
-        lastFailedTarget_ = target;
-        return SaveOutcome::Failed;
-    }
-    return SaveOutcome::Saved;
+    takeBackgroundSave();
+    return lastOutcome_;
 }
 
 void DataLoggerCore::recordSave(const platform::SaveResult &result, const QString &target,
@@ -691,16 +714,26 @@ void DataLoggerCore::recordSave(const platform::SaveResult &result, const QStrin
     savedStamp_ = result.stamp;
 }
 
-void DataLoggerCore::showNotSavedBox() {
+void DataLoggerCore::showNotSavedBox(NotSavedBox kind) {
+    QString text =
+        lastFailedTarget_ + QStringLiteral(" was not saved.\r\r") +
+        QStringLiteral("Possible cause is insufficient permission or file is read-only.\r") +
+        QStringLiteral("Please try changing folder or file name.");
+    if (kind == NotSavedBox::Final) {
+        // The last save of the log failed: the journal keeps every row, and
+        // the next start writes them (the recovery's own box names the file).
+        platform::messageBox(
+            text + QStringLiteral("\r\rThe logged rows are kept: the program writes them into "
+                                  "it when it next starts (or, if it still cannot, into a "
+                                  "recovered copy it names then)."));
+        return;
+    }
     // One box at a time; the saves go on meanwhile.
     if (notSavedBoxOpen_) {
         return;
     }
     notSavedBoxOpen_ = true;
-    platform::messageBox(
-        lastFailedTarget_ + QStringLiteral(" was not saved.\r\r") +
-        QStringLiteral("Possible cause is insufficient permission or file is read-only.\r") +
-        QStringLiteral("Please try changing folder or file name."));
+    platform::messageBox(text);
     notSavedBoxOpen_ = false;
 }
 
@@ -709,8 +742,9 @@ void DataLoggerCore::closeWorkbook() {
         return;
     }
     // "Save" of the close: skipped when the stop's save has just written it.
-    if (saveNow(SaveWait::Pump) == SaveOutcome::Failed) {
+    if (finalSave() == SaveOutcome::Failed) {
         releaseWorkbook(false);
+        showNotSavedBox(NotSavedBox::Final);
         platform::messageBox(QStringLiteral("Error closing file "), Buttons::Ok, Icon::Exclamation,
                              QStringLiteral("Error"));
         return;
@@ -837,8 +871,13 @@ void DataLoggerCore::finishForExit() {
     tmrShutDown.setEnabled(false);
     Timer_log.setInterval(0);
     Timer_save_to_file.setInterval(0);
-    if (workbook_) {
-        releaseWorkbook(saveNow(SaveWait::Block) != SaveOutcome::Failed);
+    const bool failed = finalSave() == SaveOutcome::Failed;
+    if (workbook_) {  // not finished by another exit meanwhile
+        releaseWorkbook(!failed);
+        if (failed) {
+            // Told, and the exit goes on: the journal waits for the next start.
+            showNotSavedBox(NotSavedBox::Final);
+        }
     }
     logState().LoggingActive = false;
     emit changed();

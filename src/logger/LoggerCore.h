@@ -12,10 +12,14 @@
 // (connectTimers), while tests leave them alone and run the ticks themselves.
 // Row times come from an injected clock in whole seconds.
 //
-// Threads: everything runs on the UI thread except the periodic save, which
-// writes a copy of the workbook taken here on one worker thread (one at a
-// time; its result comes back here for any box). The stop's and the exit's
-// saves wait for it and then write on the UI thread.
+// Threads: everything runs on the UI thread except the workbook's saves,
+// which write a copy of the workbook taken here on one worker thread (one at
+// a time; the result comes back here for any box). The periodic save starts
+// no sooner than 9 times the last one's duration after it ended
+// (logger/SavePacing.h). The stop's and the exit's saves wait for a running
+// one, then save on the worker too while events go on; one that takes more
+// than a second shows a busy notice naming the workbook. When the last save
+// of a log fails, its box says that the rows are kept for the next start.
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -26,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+#include "logger/SavePacing.h"
 #include "platform/EventLoop.h"
 #include "platform/Workbook.h"
 
@@ -144,9 +149,9 @@ public:
     // (tmrShutDown then asks again through closeRequested()).
     bool CloseDataLogger();
 
-    // The program's exit (an exit hook): a running log is finished without
-    // any box: timers stopped, the last save, the journal removed when it
-    // was good (else it waits for the next start).
+    // The program's exit (an exit hook): a running log is finished: timers
+    // stopped, the last save, the journal removed when it was good; else it
+    // waits for the next start, and the failed save's box says so.
     void finishForExit();
 
     // The timers; connectTimers() makes their ticks run the handlers above.
@@ -163,6 +168,11 @@ public:
     bool backgroundSaveRunning() const { return backgroundSave_.has_value(); }
     // Pumps events until the background save (if any) has come back.
     void waitForBackgroundSave();
+    // When the next periodic save may start (platform::monotonicMs()).
+    const SavePacing &savePacing() const { return pacing_; }
+    // A stop's or exit's save that runs longer than this shows its busy
+    // notice (tests shorten it).
+    void setBusyNoticeAfterMs(int ms) { busyNoticeAfterMs_ = ms; }
 
 signals:
     void changed();         // anything the window shows
@@ -171,10 +181,11 @@ signals:
 private:
     class Procedure;
     enum class SaveOutcome { Saved, Unchanged, NoWorkbook, Failed };
-    enum class SaveWait { Pump, Block };
+    enum class NotSavedBox { Periodic, Final };
     struct BackgroundSave {
         QString target;
         quint64 revision = 0;
+        bool periodic = true;
     };
 
     void startLogging();
@@ -187,11 +198,16 @@ private:
     QStringList headerNames() const;
     QString resolveTarget();
     bool unchangedSinceSave(const QString &target) const;
-    SaveOutcome saveNow(SaveWait wait);
+    // Starts a save of the workbook on the worker; false when the target
+    // already holds it.
+    bool startSave(bool periodic);
+    // The stop's and the exit's save, waited for.
+    SaveOutcome finalSave();
+    bool backgroundSaveDone() const;
     void backgroundSaveEnded();
     SaveOutcome takeBackgroundSave();
     void recordSave(const platform::SaveResult &result, const QString &target, quint64 revision);
-    void showNotSavedBox();
+    void showNotSavedBox(NotSavedBox kind);
     void showJournalBox(const QString &error);
     void closeWorkbook();
     void releaseWorkbook(bool clean);
@@ -215,6 +231,11 @@ private:
 
     QFutureWatcher<platform::SaveResult> saveWatcher_;
     std::optional<BackgroundSave> backgroundSave_;
+    SaveOutcome lastOutcome_ = SaveOutcome::NoWorkbook;  // of the save taken last
+    SavePacing pacing_;
+    int busyNoticeAfterMs_ = 1000;
+    int finalSaves_ = 0;  // stop's or exit's saves running (nested)
+    bool stopRunning_ = false;
     QString lastFailedTarget_;
     bool notSavedBoxOpen_ = false;
     bool journalBoxShown_ = false;

@@ -103,4 +103,12 @@ bool openDocument(const QString &path) {
     return prompts().openDocument(path);
 }
 
+BusyNotice::BusyNotice(const QString &text) {
+    prompts().busyNotice(text);
+}
+
+BusyNotice::~BusyNotice() {
+    prompts().busyNotice(QString());
+}
+
 }  // namespace kestiva::platform

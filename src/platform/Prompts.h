@@ -45,6 +45,10 @@ public:
         (void)path;
         return false;
     }
+    // A notice without buttons while the program does something the user
+    // waits for (a long save): text shows it (or changes its text), an empty
+    // text takes it away. Events go on meanwhile. The base shows nothing.
+    virtual void busyNotice(const QString &text) { (void)text; }
 };
 
 // The service in force (the Qt dialogs unless a test installed its own).
@@ -68,5 +72,14 @@ Answer messageBox(const QString &text, Buttons buttons = Buttons::Ok, Icon icon 
 InputAnswer inputBox(const QString &prompt, const QString &title = QString(),
                      const QString &defaultText = QString(), bool masked = false);
 bool openDocument(const QString &path);
+
+// The busy notice for a scope: shown with text, taken away at the end.
+class BusyNotice {
+public:
+    explicit BusyNotice(const QString &text);
+    ~BusyNotice();
+    BusyNotice(const BusyNotice &) = delete;
+    BusyNotice &operator=(const BusyNotice &) = delete;
+};
 
 }  // namespace kestiva::platform

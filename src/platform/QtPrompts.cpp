@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -196,6 +197,26 @@ QWidget *QtPromptService::raisingWindow() {
         return pressed;
     }
     return QApplication::activeWindow();
+}
+
+void QtPromptService::busyNotice(const QString &text) {
+    static QPointer<QProgressDialog> dialog;
+    if (text.isEmpty()) {
+        delete dialog.data();
+        return;
+    }
+    if (dialog.isNull()) {
+        // No cancel button, a bar that only moves: the work cannot be stopped.
+        dialog = new QProgressDialog(text, QString(), 0, 0, raisingWindow());
+        dialog->setWindowTitle(applicationTitle());
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setMinimumDuration(0);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    dialog->setLabelText(text);
+    dialog->show();
 }
 
 void installQtPromptService() {

@@ -1,6 +1,6 @@
 #pragma once
-// The prompt service on Qt's standard dialogs (message box, input dialog)
-// and the desktop's viewers (QDesktopServices); it prints on the default
+// The prompt service on Qt's standard dialogs (message box, input dialog,
+// a busy progress dialog) and the desktop's viewers (QDesktopServices); it prints on the default
 // printer without a dialog, and leaves the file choice to the program's own
 // file window.
 //
@@ -31,6 +31,9 @@ public:
 
     // The window a box raised now belongs to (above); null for none.
     static QWidget *raisingWindow();
+    // A progress dialog without buttons that only shows that work goes on,
+    // application-modal while it is shown.
+    void busyNotice(const QString &text) override;
 };
 
 // Names the window of the boxes raised while the scope lives (the innermost

@@ -214,6 +214,14 @@ QString ReadParamAuto(int prm, int row) {
     return formatMainValue(platform::LeadingNumber(text));
 }
 
+namespace {
+
+// Every store of unit codes by UpdateUnits. A reply that comes back after
+// another UpdateUnits stored codes during its wait is older than those codes.
+quint64 unitStores = 0;
+
+}  // namespace
+
 void UpdateUnits(const std::function<bool()> &stopped) {
     auto stop = [&stopped] { return stopped && stopped(); };
     link::Wait_ms(100);
@@ -224,10 +232,23 @@ void UpdateUnits(const std::function<bool()> &stopped) {
     CurrentUnits &units = currentUnits();
     const UnitNameTables &names = unitNames();
     QString reply;
+    // One read; false (and the rest left) when it failed, the caller stopped
+    // it, or a newer reading was stored while it waited.
+    const auto read = [&](int prm, bool *failed) {
+        const quint64 before = unitStores;
+        const bool ok = readExchange(link::readRequest(prm), &reply);
+        if (stop() || unitStores != before) {
+            return false;
+        }
+        *failed = !ok;
+        return true;
+    };
 
-    if (!readExchange(link::readRequest(22), &reply) || stop()) {
+    bool failed = false;
+    if (!read(22, &failed) || failed) {
         return;
     }
+    ++unitStores;
     units.FlowUnitIndex = unitCodeOfReply(reply);
     if (units.FlowUnitIndex >= 0 && units.FlowUnitIndex < kFlowUnitCount) {
         units.FlowUnitName = names.flowName(units.FlowUnitIndex);
@@ -237,17 +258,18 @@ void UpdateUnits(const std::function<bool()> &stopped) {
     }
 
     // A failed read keeps the code and name the meter last reported.
-    const bool tempRead = readExchange(link::readRequest(38), &reply);
-    if (stop()) {
+    if (!read(38, &failed)) {
         return;
     }
-    if (tempRead) {
+    if (!failed) {
+        ++unitStores;
         units.TempUnitIndex = unitCodeOfReply(reply);
         if (units.TempUnitIndex >= 0 && units.TempUnitIndex < kTempUnitCount) {
             units.TempUnitName = names.tempName(units.TempUnitIndex);
         }
     }
-    if (readExchange(link::readRequest(36), &reply) && !stop()) {
+    if (read(36, &failed) && !failed) {
+        ++unitStores;
         units.PressUnitIndex = unitCodeOfReply(reply);
         if (units.PressUnitIndex >= 0 && units.PressUnitIndex < kPressUnitCount) {
             units.PressUnitName = names.pressName(units.PressUnitIndex);

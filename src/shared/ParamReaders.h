@@ -85,6 +85,9 @@ QString ReadParamAuto(int prm, int row);
 // unit-name tables. A failed flow-unit read changes nothing; a failed
 // temperature or pressure read keeps that code and name. stopped, when
 // given, is asked after the wait and after each read: true ends it there.
+// A reply that comes back after another UpdateUnits (run inside its wait)
+// has stored codes is older than those: it is dropped, and so are this one's
+// reads after it (the meter may have changed its unit in between).
 void UpdateUnits(const std::function<bool()> &stopped = {});
 
 // The text of the NaN question for a parameter.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "config/ConfigView.h"
 #include "config/ConfigureCore.h"
@@ -26,17 +27,22 @@ std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset = emu::Preset::KX4
 
 // The control states a window would hold: texts, visibility, enabled state
 // and list selections, with the lists' entry counts from countOf. Controls
-// start shown, enabled, with no text and no selection.
+// start shown, enabled, with no text and no selection. Every text written is
+// also kept in order in `writes`.
 template <class View>
 class ControlRecorder : public View {
 public:
     QMap<int, QString> texts;
+    QList<std::pair<int, QString>> writes;
     QSet<int> hidden;
     QSet<int> disabled;
     QMap<int, int> selected;
     std::function<int(int ctl)> countOf;
 
-    void setControlText(int ctl, const QString &text) override { texts[ctl] = text; }
+    void setControlText(int ctl, const QString &text) override {
+        texts[ctl] = text;
+        writes.append({ctl, text});
+    }
     QString controlText(int ctl) const override { return texts.value(ctl); }
     void showControl(int ctl, bool shown) override { mark(hidden, ctl, !shown); }
     bool controlShown(int ctl) const override { return !hidden.contains(ctl); }

@@ -215,21 +215,29 @@ void BackupRecallTest::waysOutBeforeTheFile() {
 
 void BackupRecallTest::refusedLineEndsTheReplay_data() {
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("login") << QByteArray("R 24 F4CT0RY\r\n");
-    QTest::newRow("memory action") << QByteArray("R 57 140\r\n");
-    QTest::newRow("empty line") << QByteArray("\r\n");
-    QTest::newRow("lower-case r") << QByteArray("r 103 5\r\n");
-    QTest::newRow("no second blank") << QByteArray("R 103\r\n");
-    QTest::newRow("control character") << QByteArray("R 34 A\x01\r\n");
-    QTest::newRow("LF only") << QByteArray("R 103 5\n");
+    QTest::addColumn<QString>("why");  // after "Line 2 "
+    const QString noReply = QStringLiteral("is not a meter read reply");
+    QTest::newRow("login") << QByteArray("R 24 F4CT0RY\r\n")
+                           << "names parameter 24 (the meter login), which is never taken from a "
+                              "file.";
+    QTest::newRow("memory action") << QByteArray("R 57 140\r\n")
+                                   << "names parameter 57 (the meter's actions), which is never "
+                                      "taken from a file.";
+    QTest::newRow("empty line") << QByteArray("\r\n") << "is empty.";
+    QTest::newRow("lower-case r") << QByteArray("r 103 5\r\n") << "does not start with \"R\".";
+    QTest::newRow("no second blank") << QByteArray("R 103\r\n") << noReply;
+    QTest::newRow("control character") << QByteArray("R 34 A\x01\r\n") << noReply;
+    QTest::newRow("LF only") << QByteArray("R 103 5\n") << noReply;
 }
 
-// The lines before it are replayed; nothing from it on; its box; the end steps.
+// The lines before it are replayed; nothing from it on; its box names the
+// line and why; the end steps.
 void BackupRecallTest::refusedLineEndsTheReplay() {
     QFETCH(QByteArray, line);
+    QFETCH(QString, why);
     const QString path = fileOf("R 102 900\r\n" + line + "R 104 150\r\n");
     choose(path);
-    rig_.meter->prompts().expectMessage(Answer::Ok, kReadError);
+    rig_.meter->prompts().expectMessage(Answer::Ok, kReadError + "\nLine 2 " + why);
     recall();
     QCOMPARE(sets(), QStringList{"S 102 900"});
     QCOMPARE(rig_.meter->model().accessLevel(), int(emu::kLevelUser));

@@ -32,9 +32,6 @@ using test::Answer;
 
 namespace {
 
-const QString kUnreadTail = QStringLiteral(
-    " parameters could not be read; a recall of this file stops at the first of them.");
-
 int modeOf(const QString &path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
@@ -127,7 +124,8 @@ void BackupSaveTest::savesEveryListedParameter() {
     rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 102});
     rig_.meter->meter().setPacing(true);  // 9600 baud: the save lasts a few page ticks
     choose(path);
-    rig_.meter->prompts().expectMessage(Answer::Ok, "1" + kUnreadTail);
+    rig_.meter->prompts().expectMessage(
+        Answer::Ok, "1 parameter could not be read; a recall of this file stops at its line.");
     const int ticksBefore = rig_.core->pageTickCount();
     QString lastProgress;
     int progressShown = 0;

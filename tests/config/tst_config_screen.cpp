@@ -1,8 +1,11 @@
 // The user configuration window's core against the meter emulator, through
 // a view of plain values: the settings screen, the live values and alarm
-// lines, the lists' handlers, the reset buttons and the page timer.
+// lines, the lists' handlers (a unit change among other readings), the
+// reset buttons and the page timer.
 
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "ConfigTestSupport.h"
@@ -50,6 +53,8 @@ private slots:
     // Lists and buttons.
     void refusedFlowUnitResentOnce();
     void unitChange();
+    void unitChangeAmongOtherReadings_data();
+    void unitChangeAmongOtherReadings();
     void guardedListsWhileLoading();
     void pulseOptions_data();
     void pulseOptions();
@@ -496,6 +501,86 @@ void ConfigScreenTest::unitChange() {
     rig_.view->setListIndex(Ctl::Combo_temp_unit, 1);
     rig_.core->listChanged(Ctl::Combo_temp_unit, 1);
     QCOMPARE(shown(Ctl::Text_ref_temp), " 70 Deg C");
+}
+
+namespace {
+
+// Where another reading meets a flow unit change from SCFM to NM3/Hr.
+enum class Meeting {
+    RefreshInsideTheChange,   // a list's set and refresh run in the change's wait
+    PageTickInsideTheChange,  // a page tick's reads run in the change's wait
+    ChangeInsideARefresh,     // the change runs in a refresh's read of the 20 mA span
+};
+
+}  // namespace
+
+void ConfigScreenTest::unitChangeAmongOtherReadings_data() {
+    QTest::addColumn<Meeting>("meeting");
+    QTest::newRow("a list's refresh inside the change") << Meeting::RefreshInsideTheChange;
+    QTest::newRow("a page tick inside the change") << Meeting::PageTickInsideTheChange;
+    QTest::newRow("the change inside a refresh's read") << Meeting::ChangeInsideARefresh;
+}
+
+// A reading taken across a unit change, or shown before the new unit names
+// are read, is not shown: from the moment the meter has the new unit no box
+// gets the old unit's names, and the boxes end with what the meter holds in
+// the new unit (a meter that converts its spans and maximum flow).
+void ConfigScreenTest::unitChangeAmongOtherReadings() {
+    QFETCH(Meeting, meeting);
+    refresh();
+    rig_.core->ConfigLoading = false;
+    rig_.meter->clearSent();
+    emu::MeterModel &model = rig_.meter->model();
+    qsizetype writesAtChange = -1;
+    const auto changeUnit = [this] {
+        rig_.view->setListIndex(Ctl::Combo_flo_unit, 2);
+        rig_.core->listChanged(Ctl::Combo_flo_unit, 2);
+    };
+    const auto chooseInput = [this] {
+        rig_.view->setListIndex(Ctl::Combo_input_select, 1);
+        rig_.core->listChanged(Ctl::Combo_input_select, 1);
+    };
+    // What runs inside another's meter wait, as a click or a timer would.
+    const auto meanwhile = [this](const QString &line, std::function<void()> action) {
+        test::onLine(rig_.meter->meter(), this, line,
+                     [this, action] { QTimer::singleShot(0, this, action); });
+    };
+    test::onLine(rig_.meter->meter(), this, "S 22 2", [&] {
+        writesAtChange = rig_.view->writes.size();
+        model.setParam(25, "28.3");
+        model.setParam(44, "34");
+    });
+    switch (meeting) {
+        case Meeting::RefreshInsideTheChange:
+            meanwhile("S 22 2", chooseInput);
+            changeUnit();
+            break;
+        case Meeting::PageTickInsideTheChange:
+            meanwhile("S 22 2", [this] { rig_.core->updateProcessVariables(); });
+            changeUnit();
+            break;
+        case Meeting::ChangeInsideARefresh:
+            meanwhile("R 025", changeUnit);
+            chooseInput();
+            break;
+    }
+    QVERIFY(writesAtChange >= 0);
+    for (qsizetype i = writesAtChange; i < rig_.view->writes.size(); ++i) {
+        const QString &text = rig_.view->writes.at(i).second;
+        QVERIFY2(!text.contains("SCF") && !text.contains("SFT/"),
+                 qPrintable(QString::number(rig_.view->writes.at(i).first) + ": " + text));
+    }
+    QCOMPARE(shown(Ctl::Text_20maFlo), " 28.3 NM3/Hr");
+    QCOMPARE(shown(Ctl::Text_4maFlo), " 0 NM3/Hr");
+    QCOMPARE(shown(Ctl::Text_maxflo), "Max Flow= 34 NM3/Hr");
+    QCOMPARE(shown(Ctl::Text_cutoff), " .5 NM3/Hr");
+    if (meeting != Meeting::PageTickInsideTheChange) {
+        QCOMPARE(rig_.meter->sent().count("S 107 1"), 1);  // the list's own set went out
+    }
+    for (int ctl : {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit,
+                    Ctl::Combo_input_select}) {
+        QVERIFY(rig_.view->controlEnabled(ctl));
+    }
 }
 
 void ConfigScreenTest::guardedListsWhileLoading() {

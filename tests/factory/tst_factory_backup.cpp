@@ -1,8 +1,9 @@
 // The factory window's configuration backup file through its core against
 // the meter emulator: the save of the window's list byte for byte, a meter
-// that goes silent, the compare (identical, differences, an empty line), the
+// that goes silent, the compare (identical, differences, a stop at a line
+// that is empty, refused or no read reply, never reported as a match), the
 // recall (its requests, the 0.01 % rule, values that always pass, refused
-// lines), the ways out before the file, the passwords masked, an unwritable
+// lines named by their number), the ways out before the file, the passwords masked, an unwritable
 // path, a second operation and a close meanwhile.
 
 #include <sys/stat.h>
@@ -67,8 +68,8 @@ private slots:
 
     void compareIdentical();
     void compareDifferences();
-    void compareStopsAtEmptyLine();
-    void compareRefusedLine();
+    void compareStopsAtALine_data();
+    void compareStopsAtALine();
 
     void recallRequests();
     void recallValues_data();
@@ -297,28 +298,52 @@ void FactoryBackupTest::compareDifferences() {
     QCOMPARE(sent().count("R 22"), 1);  // the line after the Cancel is not read
 }
 
-// An empty line ends the compare with its own box; with no difference before
-// it the result is still a match.
-void FactoryBackupTest::compareStopsAtEmptyLine() {
-    const QString path = fileOf("R 22 0\r\n\r\nR 29 9\r\n");
-    prompts().expectFile(path);
-    prompts().expectMessage(Answer::Ok,
-                            "Compare stopped at line 2 (empty line); the lines after it were "
-                            "not compared.");
-    prompts().expectMessage(Answer::Ok, kMatch);
-    actions().CheckCfgAgainstFile();
-    QCOMPARE(sent(), QStringList{"R 22"});
-    QCOMPARE(prompts().requests.last().text, kMatch);
+void FactoryBackupTest::compareStopsAtALine_data() {
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<bool>("differenceBefore");
+    QTest::newRow("empty line") << QByteArray("") << "Line 3 is empty." << false;
+    QTest::newRow("refused line (the login)")
+        << QByteArray("R 24 F4CT0RY")
+        << "Line 3 names parameter 24 (the meter login), which is never taken from a file."
+        << false;
+    QTest::newRow("refused line (the actions), a difference before")
+        << QByteArray("R 57 140")
+        << "Line 3 names parameter 57 (the meter's actions), which is never taken from a file."
+        << true;
+    QTest::newRow("not a read reply: number 301")
+        << QByteArray("R 301 5") << "Line 3 is not a meter read reply" << false;
+    QTest::newRow("not a read reply: no R, a difference before")
+        << QByteArray("S 22 0") << "Line 3 does not start with \"R\"." << true;
 }
 
-// A line that is not of the read-reply form ends the compare, nothing sent for it.
-void FactoryBackupTest::compareRefusedLine() {
-    const QString path = fileOf("R 22 0\r\nR 301 5\r\nR 29 0.5\r\n");
+// A compare that stops before the end of the file never reports a match:
+// its one last box says where it stopped, why, and the differences found
+// before it; nothing is read for the line or after it.
+void FactoryBackupTest::compareStopsAtALine() {
+    QFETCH(QByteArray, bad);
+    QFETCH(QString, why);
+    QFETCH(bool, differenceBefore);
+    const QByteArray second = differenceBefore ? "R 29 9" : "R 29 0.5";
+    const QString path = fileOf("R 22 0\r\n" + second + "\r\n" + bad + "\r\nR 40 0.8\r\n");
     prompts().expectFile(path);
-    prompts().expectMessage(Answer::Ok, kReadError);
-    prompts().expectMessage(Answer::Ok, kMatch);
+    if (differenceBefore) {
+        prompts().expectMessage(Answer::Ok, "Diff:R 29 0.5 R 29 9");
+    }
+    const QString stopped =
+        QStringLiteral("Compare stopped at line 3; the lines after it were not compared.\n");
+    prompts().expectMessage(Answer::Ok, stopped + why);
     actions().CheckCfgAgainstFile();
-    QCOMPARE(sent(), QStringList{"R 22"});
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(sent(), (QStringList{"R 22", "R 29"}));
+    const QString last = prompts().requests.last().text;
+    QCOMPARE(last.endsWith(QStringLiteral("\n1 difference in the lines before it.")),
+             differenceBefore);
+    QCOMPARE(prompts().requests.last().buttons, test::Buttons::Ok);
+    for (const QString &text : prompts().texts()) {
+        QVERIFY2(!text.contains(QStringLiteral("Match")), qPrintable(text));
+    }
+    QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
 }
 
 // Each line: "S" and the line, 300 ms, the read-back; the readout stopped,
@@ -442,12 +467,14 @@ void FactoryBackupTest::recallRefusedLines_data() {
 void FactoryBackupTest::recallRefusedLines() {
     QFETCH(QByteArray, bad);
     chooseRecall(fileOf("R 22 0\r\n" + bad + "\r\nR 29 0.5\r\n"));
-    prompts().expectMessage(Answer::Ok, kReadError);
+    prompts().expectMessage(Answer::Ok, kReadError + "\nLine 2 ");
     const int passes = rig_.core->refreshPassCount();
     actions().RecallCfgFromFile();
     QCOMPARE(test::linesStartingWith(sent(), "S "), QStringList{"S 22 0"});
     QCOMPARE(rig_.core->refreshPassCount(), passes + 1);
     QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(prompts().requests.last().text.endsWith(
+        QStringLiteral(" It and the lines after it were not replayed.")));
 }
 
 // The user password's value shows as asterisks in Textfile, in the

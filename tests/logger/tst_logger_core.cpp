@@ -1,8 +1,8 @@
 // The data logger's core against the meter emulator, with the log ticks
 // driven by the test on a clock it moves: the load's interval, the choice of
 // readings and the preview, the checks before logging starts, the file rule,
-// the timing of rows and header blocks, the "Logged Values" lines and the
-// last values a row takes.
+// the timing of rows and header blocks, the "Logged Values" lines, the
+// last values a row takes, and the pace of the periodic save.
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +14,7 @@
 
 #include "LoggerRig.h"
 #include "logger/LoggerCore.h"
+#include "logger/SavePacing.h"
 #include "platform/Settings.h"
 #include "shared/ParamReaders.h"
 #include "shared/SettingsKeys.h"
@@ -61,6 +62,8 @@ private slots:
     void allClearedWritesNothing();
     void loggedValuesLines();
     void rowTakesEachHeadersOwnValue();
+    void savePacing_data();
+    void savePacing();
 };
 
 // ---- the load ----
@@ -538,6 +541,49 @@ void LoggerCoreTest::rowTakesEachHeadersOwnValue() {
     QCOMPARE(rows.last().values, (QList<std::optional<double>>{std::nullopt, 2.5}));
     QCOMPARE(core().workbook()->valueNames(),
              (QStringList{"Gas_temp [" + shared::currentUnits().TempUnitName + "]", "Total []"}));
+}
+
+// ---- the periodic save's pace ----
+
+void LoggerCoreTest::savePacing_data() {
+    QTest::addColumn<int>("saveMs");
+    QTest::addColumn<int>("periodS");  // between the starts of two saves
+    QTest::newRow("1 s (100 000 rows): every tick") << 1000 << 30;
+    QTest::newRow("3 s: still every tick") << 3000 << 30;
+    QTest::newRow("3.5 s: every other tick") << 3500 << 60;
+    QTest::newRow("12 s (near a sheet's last row)") << 12000 << 120;
+    QTest::newRow("40 s: longer than a tick") << 40000 << 420;
+}
+
+// The 30 s ticks of two hours against saves of a given duration: a tick
+// starts a save only when none runs and the last one's rest (9 times its
+// duration from its end) is over; the saves then take at most a tenth of
+// the time, and a log of usual size is saved at every tick.
+void LoggerCoreTest::savePacing() {
+    QFETCH(int, saveMs);
+    QFETCH(int, periodS);
+    logger::SavePacing pacing;
+    QVERIFY(pacing.due(0));
+    QList<qint64> starts;
+    qint64 runningUntil = -1;
+    for (qint64 now = 0; now <= 2 * 3600 * 1000; now += 30000) {
+        if (runningUntil >= 0 && now >= runningUntil) {
+            pacing.ended(runningUntil);  // the worker's result came back
+            runningUntil = -1;
+        }
+        if (runningUntil < 0 && pacing.due(now)) {
+            pacing.started(now);
+            starts << now;
+            runningUntil = now + saveMs;
+        }
+    }
+    QVERIFY(starts.size() >= 2);
+    for (qsizetype i = 1; i < starts.size(); ++i) {
+        QCOMPARE(starts[i] - starts[i - 1], qint64(periodS) * 1000);
+    }
+    QVERIFY(double(saveMs) / (periodS * 1000.0) <= 0.1 + 1e-12);
+    pacing.reset();
+    QVERIFY(pacing.due(0));
 }
 
 QTEST_MAIN(LoggerCoreTest)

@@ -1,13 +1,16 @@
 // The data logger's workbook on disk: the file a logging run leaves, read
 // back as a spreadsheet program reads it; the overwrite question; the
-// periodic save on the worker thread and its one box at a time; the stop's
-// and the close's saves ("Error closing file "); the target rule; the close
-// while logging; the program's exit save behind the link's closed gate.
+// periodic save on the worker thread, its rest after each save and its one
+// box at a time; the stop's and the close's saves (the failure box, "Error
+// closing file ", the busy notice of a long one); the target rule; the
+// close while logging; the program's exit save behind the link's closed
+// gate, its failure told and the rows recovered at the next start.
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -61,6 +64,9 @@ QStringList journalsIn(const QString &folder) {
 const QString kNotSaved = QStringLiteral(
     " was not saved.\r\rPossible cause is insufficient permission or file is read-only.\r"
     "Please try changing folder or file name.");
+const QString kRowsKept = QStringLiteral(
+    "\r\rThe logged rows are kept: the program writes them into it when it next starts (or, if "
+    "it still cannot, into a recovered copy it names then).");
 
 }  // namespace
 
@@ -75,6 +81,23 @@ class LoggerSavesTest : public test::LoggerTestBase {
         return QDir(folder).removeRecursively() && writeFile(folder, "in the way");
     }
     bool mendFolder(const QString &folder) { return QFile::remove(folder) && QDir().mkdir(folder); }
+    // The next start's recovery: one journal, every row into the workbook.
+    void expectRecovered(const QString &target, int rows) {
+        const QList<logger::Recovery> recovered = logger::recoverJournals(dataFolder());
+        QCOMPARE(recovered.size(), 1);
+        QCOMPARE(recovered[0].outcome, logger::Recovery::Outcome::Recovered);
+        QCOMPARE(recovered[0].file, target);
+        QCOMPARE(recovered[0].rows, qint64(rows));
+        XlsxFile file;
+        QVERIFY2(file.load(target), qPrintable(file.error()));
+        QCOMPARE(columnB(file.sheets.first()).size(), rows);
+        QCOMPARE(journalsIn(dataFolder()), QStringList());
+    }
+    // Until the last periodic save's rest is over.
+    bool restOver() {
+        return platform::pumpUntil(
+            [this] { return core().savePacing().due(platform::monotonicMs()); }, 60000);
+    }
 
 private slots:
     void fileReadBack();
@@ -82,8 +105,10 @@ private slots:
     void overwriteQuestion();
     void questionOpenOverASaveTick();
     void periodicSaveOnTheWorker();
+    void periodicSaveRests();
     void oneFailureBoxAndRetried();
     void errorClosingFile();
+    void longFinalSaveShowsItsNotice();
     void targetRule();
     void closeWhileLogging();
     void exitSave_data();
@@ -235,12 +260,14 @@ void LoggerSavesTest::periodicSaveOnTheWorker() {
     QCOMPARE(columnB(file.sheets.first()).size(), 2001);  // the rows of the moment of the copy
     const platform::FileStamp first = platform::fileStamp(target);
 
+    QVERIFY(restOver());
     core().saveTick();  // the later rows
     core().waitForBackgroundSave();
     QVERIFY(file.load(target));
     QCOMPARE(columnB(file.sheets.first()).size(), 2006);
     const platform::FileStamp second = platform::fileStamp(target);
     QVERIFY(second != first);
+    QVERIFY(restOver());
     core().saveTick();  // nothing new
     QVERIFY(!core().backgroundSaveRunning());
     QCOMPARE(platform::fileStamp(target), second);
@@ -255,6 +282,43 @@ void LoggerSavesTest::periodicSaveOnTheWorker() {
     QCOMPARE(QDir(rig().folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.xlsx"});
 }
 
+// After a periodic save the next one waits 9 times its duration from its
+// end, whatever the ticks say; the journal has every row meanwhile, and the
+// save after the rest writes them all.
+void LoggerSavesTest::periodicSaveRests() {
+    QVERIFY(rig().start(1, {Choice::Flow, Choice::Total}));
+    const QString target = rig().file(QStringLiteral("log.xlsx"));
+    rig().ticks(20000);
+    const qint64 started = platform::monotonicMs();
+    core().saveTick();
+    core().waitForBackgroundSave();
+    const qint64 ended = platform::monotonicMs();
+    const platform::FileStamp first = platform::fileStamp(target);
+    const qint64 next = core().savePacing().nextStartMs();
+    // Measured around it, the save lasted at most ended - started.
+    QVERIFY2(next <= ended + 9 * (ended - started), qPrintable(QString::number(next - ended)));
+    QVERIFY(next > ended);
+    rig().ticks(3);
+    if (platform::monotonicMs() < next) {
+        core().saveTick();  // within the rest: nothing starts
+        QVERIFY(!core().backgroundSaveRunning());
+        QCOMPARE(platform::fileStamp(target), first);
+    }
+    QCOMPARE(logger::readJournal(core().journalPath()).workbook.dataRowCount(), 20004);
+    QVERIFY(restOver());
+    QVERIFY(platform::monotonicMs() >= next);
+    core().saveTick();
+    QVERIFY(core().backgroundSaveRunning());
+    core().waitForBackgroundSave();
+    XlsxFile file;
+    QVERIFY2(file.load(target), qPrintable(file.error()));
+    QCOMPARE(columnB(file.sheets.first()).size(), 20004);
+    // A new log saves at its first tick.
+    core().ToggleDataLogging();
+    QVERIFY(rig().start(1, {}, QStringLiteral("second.xlsx")));
+    QVERIFY(core().savePacing().due(platform::monotonicMs()));
+}
+
 // A failed save shows its box; while it is open the saves go on (and fail)
 // without a second box; a later save succeeds.
 void LoggerSavesTest::oneFailureBoxAndRetried() {
@@ -267,6 +331,7 @@ void LoggerSavesTest::oneFailureBoxAndRetried() {
     bool secondFailed = false;
     test::DuringBox during(rig().prompts(), [&] {
         rig().tick();
+        QVERIFY(restOver());
         core().saveTick();
         QVERIFY(core().backgroundSaveRunning());
         core().waitForBackgroundSave();
@@ -281,6 +346,7 @@ void LoggerSavesTest::oneFailureBoxAndRetried() {
     QCOMPARE(rig().prompts().requests[0].title, QStringLiteral("Kestiva"));
 
     QVERIFY(mendFolder(folder));
+    QVERIFY(restOver());
     core().saveTick();
     core().waitForBackgroundSave();
     XlsxFile file;
@@ -288,16 +354,19 @@ void LoggerSavesTest::oneFailureBoxAndRetried() {
     QCOMPARE(columnB(file.sheets.first()).size(), 5);
 }
 
-// The stop's save fails (its box), then the close's save (Error closing
-// file); the journal keeps the rows for the next start.
+// The stop's save fails, then the close's save: the failure box of a
+// periodic save naming the workbook, saying the rows are kept for the next
+// start, then "Error closing file "; the journal keeps the rows, and the
+// next start writes every one of them into the workbook.
 void LoggerSavesTest::errorClosingFile() {
     const QString folder = rig().file(QStringLiteral("logs"));
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("logs/log.xlsx")));
     rig().ticks(3);
     const QString journal = core().journalPath();
+    const QString target = folder + QStringLiteral("/log.xlsx");
     QVERIFY(breakFolder(folder));
-    rig().prompts().expectMessage(Answer::Ok, kNotSaved);
+    rig().prompts().expectMessage(Answer::Ok, target + kNotSaved + kRowsKept);
     rig().prompts().expectMessage(Answer::Ok, "Error closing file ");
     core().ToggleDataLogging();
     QCOMPARE(rig().prompts().requests.size(), 2);
@@ -311,6 +380,39 @@ void LoggerSavesTest::errorClosingFile() {
     QVERIFY(QFileInfo::exists(journal));
     QCOMPARE(logger::readJournal(journal).workbook.dataRowCount(), 4);
     QVERIFY(!QFileInfo::exists(logger::Journal::lockPathFor(journal)));  // no longer held
+    QVERIFY(mendFolder(folder));
+    expectRecovered(target, 4);
+}
+
+// A stop's save that runs longer than the notice's delay (here none) shows
+// a busy notice naming the workbook while it runs, and takes it away; no
+// row is logged after the stop's click meanwhile.
+void LoggerSavesTest::longFinalSaveShowsItsNotice() {
+    QVERIFY(rig().start(1, {Choice::Flow}));
+    const QString target = rig().file(QStringLiteral("log.xlsx"));
+    rig().ticks(10);
+    core().setBusyNoticeAfterMs(0);
+    bool savingWhenShown = false;
+    QObject context;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, &context, [&] {
+        if (rig().prompts().busyNotices.size() == 1 && !savingWhenShown) {
+            savingWhenShown = core().backgroundSaveRunning();
+            rig().tick();  // a log tick while it saves: the rows ended at the click
+        }
+    });
+    poll.start();
+    core().ToggleDataLogging();
+    poll.stop();
+    const QString notice =
+        QStringLiteral("Saving the data log workbook ") + target + QStringLiteral(" ...");
+    QCOMPARE(rig().prompts().busyNotices, (QStringList{notice, QString()}));
+    QVERIFY(savingWhenShown);
+    XlsxFile file;
+    QVERIFY2(file.load(target), qPrintable(file.error()));
+    QCOMPARE(columnB(file.sheets.first()).size(), 11);
+    QCOMPARE(rig().prompts().requests.size(), 0);
 }
 
 // The target: LogFileName when the workbook is made; a later name where no
@@ -331,6 +433,7 @@ void LoggerSavesTest::targetRule() {
 
     core().applyChosenFile(fresh);
     rig().tick();
+    QVERIFY(restOver());
     core().saveTick();
     core().waitForBackgroundSave();
     QCOMPARE(core().target(), fresh);
@@ -369,9 +472,11 @@ void LoggerSavesTest::closeWhileLogging() {
     QCOMPARE(journalsIn(dataFolder()), QStringList());
 }
 
-// The close box of the main window: the exit hook finishes the log (no box)
-// behind the closed gate, before the exit requests; nothing else reaches the
-// meter. A failed last save leaves the journal for the next start.
+// The close box of the main window: the exit hook finishes the log behind
+// the closed gate, before the exit requests; nothing else reaches the meter.
+// A failed last save shows the failure box (the rows kept for the next
+// start), the exit goes on to the meter, and the next start writes every
+// row into the workbook.
 void LoggerSavesTest::exitSave_data() {
     QTest::addColumn<bool>("writable");
     QTest::newRow("saved") << true;
@@ -389,8 +494,10 @@ void LoggerSavesTest::exitSave() {
     QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("logs/log.xlsx")));
     rig().ticks(20);
     const QString journal = core().journalPath();
+    const QString target = folder + QStringLiteral("/log.xlsx");
     if (!writable) {
         QVERIFY(breakFolder(folder));
+        rig().prompts().expectMessage(Answer::Ok, target + kNotSaved + kRowsKept);
     }
     // Registered once for the whole test program, as a module would.
     static bool gateClosedInHook = false;
@@ -407,15 +514,17 @@ void LoggerSavesTest::exitSave() {
     QVERIFY(!rig().log().LoggingActive);
     QVERIFY(!core().tmrUpdateGrid.isEnabled());
     QCOMPARE(core().Timer_log.interval(), 0);
-    QCOMPARE(rig().prompts().requests.size(), 0);
+    QCOMPARE(rig().prompts().requests.size(), writable ? 0 : 1);
     if (writable) {
         XlsxFile file;
-        QVERIFY2(file.load(folder + QStringLiteral("/log.xlsx")), qPrintable(file.error()));
+        QVERIFY2(file.load(target), qPrintable(file.error()));
         QCOMPARE(columnB(file.sheets.first()).size(), 21);
         QVERIFY(!QFileInfo::exists(journal));
     } else {
         QVERIFY(QFileInfo::exists(journal));
         QCOMPARE(logger::readJournal(journal).workbook.dataRowCount(), 21);
+        QVERIFY(mendFolder(folder));
+        expectRecovered(target, 21);
     }
     shared::runExitHooks();  // aboutToQuit: once only
     window.reset();

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +69,7 @@ private slots:
     void qtBoxesBelongToTheWindowThatRaisedThem();
     void scriptedOpensDocumentsAsAnswered();
     void qtOpenDocumentHandsTheFileToTheDesktop();
+    void qtBusyNotice();
 };
 
 void TestPrompts::untitledBoxesCarryTheApplicationTitle() {
@@ -464,6 +467,39 @@ void TestPrompts::qtOpenDocumentHandsTheFileToTheDesktop() {
     QDesktopServices::unsetUrlHandler("file");
     QVERIFY(opened);
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile("/logs/my certs/A17_SEN-Q_Cert.pdf")});
+}
+
+// The busy notice: an application-modal progress dialog that only moves
+// (no range, no cancel button), titled like the boxes, showing the text;
+// a new text changes it, an empty text takes it away; a scripted service
+// records the notices, a notice scope shows and then takes away its own.
+void TestPrompts::qtBusyNotice() {
+    installQtPromptService();
+    setApplicationTitle("KX4 Configurator");
+    QPointer<QProgressDialog> shown;
+    {
+        const BusyNotice notice("Saving the data log workbook /logs/a.xlsx ...");
+        auto *dialog = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        shown = dialog;
+        QVERIFY(dialog != nullptr);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("KX4 Configurator"));
+        QCOMPARE(dialog->labelText(),
+                 QStringLiteral("Saving the data log workbook /logs/a.xlsx ..."));
+        QCOMPARE(dialog->maximum(), 0);
+        QVERIFY(dialog->findChildren<QPushButton *>().isEmpty());
+        prompts().busyNotice("Saving the data log workbook /logs/b.xlsx ...");
+        QCOMPARE(qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()), dialog);
+        QCOMPARE(dialog->labelText(),
+                 QStringLiteral("Saving the data log workbook /logs/b.xlsx ..."));
+    }
+    QVERIFY(shown.isNull());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+    ScriptedPrompts scripted;
+    { const BusyNotice notice("working"); }
+    QCOMPARE(scripted.busyNotices, (QStringList{"working", QString()}));
+    QVERIFY(scripted.requests.isEmpty());
 }
 
 QTEST_MAIN(TestPrompts)

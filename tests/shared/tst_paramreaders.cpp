@@ -1,10 +1,12 @@
 // The parameter readers and UpdateUnits through the real link against the
 // meter emulator on a pseudo-terminal: value extraction, display rows and
 // units, failure markers, the NaN question, the reader's own copy of the
-// reply, a comma locale, and unit codes kept across failed reads.
+// reply, a comma locale, unit codes kept across failed reads, and a newer
+// unit read inside an older one's wait.
 
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -392,6 +394,34 @@ private slots:
         QCOMPARE(sent.first(), QStringLiteral("R 022"));
         QCOMPARE(sent.contains(QStringLiteral("R 038")), silentParam != 22);
         QCOMPARE(sent.contains(QStringLiteral("R 036")), silentParam != 22);
+    }
+
+    // An UpdateUnits that runs inside another's wait for the flow code, after
+    // the meter changed its unit: its newer codes stay, the outer one's older
+    // reply is dropped.
+    void newerUnitReadWins() {
+        bool nested = false;
+        QObject context;
+        QObject::connect(emu_, &emu::MeterEmulator::lineReceived, &context,
+                         [&](const QString &line) {
+                             if (line != QLatin1String("R 022") || nested) {
+                                 return;
+                             }
+                             nested = true;
+                             QTimer::singleShot(0, &context, [this] {
+                                 emu_->model().setParam(22, QStringLiteral("2"));
+                                 shared::UpdateUnits();
+                             });
+                         });
+        shared::UpdateUnits();
+        QVERIFY(nested);
+        QCOMPARE(emu_->receivedLines().count(QStringLiteral("R 022")), 2);
+        QCOMPARE(currentUnits().FlowUnitIndex, 2);
+        QCOMPARE(currentUnits().FlowUnitName, QStringLiteral("NM3/Hr"));
+        // A later read on its own stores again.
+        emu_->model().setParam(22, QStringLiteral("0"));
+        shared::UpdateUnits();
+        QCOMPARE(currentUnits().FlowUnitIndex, 0);
     }
 };
 

@@ -153,6 +153,7 @@ int ScriptedPrompts::remaining() const {
 void ScriptedPrompts::clear() {
     script_.clear();
     requests.clear();
+    busyNotices.clear();
 }
 
 QStringList ScriptedPrompts::texts() const {

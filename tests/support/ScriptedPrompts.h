@@ -71,9 +71,12 @@ public:
     ScriptedPrompts &expectOpenDocument(bool opened, const QString &pathContains = QString());
 
     int remaining() const;  // scripted answers not used yet
-    void clear();           // forgets the script and the recorded requests
+    void clear();           // forgets the script, the recorded requests and notices
 
-    QList<PromptRequest> requests;           // every box asked, in order
+    QList<PromptRequest> requests;  // every box asked, in order
+    // Every busy notice, in order: its text when shown, an empty text when
+    // taken away (notices are not scripted and not in requests).
+    QStringList busyNotices;
     QStringList texts() const;               // the text of every box asked, in order
     QList<PrintDocument> documents() const;  // the document of every print-out, in order
 
@@ -83,6 +86,7 @@ public:
     FileChoice chooseFile(const QString &defaultPath) override;
     PrintOutcome print(const PrintDocument &document) override;
     bool openDocument(const QString &path) override;
+    void busyNotice(const QString &text) override { busyNotices.append(text); }
 
 private:
     struct Step {

@@ -109,6 +109,31 @@ ReplayLine checkReplayLine(const FileLine &line) {
     return result;
 }
 
+QString lineFaultText(int lineNumber, const FileLine &line, const ReplayLine &checked) {
+    const QString number = QString::number(lineNumber);
+    switch (checked.verdict) {
+        case LineVerdict::Replay:
+            return QString();
+        case LineVerdict::NotAReading:
+            return line.text.isEmpty()
+                       ? QStringLiteral("Line %1 is empty.").arg(number)
+                       : QStringLiteral("Line %1 does not start with \"R\".").arg(number);
+        case LineVerdict::Malformed:
+            return QStringLiteral(
+                       "Line %1 is not a meter read reply (\"R\", a blank, a parameter number "
+                       "up to 300, a blank and the value, ended by CR LF).")
+                .arg(number);
+        case LineVerdict::Refused:
+            return QStringLiteral(
+                       "Line %1 names parameter %2 (%3), which is never taken from a "
+                       "file.")
+                .arg(number, QString::number(checked.param),
+                     checked.param == 24 ? QStringLiteral("the meter login")
+                                         : QStringLiteral("the meter's actions"));
+    }
+    return QString();
+}
+
 std::optional<QString> compareRequest(const FileLine &line) {
     int param = -1;
     qsizetype secondBlank = 0;

@@ -77,6 +77,11 @@ struct ReplayLine {
 };
 ReplayLine checkReplayLine(const FileLine &line);
 
+// Why a line is not replayed or compared, naming it by its number (from 1):
+// "Line 13 is empty.", "Line 4 names parameter 57 (the meter's actions),
+// which is never taken from a file." and the like. Empty for a line that passes.
+QString lineFaultText(int lineNumber, const FileLine &line, const ReplayLine &checked);
+
 // The read request a comparison sends for a line of the read-reply form
 // ("R 22\r" for "R 22 0"; 024 and 057 included, a read changes nothing);
 // none for any other line.

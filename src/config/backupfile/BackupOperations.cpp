@@ -57,10 +57,19 @@ QString notOpenedText(const QString &path) {
 }
 
 QString unreadText(int count) {
+    if (count == 1) {
+        return QStringLiteral(
+            "1 parameter could not be read; a recall of this file stops at its line.");
+    }
     return QString::number(count) +
            QStringLiteral(
                " parameters could not be read; a recall of this file stops at the "
                "first of them.");
+}
+
+QString badLineText(const ReplayPolicy &policy, const QString &why) {
+    return policy.readErrorText + u'\n' + why +
+           QStringLiteral(" It and the lines after it were not replayed.");
 }
 
 QString alreadyRunningText() {
@@ -151,7 +160,8 @@ ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost
         host.replaying(count);
         const ReplayLine replay = checkReplayLine(line);
         if (replay.verdict != LineVerdict::Replay) {
-            platform::messageBox(policy.readErrorText, platform::Buttons::Ok);
+            platform::messageBox(badLineText(policy, lineFaultText(count, line, replay)),
+                                 platform::Buttons::Ok);
             return ReplayEnd::BadLine;
         }
         bool readOk = false;
@@ -185,6 +195,71 @@ ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost
         }
     }
     return ReplayEnd::EndOfFile;
+}
+
+CompareResult compareLines(QIODevice &file, OperationHost &host, MeterPort &port) {
+    CompareResult result;
+    LineReader reader(file);
+    FileLine line;
+    for (int count = 1; reader.next(&line); ++count) {
+        const ReplayLine checked = checkReplayLine(line);
+        if (checked.verdict != LineVerdict::Replay) {
+            result.end = CompareResult::End::LineFault;
+            result.stoppedAt = count;
+            result.why = lineFaultText(count, line, checked);
+            return result;
+        }
+        QString reply;
+        if (!port.read(checked.readBackRequest, reply)) {
+            reply.clear();
+        }
+        if (host.stopping()) {
+            result.end = CompareResult::End::Stopped;
+            return result;
+        }
+        host.replied(reply);
+        if (reply == line.text) {
+            continue;
+        }
+        ++result.differences;
+        const platform::Answer answer =
+            platform::messageBox(QStringLiteral("Diff:") + link::MaskPasswords(reply) + u' ' +
+                                     link::MaskPasswords(line.text),
+                                 platform::Buttons::OkCancel);
+        if (host.stopping()) {
+            result.end = CompareResult::End::Stopped;
+            return result;
+        }
+        if (answer != platform::Answer::Ok) {
+            result.end = CompareResult::End::Cancelled;
+            return result;
+        }
+    }
+    return result;
+}
+
+QString compareEndText(const CompareResult &result) {
+    if (result.end == CompareResult::End::LineFault) {
+        QString text =
+            QStringLiteral("Compare stopped at line %1; the lines after it were not compared.")
+                .arg(result.stoppedAt);
+        if (!result.why.isEmpty()) {
+            text += u'\n' + result.why;
+        }
+        if (result.differences == 1) {
+            text += QStringLiteral("\n1 difference in the lines before it.");
+        } else if (result.differences > 1) {
+            text +=
+                QStringLiteral("\n%1 differences in the lines before it.").arg(result.differences);
+        }
+        return text;
+    }
+    if (result.differences == 0) {
+        return QStringLiteral("Match Successful, All done, ");
+    }
+    // The count as number text: a blank before it ("Cnt= 2").
+    return QStringLiteral("Match Failed,Cnt= ") + QString::number(result.differences) +
+           QStringLiteral(", All done, ");
 }
 
 bool openForReading(QFile &file) {

@@ -1,8 +1,9 @@
 #pragma once
 // The configuration backup file's operations against the meter, shared by
 // the user configuration window and the factory window: saving a list of
-// parameters into a file, and replaying a file into the meter with a
-// window's own policy. Each window finds its file, asks its questions and
+// parameters into a file, replaying a file into the meter with a window's
+// own policy, and comparing the meter with a file (the factory window's).
+// Each window finds its file, asks its questions and
 // runs its own first and last steps; what happens between them is here.
 //
 // One operation runs at a time in the whole program (OperationGuard): their
@@ -84,8 +85,7 @@ struct SaveResult {
 // new file readable by its owner only, which replaces the file at path only
 // once every line is written. A file that cannot be created or cannot
 // replace the old one shows "Configuration file could not be written:" and
-// the path; failed reads show "<n> parameters could not be read; a recall
-// of this file stops at the first of them." at the end.
+// the path; failed reads show unreadText at the end.
 SaveResult saveParameters(const QString &path, const QList<int> &params, OperationHost &host,
                           MeterPort &port = linkPort());
 
@@ -123,9 +123,41 @@ enum class ReplayEnd {
 // policy.tries times until its value matches; a line that still does not
 // match, or whose read-back got no reply, shows setErrorText (OK goes on,
 // Cancel ends). The first line that does not pass shows the policy's read
-// error and ends the replay; nothing is sent for it or any later line.
+// error with the line's number and why (lineFaultText) and ends the replay;
+// nothing is sent for it or any later line.
 ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost &host,
                       MeterPort &port = linkPort());
+
+// ---- Compare ----
+
+struct CompareResult {
+    enum class End {
+        EndOfFile,  // every line was compared
+        LineFault,  // a line that is not compared ended it (stoppedAt, why)
+        Cancelled,  // Cancel in a difference's box
+        Stopped,    // the window went
+    };
+    End end = End::EndOfFile;
+    int differences = 0;
+    int stoppedAt = 0;  // LineFault: the line's number, from 1
+    QString why;        // LineFault: lineFaultText of the line
+};
+
+// Compares the meter with the file's lines from where the device stands:
+// each line of the read-reply form is read again ("R", a blank and its
+// number) and the reply compared with the whole line, character for
+// character. A difference shows "Diff:", the reply, a blank and the line
+// (passwords masked) with OK (go on) and Cancel (end). The first line that
+// does not pass checkReplayLine (an empty line included) ends the compare;
+// nothing is read for it or any later line.
+CompareResult compareLines(QIODevice &file, OperationHost &host, MeterPort &port = linkPort());
+
+// The last box of a compare. One that reached the end of the file, or was
+// cancelled, ends "Match Successful, All done, " (no difference) or "Match
+// Failed,Cnt= 2, All done, "; one that stopped at a line never reports a
+// match: "Compare stopped at line 13; the lines after it were not
+// compared.", why, and the differences found before it, if any.
+QString compareEndText(const CompareResult &result);
 
 // Opens a file to replay or compare; when it cannot be opened, shows
 // "Configuration file could not be opened:" and the path, and returns false.
@@ -134,7 +166,13 @@ bool openForReading(QFile &file);
 // The texts shared by the windows.
 QString notWrittenText(const QString &path);
 QString notOpenedText(const QString &path);
+// "1 parameter could not be read; a recall of this file stops at its line."
+// or "<n> parameters could not be read; a recall of this file stops at the
+// first of them."
 QString unreadText(int count);
+// The box of a replay that a line ended: the policy's read error, the line's
+// number and why.
+QString badLineText(const ReplayPolicy &policy, const QString &why);
 QString alreadyRunningText();
 
 }  // namespace kestiva::backupfile

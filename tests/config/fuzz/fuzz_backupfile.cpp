@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes as a configuration backup file, read
-// line by line, checked, and replayed into a stand-in meter that answers or
+// line by line, checked, replayed into and compared with a stand-in meter that answers or
 // stays silent as the input's bytes say, with every box answered OK or
 // Cancel in turn. It must never crash or hang, and no request may ever
 // carry a control character before its final CR or name the login (024) or
@@ -143,6 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const ReplayPolicy policy =
         (flags & 8u) != 0 ? ReplayPolicy::factoryWindow() : ReplayPolicy::userWindow();
     (void)replayLines(buffer, policy, host, meter);
+
+    // The compare of the same file: a compare that stopped at a line never
+    // reports a match.
+    buffer.seek(0);
+    const CompareResult compared = compareLines(buffer, host, meter);
+    const QString last = compareEndText(compared);
+    if (compared.end == CompareResult::End::LineFault &&
+        (last.contains(QStringLiteral("Match")) || compared.stoppedAt < 1)) {
+        fail("a stopped compare's last box", last);
+    }
     platform::setPromptService(nullptr);
     return 0;
 }
