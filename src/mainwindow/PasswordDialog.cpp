@@ -11,6 +11,7 @@
 #include "shared/MeterAccess.h"
 #include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::mainwindow {
@@ -52,7 +53,8 @@ PasswordDialog::PasswordDialog() : ui::TopLevelWindow(ui::WindowNames::PasswordE
     grid->addWidget(Check_Enter, 1, 1, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     resize(344, 150);
-    connect(Text_Password, &QLineEdit::returnPressed, this, &PasswordDialog::CheckPassword);
+    ui::connectUserAction(Text_Password, &QLineEdit::returnPressed, this,
+                          [this] { CheckPassword(); });
     connect(Check_Enter, &ui::PushCheckButton::activated, this, &PasswordDialog::CheckPassword);
 }
 

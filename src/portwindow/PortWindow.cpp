@@ -18,6 +18,7 @@
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::portwindow {
@@ -56,7 +57,8 @@ PortWindow::PortWindow(QWidget *parent) : ui::TopLevelWindow(ui::WindowNames::Po
     setFixedBorder(false);
 
     connect(Check_Ok, &ui::PushCheckButton::activated, this, [this] { okAction(); });
-    connect(Command_ok, &QPushButton::clicked, this, [this] { okAction(); });
+    ui::connectUserAction(Command_ok, &QPushButton::clicked, this, [this] { okAction(); });
+    // Exit ends the program: a close, never held.
     connect(Command_cancel, &QPushButton::clicked, this, &PortWindow::requestExit);
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 
 namespace kestiva::ui {
 
@@ -49,10 +50,10 @@ CellGrid::CellGrid(int rows, int columns, int fixedRows, int fixedColumns, QWidg
         }
     }
 
-    connect(header, &QHeaderView::sectionClicked, this,
-            [this](int column) { emit cellClicked(0, column); });
-    connect(table_, &QTableWidget::cellClicked, this,
-            [this](int row, int column) { emit cellClicked(row + fixedRows_, column); });
+    connectUserAction(header, &QHeaderView::sectionClicked, this,
+                      [this](int column) { emit cellClicked(0, column); });
+    connectUserAction(table_, &QTableWidget::cellClicked, this,
+                      [this](int row, int column) { emit cellClicked(row + fixedRows_, column); });
 }
 
 QTableWidgetItem *CellGrid::itemAt(int row, int column) const {

@@ -75,6 +75,7 @@ void TopLevelWindow::unload() {
         return;
     }
     unloading_ = true;
+    ++closes_;
     aboutToUnload();
     if (!name_.isEmpty()) {
         windows().release(name_, this);
@@ -85,6 +86,9 @@ void TopLevelWindow::unload() {
 
 void TopLevelWindow::closeEvent(QCloseEvent *event) {
     closeBox(event);
+    if (event->isAccepted()) {
+        ++closes_;
+    }
 }
 
 void TopLevelWindow::closeBox(QCloseEvent *event) {

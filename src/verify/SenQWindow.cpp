@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 #include "verify/VerifyCommon.h"
 #include "verify/VerifyLogWindow.h"
@@ -125,8 +126,9 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
     setFixedSizeTwips(8205, 6765);
 
     connectLoggedBoxes(loggedBoxes(), core_);
-    connect(Combo_flo_cfg, &QComboBox::activated, this,
-            [this](int index) { runWaiting([this, index] { core_.chooseTestType(index); }); });
+    ui::connectUserAction(Combo_flo_cfg, &QComboBox::activated, this, [this](int index) {
+        runWaiting([this, index] { core_.chooseTestType(index); });
+    });
     connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
     connect(Check_sen_q_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
     connect(Check_view_sen_q_cert, &ui::PushCheckButton::activated, this,

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 #include "verify/VerifyCommon.h"
 #include "verify/VerifyLogWindow.h"
@@ -112,8 +113,10 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     setFixedSizeTwips(8310, 5910);
 
     connectLoggedBoxes(loggedBoxes(), core_);
-    connect(options_, &QButtonGroup::idClicked, &core_, &ZeroCheckCore::selectMode);
-    connect(Check_in_bottle, &QCheckBox::clicked, &core_, &ZeroCheckCore::setInBottle);
+    ui::connectUserAction(options_, &QButtonGroup::idClicked, this,
+                          [this](int mode) { core_.selectMode(mode); });
+    ui::connectUserAction(Check_in_bottle, &QCheckBox::clicked, this,
+                          [this](bool checked) { core_.setInBottle(checked); });
     connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
     connect(Check_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
     connect(Check_certificate, &ui::PushCheckButton::activated, this,
