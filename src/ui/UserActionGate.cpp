@@ -19,16 +19,16 @@ constexpr int kRecheckMs = 10;
 // A held action and what it knew of its window when it came.
 struct HeldAction {
     std::function<void()> action;
-    bool owned = false;          // it belongs to a window
-    QPointer<QWidget> window;    // that window
-    QString name;                // its registry name, when the registry held it then
-    int closes = 0;              // its close count then (TopLevelWindow)
+    bool owned = false;        // it belongs to a window
+    QPointer<QWidget> window;  // that window
+    QString name;              // its registry name, when the registry held it then
+    int closes = 0;            // its close count then (TopLevelWindow)
 };
 
 struct GateState {
     std::deque<HeldAction> held;
-    int work = 0;               // WorkScopes alive
-    bool checkQueued = false;   // a look at the held actions is queued
+    int work = 0;              // WorkScopes alive
+    bool checkQueued = false;  // a look at the held actions is queued
 };
 
 GateState &gate() {
