@@ -237,9 +237,9 @@ void HeldActionsTest::everyKindIsHeldAndKeepsItsOrder() {
         order << r.what;
         QVERIFY(!r.gateBusy);
     }
-    QCOMPARE(order, (QStringList{QStringLiteral("A"), QStringLiteral("list 1"),
-                                 QStringLiteral("box"), QStringLiteral("cell 1,1"),
-                                 QStringLiteral("B")}));
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("A"), QStringLiteral("list 1"), QStringLiteral("box"),
+                          QStringLiteral("cell 1,1"), QStringLiteral("B")}));
 }
 
 void HeldActionsTest::clickOfClosedWindowIsDropped_data() {
