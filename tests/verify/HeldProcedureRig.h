@@ -148,7 +148,8 @@ private:
         mainwindow::OpenNextForm(isSenQ(p) ? mainwindow::RouteCode::SenQ
                                            : mainwindow::RouteCode::ZeroCheck);
         if (isSenQ(p)) {
-            auto *w = qobject_cast<verify::Form_SENQ *>(ui::windows().loaded(ui::WindowNames::SenQ));
+            auto *w =
+                qobject_cast<verify::Form_SENQ *>(ui::windows().loaded(ui::WindowNames::SenQ));
             if (w == nullptr) {
                 return nullptr;
             }
@@ -176,7 +177,8 @@ private:
     // True once the procedure's window runs no handler any more.
     static bool idle(Procedure p) {
         if (isSenQ(p)) {
-            auto *w = qobject_cast<verify::Form_SENQ *>(ui::windows().loaded(ui::WindowNames::SenQ));
+            auto *w =
+                qobject_cast<verify::Form_SENQ *>(ui::windows().loaded(ui::WindowNames::SenQ));
             return w != nullptr && w->waitingHandlers() == 0;
         }
         auto *w = qobject_cast<verify::Form_Zero_check *>(
@@ -194,8 +196,7 @@ private:
         start([button] { button->press(); });
         // Started (a held click runs once the work it came in has returned), then ended.
         const bool ended = platform::pumpUntil(
-            [&] { return bench.fixture.sent().mid(from).contains(plan.action) && idle(p); },
-            10000);
+            [&] { return bench.fixture.sent().mid(from).contains(plan.action) && idle(p); }, 10000);
         if (!ended) {
             return {QStringLiteral("did not run to its end")};
         }
