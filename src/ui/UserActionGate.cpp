@@ -1,6 +1,6 @@
 #include "ui/UserActionGate.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 #include <deque>
 
@@ -16,13 +16,14 @@ namespace {
 // How often the gate looks again while actions are held and it is busy.
 constexpr int kRecheckMs = 10;
 
-// A held action and what it knew of its window when it came.
+// A held action and what it knew of its control and window when it came.
 struct HeldAction {
     std::function<void()> action;
-    bool owned = false;        // it belongs to a window
-    QPointer<QWidget> window;  // that window
-    QString name;              // its registry name, when the registry held it then
-    int closes = 0;            // its close count then (TopLevelWindow)
+    bool owned = false;         // it belongs to a control (or a window)
+    QPointer<QWidget> control;  // that control
+    QPointer<QWidget> window;   // its window
+    QString name;               // the window's registry name, when the registry held it then
+    int closes = 0;             // the window's close count then (TopLevelWindow)
 };
 
 struct GateState {
@@ -52,6 +53,7 @@ HeldAction holdFor(QWidget *owner, std::function<void()> action) {
     }
     QWidget *window = owner->window();
     h.owned = true;
+    h.control = owner;
     h.window = window;
     if (auto *top = qobject_cast<TopLevelWindow *>(window)) {
         h.closes = top->closeCount();
@@ -62,13 +64,17 @@ HeldAction holdFor(QWidget *owner, std::function<void()> action) {
     return h;
 }
 
-// Whether the window of a held action is still open now.
-bool stillOpen(const HeldAction &h) {
+// Whether a held action may still run now: its window is still open, and
+// its control could still take the click it stands for (the input Qt would
+// discard is dropped: a control gone, disabled or hidden, or a window under
+// another window's modal box, such as the box the action before it opened).
+bool stillWanted(const HeldAction &h) {
     if (!h.owned) {
         return true;
     }
     QWidget *window = h.window.data();
-    if (window == nullptr || isDying(window)) {
+    QWidget *control = h.control.data();
+    if (window == nullptr || control == nullptr || isDying(window)) {
         return false;
     }
     if (auto *top = qobject_cast<TopLevelWindow *>(window)) {
@@ -76,22 +82,32 @@ bool stillOpen(const HeldAction &h) {
             return false;
         }
     }
-    return h.name.isEmpty() || windows().loaded(h.name) == window;
+    if (!h.name.isEmpty() && windows().loaded(h.name) != window) {
+        return false;
+    }
+    if (!control->isEnabled() || !control->isVisibleTo(window)) {
+        return false;
+    }
+    const QWidget *modal = QApplication::activeModalWidget();
+    return modal == nullptr || modal == window;
 }
 
 void queueCheck(int ms);
 
-// Runs the held actions, oldest first, for as long as nothing is busy. An
-// action that waits may come back here from its own pause (a nested run),
-// which then takes the next one.
+// Runs the held actions, oldest first, for as long as nothing is busy. The
+// ones after an action that waits are looked at again from its waits, as
+// their clicks would have come there: in its pause one runs inside it (a
+// Stop), under its box one is dropped; a nested run takes the next one.
 void runHeld() {
     GateState &g = gate();
     while (!g.held.empty() && !UserActionGate::busy()) {
         HeldAction next = std::move(g.held.front());
         g.held.pop_front();
-        if (stillOpen(next)) {
-            next.action();
+        if (!stillWanted(next)) {
+            continue;
         }
+        queueCheck(0);
+        next.action();
     }
     if (!gate().held.empty()) {
         queueCheck(kRecheckMs);

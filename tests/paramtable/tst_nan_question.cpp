@@ -103,8 +103,7 @@ void NanQuestionTest::oneQuestionForTableAndLogger() {
     table.close();
     logger.tmrUpdateGrid.setEnabled(false);
     QVERIFY(platform::pumpUntil(
-        [&] { return table.busyCount() == 0 && !logger.GridBusy && questions.open == 0; },
-        5000));
+        [&] { return table.busyCount() == 0 && !logger.GridBusy && questions.open == 0; }, 5000));
 
     QCOMPARE(questions.maxOpen, 1);
     QVERIFY2(questions.byTable >= 2, qPrintable(QString::number(questions.byTable)));

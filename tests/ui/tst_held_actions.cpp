@@ -2,14 +2,18 @@
 // action (button, box click, cell click, list choice) that comes while the
 // main window's refresh or another exchange waits for the meter runs once
 // that work has returned, exactly once and in the order the actions came; one
-// whose window closed meanwhile is dropped; one that comes during a plain
-// pause of a procedure runs there at once (a Stop re-enters the procedure);
-// an answer to a wait is never held.
+// whose window closed meanwhile, or whose click could no longer land (its
+// button hidden, disabled or gone, or another window's modal box open), is
+// dropped; one that comes during a plain pause of a procedure runs there at
+// once (a Stop re-enters the procedure), and so does one held behind the
+// procedure's own start; an answer to a wait is never held.
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <functional>
@@ -116,10 +120,12 @@ private slots:
 
     void clickDuringRefreshRunsAfterIt();
     void everyKindIsHeldAndKeepsItsOrder();
-    void clickOfClosedWindowIsDropped_data();
-    void clickOfClosedWindowIsDropped();
+    void clickThatCanNoLongerLandIsDropped_data();
+    void clickThatCanNoLongerLandIsDropped();
+    void clickUnderModalBoxIsDropped();
     void clickDuringAnotherExchangeRunsAfterIt();
     void clickInProcedurePauseRunsThere();
+    void stopHeldBehindItsStartRunsInTheProcedure();
     void answerToWaitIsNeverHeld();
 
 private:
@@ -242,17 +248,21 @@ void HeldActionsTest::everyKindIsHeldAndKeepsItsOrder() {
                           QStringLiteral("cell 1,1"), QStringLiteral("B")}));
 }
 
-void HeldActionsTest::clickOfClosedWindowIsDropped_data() {
+void HeldActionsTest::clickThatCanNoLongerLandIsDropped_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("unloaded by its close box") << QStringLiteral("unload");
-    QTest::newRow("hidden by its close box") << QStringLiteral("hide");
-    QTest::newRow("released from the registry") << QStringLiteral("release");
-    QTest::newRow("deleted") << QStringLiteral("delete");
+    QTest::newRow("window unloaded by its close box") << QStringLiteral("unload");
+    QTest::newRow("window hidden by its close box") << QStringLiteral("hide");
+    QTest::newRow("window released from the registry") << QStringLiteral("release");
+    QTest::newRow("window deleted") << QStringLiteral("delete");
+    QTest::newRow("button hidden") << QStringLiteral("hide button");
+    QTest::newRow("button disabled") << QStringLiteral("disable button");
+    QTest::newRow("button deleted") << QStringLiteral("delete button");
 }
 
-// Two windows' clicks held in one refresh's wait; one window closes in that
-// wait. Its click is dropped, the other window's runs.
-void HeldActionsTest::clickOfClosedWindowIsDropped() {
+// Two windows' clicks held in one refresh's wait; in that wait one window
+// closes, or the button clicked in it goes. That click is dropped, the other
+// window's runs.
+void HeldActionsTest::clickThatCanNoLongerLandIsDropped() {
     QFETCH(QString, how);
     startMainLoop();
     ProbeWindow *closing = probe(QStringLiteral("Form_closing"));
@@ -267,6 +277,12 @@ void HeldActionsTest::clickOfClosedWindowIsDropped() {
             windows().release(closing->windowName(), closing);
         } else if (how == QLatin1String("delete")) {
             delete closing;
+        } else if (how == QLatin1String("hide button")) {
+            closing->buttonA->hide();
+        } else if (how == QLatin1String("disable button")) {
+            closing->buttonA->setEnabled(false);
+        } else if (how == QLatin1String("delete button")) {
+            delete closing->buttonA;
         } else {
             closing->close();
         }
@@ -277,6 +293,35 @@ void HeldActionsTest::clickOfClosedWindowIsDropped() {
     QCOMPARE(runs_.size(), 1);
     QCOMPARE(runs_[0].what, QStringLiteral("B"));
     QCOMPARE(UserActionGate::heldCount(), 0);
+}
+
+// Two clicks held in one exchange's wait (no main loop); the first opens a
+// modal box, under which the second could not have been clicked: it is
+// dropped, as Qt drops input to a window under a modal box.
+void HeldActionsTest::clickUnderModalBoxIsDropped() {
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    bool boxShown = false;
+    connect(p->buttonA, &PushCheckButton::activated, this, [&] {
+        QDialog box(p);
+        box.setModal(true);
+        QTimer::singleShot(300, &box, &QDialog::accept);
+        boxShown = true;
+        box.exec();
+    });
+    duringReplyWait(QStringLiteral("R 034"), [&] {
+        p->buttonA->press();
+        p->buttonB->press();
+    });
+    QString reply;
+    QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
+    QTRY_VERIFY_WITH_TIMEOUT(boxShown, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(UserActionGate::heldCount(), 0, 3000);
+    runFor(300);
+    QCOMPARE(runs_.size(), 1);
+    QCOMPARE(runs_[0].what, QStringLiteral("A"));
+    // Once the box is answered a click runs again.
+    p->buttonB->press();
+    QCOMPARE(runs_.size(), 2);
 }
 
 // No main loop: a click during a transaction of another handler is held
@@ -321,6 +366,41 @@ void HeldActionsTest::clickInProcedurePauseRunsThere() {
     QCOMPARE(polls, 1);
     QVERIFY(runs_.size() >= 2);
     QVERIFY(!runs_.last().inExchange);  // B ran in the pause
+}
+
+// A start and its stop, both clicked in one exchange's wait (no main loop):
+// the start runs once the exchange has returned, and the stop in the
+// procedure's first pause, inside the procedure, as a stop clicked then would.
+void HeldActionsTest::stopHeldBehindItsStartRunsInTheProcedure() {
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    bool stop = false;
+    int procedureDepth = 0;
+    int stoppedAtDepth = -1;
+    int polls = 0;
+    connect(p->buttonA, &PushCheckButton::activated, this, [&] {
+        ++procedureDepth;
+        while (!stop && polls < 50) {
+            QString reply;
+            link::MeterTransaction(link::readRequest(268), reply);
+            ++polls;
+            link::Wait_ms(50);
+        }
+        --procedureDepth;
+    });
+    connect(p->buttonB, &PushCheckButton::activated, this, [&] {
+        stop = true;
+        stoppedAtDepth = procedureDepth;
+    });
+    duringReplyWait(QStringLiteral("R 034"), [&] {
+        p->buttonA->press();
+        p->buttonB->press();
+    });
+    QString reply;
+    QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
+    QTRY_VERIFY_WITH_TIMEOUT(stop, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(procedureDepth, 0, 3000);
+    QCOMPARE(stoppedAtDepth, 1);
+    QCOMPARE(polls, 1);
 }
 
 // The file window's OK answers the wait it belongs to: pressed during an
