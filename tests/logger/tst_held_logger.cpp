@@ -18,6 +18,7 @@
 #include "support/FileAccess.h"
 #include "support/MainWindowStarter.h"
 #include "support/RefreshPhases.h"
+#include "support/SlowPrompts.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
 
@@ -28,31 +29,9 @@ namespace WindowNames = ui::WindowNames;
 
 namespace {
 
-constexpr int kPhases = 20;
-constexpr int kPhaseStepMs = 25;
+constexpr int kPhases = 20;  // over the 0.5 s refresh, 25 ms apart
 constexpr qint64 kLongestGapMs = 1500;
 constexpr int kQuestionOpenMs = 1300;
-
-// Every box is answered OK after it has been open for a while, pumping
-// events as a real box does.
-class SlowBoxes : public platform::PromptService {
-public:
-    QStringList asked;
-    int open = 0;
-    int maxOpen = 0;
-    platform::Answer message(const QString &text, const QString &, platform::Buttons,
-                             platform::Icon) override {
-        asked << text;
-        ++open;
-        maxOpen = std::max(maxOpen, open);
-        platform::pumpUntil([] { return false; }, kQuestionOpenMs);
-        --open;
-        return platform::Answer::Ok;
-    }
-    platform::InputAnswer input(const QString &, const QString &, const QString &, bool) override {
-        return {};
-    }
-};
 
 }  // namespace
 
@@ -72,8 +51,7 @@ void HeldLoggerTest::startWithMainLoopLive() {
         test::startMainWindow(rig.fixture(), test::MainTimer::Running);
     QVERIFY(main);
     shared::access().PasswordAccepted = true;  // the route opens at once
-    SlowBoxes boxes;
-    test::PromptServiceGuard guard(boxes);
+    test::SlowPrompts boxes(platform::Answer::Ok, kQuestionOpenMs);
 
     main->Check_Log->press();
     QPointer<Form_Datalog_Excel> w =
@@ -86,10 +64,7 @@ void HeldLoggerTest::startWithMainLoopLive() {
     QVERIFY(rig.log().LogSelCount == 1);
 
     test::RefreshPhases phases(rig.fixture(), *main);
-    QList<int> left;
-    for (int k = 0; k < kPhases; ++k) {
-        left << k * kPhaseStepMs;
-    }
+    QList<int> left = test::RefreshPhases::spread(kPhases);
     while (!left.isEmpty()) {
         const int phase = phases.soonest(left);
         left.removeOne(phase);

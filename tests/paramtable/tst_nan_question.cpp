@@ -14,6 +14,7 @@
 #include "paramtable/ParamTableCore.h"
 #include "platform/EventLoop.h"
 #include "shared/SharedState.h"
+#include "support/SlowPrompts.h"
 
 using namespace kestiva;
 
@@ -32,30 +33,16 @@ public:
     void handlersEnded() override {}
 };
 
-// Each question stays open a while (pumping, as a box does), then No.
-class SlowQuestions : public platform::PromptService {
-public:
-    int open = 0;
-    int maxOpen = 0;
-    int byTable = 0;   // "Index =0": the table writes the number plainly
-    int byShared = 0;  // "Index = 0": the shared readers write it with its sign place
-    platform::Answer message(const QString &text, const QString &, platform::Buttons,
-                             platform::Icon) override {
-        if (text.contains(QLatin1String("Index = "))) {
-            ++byShared;
-        } else if (text.contains(QLatin1String("Index ="))) {
-            ++byTable;
-        }
-        ++open;
-        maxOpen = std::max(maxOpen, open);
-        platform::pumpUntil([] { return false; }, kQuestionOpenMs);
-        --open;
-        return platform::Answer::No;
+// The questions of one asker: the table writes the number plainly
+// ("Index =0"), the shared readers with its sign place ("Index = 0").
+int askedBy(const QStringList &asked, bool table) {
+    int n = 0;
+    for (const QString &text : asked) {
+        const bool shared = text.contains(QLatin1String("Index = "));
+        n += text.contains(QLatin1String("Index =")) && shared != table ? 1 : 0;
     }
-    platform::InputAnswer input(const QString &, const QString &, const QString &, bool) override {
-        return {};
-    }
-};
+    return n;
+}
 
 }  // namespace
 
@@ -74,8 +61,7 @@ void NanQuestionTest::oneQuestionForTableAndLogger() {
     nan.fault = emu::Fault::NaN;
     nan.param = 0;  // the flow: in the table's scan and the logger's choice
     rig.fixture().meter().addFault(nan);
-    SlowQuestions questions;
-    test::PromptServiceGuard guard(questions);
+    test::SlowPrompts questions(platform::Answer::No, kQuestionOpenMs);
 
     // Reads of the flow made while a question was open.
     int readsBeneath = 0;
@@ -106,8 +92,10 @@ void NanQuestionTest::oneQuestionForTableAndLogger() {
         [&] { return table.busyCount() == 0 && !logger.GridBusy && questions.open == 0; }, 5000));
 
     QCOMPARE(questions.maxOpen, 1);
-    QVERIFY2(questions.byTable >= 2, qPrintable(QString::number(questions.byTable)));
-    QVERIFY2(questions.byShared >= 2, qPrintable(QString::number(questions.byShared)));
+    const int byTable = askedBy(questions.asked, true);
+    const int byShared = askedBy(questions.asked, false);
+    QVERIFY2(byTable >= 2, qPrintable(QString::number(byTable)));
+    QVERIFY2(byShared >= 2, qPrintable(QString::number(byShared)));
     QVERIFY2(readsBeneath >= 3, qPrintable(QString::number(readsBeneath)));
     QVERIFY(!shared::flags().NanDetectOff);
 }

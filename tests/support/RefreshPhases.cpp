@@ -22,8 +22,16 @@ RefreshPhases::RefreshPhases(MeterFixture &fixture, mainwindow::MainWindow &main
                      });
 }
 
+QList<int> RefreshPhases::spread(int count) {
+    QList<int> phases;
+    for (int k = 0; k < count; ++k) {
+        phases << k * kPeriodMs / count;
+    }
+    return phases;
+}
+
 qint64 RefreshPhases::nextMoment(int phaseMs) const {
-    constexpr qint64 kPeriod = 500;
+    constexpr qint64 kPeriod = kPeriodMs;
     const qint64 earliest = platform::monotonicMs() + 2;
     const qint64 due = mainwindow::mainLoopState().ValueNextDue;
     // The last grid point at or before earliest (a floor division), then the

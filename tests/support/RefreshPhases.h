@@ -6,7 +6,7 @@
 // times lie on a 0.5 s grid; it starts at the first main-loop tick after).
 //
 //     test::RefreshPhases phases(fixture, *mainWindow);
-//     QList<int> left = {0, 25, 50, ...};
+//     QList<int> left = test::RefreshPhases::spread(20);  // 0, 25, 50, ... ms
 //     while (!left.isEmpty()) {
 //         const int phase = phases.soonest(left);
 //         left.removeOne(phase);
@@ -32,6 +32,9 @@ class RefreshPhases {
 public:
     RefreshPhases(MeterFixture &fixture, mainwindow::MainWindow &main);
 
+    static constexpr int kPeriodMs = 500;  // the value refresh's period
+    // count phases spread evenly over the period, from 0.
+    static QList<int> spread(int count);
     // Of phases (0 to 499 ms), the one whose next moment comes first.
     int soonest(const QList<int> &phases) const;
     // Waits for the next moment phaseMs after a refresh falls due and runs

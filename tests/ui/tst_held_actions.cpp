@@ -109,6 +109,32 @@ private:
     QList<Run> &runs_;
 };
 
+// A procedure on a probe's buttons: A starts it (it polls "R 268" and
+// pauses 30 ms until it is stopped, 50 polls at most), B stops it.
+struct PollingProcedure {
+    bool stop = false;
+    int depth = 0;            // runs of it on the stack
+    int stoppedAtDepth = -1;  // depth when B ran
+    int polls = 0;
+
+    explicit PollingProcedure(ProbeWindow *p) {
+        QObject::connect(p->buttonA, &PushCheckButton::activated, p, [this] {
+            ++depth;
+            while (!stop && polls < 50) {
+                QString reply;
+                link::MeterTransaction(link::readRequest(268), reply);
+                ++polls;
+                link::Wait_ms(30);
+            }
+            --depth;
+        });
+        QObject::connect(p->buttonB, &PushCheckButton::activated, p, [this] {
+            stop = true;
+            stoppedAtDepth = depth;
+        });
+    }
+};
+
 }  // namespace
 
 class HeldActionsTest : public QObject {
@@ -342,28 +368,11 @@ void HeldActionsTest::clickDuringAnotherExchangeRunsAfterIt() {
 // the procedure's next pause, inside the procedure, which stops there.
 void HeldActionsTest::clickInProcedurePauseRunsThere() {
     ProbeWindow *p = probe(QStringLiteral("Form_probe"));
-    bool stop = false;
-    int procedureDepth = 0;
-    int stoppedAtDepth = -1;
-    int polls = 0;
-    connect(p->buttonB, &PushCheckButton::activated, this, [&] {
-        stop = true;
-        stoppedAtDepth = procedureDepth;
-    });
+    PollingProcedure procedure(p);
     duringReplyWait(QStringLiteral("R 268"), [&] { p->buttonB->press(); });
-    connect(p->buttonA, &PushCheckButton::activated, this, [&] {
-        ++procedureDepth;
-        while (!stop && polls < 50) {
-            QString reply;
-            link::MeterTransaction(link::readRequest(268), reply);
-            ++polls;
-            link::Wait_ms(30);
-        }
-        --procedureDepth;
-    });
     p->buttonA->press();  // nothing runs: the procedure starts at once
-    QCOMPARE(stoppedAtDepth, 1);
-    QCOMPARE(polls, 1);
+    QCOMPARE(procedure.stoppedAtDepth, 1);
+    QCOMPARE(procedure.polls, 1);
     QVERIFY(runs_.size() >= 2);
     QVERIFY(!runs_.last().inExchange);  // B ran in the pause
 }
@@ -373,34 +382,17 @@ void HeldActionsTest::clickInProcedurePauseRunsThere() {
 // procedure's first pause, inside the procedure, as a stop clicked then would.
 void HeldActionsTest::stopHeldBehindItsStartRunsInTheProcedure() {
     ProbeWindow *p = probe(QStringLiteral("Form_probe"));
-    bool stop = false;
-    int procedureDepth = 0;
-    int stoppedAtDepth = -1;
-    int polls = 0;
-    connect(p->buttonA, &PushCheckButton::activated, this, [&] {
-        ++procedureDepth;
-        while (!stop && polls < 50) {
-            QString reply;
-            link::MeterTransaction(link::readRequest(268), reply);
-            ++polls;
-            link::Wait_ms(50);
-        }
-        --procedureDepth;
-    });
-    connect(p->buttonB, &PushCheckButton::activated, this, [&] {
-        stop = true;
-        stoppedAtDepth = procedureDepth;
-    });
+    PollingProcedure procedure(p);
     duringReplyWait(QStringLiteral("R 034"), [&] {
         p->buttonA->press();
         p->buttonB->press();
     });
     QString reply;
     QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
-    QTRY_VERIFY_WITH_TIMEOUT(stop, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(procedureDepth, 0, 3000);
-    QCOMPARE(stoppedAtDepth, 1);
-    QCOMPARE(polls, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(procedure.stop, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(procedure.depth, 0, 3000);
+    QCOMPARE(procedure.stoppedAtDepth, 1);
+    QCOMPARE(procedure.polls, 1);
 }
 
 // The file window's OK answers the wait it belongs to: pressed during an

@@ -34,8 +34,7 @@ enum class Procedure { ZeroInSitu, ZeroOutOfPipe, BaselineSet, SenQSet, SenQVeri
 
 class HeldProcedureRig {
 public:
-    static constexpr int kPhases = 20;
-    static constexpr int kPhaseStepMs = 25;  // 20 phases over the 0.5 s refresh
+    static constexpr int kPhases = 20;  // over the 0.5 s refresh, 25 ms apart
     static constexpr qint64 kLongestGapMs = 1500;
     static constexpr int kWaitDivisor = 4;   // a poll every 125 ms
     static constexpr int kClockFactor = 10;  // the meter's procedures run ten times fast
@@ -79,10 +78,7 @@ public:
 
         main->tmrCharts().setEnabled(true);
         RefreshPhases phases(bench.fixture, *main);
-        QList<int> left;
-        for (int k = 0; k < kPhases; ++k) {
-            left << k * kPhaseStepMs;
-        }
+        QList<int> left = RefreshPhases::spread(kPhases);
         while (!left.isEmpty()) {
             const int phase = phases.soonest(left);
             left.removeOne(phase);
