@@ -21,7 +21,8 @@ using namespace kestiva;
 namespace {
 
 constexpr int kQuestionOpenMs = 250;
-constexpr int kRunMs = 8000;
+constexpr int kAskedEach = 3;     // questions of each asker the run waits for
+constexpr int kRunMaxMs = 30000;  // at most
 
 // The table's grids, thrown away.
 class NoView : public paramtable::ParamTableView {
@@ -85,7 +86,12 @@ void NanQuestionTest::oneQuestionForTableAndLogger() {
     QVERIFY(table.loadEnded());
     table.Timer3.start();
 
-    platform::pumpUntil([] { return false; }, kRunMs);
+    platform::pumpUntil(
+        [&] {
+            return askedBy(questions.asked, true) >= kAskedEach &&
+                   askedBy(questions.asked, false) >= kAskedEach;
+        },
+        kRunMaxMs);
     table.close();
     logger.tmrUpdateGrid.setEnabled(false);
     QVERIFY(platform::pumpUntil(
@@ -94,8 +100,8 @@ void NanQuestionTest::oneQuestionForTableAndLogger() {
     QCOMPARE(questions.maxOpen, 1);
     const int byTable = askedBy(questions.asked, true);
     const int byShared = askedBy(questions.asked, false);
-    QVERIFY2(byTable >= 2, qPrintable(QString::number(byTable)));
-    QVERIFY2(byShared >= 2, qPrintable(QString::number(byShared)));
+    QVERIFY2(byTable >= kAskedEach, qPrintable(QString::number(byTable)));
+    QVERIFY2(byShared >= kAskedEach, qPrintable(QString::number(byShared)));
     QVERIFY2(readsBeneath >= 3, qPrintable(QString::number(readsBeneath)));
     QVERIFY(!shared::flags().NanDetectOff);
 }
