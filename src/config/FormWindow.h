@@ -4,8 +4,9 @@
 // its core through CheckView. Value boxes are read-only and report a click;
 // lists report only the user's choices (a selection made by code raises
 // nothing); both are user actions (ui/UserActionGate.h), held while other
-// work waits on the meter. The constructor only builds widgets; the load runs once, queued
-// after the first show, so that the registry already holds the window.
+// work waits on the meter. The constructor only builds widgets; the load
+// runs once, queued after the first show, so that the registry already holds
+// the window.
 //
 // Handlers wait on the meter, and a close may come meanwhile: the window is
 // then hidden and leaves the registry at once, its core is told (through
