@@ -18,6 +18,7 @@
 #include "ui/StripChartView.h"
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 
 namespace kestiva::charts {
 
@@ -141,10 +142,10 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     for (QLineEdit *edit : boxes_) {
         edit->installEventFilter(this);
     }
-    connect(cmbDataDisplayed, &QComboBox::activated, this,
-            [this](int index) { core_.chooseDataType(index); });
+    ui::connectUserAction(cmbDataDisplayed, &QComboBox::activated, this,
+                          [this](int index) { core_.chooseDataType(index); });
     for (int k = 0; k < int(Option1.size()); ++k) {
-        connect(Option1[size_t(k)], &QRadioButton::clicked, this, [this, k] {
+        ui::connectUserAction(Option1[size_t(k)], &QRadioButton::clicked, this, [this, k] {
             core_.chooseScaleMode(k);
             showEnabledBoxes();
         });

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -24,6 +23,7 @@
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::config {
@@ -60,7 +60,13 @@ QFormLayout *headedFrame(QFrame *frame, const QString &heading) {
 }  // namespace
 
 ConfigureWindow::ConfigureWindow()
-    : ui::TopLevelWindow(WindowNames::UserConfigure), core_(new ConfigureCore(*this, this)) {
+    : ui::TopLevelWindow(WindowNames::UserConfigure),
+      core_(new ConfigureCore(*this, this)),
+      boxClicks_(new ui::ClickOnRelease(
+          [this](QWidget *box) {
+              core_->setterClicked(box->property(ui::kControlIdProperty).toInt());
+          },
+          this)) {
     setVersionCaption(QStringLiteral("Configure"));
     setFixedBorder(false);
     setFixedSizeTwips(17325, 10320);
@@ -84,7 +90,7 @@ void ConfigureWindow::build() {
             setBackground(box, kLockedBackground);
         }
         box->setProperty(ui::kControlIdProperty, ctl);
-        box->installEventFilter(this);
+        boxClicks_->watch(box);
         controls_[static_cast<size_t>(ctl)] = box;
         return box;
     };
@@ -107,8 +113,10 @@ void ConfigureWindow::build() {
                 list->setEditText(design);
             }
         }
-        connect(list, &QComboBox::currentIndexChanged, this,
-                [this, ctl](int index) { core_->listChanged(ctl, index); });
+        // Only the user changes a list's selection raising this (the core's
+        // own selections are made quietly).
+        ui::connectUserAction(list, &QComboBox::currentIndexChanged, this,
+                              [this, ctl](int index) { core_->listChanged(ctl, index); });
         controls_[static_cast<size_t>(ctl)] = list;
         return list;
     };
@@ -344,11 +352,12 @@ void ConfigureWindow::build() {
     connect(Check_rs485, &PushCheckButton::activated, this,
             [this] { openWindow(WindowNames::SerialCom); });
     connect(Check_display, &PushCheckButton::activated, this, [this] { openDisplayWindow(); });
+    // Exit is the window's close: never held.
     connect(Command_exit, &QPushButton::clicked, this, [this] { core_->requestClose(); });
-    connect(Command_save_cfg, &QPushButton::clicked, this,
-            [this] { core_->saveConfig(&filewindow::SelectFilename); });
-    connect(Command_recall_cfg, &QPushButton::clicked, this,
-            [this] { core_->recallConfig(&filewindow::SelectFilename); });
+    ui::connectUserAction(Command_save_cfg, &QPushButton::clicked, this,
+                          [this] { core_->saveConfig(&filewindow::SelectFilename); });
+    ui::connectUserAction(Command_recall_cfg, &QPushButton::clicked, this,
+                          [this] { core_->recallConfig(&filewindow::SelectFilename); });
     connect(Check_Print_Form, &PushCheckButton::activated, this, [this] {
         const ConfigureCore::Busy busy(*core_);
         platform::printWindowImage(*this);
@@ -476,18 +485,6 @@ void ConfigureWindow::aboutToUnload() {
     core_->timer_msg_flash.setEnabled(false);
     core_->tmrShutDown.setEnabled(false);
     shared::flags().MainPollPaused = false;
-}
-
-bool ConfigureWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto *w = qobject_cast<QWidget *>(watched);
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
-            w->rect().contains(mouse->position().toPoint())) {
-            core_->setterClicked(w->property(ui::kControlIdProperty).toInt());
-        }
-    }
-    return ui::TopLevelWindow::eventFilter(watched, event);
 }
 
 // ---- Buttons that open windows ----

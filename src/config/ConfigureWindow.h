@@ -17,8 +17,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace kestiva::ui {
+class ClickOnRelease;
 class PushCheckButton;
-}
+}  // namespace kestiva::ui
 
 namespace kestiva::config {
 
@@ -74,7 +75,6 @@ protected:
     void changeEvent(QEvent *event) override;
     void closeBox(QCloseEvent *event) override;
     void aboutToUnload() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -84,6 +84,7 @@ private:
 
     std::array<QWidget *, Ctl::Count> controls_{};
     ConfigureCore *core_;
+    ui::ClickOnRelease *boxClicks_;  // the setting boxes' clicks
     bool loadQueued_ = false;
     int busyPointers_ = 0;
 };

@@ -6,12 +6,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 
 #include "ui/ControlAccess.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::config {
@@ -65,7 +65,13 @@ void selectQuietly(QComboBox *list, int index) {
 }
 
 FormWindow::FormWindow(const QString &name, int controlCount)
-    : ui::TopLevelWindow(name), controls_(size_t(controlCount), nullptr) {}
+    : ui::TopLevelWindow(name),
+      controls_(size_t(controlCount), nullptr),
+      boxClicks_(new ui::ClickOnRelease(
+          [this](QWidget *box) {
+              handle([&] { boxClicked(box->property(ui::kControlIdProperty).toInt()); });
+          },
+          this)) {}
 
 QLineEdit *FormWindow::box(int ctl) const {
     return qobject_cast<QLineEdit *>(control(ctl));
@@ -84,7 +90,7 @@ QLineEdit *FormWindow::clickBox(int ctl, const QString &text) {
     b->setReadOnly(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->setProperty(ui::kControlIdProperty, ctl);
-    b->installEventFilter(this);
+    boxClicks_->watch(b);
     return b;
 }
 
@@ -92,8 +98,8 @@ QComboBox *FormWindow::choiceList(int ctl, const QStringList &entries) {
     auto *c = keep(ctl, new QComboBox);
     c->addItems(entries);
     c->setCurrentIndex(-1);
-    connect(c, &QComboBox::activated, this,
-            [this, ctl](int index) { handle([&] { listChosen(ctl, index); }); });
+    ui::connectUserAction(c, &QComboBox::activated, this,
+                          [this, ctl](int index) { handle([&] { listChosen(ctl, index); }); });
     return c;
 }
 
@@ -185,19 +191,6 @@ void FormWindow::showEvent(QShowEvent *event) {
             }
         });
     }
-}
-
-bool FormWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto *w = qobject_cast<QWidget *>(watched);
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
-            w->rect().contains(mouse->position().toPoint())) {
-            handle([&] { boxClicked(w->property(ui::kControlIdProperty).toInt()); });
-            return true;
-        }
-    }
-    return ui::TopLevelWindow::eventFilter(watched, event);
 }
 
 }  // namespace kestiva::config

@@ -3,8 +3,10 @@
 // simulation): a top-level window whose controls are kept by id and seen by
 // its core through CheckView. Value boxes are read-only and report a click;
 // lists report only the user's choices (a selection made by code raises
-// nothing). The constructor only builds widgets; the load runs once, queued
-// after the first show, so that the registry already holds the window.
+// nothing); both are user actions (ui/UserActionGate.h), held while other
+// work waits on the meter. The constructor only builds widgets; the load
+// runs once, queued after the first show, so that the registry already holds
+// the window.
 //
 // Handlers wait on the meter, and a close may come meanwhile: the window is
 // then hidden and leaves the registry at once, its core is told (through
@@ -24,6 +26,10 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+
+namespace kestiva::ui {
+class ClickOnRelease;
+}
 
 namespace kestiva::config {
 
@@ -103,10 +109,10 @@ protected:
     virtual void listChosen(int /*ctl*/, int /*index*/) {}
 
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::vector<QWidget *> controls_;
+    ui::ClickOnRelease *boxClicks_;  // the value boxes' clicks
     bool loadQueued_ = false;
     int running_ = 0;
     bool leaving_ = false;

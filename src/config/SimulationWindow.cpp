@@ -12,6 +12,7 @@
 #include "config/SimulationCore.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::config {
@@ -52,10 +53,12 @@ SimulationWindow::SimulationWindow()
     ui::fitTexts(this);
 
     for (QCheckBox *check : {Check_csv_sim, Check_flow_sim}) {
-        connect(check, &QCheckBox::clicked, this, [this] { core_->exclusiveBoxClicked(); });
+        ui::connectUserAction(check, &QCheckBox::clicked, this,
+                              [this] { core_->exclusiveBoxClicked(); });
     }
     connect(Check_Start_Sim, &ui::PushCheckButton::activated, this,
             [this] { handle([this] { core_->startClicked(); }); });
+    // Exit is the window's close: never held.
     connect(Command_exit, &QPushButton::clicked, this, &SimulationWindow::userClose);
 }
 

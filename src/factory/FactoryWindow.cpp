@@ -18,6 +18,7 @@
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::factory {
@@ -169,8 +170,8 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
             list->setCurrentIndex(-1);
             // Only the user's choice runs the list's handler; a selection
             // made by the program only shows the meter's value.
-            connect(list, &QComboBox::activated, this,
-                    [this, ctl](int index) { core_->chosen(ctl, index); });
+            ui::connectUserAction(list, &QComboBox::activated, this,
+                                  [this, ctl](int index) { core_->chosen(ctl, index); });
             return list;
         }
         case ControlKind::Label: {
@@ -187,7 +188,8 @@ QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
         case ControlKind::Command: {
             auto *button = new QPushButton(spec.text, parent);
             button->setStyleSheet(faceStyle(spec.face, spec.face));
-            connect(button, &QPushButton::clicked, this, [this, ctl] { core_->clicked(ctl); });
+            ui::connectUserAction(button, &QPushButton::clicked, this,
+                                  [this, ctl] { core_->clicked(ctl); });
             return button;
         }
         case ControlKind::WaitMessage: {

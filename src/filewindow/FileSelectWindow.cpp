@@ -166,6 +166,9 @@ Form_file_select::Form_file_select(QWidget *parent)
     connect(DirListBox, &FolderList::pathChanged, this, &Form_file_select::onFolderChanged);
     connect(FileListBox, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { textFilename->setEditText(item->text()); });
+    // OK and Exit answer the file choice that waits for them: never held.
+    Check_Cancel->setAnswersWait(true);
+    Check_Ok->setAnswersWait(true);
     connect(Check_Cancel, &ui::PushCheckButton::activated, this, &Form_file_select::onExit);
     connect(Check_Ok, &ui::PushCheckButton::activated, this, &Form_file_select::onOk);
 

@@ -494,6 +494,15 @@ bool SendSetCommand(const QString &request, QString &reply) {
     return result;
 }
 
+bool exchangeRunning() {
+    const LinkState &s = linkState();
+    if (s.TransactionDepth > 0) {
+        return true;
+    }
+    return std::any_of(s.exchanges.begin(), s.exchanges.end(),
+                       [](const std::shared_ptr<Exchange> &e) { return e->waiting; });
+}
+
 void BeginExit() {
     linkState().ExitStarted = true;
 }

@@ -91,6 +91,13 @@ bool MeterTransaction(const QString &request, QString &reply);
 // MeterTransaction followed by two waits of 100 ms, whatever the result.
 bool SendSetCommand(const QString &request, QString &reply);
 
+// True while an exchange with the meter is under way: a MeterTransaction runs
+// (its attempts, reply waits and retry pauses), or a request sent with
+// SendRequest waits for its reply in WaitForReply. The pauses of
+// SendSetCommand after its transaction, and Wait_ms on its own, are not
+// exchanges. Whatever runs now runs inside that exchange's wait.
+bool exchangeRunning();
+
 // The program's exit: from now on every transaction and raw request is
 // refused at once (nothing sent, nothing logged) except those made with
 // SendExitCommand; a transaction already running makes no further attempt.

@@ -20,6 +20,7 @@
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::logger {
@@ -103,8 +104,8 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
         box->setFont(boxFont());
         box->setGeometry(0, 88 + 22 * k, 230, 20);
         choiceBoxes[k] = box;
-        connect(box, &QCheckBox::clicked, this,
-                [this, k](bool checked) { core_.clickChoice(k, checked); });
+        ui::connectUserAction(box, &QCheckBox::clicked, this,
+                              [this, k](bool checked) { core_.clickChoice(k, checked); });
     }
     heading(QStringLiteral("Data Preview"), Frame1, 250, 66);
     MSFlexGrid1 = new QTableWidget(kGridRows, kGridColumns, Frame1);
@@ -147,8 +148,8 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
             plainLabel(QStringLiteral(":"), Frame4, 478 + 65 * i, 46);
         }
         const auto which = static_cast<IntervalList>(i);
-        connect(combo, &QComboBox::activated, this,
-                [this, which](int index) { core_.clickIntervalList(which, index); });
+        ui::connectUserAction(combo, &QComboBox::activated, this,
+                              [this, which](int index) { core_.clickIntervalList(which, index); });
         lists[i] = combo;
     }
     Combo_hr = lists[0];

@@ -40,6 +40,7 @@
 #include "ui/StripChartView.h"
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::mainwindow {
@@ -174,7 +175,8 @@ MainWindow::MainWindow()
     connect(Check_reset_total, &PushCheckButton::activated, this,
             [] { shared::ResetTotalAndElapsedTime(); });
     connect(Check_chart, &PushCheckButton::activated, this, &MainWindow::openChartWindows);
-    connect(Command_print_log, &QPushButton::clicked, this, [] { link::PrintComLog(); });
+    ui::connectUserAction(Command_print_log, &QPushButton::clicked, this,
+                          [] { link::PrintComLog(); });
 
     programEnd_ = [] { QCoreApplication::exit(0); };
     ui::fitTexts(this);
@@ -284,6 +286,9 @@ void MainWindow::mainLoopTick() {
     }
     loopWorkRunning_ = true;
     const auto done = qScopeGuard([this] { loopWorkRunning_ = false; });
+    // A click meanwhile waits for this work to end, so that whatever it
+    // starts (a zero check, a box) runs with the main loop live.
+    const ui::UserActionGate::WorkScope holdUserActions;
     const qint64 now = platform::monotonicMs();
     MainLoopState &loop = mainLoopState();
 

@@ -48,7 +48,10 @@ public:
     // fires during the meter waits of its own earlier tick. Such a nested
     // tick does no work (the work in progress would be repeated and nest
     // without bound on a slow or silent meter); what falls due meanwhile is
-    // taken up by the next tick once the work in progress has ended.
+    // taken up by the next tick once the work in progress has ended. A user
+    // action that comes during a tick's work is held until it has ended
+    // (ui::UserActionGate), so ticks nest inside a procedure's waits and
+    // keep polling, never the other way round.
     void mainLoopTick();
 
     // Re-reads the alarm word into the panel.

@@ -12,6 +12,7 @@
 #include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::mainwindow {
@@ -54,7 +55,8 @@ PasswordDialog::PasswordDialog() : ui::TopLevelWindow(ui::WindowNames::PasswordE
     grid->setSizeConstraint(QLayout::SetFixedSize);
     resize(344, 150);
     ui::fitTexts(this);
-    connect(Text_Password, &QLineEdit::returnPressed, this, &PasswordDialog::CheckPassword);
+    ui::connectUserAction(Text_Password, &QLineEdit::returnPressed, this,
+                          [this] { CheckPassword(); });
     connect(Check_Enter, &ui::PushCheckButton::activated, this, &PasswordDialog::CheckPassword);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "shared/MeterAccess.h"
 #include "shared/SharedState.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::mainwindow {
@@ -31,19 +32,22 @@ QString routeWindowName(int code, const QString &enteredPassword, const QString 
 }
 
 void OpenNextForm(int nextFormIndex) {
-    if (nextFormIndex == RouteCode::Simulation) {
-        shared::flags().SimulationRequested = true;  // the main loop opens it on its next tick
-        return;
-    }
-    if (nextFormIndex == RouteCode::ResetTotal) {
-        shared::ResetTotalByRoute();
-        return;
-    }
-    const QString name = routeWindowName(nextFormIndex, shared::access().EnteredPassword,
-                                         platform::accessCodes().factoryAccessCode);
-    if (!name.isEmpty()) {
-        windows().show(name);  // nothing happens while that window is not plugged in
-    }
+    // A user action of the main window: the window's load talks to the meter.
+    ui::runUserAction(windows().loaded(WindowNames::Main), [nextFormIndex] {
+        if (nextFormIndex == RouteCode::Simulation) {
+            shared::flags().SimulationRequested = true;  // the main loop opens it on its next tick
+            return;
+        }
+        if (nextFormIndex == RouteCode::ResetTotal) {
+            shared::ResetTotalByRoute();
+            return;
+        }
+        const QString name = routeWindowName(nextFormIndex, shared::access().EnteredPassword,
+                                             platform::accessCodes().factoryAccessCode);
+        if (!name.isEmpty()) {
+            windows().show(name);  // nothing happens while that window is not plugged in
+        }
+    });
 }
 
 }  // namespace kestiva::mainwindow

@@ -24,7 +24,8 @@ inline constexpr int kMainWindowCaller = 14;
 QString routeWindowName(int code, const QString &enteredPassword, const QString &factoryCode);
 
 // Acts on a routing code (OpenNextForm): shows its window (when plugged in),
-// requests the simulation window (16) or resets the total (18).
+// requests the simulation window (16) or resets the total (18); a user action
+// of the main window (ui::UserActionGate).
 void OpenNextForm(int nextFormIndex);
 
 }  // namespace kestiva::mainwindow

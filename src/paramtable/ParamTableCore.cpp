@@ -5,6 +5,7 @@
 #include "link/Link.h"
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
+#include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
 
 namespace kestiva::paramtable {
@@ -115,18 +116,8 @@ void ParamTableCore::load() {
 // ---- Reads ----
 
 bool ParamTableCore::askNan(const QString &reply, int prm) {
-    shared::WindowFlags &flags = shared::flags();
-    if (flags.NanDetectOff || questionOpen_ || !reply.contains(QLatin1String("NaN"))) {
-        return true;
-    }
-    questionOpen_ = true;
-    const platform::Answer answer =
-        platform::messageBox(nanQuestion(prm), platform::Buttons::YesNo);
-    questionOpen_ = false;
-    if (answer == platform::Answer::Yes) {
-        flags.NanDetectOff = true;
-    }
-    return !closed_;
+    // The program's one NaN question, in this window's words.
+    return !shared::askNanQuestion(reply, nanQuestion(prm)) || !closed_;
 }
 
 bool ParamTableCore::ReadParameterToGrid(int prm, int row) {

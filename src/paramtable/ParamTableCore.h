@@ -100,7 +100,8 @@ private:
     // One read into the Value cell of the row's grid row; false when the
     // window went meanwhile.
     bool ReadParameterToGrid(int prm, int row);
-    // The NaN question for a valid reply; false when the window went meanwhile.
+    // The NaN question for a valid reply (the program's one, see
+    // shared::askNanQuestion); false when the window went meanwhile.
     bool askNan(const QString &reply, int prm);
     bool pause(int ms);  // false when the window went meanwhile
     void readCurveCodes();
@@ -114,7 +115,6 @@ private:
     bool loadEnded_ = false;
     bool fullRead_ = false;
     bool scanning_ = false;
-    bool questionOpen_ = false;
     int fullReads_ = 0;
     qint64 lastFullReadMs_ = 0;
     int scanPasses_ = 0;

@@ -19,6 +19,7 @@
 #include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::portwindow {
@@ -59,7 +60,8 @@ PortWindow::PortWindow(QWidget *parent) : ui::TopLevelWindow(ui::WindowNames::Po
     ui::fitTexts(this);
 
     connect(Check_Ok, &ui::PushCheckButton::activated, this, [this] { okAction(); });
-    connect(Command_ok, &QPushButton::clicked, this, [this] { okAction(); });
+    ui::connectUserAction(Command_ok, &QPushButton::clicked, this, [this] { okAction(); });
+    // Exit ends the program: a close, never held.
     connect(Command_cancel, &QPushButton::clicked, this, &PortWindow::requestExit);
 }
 

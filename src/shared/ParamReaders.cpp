@@ -20,25 +20,6 @@ const QString kNoResponse = QStringLiteral("no_resp/");
 const QString kNoValue = QStringLiteral("????");
 const QString kNaN = QStringLiteral("NaN");
 
-// Asks whether to stop asking about not-a-number replies, when the reply holds
-// one and nobody has said so yet. The box pumps events, so the caller must
-// already hold its own copy of the reply. While the question is open the
-// readers that run beneath it do not ask again: their readings count as when
-// the question is off.
-void askNanQuestion(const QString &reply, int prm) {
-    static bool questionOpen = false;
-    if (flags().NanDetectOff || questionOpen || !reply.contains(kNaN)) {
-        return;
-    }
-    questionOpen = true;
-    const auto closed = qScopeGuard([] { questionOpen = false; });
-    const platform::Answer answer =
-        platform::messageBox(nanQuestionText(prm), platform::Buttons::YesNo);
-    if (answer == platform::Answer::Yes) {
-        flags().NanDetectOff = true;
-    }
-}
-
 // One "R" exchange with the link's RxReply as reply variable. On success
 // *reply is a copy of the reply line, taken before anything else can run.
 bool readExchange(const QString &request, QString *reply) {
@@ -121,6 +102,20 @@ QString pressUnitByCode() {
     return unitNames().pressName(currentUnits().PressUnitIndex);
 }
 
+bool askNanQuestion(const QString &reply, const QString &question) {
+    static bool questionOpen = false;
+    if (flags().NanDetectOff || questionOpen || !reply.contains(kNaN)) {
+        return false;
+    }
+    questionOpen = true;
+    const auto closed = qScopeGuard([] { questionOpen = false; });
+    const platform::Answer answer = platform::messageBox(question, platform::Buttons::YesNo);
+    if (answer == platform::Answer::Yes) {
+        flags().NanDetectOff = true;
+    }
+    return true;
+}
+
 QString nanQuestionText(int prm) {
     return QStringLiteral("Invalid value detected (NaN), Index =") + numberText(prm) +
            QStringLiteral("     Do you want to disable Nan Detect ?");
@@ -154,7 +149,7 @@ double ReadParamValue(int prm) {
     if (!readExchange(link::readRequest(prm, link::Digits::Plain), &reply)) {
         return NoReadingValue;
     }
-    askNanQuestion(reply, prm);
+    askNanQuestion(reply, nanQuestionText(prm));
 
     QString valueText;
     const bool hasValue = replyValueText(reply, &valueText);
@@ -172,7 +167,7 @@ QString ReadParamText(int prm, int row) {
         // The reply of a failed exchange is empty.
         return kNoResponse + reply;
     }
-    askNanQuestion(reply, prm);
+    askNanQuestion(reply, nanQuestionText(prm));
 
     QString valueText;
     if (!replyValueText(reply, &valueText)) {

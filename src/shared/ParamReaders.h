@@ -93,6 +93,15 @@ void UpdateUnits(const std::function<bool()> &stopped = {});
 // The text of the NaN question for a parameter.
 QString nanQuestionText(int prm);
 
+// The NaN question, one open in the whole program at a time: when reply
+// holds "NaN", the question is on (NanDetectOff clear) and no NaN question is
+// open anywhere, asks question in a Yes/No box; Yes switches the question off
+// for the rest of the run. Every reader of every window asks through here, so
+// while one question is open the others go on as with the question off. The
+// box pumps events: the caller must hold its own copy of the reply. True
+// when it asked.
+bool askNanQuestion(const QString &reply, const QString &question);
+
 // The value text of a reply line (without CR): from its second blank, the
 // blank included, to the end. False when a blank is missing or nothing but
 // blanks follows the second blank.

@@ -7,6 +7,7 @@
 
 #include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 
 namespace kestiva::ui {
 
@@ -74,10 +75,10 @@ CellGrid::CellGrid(int rows, int columns, int fixedRows, int fixedColumns, QWidg
 
     setRowHeightTwips(kDefaultRowTwips);
 
-    connect(header, &QHeaderView::sectionClicked, this,
-            [this](int column) { emit cellClicked(0, column); });
-    connect(table_, &QTableWidget::cellClicked, this,
-            [this](int row, int column) { emit cellClicked(row + fixedRows_, column); });
+    connectUserAction(header, &QHeaderView::sectionClicked, this,
+                      [this](int column) { emit cellClicked(0, column); });
+    connectUserAction(table_, &QTableWidget::cellClicked, this,
+                      [this](int row, int column) { emit cellClicked(row + fixedRows_, column); });
 }
 
 QTableWidgetItem *CellGrid::itemAt(int row, int column) const {

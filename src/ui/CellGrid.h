@@ -4,7 +4,9 @@
 // (headings). The fixed row is the table's header, so a click on it reports
 // row 0; fixed columns are header-styled cells that cannot be selected.
 // Every click on a cell, fixed or not, is reported as cellClicked(row,
-// column) in the grid's own numbering. Sizes are in twips.
+// column) in the grid's own numbering, as a user action of the grid's window
+// (ui/UserActionGate.h: held while other work waits on the meter). Sizes are
+// in twips.
 //
 // Rows are the design grid's default height (240 twips) until a window sets
 // its own. A click brings its cell into view without scrolling sideways when

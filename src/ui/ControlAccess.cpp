@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
+
+#include "ui/UserActionGate.h"
 
 namespace kestiva::ui {
 
@@ -51,7 +54,11 @@ bool ClickOnRelease::eventFilter(QObject *watched, QEvent *event) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (w != nullptr && w->isEnabled() && mouse->button() == Qt::LeftButton &&
             w->rect().contains(mouse->position().toPoint())) {
-            clicked_(w);
+            runUserAction(w, [self = QPointer<ClickOnRelease>(this), box = QPointer<QWidget>(w)] {
+                if (self && box) {
+                    self->clicked_(box);
+                }
+            });
         }
     }
     return QObject::eventFilter(watched, event);

@@ -27,7 +27,8 @@ inline constexpr char kControlIdProperty[] = "kestivaControl";
 void setBackground(QWidget *control, const QColor &colour);
 
 // Calls clicked(control) when the left mouse button is released over an
-// enabled control it watches.
+// enabled control it watches, as a user action of the control's window
+// (ui/UserActionGate.h: held while other work waits on the meter).
 class ClickOnRelease : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,9 @@
 #include "ui/PushCheckButton.h"
 
+#include <QPointer>
+
+#include "ui/UserActionGate.h"
+
 namespace kestiva::ui {
 
 PushCheckButton::PushCheckButton(const QString &caption, QWidget *parent)
@@ -20,7 +24,15 @@ void PushCheckButton::onToggled(bool checked) {
         setChecked(false);
         return;
     }
-    emit activated();
+    if (answersWait_) {
+        emit activated();
+        return;
+    }
+    runUserAction(this, [self = QPointer<PushCheckButton>(this)] {
+        if (self) {
+            emit self->activated();
+        }
+    });
 }
 
 }  // namespace kestiva::ui

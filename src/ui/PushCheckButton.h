@@ -3,6 +3,10 @@
 // finds the box checked unchecks it and does nothing else; the uncheck raises
 // the click that runs the action. So one user click runs the action once and
 // the button pops back up before the action starts.
+//
+// The action is a user action (ui/UserActionGate.h): a click that comes
+// while other work waits on the meter is held until that work has returned.
+// A button that answers a wait (the file window's OK and Exit) is never held.
 
 #include <QPushButton>
 
@@ -16,12 +20,18 @@ public:
     // Runs one user click from code (what a test or a hidden duplicate does).
     void press();
 
+    // The button answers the wait it belongs to: its action runs at once,
+    // never held.
+    void setAnswersWait(bool on) { answersWait_ = on; }
+    bool answersWait() const { return answersWait_; }
+
 signals:
     // The action: once per user click, with the button already up again.
     void activated();
 
 private:
     void onToggled(bool checked);
+    bool answersWait_ = false;
 };
 
 }  // namespace kestiva::ui

@@ -78,6 +78,7 @@ void TopLevelWindow::unload() {
         return;
     }
     unloading_ = true;
+    ++closes_;
     aboutToUnload();
     if (!name_.isEmpty()) {
         windows().release(name_, this);
@@ -88,6 +89,9 @@ void TopLevelWindow::unload() {
 
 void TopLevelWindow::closeEvent(QCloseEvent *event) {
     closeBox(event);
+    if (event->isAccepted()) {
+        ++closes_;
+    }
 }
 
 void TopLevelWindow::closeBox(QCloseEvent *event) {

@@ -46,6 +46,12 @@ public:
     void unload();
     bool unloading() const { return unloading_; }
 
+    // How often the window has been closed: a close event that its close box
+    // accepted (the window hidden or gone), or the start of its unload. A
+    // user action held meanwhile (UserActionGate) belongs to a closed window
+    // when the count has changed.
+    int closeCount() const { return closes_; }
+
 protected:
     // Runs once at the start of the unload, before the window leaves the registry.
     virtual void aboutToUnload() {}
@@ -56,6 +62,7 @@ protected:
 private:
     QString name_;
     bool unloading_ = false;
+    int closes_ = 0;
 };
 
 }  // namespace kestiva::ui

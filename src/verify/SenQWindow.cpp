@@ -11,6 +11,7 @@
 
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 #include "verify/VerifyCommon.h"
 #include "verify/VerifyLogWindow.h"
@@ -127,8 +128,9 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
     ui::fitTexts(this);
 
     connectLoggedBoxes(loggedBoxes(), core_);
-    connect(Combo_flo_cfg, &QComboBox::activated, this,
-            [this](int index) { runWaiting([this, index] { core_.chooseTestType(index); }); });
+    ui::connectUserAction(Combo_flo_cfg, &QComboBox::activated, this, [this](int index) {
+        runWaiting([this, index] { core_.chooseTestType(index); });
+    });
     connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
     connect(Check_sen_q_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
     connect(Check_view_sen_q_cert, &ui::PushCheckButton::activated, this,

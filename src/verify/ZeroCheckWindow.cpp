@@ -12,6 +12,7 @@
 
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 #include "verify/VerifyCommon.h"
 #include "verify/VerifyLogWindow.h"
@@ -114,8 +115,10 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     ui::fitTexts(this);
 
     connectLoggedBoxes(loggedBoxes(), core_);
-    connect(options_, &QButtonGroup::idClicked, &core_, &ZeroCheckCore::selectMode);
-    connect(Check_in_bottle, &QCheckBox::clicked, &core_, &ZeroCheckCore::setInBottle);
+    ui::connectUserAction(options_, &QButtonGroup::idClicked, this,
+                          [this](int mode) { core_.selectMode(mode); });
+    ui::connectUserAction(Check_in_bottle, &QCheckBox::clicked, this,
+                          [this](bool checked) { core_.setInBottle(checked); });
     connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
     connect(Check_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
     connect(Check_certificate, &ui::PushCheckButton::activated, this,

@@ -293,21 +293,31 @@ void ChartsWindowTest::closeWaitsForASlowRead() {
 }
 
 // "Charts" while a close is held back opens a fresh window 1, which stays
-// open when the old one goes.
+// open when the old one goes. The click comes during the sample's meter
+// wait, in the main loop's work: it runs once that work has returned.
 void ChartsWindowTest::chartsDuringAHeldCloseOpensAFreshWindow() {
     pressCharts();
     QPointer<ChartSetupWindow> old = chartWindow(0);
     QPointer<ChartSetupWindow> fresh;
+    bool pressed = false;
     fixture_->meter().addFault({emu::Fault::LateReply, 1, 0, 60});
     connect(&fixture_->meter(), &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
-        if (line == QStringLiteral("R 0") && fresh.isNull()) {
+        if (line == QStringLiteral("R 0") && !pressed) {
+            pressed = true;
             old->close();
             pressCharts();
-            fresh = chartWindow(0);
+            QCOMPARE(chartWindow(0), nullptr);  // held: nothing opened inside the wait
         }
     });
     tickPreviews();
-    QVERIFY(fresh != nullptr && fresh != old);
+    QVERIFY(pressed);
+    QVERIFY(platform::pumpUntil(
+        [&] {
+            fresh = chartWindow(0);
+            return fresh != nullptr;
+        },
+        2000));
+    QVERIFY(fresh != old);
     QVERIFY(platform::pumpUntil([&] { return old.isNull(); }, 2000));
     QVERIFY(fresh != nullptr && fresh->isVisible());
     QCOMPARE(chartWindow(0), fresh.data());

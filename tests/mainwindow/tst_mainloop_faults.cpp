@@ -25,6 +25,7 @@
 #include "support/MainWindowStarter.h"
 #include "support/MeterFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SlowPrompts.h"
 #include "ui/PushCheckButton.h"
 
 using namespace kestiva;
@@ -36,27 +37,6 @@ namespace {
 const QString kFactory = test::MeterFixture::kFactoryCode;
 const QStringList kExitLines{QStringLiteral("S 24 ") + kFactory, QStringLiteral("S 57 4"),
                              QStringLiteral("S 24 ?")};
-
-// A NaN question that stays open for a while (the user reads it), pumping
-// events as a real box does, then is answered No.
-class SlowNanPrompts : public platform::PromptService {
-public:
-    int open = 0;
-    int maxOpen = 0;
-    int asked = 0;
-    platform::Answer message(const QString &, const QString &, platform::Buttons,
-                             platform::Icon) override {
-        ++asked;
-        ++open;
-        maxOpen = std::max(maxOpen, open);
-        platform::pumpUntil([] { return false; }, 1500);
-        --open;
-        return platform::Answer::No;
-    }
-    platform::InputAnswer input(const QString &, const QString &, const QString &, bool) override {
-        return {};
-    }
-};
 
 }  // namespace
 
@@ -250,8 +230,8 @@ void MainLoopFaultsTest::shortStallChangesNothing() {
 // question; once it is answered the next refresh asks again.
 void MainLoopFaultsTest::oneNanQuestionAtATime() {
     emulator_->addFault({emu::Fault::NaN, 1, 0});
-    SlowNanPrompts prompts;
-    test::PromptServiceGuard guard(prompts);
+    // The NaN question stays open for a while (the user reads it), then No.
+    test::SlowPrompts prompts(platform::Answer::No, 1500);
     startLoop();
     QTimer poller;
     int readsBeneath = 0;
@@ -266,7 +246,7 @@ void MainLoopFaultsTest::oneNanQuestionAtATime() {
     poller.start(200);
     runFor(6000);
     poller.stop();
-    QVERIFY(prompts.asked >= 2);
+    QVERIFY(prompts.asked.size() >= 2);
     QCOMPARE(prompts.maxOpen, 1);
     QVERIFY2(readsBeneath >= 3, qPrintable(QString::number(readsBeneath)));
     QVERIFY(allNaN);

@@ -4,10 +4,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 
 #include "platform/Printing.h"
 #include "ui/CellGrid.h"
+#include "ui/ControlAccess.h"
 #include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
@@ -69,7 +69,17 @@ QString CurveWindow::nameOf(int curve) {
 }
 
 CurveWindow::CurveWindow(int curve)
-    : ui::LoadedWindow(nameOf(curve)), core_(new CurveCore(curve, *this, this)) {
+    : ui::LoadedWindow(nameOf(curve)),
+      core_(new CurveCore(curve, *this, this)),
+      boxClicks_(new ui::ClickOnRelease(
+          [this](QWidget *box) {
+              if (box == Text_temp) {
+                  core_->refTempClicked();
+              } else if (box == Text_kfact) {
+                  core_->kFactorClicked();
+              }
+          },
+          this)) {
     const int n = core_->curve();
     setVersionCaption(CurveCore::caption(n));
     setFixedBorder();
@@ -102,7 +112,7 @@ CurveWindow::CurveWindow(int curve)
         setTwipsGeometry(Label2, 0, 0, 735, 375);
         Text_kfact = valueBox(QStringLiteral("Text_kfact"), QStringLiteral(" "), Frame_kfact);
         setTwipsGeometry(Text_kfact, 0, 240, 1215, 375);
-        Text_kfact->installEventFilter(this);
+        boxClicks_->watch(Text_kfact);
         Check_Print =
             button(QStringLiteral("Print Form"), QStringLiteral("Check_Print"), kDarkBlue, this);
         setTwipsGeometry(Check_Print, 3360, 5520, 1935, 615);
@@ -129,7 +139,7 @@ CurveWindow::CurveWindow(int curve)
         setTwipsGeometry(Check_Print, 3480, 5520, 1935, 615);
     }
     Text_temp->setAlignment(Qt::AlignCenter);
-    Text_temp->installEventFilter(this);
+    boxClicks_->watch(Text_temp);
     ui::fitTexts(this);
     centreOnScreen();
 
@@ -233,22 +243,6 @@ void CurveWindow::closeBox(QCloseEvent *event) {
     hide();
     ui::windows().release(windowName(), this);
     core_->close();  // the window goes once no handler runs
-}
-
-bool CurveWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (w != nullptr && mouse->button() == Qt::LeftButton &&
-            w->rect().contains(mouse->position().toPoint())) {
-            if (w == Text_temp) {
-                core_->refTempClicked();
-            } else if (w == Text_kfact) {
-                core_->kFactorClicked();
-            }
-        }
-    }
-    return ui::TopLevelWindow::eventFilter(watched, event);
 }
 
 }  // namespace kestiva::config

@@ -18,6 +18,7 @@ class QLineEdit;
 
 namespace kestiva::ui {
 class CellGrid;
+class ClickOnRelease;
 class PushCheckButton;
 }  // namespace kestiva::ui
 
@@ -64,12 +65,12 @@ protected:
     bool loadRunning() const override { return core_->loading(); }
     bool closedDuringLoad() const override { return core_->closed(); }
     void closeBox(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *control(Control control) const;
 
     CurveCore *core_;
+    ui::ClickOnRelease *boxClicks_;  // the reference temperature's and the K factor's clicks
 };
 
 // Registers the three windows' factories (create) with the registry.

@@ -1,0 +1,166 @@
+#include "ui/UserActionGate.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <deque>
+
+#include "link/Link.h"
+#include "shared/SharedState.h"
+#include "ui/TopLevelWindow.h"
+#include "ui/WindowRegistry.h"
+
+namespace kestiva::ui {
+
+namespace {
+
+// How often the gate looks again while actions are held and it is busy.
+constexpr int kRecheckMs = 10;
+
+// A held action and what it knew of its control and window when it came.
+struct HeldAction {
+    std::function<void()> action;
+    bool owned = false;         // it belongs to a control (or a window)
+    QPointer<QWidget> control;  // that control
+    QPointer<QWidget> window;   // its window
+    QString name;               // the window's registry name, when the registry held it then
+    int closes = 0;             // the window's close count then (TopLevelWindow)
+};
+
+struct GateState {
+    std::deque<HeldAction> held;
+    int work = 0;              // WorkScopes alive
+    bool checkQueued = false;  // a look at the held actions is queued
+};
+
+GateState &gate() {
+    static GateState state;
+    static const bool registered = [] {
+        shared::addStateReset("user action gate", [] {
+            gate().held.clear();
+            gate().checkQueued = false;
+        });
+        return true;
+    }();
+    (void)registered;
+    return state;
+}
+
+HeldAction holdFor(QWidget *owner, std::function<void()> action) {
+    HeldAction h;
+    h.action = std::move(action);
+    if (owner == nullptr) {
+        return h;
+    }
+    QWidget *window = owner->window();
+    h.owned = true;
+    h.control = owner;
+    h.window = window;
+    if (auto *top = qobject_cast<TopLevelWindow *>(window)) {
+        h.closes = top->closeCount();
+        if (!top->windowName().isEmpty() && windows().loaded(top->windowName()) == window) {
+            h.name = top->windowName();
+        }
+    }
+    return h;
+}
+
+// Whether a held action may still run now: its window is still open, and
+// its control could still take the click it stands for (the input Qt would
+// discard is dropped: a control gone, disabled or hidden, or a window under
+// another window's modal box, such as the box the action before it opened).
+bool stillWanted(const HeldAction &h) {
+    if (!h.owned) {
+        return true;
+    }
+    QWidget *window = h.window.data();
+    QWidget *control = h.control.data();
+    if (window == nullptr || control == nullptr || isDying(window)) {
+        return false;
+    }
+    if (auto *top = qobject_cast<TopLevelWindow *>(window)) {
+        if (top->unloading() || top->closeCount() != h.closes) {
+            return false;
+        }
+    }
+    if (!h.name.isEmpty() && windows().loaded(h.name) != window) {
+        return false;
+    }
+    if (!control->isEnabled() || !control->isVisibleTo(window)) {
+        return false;
+    }
+    const QWidget *modal = QApplication::activeModalWidget();
+    return modal == nullptr || modal == window;
+}
+
+void queueCheck(int ms);
+
+// Runs the held actions, oldest first, for as long as nothing is busy. The
+// ones after an action that waits are looked at again from its waits, as
+// their clicks would have come there: in its pause one runs inside it (a
+// Stop), under its box one is dropped; a nested run takes the next one.
+void runHeld() {
+    GateState &g = gate();
+    while (!g.held.empty() && !UserActionGate::busy()) {
+        HeldAction next = std::move(g.held.front());
+        g.held.pop_front();
+        if (!stillWanted(next)) {
+            continue;
+        }
+        queueCheck(0);
+        next.action();
+    }
+    if (!gate().held.empty()) {
+        queueCheck(kRecheckMs);
+    }
+}
+
+// A look at the held actions from the event loop. Each is a timer of its own,
+// so one can run while an action started by an earlier one waits.
+void queueCheck(int ms) {
+    GateState &g = gate();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (g.checkQueued || g.held.empty() || app == nullptr) {
+        return;
+    }
+    g.checkQueued = true;
+    QTimer::singleShot(ms, Qt::PreciseTimer, app, [] {
+        gate().checkQueued = false;
+        runHeld();
+    });
+}
+
+}  // namespace
+
+void UserActionGate::run(QWidget *owner, std::function<void()> action) {
+    GateState &g = gate();
+    if ((g.held.empty() && !busy()) || QCoreApplication::instance() == nullptr) {
+        action();
+        return;
+    }
+    g.held.push_back(holdFor(owner, std::move(action)));
+    if (busy()) {
+        queueCheck(kRecheckMs);
+        return;
+    }
+    runHeld();  // those held before it go first
+}
+
+bool UserActionGate::busy() {
+    return gate().work > 0 || link::exchangeRunning();
+}
+
+int UserActionGate::heldCount() {
+    return int(gate().held.size());
+}
+
+UserActionGate::WorkScope::WorkScope() {
+    ++gate().work;
+}
+
+UserActionGate::WorkScope::~WorkScope() {
+    if (--gate().work == 0) {
+        queueCheck(0);
+    }
+}
+
+}  // namespace kestiva::ui

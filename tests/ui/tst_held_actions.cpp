@@ -1,0 +1,415 @@
+// The held-action rule of the window kit against the meter emulator: a user
+// action (button, box click, cell click, list choice) that comes while the
+// main window's refresh or another exchange waits for the meter runs once
+// that work has returned, exactly once and in the order the actions came; one
+// whose window closed meanwhile, or whose click could no longer land (its
+// button hidden, disabled or gone, or another window's modal box open), is
+// dropped; one that comes during a plain pause of a procedure runs there at
+// once (a Stop re-enters the procedure), and so does one held behind the
+// procedure's own start; an answer to a wait is never held.
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "link/Link.h"
+#include "mainwindow/MainWindow.h"
+#include "meter-emulator/MeterEmulator.h"
+#include "platform/EventLoop.h"
+#include "support/MainWindowStarter.h"
+#include "support/MeterFixture.h"
+#include "ui/CellGrid.h"
+#include "ui/ControlAccess.h"
+#include "ui/PushCheckButton.h"
+#include "ui/TopLevelWindow.h"
+#include "ui/UserActionGate.h"
+#include "ui/WindowRegistry.h"
+
+using namespace kestiva;
+using namespace kestiva::ui;
+
+namespace {
+
+// What one action saw when it ran.
+struct Run {
+    QString what;
+    bool gateBusy = false;
+    bool inExchange = false;
+    int linesBefore = 0;  // requests the meter had received by then
+};
+
+// A window with one control of each kind; every action is recorded.
+class ProbeWindow : public TopLevelWindow {
+public:
+    enum class CloseBox { Unloads, OnlyHides };
+
+    ProbeWindow(const QString &name, emu::MeterEmulator &meter, QList<Run> &runs)
+        : TopLevelWindow(name), meter_(meter), runs_(runs) {
+        auto *layout = new QVBoxLayout(this);
+        buttonA = new PushCheckButton(QStringLiteral("A"), this);
+        buttonB = new PushCheckButton(QStringLiteral("B"), this);
+        box = new QLineEdit(this);
+        box->setReadOnly(true);
+        list = new QComboBox(this);
+        list->addItems({QStringLiteral("zero"), QStringLiteral("one")});
+        grid = new CellGrid(3, 2, 1, 0, this);
+        for (QWidget *w : std::initializer_list<QWidget *>{buttonA, buttonB, box, list, grid}) {
+            layout->addWidget(w);
+        }
+        connect(buttonA, &PushCheckButton::activated, this, [this] { record("A"); });
+        connect(buttonB, &PushCheckButton::activated, this, [this] { record("B"); });
+        auto *clicks = new ClickOnRelease([this](QWidget *) { record("box"); }, this);
+        clicks->watch(box);
+        connectUserAction(list, &QComboBox::activated, this,
+                          [this](int index) { record(QStringLiteral("list %1").arg(index)); });
+        connect(grid, &CellGrid::cellClicked, this, [this](int row, int column) {
+            record(QStringLiteral("cell %1,%2").arg(row).arg(column));
+        });
+        windows().adopt(name, this);
+        show();
+    }
+
+    CloseBox closeBoxKind = CloseBox::Unloads;
+    // Sent by buttonA's action after it is recorded (empty: nothing).
+    QString requestOfA;
+
+    PushCheckButton *buttonA;
+    PushCheckButton *buttonB;
+    QLineEdit *box;
+    QComboBox *list;
+    CellGrid *grid;
+
+protected:
+    void closeBox(QCloseEvent *event) override {
+        if (closeBoxKind == CloseBox::OnlyHides) {
+            event->accept();  // hidden by the close, still loaded
+            return;
+        }
+        TopLevelWindow::closeBox(event);
+    }
+
+private:
+    void record(const QString &what) {
+        runs_.append({what, UserActionGate::busy(), link::exchangeRunning(),
+                      int(meter_.receivedLines().size())});
+        if (what == QLatin1String("A") && !requestOfA.isEmpty()) {
+            QString reply;
+            link::MeterTransaction(requestOfA, reply);
+        }
+    }
+
+    emu::MeterEmulator &meter_;
+    QList<Run> &runs_;
+};
+
+// A procedure on a probe's buttons: A starts it (it polls "R 268" and
+// pauses 30 ms until it is stopped, 50 polls at most), B stops it.
+struct PollingProcedure {
+    bool stop = false;
+    int depth = 0;            // runs of it on the stack
+    int stoppedAtDepth = -1;  // depth when B ran
+    int polls = 0;
+
+    explicit PollingProcedure(ProbeWindow *p) {
+        QObject::connect(p->buttonA, &PushCheckButton::activated, p, [this] {
+            ++depth;
+            while (!stop && polls < 50) {
+                QString reply;
+                link::MeterTransaction(link::readRequest(268), reply);
+                ++polls;
+                link::Wait_ms(30);
+            }
+            --depth;
+        });
+        QObject::connect(p->buttonB, &PushCheckButton::activated, p, [this] {
+            stop = true;
+            stoppedAtDepth = depth;
+        });
+    }
+};
+
+}  // namespace
+
+class HeldActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void clickDuringRefreshRunsAfterIt();
+    void everyKindIsHeldAndKeepsItsOrder();
+    void clickThatCanNoLongerLandIsDropped_data();
+    void clickThatCanNoLongerLandIsDropped();
+    void clickUnderModalBoxIsDropped();
+    void clickDuringAnotherExchangeRunsAfterIt();
+    void clickInProcedurePauseRunsThere();
+    void stopHeldBehindItsStartRunsInTheProcedure();
+    void answerToWaitIsNeverHeld();
+
+private:
+    void startMainLoop();
+    // Runs act inside the reply wait of the next refresh's flow read.
+    void duringRefreshWait(const std::function<void()> &act);
+    // Runs act once inside the reply wait of the next request that is line.
+    void duringReplyWait(const QString &line, const std::function<void()> &act);
+    ProbeWindow *probe(const QString &name);
+    QStringList sent() const { return fixture_->meter().receivedLines(); }
+    static void runFor(int ms) {
+        platform::pumpUntil([] { return false; }, ms);
+    }
+
+    std::unique_ptr<test::MeterFixture> fixture_;
+    std::unique_ptr<mainwindow::MainWindow> main_;
+    QList<QPointer<ProbeWindow>> probes_;
+    QList<Run> runs_;
+};
+
+void HeldActionsTest::init() {
+    fixture_ = std::make_unique<test::MeterFixture>();
+    QVERIFY(fixture_->isValid());
+    runs_.clear();
+}
+
+void HeldActionsTest::cleanup() {
+    for (const QPointer<ProbeWindow> &p : probes_) {
+        delete p.data();
+    }
+    probes_.clear();
+    main_.reset();
+    platform::pumpPending();
+    fixture_.reset();
+    QCOMPARE(UserActionGate::heldCount(), 0);
+}
+
+void HeldActionsTest::startMainLoop() {
+    main_ = test::startMainWindow(*fixture_, test::MainTimer::Running);
+    QVERIFY(main_ != nullptr);
+    fixture_->meter().clearLog();
+}
+
+void HeldActionsTest::duringReplyWait(const QString &line, const std::function<void()> &act) {
+    auto done = std::make_shared<bool>(false);
+    emu::MeterEmulator *meter = &fixture_->meter();
+    connect(meter, &emu::MeterEmulator::lineReceived, meter, [line, act, done](const QString &l) {
+        if (!*done && l == line) {
+            *done = true;
+            QVERIFY(link::exchangeRunning());  // the request waits for its reply
+            act();
+        }
+    });
+}
+
+void HeldActionsTest::duringRefreshWait(const std::function<void()> &act) {
+    duringReplyWait(QStringLiteral("R 000"), act);
+}
+
+ProbeWindow *HeldActionsTest::probe(const QString &name) {
+    auto *p = new ProbeWindow(name, fixture_->meter(), runs_);
+    probes_.append(p);
+    return p;
+}
+
+// The button's action comes during the refresh's flow read and talks to the
+// meter itself: it runs once the refresh has ended (its last read, the alarm
+// word, is on the wire before the action's own request), exactly once.
+void HeldActionsTest::clickDuringRefreshRunsAfterIt() {
+    startMainLoop();
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    p->requestOfA = link::readRequest(34);
+    int heldThen = -1;
+    duringRefreshWait([&] {
+        p->buttonA->press();
+        heldThen = UserActionGate::heldCount();
+        QVERIFY(runs_.isEmpty());
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(runs_.size(), 1, 3000);
+    runFor(1200);  // two more refreshes: it does not run again
+    QCOMPARE(runs_.size(), 1);
+    QCOMPARE(heldThen, 1);
+    QVERIFY(!runs_[0].gateBusy);
+    QVERIFY(!runs_[0].inExchange);
+
+    const QStringList lines = sent();
+    const qsizetype flow = lines.indexOf(QStringLiteral("R 000"));
+    const qsizetype own = lines.indexOf(QStringLiteral("R 034"));
+    QVERIFY(flow >= 0 && own > flow);
+    const QStringList between = lines.mid(flow + 1, own - flow - 1);
+    QVERIFY2(between.contains(QStringLiteral("R 106")), qPrintable(lines.join(u'|')));
+    QCOMPARE(lines.count(QStringLiteral("R 034")), 1);
+    QVERIFY(runs_[0].linesBefore > lines.indexOf(QStringLiteral("R 106"), flow));
+}
+
+// A button, a list choice, a box click, a cell click and another button, all
+// in one refresh's wait: none runs inside it, each runs once after it, in
+// the order they came.
+void HeldActionsTest::everyKindIsHeldAndKeepsItsOrder() {
+    startMainLoop();
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    duringRefreshWait([&] {
+        p->buttonA->press();
+        emit p->list->activated(1);
+        QTest::mouseClick(p->box, Qt::LeftButton);
+        emit p->grid->table()->cellClicked(0, 1);
+        p->buttonB->press();
+        QCOMPARE(UserActionGate::heldCount(), 5);
+        QVERIFY(runs_.isEmpty());
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(runs_.size(), 5, 3000);
+    runFor(600);
+    QStringList order;
+    for (const Run &r : std::as_const(runs_)) {
+        order << r.what;
+        QVERIFY(!r.gateBusy);
+    }
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("A"), QStringLiteral("list 1"), QStringLiteral("box"),
+                          QStringLiteral("cell 1,1"), QStringLiteral("B")}));
+}
+
+void HeldActionsTest::clickThatCanNoLongerLandIsDropped_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("window unloaded by its close box") << QStringLiteral("unload");
+    QTest::newRow("window hidden by its close box") << QStringLiteral("hide");
+    QTest::newRow("window released from the registry") << QStringLiteral("release");
+    QTest::newRow("window deleted") << QStringLiteral("delete");
+    QTest::newRow("button hidden") << QStringLiteral("hide button");
+    QTest::newRow("button disabled") << QStringLiteral("disable button");
+    QTest::newRow("button deleted") << QStringLiteral("delete button");
+}
+
+// Two windows' clicks held in one refresh's wait; in that wait one window
+// closes, or the button clicked in it goes. That click is dropped, the other
+// window's runs.
+void HeldActionsTest::clickThatCanNoLongerLandIsDropped() {
+    QFETCH(QString, how);
+    startMainLoop();
+    ProbeWindow *closing = probe(QStringLiteral("Form_closing"));
+    ProbeWindow *open = probe(QStringLiteral("Form_open"));
+    if (how == QLatin1String("hide")) {
+        closing->closeBoxKind = ProbeWindow::CloseBox::OnlyHides;
+    }
+    duringRefreshWait([&] {
+        closing->buttonA->press();
+        open->buttonB->press();
+        if (how == QLatin1String("release")) {
+            windows().release(closing->windowName(), closing);
+        } else if (how == QLatin1String("delete")) {
+            delete closing;
+        } else if (how == QLatin1String("hide button")) {
+            closing->buttonA->hide();
+        } else if (how == QLatin1String("disable button")) {
+            closing->buttonA->setEnabled(false);
+        } else if (how == QLatin1String("delete button")) {
+            delete closing->buttonA;
+        } else {
+            closing->close();
+        }
+        QCOMPARE(UserActionGate::heldCount(), 2);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(runs_.size(), 1, 3000);
+    runFor(600);
+    QCOMPARE(runs_.size(), 1);
+    QCOMPARE(runs_[0].what, QStringLiteral("B"));
+    QCOMPARE(UserActionGate::heldCount(), 0);
+}
+
+// Two clicks held in one exchange's wait (no main loop); the first opens a
+// modal box, under which the second could not have been clicked: it is
+// dropped, as Qt drops input to a window under a modal box.
+void HeldActionsTest::clickUnderModalBoxIsDropped() {
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    bool boxShown = false;
+    connect(p->buttonA, &PushCheckButton::activated, this, [&] {
+        QDialog box(p);
+        box.setModal(true);
+        QTimer::singleShot(300, &box, &QDialog::accept);
+        boxShown = true;
+        box.exec();
+    });
+    duringReplyWait(QStringLiteral("R 034"), [&] {
+        p->buttonA->press();
+        p->buttonB->press();
+    });
+    QString reply;
+    QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
+    QTRY_VERIFY_WITH_TIMEOUT(boxShown, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(UserActionGate::heldCount(), 0, 3000);
+    runFor(300);
+    QCOMPARE(runs_.size(), 1);
+    QCOMPARE(runs_[0].what, QStringLiteral("A"));
+    // Once the box is answered a click runs again.
+    p->buttonB->press();
+    QCOMPARE(runs_.size(), 2);
+}
+
+// No main loop: a click during a transaction of another handler is held
+// until the transaction has returned, then runs at the next pump.
+void HeldActionsTest::clickDuringAnotherExchangeRunsAfterIt() {
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    duringReplyWait(QStringLiteral("R 034"), [&] { p->buttonA->press(); });
+    QString reply;
+    QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
+    QVERIFY(runs_.isEmpty());
+    QCOMPARE(UserActionGate::heldCount(), 1);
+    QTRY_COMPARE(runs_.size(), 1);
+    QVERIFY(!runs_[0].inExchange);
+}
+
+// A procedure that polls and pauses until stopped: its Stop, clicked during
+// one of its polls, is held until that poll has returned and then runs in
+// the procedure's next pause, inside the procedure, which stops there.
+void HeldActionsTest::clickInProcedurePauseRunsThere() {
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    PollingProcedure procedure(p);
+    duringReplyWait(QStringLiteral("R 268"), [&] { p->buttonB->press(); });
+    p->buttonA->press();  // nothing runs: the procedure starts at once
+    QCOMPARE(procedure.stoppedAtDepth, 1);
+    QCOMPARE(procedure.polls, 1);
+    QVERIFY(runs_.size() >= 2);
+    QVERIFY(!runs_.last().inExchange);  // B ran in the pause
+}
+
+// A start and its stop, both clicked in one exchange's wait (no main loop):
+// the start runs once the exchange has returned, and the stop in the
+// procedure's first pause, inside the procedure, as a stop clicked then would.
+void HeldActionsTest::stopHeldBehindItsStartRunsInTheProcedure() {
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    PollingProcedure procedure(p);
+    duringReplyWait(QStringLiteral("R 034"), [&] {
+        p->buttonA->press();
+        p->buttonB->press();
+    });
+    QString reply;
+    QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
+    QTRY_VERIFY_WITH_TIMEOUT(procedure.stop, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(procedure.depth, 0, 3000);
+    QCOMPARE(procedure.stoppedAtDepth, 1);
+    QCOMPARE(procedure.polls, 1);
+}
+
+// The file window's OK answers the wait it belongs to: pressed during an
+// exchange it runs at once, inside that exchange's wait.
+void HeldActionsTest::answerToWaitIsNeverHeld() {
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    p->buttonA->setAnswersWait(true);
+    duringReplyWait(QStringLiteral("R 034"), [&] {
+        p->buttonA->press();
+        QCOMPARE(runs_.size(), 1);
+    });
+    QString reply;
+    QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
+    QCOMPARE(runs_.size(), 1);
+    QVERIFY(runs_[0].inExchange);
+    QCOMPARE(UserActionGate::heldCount(), 0);
+}
+
+QTEST_MAIN(HeldActionsTest)
+#include "tst_held_actions.moc"
