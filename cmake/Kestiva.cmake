@@ -19,7 +19,8 @@ endfunction()
 #     WINDOW_SOURCES ConfigWindow.h ConfigWindow.cpp   WINDOW_LIBS kestiva_ui)
 function(kestiva_window_libraries prefix)
   cmake_parse_arguments(K "" "" "CORE_SOURCES;CORE_LIBS;WINDOW_SOURCES;WINDOW_LIBS" ${ARGN})
-  kestiva_library(${prefix}_core SOURCES ${K_CORE_SOURCES} LIBS kestiva_shared ${K_CORE_LIBS})
+  kestiva_library(${prefix}_core SOURCES ${K_CORE_SOURCES}
+    LIBS kestiva_shared kestiva_ui_core ${K_CORE_LIBS})
   kestiva_library(${prefix} SOURCES ${K_WINDOW_SOURCES}
     LIBS ${prefix}_core kestiva_ui Qt6::Widgets ${K_WINDOW_LIBS})
 endfunction()

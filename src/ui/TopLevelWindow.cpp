@@ -18,7 +18,8 @@ void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height)
 }
 
 TopLevelWindow::TopLevelWindow(const QString &name, QWidget *parent)
-    : QWidget(parent), name_(name) {
+    : QWidget(parent), name_(name), ownLife_(new WindowLife(this)), life_(ownLife_) {
+    setSteps();
     setWindowFlag(Qt::Window);
     // The design's window font; a window or control that names its own sets it.
     setFont(designWindowFont());
@@ -73,18 +74,30 @@ void TopLevelWindow::centreOn(const QWidget *other) {
     move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
+void TopLevelWindow::bindLife(WindowLife &life) {
+    life_ = &life;
+    setSteps();
+}
+
+void TopLevelWindow::setSteps() {
+    life_->setSteps({
+        [this] { hide(); },
+        [this] {
+            aboutToUnload();
+            if (!name_.isEmpty()) {
+                windows().release(name_, this);
+            }
+        },
+        [this] { deleteLater(); },
+    });
+}
+
 void TopLevelWindow::unload() {
-    if (unloading_) {
+    if (!life_->isOpen()) {
         return;
     }
-    unloading_ = true;
     ++closes_;
-    aboutToUnload();
-    if (!name_.isEmpty()) {
-        windows().release(name_, this);
-    }
-    hide();
-    deleteLater();
+    life_->close();
 }
 
 void TopLevelWindow::closeEvent(QCloseEvent *event) {

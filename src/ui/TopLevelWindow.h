@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/WindowLife.h"
+
 class QCloseEvent;
 
 namespace kestiva::ui {
@@ -42,9 +44,19 @@ public:
     void centreOnScreen();
     void centreOn(const QWidget *other);  // on the screen when other is null
 
-    // Leaves the registry and deletes the window later (once; no-op after).
+    // The window's close rule (ui/WindowLife.h): its own, or its core's once
+    // bound. The window's steps (hide; aboutToUnload and the registry's
+    // release; deleteLater) are set on it.
+    WindowLife &life() { return *life_; }
+    const WindowLife &life() const { return *life_; }
+    void bindLife(WindowLife &life);
+
+    // The close by the window's rule: hidden and out of the registry at once,
+    // deleted once no handler of it runs (at once when none does). Once;
+    // no-op after.
     void unload();
-    bool unloading() const { return unloading_; }
+    // The window is closed (hidden, or on its way out).
+    bool unloading() const { return !life_->isOpen(); }
 
     // How often the window has been closed: a close event that its close box
     // accepted (the window hidden or gone), or the start of its unload. A
@@ -60,8 +72,11 @@ protected:
     virtual void closeBox(QCloseEvent *event);
 
 private:
+    void setSteps();
+
     QString name_;
-    bool unloading_ = false;
+    WindowLife *ownLife_;
+    WindowLife *life_;
     int closes_ = 0;
 };
 

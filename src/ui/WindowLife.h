@@ -1,0 +1,114 @@
+#pragma once
+// The one close rule of the program's windows, without widgets (a window's
+// core holds it; the window binds its widget side to it):
+//
+//   A close while none of the window's handlers runs unloads the window at
+//   once. A close while handlers run (they wait on the meter, a pause, a box,
+//   the file window, a procedure, and every wait pumps events) hides the
+//   window and releases its name in the registry at once, so a route
+//   meanwhile makes a fresh window; the window is deleted only when its last
+//   running handler has returned, so no handler returns into a deleted
+//   window. Every handler checks after each wait that its window is still
+//   open (StillOpen) and stops when it is not, touching nothing of it.
+//
+// A window whose handlers must run to their end (a verification logs its
+// result) takes ClosePolicy::LetHandlersFinish instead: its close only hides
+// it while handlers run, it keeps its name, so a route shows the same window
+// again (and the close is off), and it unloads once the last handler has
+// returned while it is still hidden.
+//
+// The user actions that arrive while work is on the stack are held by the
+// gate beside this rule (ui/UserActionGate.h); a held action whose window
+// closed meanwhile is dropped there.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+namespace kestiva::ui {
+
+class WindowLife : public QObject {
+    Q_OBJECT
+public:
+    enum class ClosePolicy {
+        EndHandlers,        // handlers end at their next check; hidden and released at once
+        LetHandlersFinish,  // handlers run on; hidden at once, released when they end
+    };
+
+    explicit WindowLife(QObject *parent = nullptr);
+
+    void setClosePolicy(ClosePolicy policy) { policy_ = policy; }
+    ClosePolicy closePolicy() const { return policy_; }
+
+    // What the window does at each step of its unload: hide it; take it out
+    // of the registry (what must stop with the window stops here too); delete
+    // it (later: deleteLater). A window without its widget side (a core in a
+    // test) leaves them empty.
+    struct Steps {
+        std::function<void()> hide;
+        std::function<void()> release;
+        std::function<void()> destroy;
+    };
+    void setSteps(Steps steps) { steps_ = std::move(steps); }
+
+    // Held by every handler of the window while it runs.
+    class Handler {
+    public:
+        explicit Handler(WindowLife &life);
+        ~Handler();
+        Handler(const Handler &) = delete;
+        Handler &operator=(const Handler &) = delete;
+
+    private:
+        QPointer<WindowLife> life_;
+    };
+    int runningHandlers() const { return running_; }
+    // Runs handler under a Handler guard.
+    template <typename F>
+    void run(F &&handler) {
+        const Handler running(*this);
+        handler();
+    }
+
+    // What a handler checks after each wait. It outlives the window: once
+    // the window is gone it reads false.
+    class StillOpen {
+    public:
+        explicit StillOpen(const WindowLife &life) : life_(&life) {}
+        explicit operator bool() const { return !life_.isNull() && life_->isOpen(); }
+
+    private:
+        QPointer<const WindowLife> life_;
+    };
+    StillOpen stillOpen() const { return StillOpen(*this); }
+
+    // Not closed (also not while a LetHandlersFinish window waits hidden for
+    // its handlers).
+    bool isOpen() const { return !closed_; }
+    // The close has released the window or deleted it: it is on its way out.
+    bool isLeaving() const { return released_; }
+
+    // The close (the close box, a close from code, an unload). Once; a later
+    // call does nothing until reopen().
+    void close();
+    // Shown again during a LetHandlersFinish close: the close is off.
+    void reopen();
+
+signals:
+    // Once, at the close: what runs with the window (its timers) stops.
+    void closing();
+
+private:
+    void handlerEnded();
+    void release();
+    void destroyWhenIdle();
+
+    ClosePolicy policy_ = ClosePolicy::EndHandlers;
+    Steps steps_;
+    int running_ = 0;
+    bool closed_ = false;
+    bool released_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace kestiva::ui
