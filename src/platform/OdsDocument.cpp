@@ -23,9 +23,6 @@ const QString kSha1 = QStringLiteral("http://www.w3.org/2000/09/xmldsig#sha1");
 const QString kSha256 = QStringLiteral("http://www.w3.org/2001/04/xmlenc#sha256");
 const QString kAlgorithm2Suffix = QStringLiteral(":protection-key-digest-algorithm-2");
 
-constexpr int kMaxColumns = 16384;  // A to XFD
-constexpr int kMaxRows = 1048576;
-
 QString columnName(int column) {
     QString name;
     for (int c = column + 1; c > 0; c = (c - 1) / 26) {
@@ -36,62 +33,6 @@ QString columnName(int column) {
 
 QString addressName(CellAddress a) {
     return columnName(a.column) + QString::number(a.row + 1);
-}
-
-// A run of table:number-*-repeated copies of one element, starting at index start.
-struct Run {
-    QDomElement element;
-    qint64 start = 0;
-    qint64 count = 1;
-};
-
-qint64 repeatOf(const QDomElement &e, const QString &attribute) {
-    bool ok = false;
-    const qint64 n = e.attribute(attribute).toLongLong(&ok);
-    return ok && n > 1 ? std::min<qint64>(n, kMaxRows) : 1;
-}
-
-int spanOf(const QDomElement &e, const QString &attribute) {
-    bool ok = false;
-    const int n = e.attribute(attribute).toInt(&ok);
-    return ok && n > 1 ? n : 1;
-}
-
-void setRepeat(QDomElement &e, const QString &attribute, qint64 n) {
-    if (n > 1) {
-        e.setAttribute(attribute, QString::number(n));
-    } else {
-        e.removeAttribute(attribute);
-    }
-}
-
-// Cuts the run around target, so the element stands for that one copy alone.
-QDomElement splitRun(const Run &run, qint64 target, const QString &attribute) {
-    QDomElement e = run.element;
-    QDomNode parent = e.parentNode();
-    const qint64 before = target - run.start;
-    const qint64 after = run.start + run.count - 1 - target;
-    if (before > 0) {
-        QDomElement head = e.cloneNode(true).toElement();
-        setRepeat(head, attribute, before);
-        parent.insertBefore(head, e);
-    }
-    if (after > 0) {
-        QDomElement tail = e.cloneNode(true).toElement();
-        setRepeat(tail, attribute, after);
-        parent.insertAfter(tail, e);
-    }
-    e.removeAttribute(attribute);
-    return e;
-}
-
-const Run *runAt(const QList<Run> &runs, qint64 index) {
-    for (const Run &run : runs) {
-        if (index >= run.start && index < run.start + run.count) {
-            return &run;
-        }
-    }
-    return nullptr;
 }
 
 // Whether a code point may stand in an XML 1.0 document.
@@ -216,7 +157,7 @@ CellAddress parseCellAddress(const QString &text) {
         column = column * 26 + (text.at(i).toUpper().unicode() - 'A' + 1);
         ++i;
     }
-    if (i == 0 || column > kMaxColumns) {
+    if (i == 0 || column > CellAddress::kColumns) {
         return {};
     }
     const QStringView digits = QStringView(text).mid(i);
@@ -230,7 +171,7 @@ CellAddress parseCellAddress(const QString &text) {
     }
     bool ok = false;
     const int row = digits.toInt(&ok);
-    if (!ok || row > kMaxRows) {
+    if (!ok || row > CellAddress::kRows) {
         return {};
     }
     return CellAddress{column - 1, row - 1};
@@ -306,13 +247,6 @@ OdsResult OdsDocument::loadXml(const QByteArray &xml, const QString &origin) {
     Names &n = n_;
     n.table = t("table");
     n.tableName = t("name");
-    n.row = t("table-row");
-    n.rowsRepeated = t("number-rows-repeated");
-    n.cell = t("table-cell");
-    n.coveredCell = t("covered-table-cell");
-    n.columnsRepeated = t("number-columns-repeated");
-    n.columnsSpanned = t("number-columns-spanned");
-    n.rowsSpanned = t("number-rows-spanned");
     n.styleName = t("style-name");
     n.formula = t("formula");
     n.isProtected = t("protected");
@@ -331,18 +265,7 @@ OdsResult OdsDocument::loadXml(const QByteArray &xml, const QString &origin) {
     n.textBreak = x("line-break");
     n.textSpan = x("span");
     n.textA = x("a");
-    n.rowContainers = {t("table-row-group"), t("table-header-rows"), t("table-rows")};
-    n.beforeRows = {t("title"),
-                    t("desc"),
-                    t("table-source"),
-                    office + QLatin1String(":dde-source"),
-                    t("scenario"),
-                    office + QLatin1String(":forms"),
-                    t("shapes"),
-                    t("table-column"),
-                    t("table-column-group"),
-                    t("table-header-columns"),
-                    t("table-columns")};
+    n.runs = OdsTableNames::forPrefixes(table, office);
 
     doc_ = doc;
     spreadsheet_ = spreadsheet;
@@ -481,66 +404,18 @@ OdsResult OdsDocument::unprotect(const QString &sheet, const QString &password) 
 
 // ---- Cells ---------------------------------------------------------------------
 
-namespace {
-
-struct Grid {
-    QList<Run> rows;
-    qint64 rowCount = 0;
-};
-
-}  // namespace
-
-// The rows of a sheet in order, through row groups and header rows.
-static void collectRows(const QDomElement &parent, const QString &row,
-                        const QStringList &containers, const QString &repeated, Grid &grid) {
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (e.tagName() == row) {
-            const qint64 count = repeatOf(e, repeated);
-            grid.rows.append(Run{e, grid.rowCount, count});
-            grid.rowCount += count;
-        } else if (containers.contains(e.tagName())) {
-            collectRows(e, row, containers, repeated, grid);
-        }
-    }
-}
-
-static QList<Run> cellRuns(const QDomElement &row, const QString &cell, const QString &covered,
-                           const QString &repeated, qint64 *cellCount = nullptr) {
-    QList<Run> runs;
-    qint64 next = 0;
-    for (QDomElement e = row.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (e.tagName() == cell || e.tagName() == covered) {
-            const qint64 count = repeatOf(e, repeated);
-            runs.append(Run{e, next, count});
-            next += count;
-        }
-    }
-    if (cellCount != nullptr) {
-        *cellCount = next;
-    }
-    return runs;
-}
-
 std::optional<OdsCell> OdsDocument::cell(const QString &sheet, const QString &address) const {
     const QDomElement table = sheetElement(sheet);
     const CellAddress a = parseCellAddress(address);
     if (table.isNull() || !a.isValid()) {
         return std::nullopt;
     }
-    Grid grid;
-    collectRows(table, n_.row, n_.rowContainers, n_.rowsRepeated, grid);
     OdsCell result;
-    const Run *row = runAt(grid.rows, a.row);
-    if (row == nullptr) {
-        return result;
+    const QDomElement e = OdsTableRuns(table, n_.runs).cellAt(a);
+    if (e.isNull()) {
+        return result;  // past the sheet's last row or its row's last cell: empty
     }
-    const QList<Run> cells = cellRuns(row->element, n_.cell, n_.coveredCell, n_.columnsRepeated);
-    const Run *cellRun = runAt(cells, a.column);
-    if (cellRun == nullptr) {
-        return result;
-    }
-    const QDomElement e = cellRun->element;
-    result.covered = e.tagName() == n_.coveredCell;
+    result.covered = e.tagName() == n_.runs.coveredCell;
     result.styleName = e.attribute(n_.styleName);
     result.valueType = e.attribute(n_.valueType);
     result.formula = e.attribute(n_.formula);
@@ -616,109 +491,27 @@ OdsResult OdsDocument::setCellText(const QString &sheet, const QString &address,
         return fail(OdsStatus::BadAddress, why, why);
     }
 
-    Grid grid;
-    collectRows(table, n_.row, n_.rowContainers, n_.rowsRepeated, grid);
-
-    // Refused before anything changes: a covered cell, or a cell inside the
-    // area of a cell that spans rows or columns (the area's first cell is fine).
-    const QString name = addressName(a);
-    auto merged = [&] {
+    // Refused before anything changes: a cell inside a merged area, other
+    // than the area's first cell.
+    OdsTableRuns runs(table, n_.runs);
+    if (runs.isMerged(a)) {
+        const QString name = addressName(a);
         return fail(OdsStatus::MergedCell,
                     QStringLiteral("cell %1 of sheet \"%2\" in %3 lies inside a merged area")
                         .arg(name, sheet, where()),
                     QStringLiteral("cell %1 is merged").arg(name));
-    };
-    for (const Run &row : grid.rows) {
-        if (row.start > a.row) {
-            break;
-        }
-        for (const Run &c : cellRuns(row.element, n_.cell, n_.coveredCell, n_.columnsRepeated)) {
-            if (c.start > a.column) {
-                break;
-            }
-            const bool isTarget = row.start <= a.row && a.row < row.start + row.count &&
-                                  c.start <= a.column && a.column < c.start + c.count;
-            if (isTarget && c.element.tagName() == n_.coveredCell) {
-                return merged();
-            }
-            const int rowSpan = spanOf(c.element, n_.rowsSpanned);
-            const int columnSpan = spanOf(c.element, n_.columnsSpanned);
-            if (c.element.tagName() != n_.cell || (rowSpan == 1 && columnSpan == 1)) {
-                continue;
-            }
-            // Copy (i, j) of the run covers rows start+i .. +rowSpan-1 and the like.
-            const qint64 iLow = std::max<qint64>(0, a.row - row.start - rowSpan + 1);
-            const qint64 iHigh = std::min<qint64>(row.count - 1, a.row - row.start);
-            const qint64 jLow = std::max<qint64>(0, a.column - c.start - columnSpan + 1);
-            const qint64 jHigh = std::min<qint64>(c.count - 1, a.column - c.start);
-            if (iLow > iHigh || jLow > jHigh) {
-                continue;
-            }
-            const bool onlyItsFirstCell = iLow == iHigh && jLow == jHigh &&
-                                          row.start + iLow == a.row && c.start + jLow == a.column;
-            if (!onlyItsFirstCell) {
-                return merged();
-            }
-        }
     }
+    // The cell as an element of its own (rows and cells added up to it where
+    // the sheet ends before it), then its new content.
+    writeText(runs.splitToCell(a), text);
+    return {};
+}
 
-    // The row: split out of its run, or added after the last row.
-    QDomElement row;
-    if (const Run *run = runAt(grid.rows, a.row)) {
-        row = splitRun(*run, a.row, n_.rowsRepeated);
-    } else {
-        QDomNode parent = table;
-        QDomNode after;
-        if (!grid.rows.isEmpty()) {
-            after = grid.rows.last().element;
-            parent = after.parentNode();
-        } else {
-            for (QDomElement e = table.firstChildElement(); !e.isNull();
-                 e = e.nextSiblingElement()) {
-                if (n_.beforeRows.contains(e.tagName())) {
-                    after = e;
-                }
-            }
-        }
-        auto add = [&](const QDomElement &e) {
-            after = after.isNull() ? parent.insertBefore(e, parent.firstChild())
-                                   : parent.insertAfter(e, after);
-        };
-        const qint64 missing = a.row - grid.rowCount;
-        if (missing > 0) {
-            QDomElement filler = doc_.createElement(n_.row);
-            setRepeat(filler, n_.rowsRepeated, missing);
-            filler.appendChild(doc_.createElement(n_.cell));
-            add(filler);
-        }
-        row = doc_.createElement(n_.row);
-        add(row);
-    }
-
-    // The cell: split out of its run, or added after the row's last cell.
-    qint64 cellCount = 0;
-    const QList<Run> cells = cellRuns(row, n_.cell, n_.coveredCell, n_.columnsRepeated, &cellCount);
-    QDomElement target;
-    if (const Run *run = runAt(cells, a.column)) {
-        target = splitRun(*run, a.column, n_.columnsRepeated);
-    } else {
-        QDomNode after = cells.isEmpty() ? QDomNode() : QDomNode(cells.last().element);
-        auto add = [&](const QDomElement &e) {
-            after = after.isNull() ? row.appendChild(e) : row.insertAfter(e, after);
-        };
-        const qint64 missing = a.column - cellCount;
-        if (missing > 0) {
-            QDomElement filler = doc_.createElement(n_.cell);
-            setRepeat(filler, n_.columnsRepeated, missing);
-            add(filler);
-        }
-        target = doc_.createElement(n_.cell);
-        add(target);
-    }
-
+void OdsDocument::writeText(QDomElement target, const QString &text) {
     // A text cell: the style, spans and validation stay; value, formula and
     // paragraphs go (notes and drawings anchored to the cell stay).
-    const QStringList kept = {n_.styleName, n_.columnsSpanned, n_.rowsSpanned, n_.validation};
+    const QStringList kept = {n_.styleName, n_.runs.columnsSpanned, n_.runs.rowsSpanned,
+                              n_.validation};
     QStringList dropAttributes;
     const QDomNamedNodeMap attributes = target.attributes();
     for (int i = 0; i < attributes.count(); ++i) {
@@ -743,15 +536,18 @@ OdsResult OdsDocument::setCellText(const QString &sheet, const QString &address,
     }
     const QString clean = xmlSafe(text);
     if (clean.isEmpty()) {
-        return {};
+        return;
     }
     target.setAttribute(n_.valueType, QStringLiteral("string"));
     if (!n_.calcValueType.isEmpty()) {
         target.setAttribute(n_.calcValueType, QStringLiteral("string"));
     }
+    target.appendChild(paragraph(clean));
+}
 
-    // One paragraph. Blanks that the white-space rule would fold (more than
-    // one, or one at either end or beside a tab or break) go as text:s.
+QDomElement OdsDocument::paragraph(const QString &clean) {
+    // Blanks that the white-space rule would fold (more than one, or one at
+    // either end or beside a tab or break) go as text:s.
     QDomElement p = doc_.createElement(n_.textP);
     QString plain;
     auto flush = [&] {
@@ -799,8 +595,7 @@ OdsResult OdsDocument::setCellText(const QString &sheet, const QString &address,
         }
     }
     flush();
-    target.appendChild(p);
-    return {};
+    return p;
 }
 
 // ---- Print range and saving ----------------------------------------------------

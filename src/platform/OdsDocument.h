@@ -6,6 +6,8 @@
 //
 // Every operation reports through its result; none throws.
 
+#include "platform/OdsTableRuns.h"  // CellAddress
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QString>
@@ -14,14 +16,6 @@
 #include <optional>
 
 namespace kestiva::platform {
-
-// A cell's place, both 0-based: "J9" is column 9, row 8.
-struct CellAddress {
-    int column = -1;
-    int row = -1;
-    bool isValid() const { return column >= 0 && row >= 0; }
-    friend bool operator==(const CellAddress &, const CellAddress &) = default;
-};
 
 // "J9", "aa100": column letters A to XFD, then a row number 1 to 1048576, no
 // "$" and nothing else; anything else gives an invalid address.
@@ -116,14 +110,17 @@ public:
 
 private:
     struct Names {  // qualified names under the file's own prefixes
-        QString table, tableName, row, rowsRepeated, cell, coveredCell, columnsRepeated,
-            columnsSpanned, rowsSpanned, styleName, formula, isProtected, protectionKey,
-            digestAlgorithm, digestAlgorithm2, printRanges, validation, valueType, textP, textH,
-            textList, textS, textC, textTab, textBreak, textSpan, textA, calcValueType;
-        QStringList rowContainers;  // row groups and header rows, which hold rows
-        QStringList beforeRows;     // what may stand before a sheet's first row
+        QString table, tableName, styleName, formula, isProtected, protectionKey, digestAlgorithm,
+            printRanges, validation, valueType, textP, textH, textList, textS, textC, textTab,
+            textBreak, textSpan, textA, calcValueType;
+        OdsTableNames runs;  // rows and cells
     };
     QDomElement sheetElement(const QString &sheet) const;
+    // Makes cell, an element of its own, a text cell holding text, as
+    // setCellText describes.
+    void writeText(QDomElement cell, const QString &text);
+    // One text:p holding text, which XML can carry.
+    QDomElement paragraph(const QString &text);
     OdsResult noSheet(const QString &sheet) const;
     QString where() const;
 
