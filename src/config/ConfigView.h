@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "config/ControlView.h"
+#include "ui/ControlView.h"
 
 namespace kestiva::config {
 
@@ -90,7 +90,7 @@ enum : int {
 
 inline constexpr int kConfigAlarmLines = 6;
 
-class ConfigView : public ControlView {
+class ConfigView : public ui::ControlView {
 public:
     // The colour of an alarm line: red for a condition, black otherwise.
     virtual void setRed(int ctl, bool red) = 0;

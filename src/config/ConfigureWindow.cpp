@@ -1,5 +1,6 @@
 #include "config/ConfigureWindow.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -400,6 +401,11 @@ void ConfigureWindow::enableControl(int ctl, bool enabled) {
 
 bool ConfigureWindow::controlEnabled(int ctl) const {
     return control(ctl)->isEnabled();
+}
+
+bool ConfigureWindow::isChecked(int ctl) const {
+    const auto *b = qobject_cast<const QAbstractButton *>(control(ctl));
+    return b != nullptr && b->isChecked();
 }
 
 void ConfigureWindow::setRed(int ctl, bool red) {

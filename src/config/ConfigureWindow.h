@@ -67,6 +67,7 @@ public:
     int listIndex(int ctl) const override;
     int listCount(int ctl) const override;
     void setListIndex(int ctl, int index) override;
+    bool isChecked(int ctl) const override;
     void setBusy(bool busy) override;
     void unloadNow() override;
 

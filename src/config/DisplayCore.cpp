@@ -35,7 +35,7 @@ const QStringList &displayListEntries(int list) {
     return list >= 0 && list < DisplayCtl::Combo_dsp_alt ? lineEntries : none;
 }
 
-DisplayCore::DisplayCore(ControlView &view, QObject *parent) : QObject(parent), view_(view) {}
+DisplayCore::DisplayCore(ui::ControlView &view, QObject *parent) : QObject(parent), view_(view) {}
 
 void DisplayCore::load() {
     const StillOpen open(this, closed_);

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "config/ControlView.h"
+#include "ui/ControlView.h"
 
 namespace kestiva::config {
 
@@ -36,7 +36,7 @@ const QStringList &displayListEntries(int list);
 class DisplayCore : public QObject {
     Q_OBJECT
 public:
-    explicit DisplayCore(ControlView &view, QObject *parent = nullptr);
+    explicit DisplayCore(ui::ControlView &view, QObject *parent = nullptr);
 
     // Form_Load: "R 052" to "R 056", each list selecting the code in its
     // reply's sixth character (0 for a failed read or a character that is
@@ -53,7 +53,7 @@ public:
     bool closed() const { return closed_; }
 
 private:
-    ControlView &view_;
+    ui::ControlView &view_;
     bool loading_ = false;
     bool loadEnded_ = false;
     bool closed_ = false;

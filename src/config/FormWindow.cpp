@@ -103,7 +103,7 @@ QComboBox *FormWindow::choiceList(int ctl, const QStringList &entries) {
     return c;
 }
 
-// ---- CheckView ----
+// ---- ControlView ----
 
 void FormWindow::setControlText(int ctl, const QString &text) {
     setWidgetText(control(ctl), text);

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the small configuration windows (field bus, display lines,
 // simulation): a top-level window whose controls are kept by id and seen by
-// its core through CheckView. Value boxes are read-only and report a click;
+// its core through ui::ControlView. Value boxes are read-only and report a click;
 // lists report only the user's choices (a selection made by code raises
 // nothing); both are user actions (ui/UserActionGate.h), held while other
 // work waits on the meter. The constructor only builds widgets; the load
@@ -18,7 +18,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "config/ControlView.h"
+#include "ui/ControlView.h"
 #include "ui/TopLevelWindow.h"
 
 class QAbstractButton;
@@ -46,7 +46,7 @@ void setWidgetText(QWidget *widget, const QString &text);
 QString widgetText(const QWidget *widget);
 void selectQuietly(QComboBox *list, int index);
 
-class FormWindow : public ui::TopLevelWindow, public CheckView {
+class FormWindow : public ui::TopLevelWindow, public ui::ControlView {
     Q_OBJECT
 public:
     FormWindow(const QString &name, int controlCount);
@@ -56,7 +56,7 @@ public:
     QComboBox *list(int ctl) const;
     QAbstractButton *button(int ctl) const;
 
-    // CheckView.
+    // ui::ControlView.
     void setControlText(int ctl, const QString &text) override;
     QString controlText(int ctl) const override;
     void showControl(int ctl, bool shown) override;

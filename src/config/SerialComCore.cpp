@@ -26,7 +26,8 @@ QString listSetRequest(int prm, int code) {
 
 }  // namespace
 
-SerialComCore::SerialComCore(ControlView &view, QObject *parent) : QObject(parent), view_(view) {
+SerialComCore::SerialComCore(ui::ControlView &view, QObject *parent)
+    : QObject(parent), view_(view) {
     shown_.fill(-1);
     Timer1.setSingleShot(true);
     Timer1.setInterval(kLoadGuardMs);

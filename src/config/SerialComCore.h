@@ -15,8 +15,8 @@
 #include <array>
 #include <optional>
 
-#include "config/ControlView.h"
 #include "config/FieldBusTables.h"
+#include "ui/ControlView.h"
 
 namespace kestiva::config {
 
@@ -25,7 +25,7 @@ class SerialComCore : public QObject {
 public:
     static constexpr int kLoadGuardMs = 1000;
 
-    explicit SerialComCore(ControlView &view, QObject *parent = nullptr);
+    explicit SerialComCore(ui::ControlView &view, QObject *parent = nullptr);
 
     // Form_Load: the guard, then "R 121", "R 122", "R 125" (the address, the
     // BACnet boxes on BACnet) and EnableBusFields. A silent "R 121" ends it
@@ -71,7 +71,7 @@ private:
     void select(int ctl, int index);
     void showAddress(bool replied, double value);
 
-    ControlView &view_;
+    ui::ControlView &view_;
     bool closed_ = false;
     bool loadEnded_ = false;
     // What each list shows by the core's own selections (-1: nothing); a

@@ -66,7 +66,7 @@ const std::vector<SimulationBox> &simulationBoxes() {
     return rows;
 }
 
-SimulationCore::SimulationCore(CheckView &view, MainTimer mainTimer, QObject *parent)
+SimulationCore::SimulationCore(ui::ControlView &view, MainTimer mainTimer, QObject *parent)
     : QObject(parent), view_(view), mainTimer_(std::move(mainTimer)) {}
 
 void SimulationCore::setMainTimer(bool on) {

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "config/ControlView.h"
+#include "ui/ControlView.h"
 
 namespace kestiva::platform {
 class Poller;
@@ -62,7 +62,7 @@ public:
     // The main window's timer, or nullptr when there is none.
     using MainTimer = std::function<platform::Poller *()>;
 
-    SimulationCore(CheckView &view, MainTimer mainTimer, QObject *parent = nullptr);
+    SimulationCore(ui::ControlView &view, MainTimer mainTimer, QObject *parent = nullptr);
 
     // Form_Load: "S 024 " and FactoryAccessCode (none without a code), "R 045",
     // "R 058", "R 046" into their boxes, "R 100" into the button's caption;
@@ -95,7 +95,7 @@ private:
     void setMainTimer(bool on);
     void applyExclusion();
 
-    CheckView &view_;
+    ui::ControlView &view_;
     MainTimer mainTimer_;
     bool loadEnded_ = false;
     bool loggedIn_ = false;

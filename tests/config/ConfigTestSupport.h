@@ -37,6 +37,7 @@ public:
     QSet<int> hidden;
     QSet<int> disabled;
     QMap<int, int> selected;
+    QSet<int> checked;
     std::function<int(int ctl)> countOf;
 
     void setControlText(int ctl, const QString &text) override {
@@ -51,6 +52,7 @@ public:
     int listIndex(int ctl) const override { return selected.value(ctl, -1); }
     int listCount(int ctl) const override { return countOf ? countOf(ctl) : 0; }
     void setListIndex(int ctl, int index) override { selected[ctl] = index; }
+    bool isChecked(int ctl) const override { return checked.contains(ctl); }
 
 protected:
     static void mark(QSet<int> &set, int ctl, bool on) {
@@ -79,12 +81,10 @@ public:
 };
 
 // A small window's controls with check boxes; list entries by its table.
-class FormRecorder : public ControlRecorder<config::CheckView> {
+class FormRecorder : public ControlRecorder<ui::ControlView> {
 public:
     explicit FormRecorder(const QStringList &(*entries)(int ctl));
 
-    QSet<int> checked;
-    bool isChecked(int ctl) const override { return checked.contains(ctl); }
     // A user's choice: the list shows it (the core's handler is the caller's).
     void choose(int ctl, int index) { selected[ctl] = index; }
 };

@@ -30,7 +30,7 @@ namespace {
 using Ctls = QList<int>;
 
 // The fields in use, among those EnableBusFields switches.
-Ctls enabledFields(const ControlView &view) {
+Ctls enabledFields(const ui::ControlView &view) {
     Ctls on;
     for (int ctl : busFields()) {
         if (view.controlEnabled(ctl)) {

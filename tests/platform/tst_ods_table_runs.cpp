@@ -100,8 +100,8 @@ void TestOdsTableRuns::splitsDownToOneCell_data() {
         << "R[C*]";
     QTest::newRow("two splits, one model")
         << kRun3x3 << QList{at(1, 1), at(2, 2)} << "R[Cs(3)] R[Cs Cs* Cs] R[Cs(2) Cs*]";
-    QTest::newRow("the same cell twice") << kRun3x3 << QList{at(1, 1), at(1, 1)}
-                                         << "R[Cs(3)] R[Cs Cs* Cs] R[Cs(3)]";
+    QTest::newRow("the same cell twice")
+        << kRun3x3 << QList{at(1, 1), at(1, 1)} << "R[Cs(3)] R[Cs Cs* Cs] R[Cs(3)]";
     QTest::newRow("a split, then a row added")
         << kRun3x3 << QList{at(1, 2), at(0, 4)} << "R(2)[Cs(3)] R[Cs Cs* Cs] R[C] R[C*]";
 

@@ -50,8 +50,8 @@ void TstWindowLife::closeSteps_data() {
     QTest::newRow("idle") << end << 0 << all << all;
     QTest::newRow("idle, let finish") << finish << 0 << all << all;
     QTest::newRow("one handler") << end << 1 << QStringList{"closing", "hide", "release"} << all;
-    QTest::newRow("nested handlers") << end << 3 << QStringList{"closing", "hide", "release"}
-                                     << all;
+    QTest::newRow("nested handlers")
+        << end << 3 << QStringList{"closing", "hide", "release"} << all;
     QTest::newRow("let finish") << finish << 2 << QStringList{"closing", "hide"} << all;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// What a configuration window's core needs of its controls, by id: texts,
-// visibility, enabled state, list selections and check boxes. Each window
-// names its controls in an enum of its own; the window implements the view
-// with widgets, tests with plain values.
+// What a window's core needs of its controls, by id: texts, visibility,
+// enabled state, list selections and check boxes. Each window names its
+// controls in an enum of its own; the window implements the view with
+// widgets, tests with plain values. A window's own view extends this one
+// with what only it has.
 
 #include <QString>
 
-namespace kestiva::config {
+namespace kestiva::ui {
 
 class ControlView {
 public:
@@ -14,6 +15,8 @@ public:
 
     virtual void setControlText(int ctl, const QString &text) = 0;
     virtual QString controlText(int ctl) const = 0;
+    // A control's own shown state (a shown control inside a hidden frame
+    // still cannot be seen).
     virtual void showControl(int ctl, bool shown) = 0;
     virtual bool controlShown(int ctl) const = 0;
     virtual void enableControl(int ctl, bool enabled) = 0;
@@ -24,12 +27,9 @@ public:
     virtual int listIndex(int ctl) const = 0;
     virtual int listCount(int ctl) const = 0;
     virtual void setListIndex(int ctl, int index) = 0;
-};
 
-// A view that also has check boxes.
-class CheckView : public ControlView {
-public:
+    // A check box's state (false for a control that is none).
     virtual bool isChecked(int ctl) const = 0;
 };
 
-}  // namespace kestiva::config
+}  // namespace kestiva::ui
