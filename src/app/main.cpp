@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QTimer>
 
 #include "app/PluggedWindows.h"
 #include "logger/Journal.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/QtPrompts.h"
 #include "portwindow/PortWindow.h"
@@ -22,21 +22,22 @@ namespace {
 // (scripts/screenshot.sh; no exit sequence is sent).
 void scheduleScreenshot(kestiva::mainwindow::MainWindow &window, const QString &file, int afterMs) {
     // Polls without waiting: the search itself pumps events.
-    auto *poll = new QTimer(&window);
+    auto *poll = new kestiva::platform::ClockTimer(&window);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, file, afterMs] {
-        kestiva::portwindow::PortWindow *pw = window.portWindow();
-        if (pw == nullptr || !pw->isVisible() || pw->searching()) {
-            return;
-        }
-        poll->stop();
-        QTimer::singleShot(afterMs, &window, [&window, file] {
-            window.grab().save(file);
-            window.setProgramEnd(nullptr);
-            QCoreApplication::exit(0);
+    QObject::connect(
+        poll, &kestiva::platform::ClockTimer::timeout, &window, [poll, &window, file, afterMs] {
+            kestiva::portwindow::PortWindow *pw = window.portWindow();
+            if (pw == nullptr || !pw->isVisible() || pw->searching()) {
+                return;
+            }
+            poll->stop();
+            kestiva::platform::ClockTimer::singleShot(afterMs, &window, [&window, file] {
+                window.grab().save(file);
+                window.setProgramEnd(nullptr);
+                QCoreApplication::exit(0);
+            });
+            pw->Check_Ok->press();
         });
-        pw->Check_Ok->press();
-    });
     poll->start();
 }
 
@@ -69,6 +70,7 @@ int main(int argc, char **argv) {
     }
     window.show();
     // The rows of a data log that a killed program left in its journal.
-    QTimer::singleShot(0, &window, [] { kestiva::logger::RecoverDataLogs(); });
+    kestiva::platform::ClockTimer::singleShot(0, &window,
+                                              [] { kestiva::logger::RecoverDataLogs(); });
     return app.exec();
 }

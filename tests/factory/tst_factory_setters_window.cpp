@@ -45,10 +45,9 @@ private:
 };
 
 void FactorySettersWindowTest::init() {
-    meter_ = test::startedMeter();
+    meter_ = test::startedMeter(test::MeterFixture::Time::Virtual);
     QVERIFY(meter_);
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
-    link::setProcedureWaitDivisor(50);
     windows().registerWindow(WindowNames::FactoryConfigure, [] { return new FactoryWindow; });
     QVERIFY(windows().show(WindowNames::FactoryConfigure));
     window_ = qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));

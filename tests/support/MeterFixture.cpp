@@ -2,6 +2,7 @@
 
 #include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
@@ -10,7 +11,19 @@
 
 namespace kestiva::test {
 
-MeterFixture::MeterFixture(emu::Preset preset) {
+namespace {
+
+int virtualFixtures = 0;  // fixtures alive that run the clock virtual
+
+}  // namespace
+
+MeterFixture::MeterFixture(emu::Preset preset, Time time) {
+    if (time == Time::Virtual) {
+        virtualTime_ = true;
+        if (virtualFixtures++ == 0) {
+            platform::setClockMode(platform::ClockMode::Virtual);
+        }
+    }
     shared::resetProgramState();
     platform::setApplicationTitle(QStringLiteral("Kestiva"));
     settings_ = std::make_unique<TempSettings>();
@@ -42,6 +55,9 @@ MeterFixture::~MeterFixture() {
     prompts_.reset();
     settings_.reset();
     shared::resetProgramState();
+    if (virtualTime_ && --virtualFixtures == 0) {
+        platform::setClockMode(platform::ClockMode::Real);
+    }
 }
 
 emu::MeterModel &MeterFixture::model() {

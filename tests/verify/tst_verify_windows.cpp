@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
