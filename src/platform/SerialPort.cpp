@@ -360,7 +360,6 @@ bool SerialPort::write(const QByteArray &data) {
     const qint64 written = port_->write(data);
     const bool queued = written == data.size();
     if (queued && !data.isEmpty()) {
-        wire_.wrote(written);
         // Hand the bytes to the driver now, so a device that has gone shows at once.
         port_->flush();
     }
@@ -373,6 +372,7 @@ bool SerialPort::write(const QByteArray &data) {
         handleLoss();
         return false;
     }
+    wire_.wrote(written);
     return true;
 }
 

@@ -23,7 +23,7 @@ namespace kestiva::test {
 // CurveType/CurveSelect, the shared tables, the current units; the user's
 // password entered and accepted. setUp runs on the model first.
 std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset = emu::Preset::KX4B_V2,
-                                           MeterFixture::Time time = MeterFixture::Time::Real);
+                                           MeterFixture::Time time = MeterFixture::Time::Virtual);
 inline std::unique_ptr<MeterFixture> startedMeter(MeterFixture::Time time) {
     return startedMeter(emu::Preset::KX4B_V2, time);
 }

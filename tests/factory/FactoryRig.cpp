@@ -95,7 +95,7 @@ void setMeterVersion(MeterFixture &meter, const QString &version) {
 bool FactoryRig::start(const QString &version) {
     core.reset();
     view.reset();
-    meter = startedMeter(MeterFixture::Time::Virtual);
+    meter = startedMeter();
     if (!meter) {
         return false;
     }

@@ -85,7 +85,7 @@ private:
 };
 
 void FactoryWindowTest::init() {
-    meter_ = test::startedMeter(test::MeterFixture::Time::Virtual);
+    meter_ = test::startedMeter();
     QVERIFY(meter_);
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
     windows().registerWindow(WindowNames::FactoryConfigure, [] { return new FactoryWindow; });

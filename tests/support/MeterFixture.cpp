@@ -1,5 +1,8 @@
 #include "support/MeterFixture.h"
 
+#include <QRegularExpression>
+#include <QTest>
+
 #include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/Clock.h"
@@ -23,6 +26,9 @@ MeterFixture::MeterFixture(emu::Preset preset, Time time) {
         if (virtualFixtures++ == 0) {
             platform::setClockMode(platform::ClockMode::Virtual);
         }
+        // Bytes on the wire that the clock waited for in vain are a fault of
+        // the test's set-up or of the clock's view of the line.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^virtual clock: ")));
     }
     shared::resetProgramState();
     platform::setApplicationTitle(QStringLiteral("Kestiva"));

@@ -6,11 +6,13 @@
 // COM1 (every other COM port leads nowhere). The link's port is set to COM1
 // and opens at its first request, through the same serial code as a real meter.
 //
-// With Time::Virtual the program's one clock (and with it the emulator's
-// pacing, delays and procedures) runs virtual while the fixture lives: the
-// test waits no real time for a deadline (see platform/Clock.h). Its waits
-// must then be on the one clock too: platform::pumpUntil, test::waitFor
-// (support/Waits.h), ClockTimer::singleShot, monotonicMs() for durations.
+// With Time::Virtual (the default) the program's one clock, and with it the
+// emulator's pacing, delays and procedures, runs virtual while the fixture
+// lives: the test waits no real time for a deadline (see platform/Clock.h),
+// and a test in which the clock had to give up waiting for bytes on the wire
+// fails. The test's waits must be on the one clock too: platform::pumpUntil,
+// test::waitFor (support/Waits.h), ClockTimer::singleShot, monotonicMs() or
+// test::Stopwatch for durations.
 //
 //     test::MeterFixture meter;             // in init(), or one per test case
 //     meter.prompts().expectInput("12.5");
@@ -49,7 +51,7 @@ public:
         Real,     // the monotonic clock: for what measures real time
     };
 
-    explicit MeterFixture(emu::Preset preset = emu::Preset::KX4B_V2, Time time = Time::Real);
+    explicit MeterFixture(emu::Preset preset = emu::Preset::KX4B_V2, Time time = Time::Virtual);
     explicit MeterFixture(Time time) : MeterFixture(emu::Preset::KX4B_V2, time) {}
     ~MeterFixture();
     MeterFixture(const MeterFixture &) = delete;

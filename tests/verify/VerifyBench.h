@@ -81,7 +81,7 @@ public:
                          });
     }
 
-    MeterFixture fixture{MeterFixture::Time::Virtual};
+    MeterFixture fixture;
     QString logPath;
 };
 
