@@ -22,6 +22,7 @@ class WaitTimer {
 public:
     WaitTimer() {
         timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &platform::ClockTimer::timeout, &timer, &timer_wait_Timer);
     }
     platform::ClockTimer timer;
@@ -41,6 +42,7 @@ void createLinkObjects(LinkState &s) {
 
     s.Timer1 = new platform::ClockTimer();
     s.Timer1->setSingleShot(true);
+    s.Timer1->setTimerType(Qt::PreciseTimer);
     s.Timer1->setInterval(kReplyTimeoutMs);
     QObject::connect(s.Timer1, &platform::ClockTimer::timeout, s.Timer1, &Timer1_Timer);
 

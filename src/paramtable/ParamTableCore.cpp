@@ -28,6 +28,7 @@ ParamTableCore::Busy::~Busy() {
 ParamTableCore::ParamTableCore(ParamTableView &view, QObject *parent)
     : QObject(parent), view_(view) {
     Timer_init.setSingleShot(true);
+    Timer_init.setTimerType(Qt::PreciseTimer);
     Timer_init.setInterval(kFirstReadMs);
     Timer3.setInterval(kScanMs);
     connect(&Timer_init, &platform::ClockTimer::timeout, this, [this] {

@@ -361,6 +361,13 @@ bool ClockTimer::isSingleShot() const {
     return singleShot_;
 }
 
+void ClockTimer::setTimerType(Qt::TimerType type) {
+    type_ = type;
+    if (real_ != nullptr) {
+        real_->setTimerType(type);
+    }
+}
+
 void ClockTimer::setInterval(int ms) {
     interval_ = std::max(0, ms);
     if (isActive()) {
@@ -398,7 +405,7 @@ void ClockTimer::start() {
 void ClockTimer::startReal(int ms) {
     if (real_ == nullptr) {
         real_ = new QTimer(this);
-        real_->setTimerType(Qt::PreciseTimer);
+        real_->setTimerType(type_);
         connect(real_, &QTimer::timeout, this, &ClockTimer::timeout);
     }
     real_->setSingleShot(singleShot_);

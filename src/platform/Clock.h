@@ -37,7 +37,8 @@ enum class ClockMode {
 void setClockMode(ClockMode mode);
 ClockMode clockMode();
 
-// A timer on the one clock, as QTimer: single-shot or periodic, precise. A
+// A timer on the one clock, as QTimer: single-shot or periodic, coarse (the
+// default) or precise on the monotonic clock, exact on the virtual one. A
 // periodic timer's tick does not run again while it is still running (the
 // tick is skipped), unless the tick restarted the timer; a single-shot timer
 // started again inside its own tick may fire in a wait within that tick.
@@ -49,6 +50,7 @@ public:
 
     void setSingleShot(bool singleShot);
     bool isSingleShot() const;
+    void setTimerType(Qt::TimerType type);  // for the monotonic clock
     // A running timer starts again with the new interval (as QTimer).
     void setInterval(int ms);
     int interval() const;
@@ -75,6 +77,7 @@ private:
 
     QTimer *real_ = nullptr;  // the monotonic clock's timer (made on first use)
     bool onReal_ = false;     // running on real_ (else on the virtual clock, or stopped)
+    Qt::TimerType type_ = Qt::CoarseTimer;
     int interval_ = 0;
     bool singleShot_ = false;
     bool active_ = false;  // running on the virtual clock
@@ -97,6 +100,7 @@ void ClockTimer::singleShot(int ms, QObject *context, F &&f) {
                          fn();
                      });
     timer->setSingleShot(true);
+    timer->setTimerType(ms >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer);  // as QTimer's
     timer->start(ms);
 }
 

@@ -32,6 +32,7 @@ bool pumpUntil(const std::function<bool()> &pred, int timeoutMs) {
     if (timeoutMs > 0) {
         timer.emplace();
         timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(&*timer, &ClockTimer::timeout, [&timedOut] { timedOut = true; });
         timer->start(timeoutMs);
     }
@@ -107,6 +108,7 @@ FormTimer::FormTimer(int intervalMs, bool enabled, QObject *parent)
       timer_(new ClockTimer(this)),
       interval_(std::max(0, intervalMs)),
       enabled_(enabled) {
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &ClockTimer::timeout, this, &FormTimer::fire);
     apply();
 }

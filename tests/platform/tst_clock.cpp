@@ -341,6 +341,7 @@ void TestClock::holdKeepsRealPace() {
 void TestClock::switchingKeepsTimeAndTimers() {
     ClockTimer single;
     single.setSingleShot(true);
+    single.setTimerType(Qt::PreciseTimer);  // a coarse one may fall due 5 % early
     ClockTimer periodic;
     periodic.setInterval(3000);
     qint64 singleAt = -1;

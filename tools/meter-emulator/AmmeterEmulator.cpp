@@ -185,6 +185,7 @@ struct AmmeterEmulator::Impl {
 AmmeterEmulator::AmmeterEmulator(MeterModel *meter, QObject *parent)
     : QObject(parent), d(std::make_unique<Impl>(this, meter)) {
     d->dueTimer.setSingleShot(true);
+    d->dueTimer.setTimerType(Qt::PreciseTimer);
     connect(&d->dueTimer, &platform::ClockTimer::timeout, this, [this] { d->sendDue(); });
 }
 

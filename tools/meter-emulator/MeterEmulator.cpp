@@ -435,6 +435,7 @@ MeterEmulator::MeterEmulator(Preset preset, QObject *parent)
     for (platform::ClockTimer *t :
          {&d->plugTimer, &d->idleTimer, &d->arriveTimer, &d->writeTimer}) {
         t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
     }
     connect(&d->plugTimer, &platform::ClockTimer::timeout, this, [this] { plugIn(); });
     connect(&d->idleTimer, &platform::ClockTimer::timeout, this, [this] { d->onIdle(); });
