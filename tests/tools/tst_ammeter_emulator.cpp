@@ -6,6 +6,7 @@
 // ammeter's timing is judged exactly, whatever the machine's load.
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "meter-emulator/AmmeterEmulator.h"
@@ -66,6 +67,7 @@ private slots:
     void cleanupTestCase() { kestiva::platform::setClockMode(kestiva::platform::ClockMode::Real); }
 
     void init() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^virtual clock: ")));
         settings_ = std::make_unique<kestiva::test::TempSettings>();
         QVERIFY(settings_->isValid());
         meter_ = std::make_unique<MeterModel>();

@@ -192,6 +192,7 @@ void TstMeterEmulator::cleanupTestCase() {
 }
 
 void TstMeterEmulator::init() {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^virtual clock: ")));
     link_ = dir_.filePath(QStringLiteral("meter"));
     emu_ = std::make_unique<MeterEmulator>(Preset::KX4B_V2);
     emu_->model().setAccessCodes(testCodes());
