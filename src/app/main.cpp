@@ -17,27 +17,28 @@
 
 namespace {
 
+using kestiva::platform::ClockTimer;
+
 // --screenshot FILE: confirms the port the search preselected, lets the main
 // loop run for a few seconds, saves an image of the main window and quits
 // (scripts/screenshot.sh; no exit sequence is sent).
 void scheduleScreenshot(kestiva::mainwindow::MainWindow &window, const QString &file, int afterMs) {
     // Polls without waiting: the search itself pumps events.
-    auto *poll = new kestiva::platform::ClockTimer(&window);
+    auto *poll = new ClockTimer(&window);
     poll->setInterval(20);
-    QObject::connect(
-        poll, &kestiva::platform::ClockTimer::timeout, &window, [poll, &window, file, afterMs] {
-            kestiva::portwindow::PortWindow *pw = window.portWindow();
-            if (pw == nullptr || !pw->isVisible() || pw->searching()) {
-                return;
-            }
-            poll->stop();
-            kestiva::platform::ClockTimer::singleShot(afterMs, &window, [&window, file] {
-                window.grab().save(file);
-                window.setProgramEnd(nullptr);
-                QCoreApplication::exit(0);
-            });
-            pw->Check_Ok->press();
+    QObject::connect(poll, &ClockTimer::timeout, &window, [poll, &window, file, afterMs] {
+        kestiva::portwindow::PortWindow *pw = window.portWindow();
+        if (pw == nullptr || !pw->isVisible() || pw->searching()) {
+            return;
+        }
+        poll->stop();
+        ClockTimer::singleShot(afterMs, &window, [&window, file] {
+            window.grab().save(file);
+            window.setProgramEnd(nullptr);
+            QCoreApplication::exit(0);
         });
+        pw->Check_Ok->press();
+    });
     poll->start();
 }
 
@@ -70,7 +71,6 @@ int main(int argc, char **argv) {
     }
     window.show();
     // The rows of a data log that a killed program left in its journal.
-    kestiva::platform::ClockTimer::singleShot(0, &window,
-                                              [] { kestiva::logger::RecoverDataLogs(); });
+    ClockTimer::singleShot(0, &window, [] { kestiva::logger::RecoverDataLogs(); });
     return app.exec();
 }

@@ -80,14 +80,14 @@ struct ClockCore {
         return holds > 0 ? base + (real.elapsed() - heldSince) : base;
     }
 
-    static bool eligible(const ClockTimer *t) { return t->active_; }
+    static bool running(const ClockTimer *t) { return t->active_; }
 
     // The running timer due first (of two due at once, the one started first).
     ClockTimer *earliest() const {
         ClockTimer *first = nullptr;
         for (ClockTimer *t : timers) {
-            if (eligible(t) && (first == nullptr || t->due_ < first->due_ ||
-                                (t->due_ == first->due_ && t->order_ < first->order_))) {
+            if (running(t) && (first == nullptr || t->due_ < first->due_ ||
+                               (t->due_ == first->due_ && t->order_ < first->order_))) {
                 first = t;
             }
         }
@@ -126,7 +126,7 @@ struct ClockCore {
             return;
         }
         const bool more = std::any_of(timers.begin(), timers.end(), [first, t](ClockTimer *c) {
-            return c != first && eligible(c) && c->due_ <= t;
+            return c != first && running(c) && c->due_ <= t;
         });
         if (more) {
             driver->firer.start(0);
@@ -189,11 +189,7 @@ struct ClockCore {
             "virtual clock: %lld bytes written to a pseudo-terminal did not arrive in %d ms; "
             "the clock goes on without them",
             static_cast<long long>(inFlight), kWireStallMs);
-        for (Line &line : lines) {
-            line.toHost = 0;
-            line.toDevice = 0;
-        }
-        inFlight = 0;
+        clearWire();
         d.waitingForWire = false;
         onAboutToBlock();
     }

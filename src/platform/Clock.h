@@ -42,6 +42,7 @@ ClockMode clockMode();
 // periodic timer's tick does not run again while it is still running (the
 // tick is skipped), unless the tick restarted the timer; a single-shot timer
 // started again inside its own tick may fire in a wait within that tick.
+// UI thread only.
 class ClockTimer : public QObject {
     Q_OBJECT
 public:
