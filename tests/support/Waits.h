@@ -23,11 +23,6 @@ inline bool waitFor(const std::function<bool()> &pred, int ms) {
         ms);
 }
 
-// Lets the program run for ms on the one clock.
-inline void runFor(int ms) {
-    platform::pumpUntil([] { return false; }, ms);
-}
-
 // A duration on the one clock, as QElapsedTimer measures one on the monotonic clock.
 class Stopwatch {
 public:
