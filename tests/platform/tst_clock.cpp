@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTest>
+#include <atomic>
 #include <thread>
 
 #include <fcntl.h>
@@ -210,10 +211,13 @@ void TestClock::waitsForBytesOnTheWire_data() {
 // Bytes the device end announces reach the host end late (the kernel hands
 // them over asynchronously; here a thread writes them 300 ms later): a 5 ms
 // deadline falls due only after they have been read, unless nobody waits for
-// them or the host threw them away.
+// them or the host threw them away (then they are written only once the
+// deadline has passed, and the clock must not have waited for them).
 void TestClock::waitsForBytesOnTheWire() {
     QFETCH(bool, hostOpen);
     QFETCH(bool, flushed);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("virtual clock")));
+    const bool awaited = hostOpen && !flushed;
     const VirtualClock clock;
     Wire wire(hostOpen);
     PtyPair &pty = wire.pty;
@@ -234,19 +238,26 @@ void TestClock::waitsForBytesOnTheWire() {
     if (flushed) {
         host.dropped();
     }
-    std::thread late([&pty, bytes] {
+    std::atomic<bool> deadlinePassed = false;
+    std::thread late([&pty, bytes, awaited, &deadlinePassed] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!awaited && !deadlinePassed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         [[maybe_unused]] const ssize_t n = ::write(pty.master, bytes.constData(), bytes.size());
     });
     int gotAtDeadline = -1;
-    ClockTimer::singleShot(5, this, [&] { gotAtDeadline = int(got.size()); });
+    ClockTimer::singleShot(5, this, [&] {
+        gotAtDeadline = int(got.size());
+        deadlinePassed = true;
+    });
     QVERIFY(pumpUntil([&] { return gotAtDeadline >= 0; }, 5000));
     {
         const ClockHold thread;  // the bytes that nobody waited for
         QVERIFY(pumpUntil([&] { return got.size() == bytes.size(); }, 10000));
     }
     late.join();
-    QCOMPARE(gotAtDeadline, hostOpen && !flushed ? int(bytes.size()) : 0);
+    QCOMPARE(gotAtDeadline, awaited ? int(bytes.size()) : 0);
 }
 
 // The program's serial port and an emulated device's end on one terminal:
