@@ -19,6 +19,15 @@ if [ "$mode" = normal ]; then scripts/install-deps.sh build; else scripts/instal
 
 jobs=$(nproc)
 werror=OFF
+
+# ctest with the given arguments, then the suite's wall time.
+run_suite() {
+  local start rc=0
+  start=$(date +%s.%N)
+  ctest "$@" || rc=$?
+  awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "test suite: %.1f s wall\n", e - s }'
+  return "$rc"
+}
 [ -n "${CI:-}" ] && werror=ON
 export QT_QPA_PLATFORM=offscreen
 
@@ -26,7 +35,7 @@ case "$mode" in
   normal)
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTIVA_WERROR=$werror >/dev/null
     ninja -C build
-    ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+    run_suite --test-dir build --output-on-failure -j "$jobs" --timeout 600
     ;;
   sanitize)
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTIVA_WERROR=$werror \
@@ -35,7 +44,7 @@ case "$mode" in
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp"
-    ctest --test-dir build-asan --output-on-failure -j "$(( (jobs + 1) / 2 ))" --timeout 900
+    run_suite --test-dir build-asan --output-on-failure -j "$(( (jobs + 1) / 2 ))" --timeout 900
     ;;
   fuzz)
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -6,13 +6,13 @@
 #include <QCommandLineParser>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTimer>
 
 #include "app/PluggedWindows.h"
 #include "logger/Journal.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/PasswordDialog.h"
 #include "mainwindow/Routing.h"
+#include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/QtPrompts.h"
 #include "platform/Settings.h"
@@ -51,6 +51,8 @@ void saveImage(kestiva::mainwindow::MainWindow &window, const QString &file, boo
     screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height()).save(file);
 }
 
+using kestiva::platform::ClockTimer;
+
 // --screenshot FILE: confirms the port the search preselected, lets the main
 // loop run for a few seconds, saves an image of the main window and quits
 // (scripts/screenshot.sh; no exit sequence is sent). With
@@ -59,7 +61,7 @@ void saveImage(kestiva::mainwindow::MainWindow &window, const QString &file, boo
 void scheduleScreenshot(kestiva::mainwindow::MainWindow &window, const QString &file, int afterMs,
                         bool withConfiguration) {
     // Polls without waiting: the search itself pumps events.
-    auto *poll = new QTimer(&window);
+    auto *poll = new ClockTimer(&window);
     poll->setInterval(20);
     auto confirmed = [poll, &window, file, afterMs, withConfiguration] {
         kestiva::portwindow::PortWindow *pw = window.portWindow();
@@ -68,16 +70,16 @@ void scheduleScreenshot(kestiva::mainwindow::MainWindow &window, const QString &
         }
         poll->stop();
         if (withConfiguration) {
-            QTimer::singleShot(afterMs / 2, &window, &openConfiguration);
+            ClockTimer::singleShot(afterMs / 2, &window, &openConfiguration);
         }
-        QTimer::singleShot(afterMs, &window, [&window, file, withConfiguration] {
+        ClockTimer::singleShot(afterMs, &window, [&window, file, withConfiguration] {
             saveImage(window, file, withConfiguration);
             window.setProgramEnd(nullptr);
             QCoreApplication::exit(0);
         });
         pw->Check_Ok->press();
     };
-    QObject::connect(poll, &QTimer::timeout, &window, confirmed);
+    QObject::connect(poll, &ClockTimer::timeout, &window, confirmed);
     poll->start();
 }
 
@@ -114,6 +116,6 @@ int main(int argc, char **argv) {
     }
     window.show();
     // The rows of a data log that a killed program left in its journal.
-    QTimer::singleShot(0, &window, [] { kestiva::logger::RecoverDataLogs(); });
+    ClockTimer::singleShot(0, &window, [] { kestiva::logger::RecoverDataLogs(); });
     return app.exec();
 }

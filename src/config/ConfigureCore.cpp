@@ -1,11 +1,10 @@
 #include "config/ConfigureCore.h"
 
-#include <QTimer>
-
 #include "config/Setters.h"
 #include "config/UserTables.h"
 #include "config/backupfile/BackupLines.h"
 #include "link/Link.h"
+#include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/Settings.h"
 #include "shared/AlarmWord.h"
@@ -67,7 +66,7 @@ void ConfigureCore::busyEnded() {
     if (busy_ != 0 || !abandoned_) {
         return;
     }
-    QTimer::singleShot(0, this, [this] {
+    platform::ClockTimer::singleShot(0, this, [this] {
         if (busy_ == 0) {
             view_.unloadNow();
         }

@@ -11,13 +11,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "config/ConfigureCore.h"
 #include "config/FormWindow.h"
 #include "config/UserTables.h"
 #include "filewindow/FileSelectWindow.h"
+#include "platform/Clock.h"
 #include "platform/Printing.h"
 #include "shared/SharedState.h"
 #include "ui/ControlAccess.h"
@@ -453,7 +453,7 @@ void ConfigureWindow::showEvent(QShowEvent *event) {
         loadQueued_ = true;
         centreOnScreen();
         // After the registry holds the window (its factory has returned).
-        QTimer::singleShot(0, this, &ConfigureWindow::loadAndActivate);
+        platform::ClockTimer::singleShot(0, this, &ConfigureWindow::loadAndActivate);
     }
 }
 

@@ -4,9 +4,9 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QTimer>
 
 #include "config/DisplayCore.h"
+#include "platform/Clock.h"
 #include "ui/DesignFont.h"
 #include "ui/TextFit.h"
 #include "ui/WindowRegistry.h"
@@ -64,7 +64,7 @@ void DisplayWindow::aboutToUnload() {
 void DisplayWindow::showEvent(QShowEvent *event) {
     FormWindow::showEvent(event);
     // The window takes the focus when it shows (its opener is disabled).
-    QTimer::singleShot(0, this, [this] {
+    platform::ClockTimer::singleShot(0, this, [this] {
         if (!unloading()) {
             activateWindow();
             setFocus(Qt::ActiveWindowFocusReason);

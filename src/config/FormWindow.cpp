@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QTimer>
 
+#include "platform/Clock.h"
 #include "ui/ControlAccess.h"
 #include "ui/Twips.h"
 #include "ui/UserActionGate.h"
@@ -185,7 +185,7 @@ void FormWindow::showEvent(QShowEvent *event) {
     ui::TopLevelWindow::showEvent(event);
     if (!loadQueued_) {
         loadQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
+        platform::ClockTimer::singleShot(0, this, [this] {
             if (!unloading() && !leaving_) {
                 handle([this] { load(); });
             }

@@ -11,11 +11,11 @@
 // open and stops when it is not.
 
 #include <QObject>
-#include <QTimer>
 #include <array>
 #include <optional>
 
 #include "config/FieldBusTables.h"
+#include "platform/Clock.h"
 #include "ui/ControlView.h"
 
 namespace kestiva::config {
@@ -56,7 +56,7 @@ public:
     int ParityCode = 0;
     int Address = 0;
 
-    QTimer Timer1;
+    platform::ClockTimer Timer1;
 
 private:
     void busTypeChosen(int index);

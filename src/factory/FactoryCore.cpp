@@ -364,10 +364,9 @@ bool FactoryCore::oneShotWait(platform::FormTimer &timer, int ms) {
     }
     const Busy busy(*this);
     holdMainLoop();
-    const int divisor = std::max(1, link::linkState().ProcedureWaitDivisor);
     // Setting the interval restarts a pending wait on the same timer: both
     // end at its next tick.
-    timer.setInterval(std::max(1, ms / divisor));
+    timer.setInterval(std::max(1, ms));
     timer.setEnabled(true);
     platform::pumpUntil([&] { return !timer.isEnabled() || closing_; });
     return !closing_;

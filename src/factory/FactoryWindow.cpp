@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include "factory/FactoryActions.h"
 #include "factory/FactoryCore.h"
 #include "filewindow/FileSelectWindow.h"
+#include "platform/Clock.h"
 #include "platform/Printing.h"
 #include "ui/ControlAccess.h"
 #include "ui/DesignFont.h"
@@ -297,7 +297,7 @@ void FactoryWindow::setConfigureCaption(const QString &caption) {
 void FactoryWindow::unloadNow() {
     // From the event loop: deleted there, whatever called this.
     hide();
-    QTimer::singleShot(0, this, [this] { unload(); });
+    platform::ClockTimer::singleShot(0, this, [this] { unload(); });
 }
 
 // ---- Events ----
@@ -308,7 +308,7 @@ void FactoryWindow::showEvent(QShowEvent *event) {
         loadQueued_ = true;
         centreOnScreen();
         // After the registry holds the window (its factory has returned).
-        QTimer::singleShot(0, this, [this] {
+        platform::ClockTimer::singleShot(0, this, [this] {
             if (!unloading()) {
                 core_->load();
             }

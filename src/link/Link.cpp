@@ -1,7 +1,6 @@
 #include "link/Link.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "link/ComLog.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
 
@@ -23,9 +23,9 @@ public:
     WaitTimer() {
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, &timer, &timer_wait_Timer);
+        QObject::connect(&timer, &platform::ClockTimer::timeout, &timer, &timer_wait_Timer);
     }
-    QTimer timer;
+    platform::ClockTimer timer;
     std::vector<qint64> pending;  // due times of the waits in progress
 };
 
@@ -40,11 +40,11 @@ void createLinkObjects(LinkState &s) {
     s.MSComm1->setSettings(kLineSettings);
     QObject::connect(s.MSComm1, &platform::SerialPort::received, s.MSComm1, &MSComm1_OnComm);
 
-    s.Timer1 = new QTimer();
+    s.Timer1 = new platform::ClockTimer();
     s.Timer1->setSingleShot(true);
     s.Timer1->setTimerType(Qt::PreciseTimer);
     s.Timer1->setInterval(kReplyTimeoutMs);
-    QObject::connect(s.Timer1, &QTimer::timeout, s.Timer1, &Timer1_Timer);
+    QObject::connect(s.Timer1, &platform::ClockTimer::timeout, s.Timer1, &Timer1_Timer);
 
     s.timer_wait = new WaitTimer();
 
@@ -105,7 +105,6 @@ void resetLinkState() {
     s.exchanges.clear();
     s.ExitStarted = false;
     s.ExitPermit = false;
-    s.ProcedureWaitDivisor = 1;
 }
 
 namespace {
@@ -277,15 +276,7 @@ void Wait_ms(qint32 ms) {
 }
 
 void ProcedureWait_ms(qint32 ms) {
-    if (ms <= 0) {
-        Wait_ms(ms);
-        return;
-    }
-    Wait_ms(std::max<qint32>(1, ms / std::max(1, linkState().ProcedureWaitDivisor)));
-}
-
-void setProcedureWaitDivisor(int divisor) {
-    linkState().ProcedureWaitDivisor = std::max(1, divisor);
+    Wait_ms(ms);
 }
 
 void ClearInputLen() {

@@ -20,11 +20,10 @@
 
 #include "link/Protocol.h"
 
-class QTimer;
-
 namespace kestiva::platform {
+class ClockTimer;
 class SerialPort;
-}
+}  // namespace kestiva::platform
 
 namespace kestiva::link {
 
@@ -68,10 +67,8 @@ struct LinkState {
     bool ExitStarted = false;
     bool ExitPermit = false;  // the next MeterTransaction is the exit's own
 
-    int ProcedureWaitDivisor = 1;  // ProcedureWait_ms divides by it (tests set it)
-
     platform::SerialPort *MSComm1 = nullptr;  // the meter's port
-    QTimer *Timer1 = nullptr;                 // reply time-out
+    platform::ClockTimer *Timer1 = nullptr;   // reply time-out
     WaitTimer *timer_wait = nullptr;          // the shared wait
 };
 
@@ -121,12 +118,10 @@ bool WaitForReply(QString &reply);
 void Wait_ms(qint32 ms);
 
 // The wait between two polls of a long meter procedure (a zero check, the
-// SEN-Q wait, a calibration step): Wait_ms of ms divided by the divisor,
-// at least 1 ms. The divisor is 1 in the program; tests raise it to run the
-// procedures fast. Reply time-outs, retry pauses and SendSetCommand's waits
-// are never scaled.
+// SEN-Q wait, a calibration step): Wait_ms of ms. Like every wait it is on
+// the one clock (platform/Clock.h), which tests run virtual to get through
+// a procedure of minutes in moments, in step with the emulated meter.
 void ProcedureWait_ms(qint32 ms);
-void setProcedureWaitDivisor(int divisor);  // below 1 counts as 1
 
 // Sets the port's read length to 0 (a read returns every waiting character).
 void ClearInputLen();

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 #include "mainwindow/Routing.h"
 #include "platform/Prompts.h"

@@ -32,13 +32,13 @@ ParamTableCore::ParamTableCore(ParamTableView &view, QObject *parent)
     Timer_init.setTimerType(Qt::PreciseTimer);
     Timer_init.setInterval(kFirstReadMs);
     Timer3.setInterval(kScanMs);
-    connect(&Timer_init, &QTimer::timeout, this, [this] {
+    connect(&Timer_init, &platform::ClockTimer::timeout, this, [this] {
         const Busy busy(*this);
         DisplayAllParameters();
     });
-    // A tick that falls due while a pass waits is dropped: Qt does not
-    // re-enter a timer's slot, and a pass started otherwise finds one running.
-    connect(&Timer3, &QTimer::timeout, this, [this] {
+    // A tick that falls due while a pass waits is dropped: a periodic timer's
+    // slot is not re-entered, and a pass started otherwise finds one running.
+    connect(&Timer3, &platform::ClockTimer::timeout, this, [this] {
         const Busy busy(*this);
         scanPass();
     });

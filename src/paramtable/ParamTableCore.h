@@ -13,9 +13,9 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include "paramtable/ParamTableTables.h"
+#include "platform/Clock.h"
 
 namespace kestiva::paramtable {
 
@@ -72,8 +72,8 @@ public:
     static int gridRow(int catalogueRow) { return catalogueRow + kFirstRow; }
     int catalogueRow(int gridRow) const;
 
-    QTimer Timer_init;  // the first full read, once
-    QTimer Timer3;      // the scan
+    platform::ClockTimer Timer_init;  // the first full read, once
+    platform::ClockTimer Timer3;      // the scan
 
     // What benchmarks and tests watch.
     bool fullReadRunning() const { return fullRead_; }

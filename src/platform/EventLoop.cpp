@@ -1,34 +1,13 @@
 #include "platform/EventLoop.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
+#include <optional>
 
 namespace kestiva::platform {
-
-namespace {
-
-QElapsedTimer &clock() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer;
-}
-
-// Starts the clock when the program loads rather than at its first use.
-[[maybe_unused]] const bool clockStarted = (clock(), true);
-
-}  // namespace
-
-qint64 monotonicMs() {
-    return clock().elapsed();
-}
 
 bool pumpUntil(const std::function<bool()> &pred, int timeoutMs) {
     if (pred()) {
@@ -49,12 +28,13 @@ bool pumpUntil(const std::function<bool()> &pred, int timeoutMs) {
     }
     bool timedOut = false;
     // The timer is what wakes the blocking dispatcher when nothing else happens.
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
+    std::optional<ClockTimer> timer;
     if (timeoutMs > 0) {
-        QObject::connect(&timer, &QTimer::timeout, [&timedOut] { timedOut = true; });
-        timer.start(timeoutMs);
+        timer.emplace();
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(&*timer, &ClockTimer::timeout, [&timedOut] { timedOut = true; });
+        timer->start(timeoutMs);
     }
     while (!timedOut && !pred()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -66,10 +46,10 @@ void pumpPending() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-Poller::Poller(int intervalMs, QObject *parent) : QObject(parent), timer_(new QTimer(this)) {
+Poller::Poller(int intervalMs, QObject *parent) : QObject(parent), timer_(new ClockTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setInterval(intervalMs);
-    connect(timer_, &QTimer::timeout, this, &Poller::fire);
+    connect(timer_, &ClockTimer::timeout, this, &Poller::fire);
 }
 
 void Poller::setInterval(int ms) {
@@ -109,8 +89,8 @@ void Poller::fire() {
     if (!enabled_) {
         return;
     }
-    // Re-arm first: a fresh start gives the timer a new id, so it can fire
-    // again during a wait inside the tick below.
+    // Re-arm first: a single-shot timer started again may fire during a wait
+    // inside the tick below.
     timer_->start();
     QPointer<Poller> self(this);
     ++active_;
@@ -125,11 +105,11 @@ FormTimer::FormTimer(QObject *parent) : FormTimer(0, false, parent) {}
 
 FormTimer::FormTimer(int intervalMs, bool enabled, QObject *parent)
     : QObject(parent),
-      timer_(new QTimer(this)),
+      timer_(new ClockTimer(this)),
       interval_(std::max(0, intervalMs)),
       enabled_(enabled) {
     timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_, &QTimer::timeout, this, &FormTimer::fire);
+    connect(timer_, &ClockTimer::timeout, this, &FormTimer::fire);
     apply();
 }
 
@@ -163,8 +143,8 @@ bool FormTimer::inTick() const {
 }
 
 void FormTimer::fire() {
-    // Qt does not deliver a timer's event again while its handler runs, but a
-    // restart inside the tick makes a new timer that it would deliver.
+    // A periodic timer does not fire again while its tick runs, but a restart
+    // inside the tick makes it due again, and it would fire in a wait there.
     if (inTick_) {
         return;
     }

@@ -1,13 +1,14 @@
 #pragma once
 // Waits that keep the program live: every wait pumps events (timers, serial
 // notifications, other windows) until its condition holds, blocking in the
-// event dispatcher rather than spinning a core. Waits may nest.
+// event dispatcher rather than spinning a core. Waits may nest. Time-outs and
+// timer periods are on the one clock (Clock.h).
 
 #include <QObject>
 #include <QtGlobal>
 #include <functional>
 
-class QTimer;
+#include "platform/Clock.h"
 
 namespace kestiva::platform {
 
@@ -19,12 +20,9 @@ bool pumpUntil(const std::function<bool()> &pred, int timeoutMs = -1);
 // Processes the events already pending, without blocking.
 void pumpPending();
 
-// Monotonic milliseconds since the program started; all due times use it.
-qint64 monotonicMs();
-
 // A periodic timer whose tick may run again while an earlier tick of the same
-// timer is still inside a wait (a plain QTimer does not re-fire while its slot
-// runs). The timer is re-armed before each tick is handled.
+// timer is still inside a wait (a plain periodic timer does not re-fire while
+// its slot runs). The timer is re-armed before each tick is handled.
 class Poller : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +40,7 @@ signals:
 
 private:
     void fire();
-    QTimer *timer_;
+    ClockTimer *timer_;
     bool enabled_ = false;
     int active_ = 0;
     int maxActive_ = 0;
@@ -52,7 +50,7 @@ private:
 // interval while it is enabled and its interval is above 0; an interval of 0
 // (or below) leaves it idle, it never runs as a 0 ms timer. Setting the
 // interval restarts the count from now; enabling a timer that is already
-// enabled changes nothing. A plain QTimer underneath: a tick falling due
+// enabled changes nothing. A periodic ClockTimer underneath: a tick falling due
 // while this timer's own tick is still inside a wait is skipped (the timer is
 // not re-entered, also when the tick restarted it), while other timers go on
 // ticking in that wait.
@@ -74,7 +72,7 @@ signals:
 private:
     void apply();
     void fire();
-    QTimer *timer_;
+    ClockTimer *timer_;
     int interval_ = 0;
     bool enabled_ = false;
     bool inTick_ = false;

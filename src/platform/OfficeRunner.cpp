@@ -1,5 +1,6 @@
 #include "platform/OfficeRunner.h"
 
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 
 #include <QCoreApplication>
@@ -153,6 +154,9 @@ OfficeResult convertToPdf(const QString &sourcePath, const QString &outDir, int 
 
     s.busy = true;
     s.stopped = false;
+    // The office runs in real time: a virtual clock (tests) keeps its pace
+    // meanwhile, so the limit below is real milliseconds.
+    const ClockHold realTime;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     // In the child before the program starts: a session, and so a process

@@ -11,9 +11,9 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QScreen>
-#include <QTimer>
 #include <QUrl>
 
+#include "platform/Clock.h"
 #include "platform/Printing.h"
 
 namespace kestiva::platform {
@@ -58,7 +58,7 @@ PromptWindowScope *&innermostScope() {
 // Once the dialog is shown and has its size: centred over window (on the
 // screen without one), kept on the screen.
 void centreWhenShown(QWidget *dialog, QPointer<QWidget> window) {
-    QTimer::singleShot(0, dialog, [dialog, window] {
+    ClockTimer::singleShot(0, dialog, [dialog, window] {
         const QScreen *screen = window != nullptr ? window->screen() : dialog->screen();
         const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
         const QRect over = window != nullptr ? window->frameGeometry() : available;

@@ -190,7 +190,10 @@ QString resolvePortDevice(int number) {
 }
 
 SerialPort::SerialPort(QObject *parent) : QObject(parent), port_(new QSerialPort(this)) {
-    connect(port_, &QSerialPort::readyRead, this, &SerialPort::received);
+    connect(port_, &QSerialPort::readyRead, this, [this] {
+        noteArrived();
+        emit received();
+    });
     connect(port_, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { onError(static_cast<int>(error)); });
 }
@@ -265,11 +268,14 @@ bool SerialPort::open() {
         port_->clearError();
         return false;
     }
+    wire_.attach(device);
+    taken_ = 0;
+    consumed_ = 0;
     if (!applySettings()) {
         opening_ = false;
         lastError_ = QStringLiteral("Cannot set %1 to %2: %3")
                          .arg(portLabel(), settings_, port_->errorString());
-        port_->close();
+        closeDevice();
         port_->clearError();
         return false;
     }
@@ -288,10 +294,23 @@ void SerialPort::close() {
     ++generation_;
     lossPending_ = false;
     lossReason_.clear();
+    closeDevice();
+    port_->clearError();
+}
+
+void SerialPort::closeDevice() {
     if (port_->isOpen()) {
         port_->close();
     }
-    port_->clearError();
+    wire_.detach();
+}
+
+void SerialPort::noteArrived() {
+    const qint64 taken = consumed_ + (port_->isOpen() ? port_->bytesAvailable() : 0);
+    if (taken > taken_) {
+        wire_.read(taken - taken_);
+        taken_ = taken;
+    }
 }
 
 bool SerialPort::isOpen() const {
@@ -303,7 +322,13 @@ int SerialPort::bytesWaiting() const {
 }
 
 QByteArray SerialPort::readAll() {
-    return port_->isOpen() ? port_->readAll() : QByteArray();
+    if (!port_->isOpen()) {
+        return QByteArray();
+    }
+    noteArrived();
+    const QByteArray data = port_->readAll();
+    consumed_ += data.size();
+    return data;
 }
 
 QString SerialPort::readAllText() {
@@ -314,8 +339,12 @@ void SerialPort::discardInput() {
     if (!port_->isOpen()) {
         return;
     }
+    noteArrived();
+    consumed_ += port_->bytesAvailable();  // thrown away below
     port_->clear(QSerialPort::Input);
-    port_->readAll();  // whatever the driver had already handed over
+    consumed_ += port_->readAll().size();  // whatever the driver had already handed over
+    taken_ = consumed_;
+    wire_.dropped();
 }
 
 bool SerialPort::write(const QByteArray &data) {
@@ -343,6 +372,7 @@ bool SerialPort::write(const QByteArray &data) {
         handleLoss();
         return false;
     }
+    wire_.wrote(written);
     return true;
 }
 
@@ -408,9 +438,7 @@ void SerialPort::handleLoss() {
     lossPending_ = false;
     lossReason_.clear();
     ++generation_;
-    if (port_->isOpen()) {
-        port_->close();
-    }
+    closeDevice();
     port_->clearError();
     lastError_ = QStringLiteral("%1 was lost: %2").arg(portLabel(), reason);
     emit portLost(lastError_);

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Clock.h"
+
 class QSerialPort;
 
 namespace kestiva::platform {
@@ -51,8 +53,15 @@ private:
     void onError(int error);
     void handleLoss();
     bool applySettings();
+    void closeDevice();
+    void noteArrived();
     QString portLabel() const;
     QSerialPort *port_;
+    // The virtual clock's view of the device (an emulated meter in a test):
+    // what Qt has taken from the device so far, and how much of it was read.
+    WireEnd wire_{WireEnd::Side::Host};
+    qint64 taken_ = 0;
+    qint64 consumed_ = 0;
     int number_ = 1;
     QString settings_ = QStringLiteral("9600,n,8,1");
     QString device_;

@@ -1,9 +1,11 @@
 #include "platform/Workbook.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QVarLengthArray>
@@ -19,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
+
+#include "platform/Clock.h"
 
 namespace kestiva::platform {
 
@@ -473,8 +477,20 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
 }
 
 QFuture<SaveResult> Workbook::saveCopy(const QString &target, const QString &temporary) const {
-    return QtConcurrent::run(
+    QFuture<SaveResult> future = QtConcurrent::run(
         [copy = *this, target, temporary] { return copy.save(target, temporary); });
+    if (clockMode() == ClockMode::Virtual && QCoreApplication::instance() != nullptr) {
+        // The save runs in real time on a worker: a virtual clock (tests)
+        // keeps real time's pace until its result is back on this thread.
+        auto *watcher = new QFutureWatcher<SaveResult>;
+        auto *hold = new ClockHold;
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, hold] {
+            delete hold;
+            watcher->deleteLater();
+        });
+        watcher->setFuture(future);
+    }
+    return future;
 }
 
 QString temporaryPathFor(const QString &target) {

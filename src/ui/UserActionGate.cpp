@@ -1,10 +1,10 @@
 #include "ui/UserActionGate.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <deque>
 
 #include "link/Link.h"
+#include "platform/Clock.h"
 #include "shared/SharedState.h"
 #include "ui/TopLevelWindow.h"
 #include "ui/WindowRegistry.h"
@@ -123,7 +123,7 @@ void queueCheck(int ms) {
         return;
     }
     g.checkQueued = true;
-    QTimer::singleShot(ms, Qt::PreciseTimer, app, [] {
+    platform::ClockTimer::singleShot(ms, app, [] {
         gate().checkQueued = false;
         runHeld();
     });

@@ -7,12 +7,12 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cmath>
 #include <functional>
 #include <optional>
 
 #include "link/Link.h"
+#include "platform/Clock.h"
 #include "platform/OdsDocument.h"
 #include "platform/OfficeRunner.h"
 #include "platform/Prompts.h"
@@ -99,9 +99,9 @@ Placing placePdf(const QString &pdf, const QString &target) {
 
 // The conversion, stopped when the program's exit begins meanwhile.
 platform::OfficeResult convertUnlessExiting(const QString &copy, const QString &outDir) {
-    QTimer watch;
+    platform::ClockTimer watch;
     watch.setInterval(kExitWatchMs);
-    QObject::connect(&watch, &QTimer::timeout, [] {
+    QObject::connect(&watch, &platform::ClockTimer::timeout, [] {
         if (link::linkState().ExitStarted) {
             platform::stopOffice();
         }

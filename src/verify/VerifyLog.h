@@ -152,9 +152,10 @@ inline constexpr std::array<int, 12> kViewerWidths = {9, 17, 10, 18, 10, 10, 8, 
 // line at this many characters.
 inline constexpr qsizetype kViewerLineLimit = 4096;
 // The viewer reads the file this much at a time, and lets the event loop
-// take a turn once it has spent this long reading.
+// take a turn after this many pieces (a few milliseconds of work: a turn is
+// counted in bytes, not time, so it is the same on every clock).
 inline constexpr qint64 kViewerPieceBytes = 16 * 1024;
-inline constexpr int kViewerTurnMs = 20;
+inline constexpr int kViewerPiecesPerTurn = 4;
 // The viewer's rows of lines, each ended by a line end: the twelve fields
 // each padded to its width (never cut), joined with nothing between them; the
 // row of a cut line cut at kViewerLineLimit.

@@ -1,12 +1,11 @@
 #include "verify/VerifyLogWindow.h"
 
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
-#include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/Clock.h"
 #include "shared/SharedState.h"
 #include "ui/DesignFont.h"
 #include "ui/TextFit.h"
@@ -62,8 +61,7 @@ void Form_SENQ_Log::aboutToUnload() {
 }
 
 void Form_SENQ_Log::readPieces() {
-    QElapsedTimer turn;
-    turn.start();
+    int pieces = 0;
     QTextCursor end(Text_log->document());
     end.movePosition(QTextCursor::End);
     while (reader_ != nullptr) {
@@ -78,8 +76,8 @@ void Form_SENQ_Log::readPieces() {
             reader_.reset();
             return;
         }
-        if (turn.elapsed() >= kViewerTurnMs) {
-            QTimer::singleShot(0, this, &Form_SENQ_Log::readPieces);
+        if (++pieces >= kViewerPiecesPerTurn) {
+            platform::ClockTimer::singleShot(0, this, &Form_SENQ_Log::readPieces);
             return;
         }
     }

@@ -4,7 +4,6 @@
 // a close waits for the window's own running samples.
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,6 +25,7 @@
 #include "shared/SharedState.h"
 #include "support/MainWindowStarter.h"
 #include "support/MeterFixture.h"
+#include "support/Waits.h"
 #include "ui/PushCheckButton.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
@@ -266,7 +266,7 @@ void ChartsWindowTest::closeWaitsForASlowRead() {
     pressCharts();
     QPointer<ChartSetupWindow> one = chartWindow(0);
     fixture_->meter().addFault({emu::Fault::LateReply, 1, 0, 60});
-    QElapsedTimer sinceClose;
+    test::Stopwatch sinceClose;
     bool closedInWait = false;
     connect(&fixture_->meter(), &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
         if (line == QStringLiteral("R 0") && !closedInWait) {

@@ -8,8 +8,8 @@
 
 namespace kestiva::test {
 
-std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset) {
-    auto fixture = std::make_unique<MeterFixture>(preset);
+std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset, MeterFixture::Time time) {
+    auto fixture = std::make_unique<MeterFixture>(preset, time);
     if (!fixture->isValid()) {
         return nullptr;
     }

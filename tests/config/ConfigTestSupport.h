@@ -23,7 +23,11 @@ namespace kestiva::test {
 // The fixture's meter as the program meets it once started: MeterVersion,
 // CurveType/CurveSelect, the shared tables, the current units; the user's
 // password entered and accepted. setUp runs on the model first.
-std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset = emu::Preset::KX4B_V2);
+std::unique_ptr<MeterFixture> startedMeter(emu::Preset preset = emu::Preset::KX4B_V2,
+                                           MeterFixture::Time time = MeterFixture::Time::Virtual);
+inline std::unique_ptr<MeterFixture> startedMeter(MeterFixture::Time time) {
+    return startedMeter(emu::Preset::KX4B_V2, time);
+}
 
 // The control states a window would hold: texts, visibility, enabled state
 // and list selections, with the lists' entry counts from countOf. Controls

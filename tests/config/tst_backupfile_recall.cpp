@@ -5,7 +5,6 @@
 // file is opened, the lines a replay refuses, a value the meter keeps
 // differently, the user password's line, and a close meanwhile.
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +19,7 @@
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "support/FileAccess.h"
+#include "support/Waits.h"
 
 using namespace kestiva;
 using namespace kestiva::config;
@@ -135,7 +135,7 @@ void BackupRecallTest::replaysEachLine() {
     const QString path = fileOf("R 102 900\r\nR 22 3\r\nR 34 AB-123\r\n");
     rig_.meter->model().setStoreRule(34, [](const QString &v) { return v.trimmed().left(2); });
     choose(path);
-    QElapsedTimer clock;
+    test::Stopwatch clock;
     clock.start();
     QMap<QString, qint64> at;
     bool paused = true;

@@ -21,6 +21,7 @@
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "shared/Captions.h"
+#include "support/Waits.h"
 #include "ui/CellGrid.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
@@ -254,7 +255,8 @@ void CurvesWindowTest::closeWhileAnEditWaits() {
     if (w) {
         QCOMPARE(w->MSFlexGrid1->text(1, 0), before);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 3000);  // once control is back in the event loop
+    QVERIFY(
+        test::waitFor([&] { return w.isNull(); }, 3000));  // once control is back in the event loop
 
     meter_->clearSent();
     CurveWindow *fresh = openCurveOne();

@@ -1,7 +1,5 @@
 #include "FactoryRig.h"
 
-#include <QTimer>
-
 #include "config/ConfigTestSupport.h"
 #include "factory/FactoryControls.h"
 #include "link/Link.h"
@@ -78,7 +76,7 @@ QMetaObject::Connection afterLine(emu::MeterEmulator &meter, QObject *context, c
                             [context, line, action, done](const QString &got) {
                                 if (!*done && got == line) {
                                     *done = true;
-                                    QTimer::singleShot(0, context, action);
+                                    platform::ClockTimer::singleShot(0, context, action);
                                 }
                             });
 }
@@ -105,7 +103,6 @@ bool FactoryRig::start(const QString &version) {
         setMeterVersion(*meter, version);
     }
     shared::access().EnteredPassword = MeterFixture::kFactoryCode;
-    link::setProcedureWaitDivisor(50);
     view = std::make_unique<PlainFactoryView>();
     core = std::make_unique<factory::FactoryCore>(*view);
     core->Timer1.setEnabled(false);

@@ -5,7 +5,6 @@
 // the NV test (its values, read-backs, the database bit, abort, a full run)
 // and the SEN-Q set and verify (idle, busy, a nested second click).
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include "FactoryRig.h"
@@ -14,7 +13,9 @@
 #include "factory/FactoryControls.h"
 #include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
+#include "support/Waits.h"
 
 using namespace kestiva;
 using namespace kestiva::factory;
@@ -209,7 +210,7 @@ void FactoryActionsTest::memoryActions_data() {
         << QStringList{"S 57 152"} << true;
 }
 
-// The requests, then 30 s (scaled) with the readout stopped and the wait
+// The requests, then 30 s with the readout stopped and the wait
 // message blinking 3000/1000, then the refresh where the button has one;
 // the readout runs again at the end.
 void FactoryActionsTest::memoryActions() {
@@ -220,7 +221,7 @@ void FactoryActionsTest::memoryActions() {
     prompts().expectMessage(Answer::Ok, confirmation);
     bool pausedInWait = false;
     bool blinking = false;
-    QElapsedTimer clock;
+    test::Stopwatch clock;
     qint64 waitStarted = -1;
     qint64 waitEnded = -1;
     hooks_ << connect(&rig_.core->Timer_delay, &platform::FormTimer::tick, this, [&] {
@@ -242,7 +243,7 @@ void FactoryActionsTest::memoryActions() {
     QCOMPARE(sent().mid(0, requests.size()), requests);
     QVERIFY(pausedInWait);
     QVERIFY(blinking);
-    QVERIFY2(waitEnded - waitStarted >= 30000 / 50 - 20,
+    QVERIFY2(waitEnded - waitStarted >= 30000,
              qPrintable(QString::number(waitEnded - waitStarted)));
     QCOMPARE(rig_.core->refreshPassCount(), passes + (refresh ? 1 : 0));
     QCOMPARE(sent().size() > requests.size(), refresh);
@@ -306,16 +307,17 @@ void FactoryActionsTest::memoryActionUnanswered() {
 void FactoryActionsTest::closeDuringMemoryWait() {
     prompts().expectMessage(Answer::Ok, kSwitch);
     // The action's exchange and its 200 ms, then the close 100 ms into the wait.
-    hooks_ << connect(
-        &rig_.meter->meter(), &emu::MeterEmulator::replySent, this, [this](const QString &reply) {
-            if (reply == "S 57 152") {
-                QTimer::singleShot(300, rig_.core.get(), [this] { rig_.core->closeBox(); });
-            }
-        });
-    QElapsedTimer clock;
+    hooks_ << connect(&rig_.meter->meter(), &emu::MeterEmulator::replySent, this,
+                      [this](const QString &reply) {
+                          if (reply == "S 57 152") {
+                              platform::ClockTimer::singleShot(300, rig_.core.get(),
+                                                               [this] { rig_.core->closeBox(); });
+                          }
+                      });
+    test::Stopwatch clock;
     clock.start();
     rig_.core->clicked(Ctl::Command_recall_ee);
-    QVERIFY2(clock.elapsed() < 200 + 30000 / 50, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 200 + 30000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(test::linesStartingWith(sent(), "R "), QStringList{});
     QVERIFY(!rig_.core->Timer_delay.isEnabled());
     QCOMPARE(rig_.view->unloads, 1);
@@ -468,7 +470,7 @@ void FactoryActionsTest::senQ_data() {
                                             << "R 232" << 1 << "Cal Set= 2.5";
 }
 
-// The status and value are polled once every 11 ticks of 500 ms (scaled),
+// The status and value are polled once every 11 ticks of 500 ms,
 // so even an idle meter blinks the caption 11 ticks; then one more read of
 // the value and the final caption.
 void FactoryActionsTest::senQ() {
@@ -486,7 +488,7 @@ void FactoryActionsTest::senQ() {
             captions << caption(button);
         }
     });
-    QElapsedTimer clock;
+    test::Stopwatch clock;
     clock.start();
     rig_.core->clicked(button);
     QStringList expected{action};
@@ -495,7 +497,7 @@ void FactoryActionsTest::senQ() {
     }
     expected << value;
     QCOMPARE(sent(), expected);
-    QVERIFY2(clock.elapsed() >= 11 * (busyPolls + 1) * 500 / 50,
+    QVERIFY2(clock.elapsed() >= 11 * (busyPolls + 1) * 500,
              qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(caption(button), final);
     QCOMPARE(rig_.view->faces.value(button), Face::None);

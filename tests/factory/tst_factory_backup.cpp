@@ -7,7 +7,6 @@
 // path, a second operation and a close meanwhile.
 
 #include <sys/stat.h>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,6 +23,7 @@
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "support/FileAccess.h"
+#include "support/Waits.h"
 
 using namespace kestiva;
 using namespace kestiva::factory;
@@ -360,7 +360,7 @@ void FactoryBackupTest::recallRequests() {
                    rig_.view->controlShown(Ctl::Textfile) && rig_.core->OnTime == 3000 &&
                    rig_.core->OffTime == 1000;
     });
-    QElapsedTimer clock;
+    test::Stopwatch clock;
     qint64 setAt = -1;
     qint64 readAt = -1;
     hooks_ << connect(&rig_.meter->meter(), &emu::MeterEmulator::lineReceived, this,

@@ -1,6 +1,6 @@
 // The factory window's 4-20 mA calibration through its core against the
 // meter emulator and the bench ammeter emulator, each on a pseudo-terminal
-// of its own (COM1 and COM2), with the procedure waits scaled: a full run,
+// of its own (COM1 and COM2), on the virtual clock: a full run,
 // the port prompt's refusals, Cancel at either confirmation, a silent
 // ammeter, outputs out of reach, the secant search's clamping, its twentieth
 // step, a late reply, a port that cannot be opened and a close mid-run.
@@ -17,6 +17,7 @@
 #include "meter-emulator/AmmeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/SerialPort.h"
+#include "support/Waits.h"
 
 using namespace kestiva;
 using namespace kestiva::factory;
@@ -24,7 +25,6 @@ using test::Answer;
 
 namespace {
 
-constexpr int kDivisor = 25;
 const QString kFlowQuestion = QStringLiteral("Ajust 4-20 for flow");
 const QString kTempQuestion = QStringLiteral("Check 4-20 temperature");
 
@@ -86,7 +86,6 @@ void FactoryCalibrationTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     QVERIFY(rig_.start());
-    link::setProcedureWaitDivisor(kDivisor);
     model().setAccessLevel(emu::kLevelFactory);
     ammeter_ = std::make_unique<emu::AmmeterEmulator>(&model());
     QVERIFY(ammeter_->start(dir_->filePath("ammeter-tty")));
@@ -106,9 +105,12 @@ void FactoryCalibrationTest::cleanup() {
 
 void FactoryCalibrationTest::expectAbortEnd() {
     // The ammeter reads its line once the test's event loop runs.
-    QTRY_VERIFY_WITH_TIMEOUT(ammeter_->receivedLines().value(ammeter_->receivedLines().size() -
-                                                             1) == QStringLiteral("SYSTem:LOCal"),
-                             2000);
+    QVERIFY(test::waitFor(
+        [&] {
+            return ammeter_->receivedLines().value(ammeter_->receivedLines().size() - 1) ==
+                   QStringLiteral("SYSTem:LOCal");
+        },
+        2000));
     QVERIFY(!ammeter_->isRemote());
     QVERIFY(!link::linkState().PauseRefresh);
     QVERIFY(!rig_.core->Timer_msg_flash.isEnabled());
@@ -317,7 +319,7 @@ void FactoryCalibrationTest::twentySteps() {
 void FactoryCalibrationTest::lateReplyIsNotTheNextReading() {
     QVERIFY(openAmmeter());
     ammeter_->setScriptedReadings({0.003, 0.0035, 0.0040001});
-    ammeter_->setLateReplies(2, 60);
+    ammeter_->setLateReplies(2, 1500);
     prompts().expectMessage(Answer::Ok, "No Response from mA Meter");
     QVERIFY(actions().Adjust_4_20mA(0, 0, 0, 10, QString()));
     QCOMPARE(prompts().remaining(), 0);

@@ -3,7 +3,6 @@
 // the model's controls, the exchanges of its screen refresh), a load whose
 // login gets no answer, and the close, also in the middle of the load.
 
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 
@@ -13,8 +12,10 @@
 #include "factory/FactoryTables.h"
 #include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "shared/SharedState.h"
+#include "support/Waits.h"
 
 using namespace kestiva;
 using namespace kestiva::factory;
@@ -250,14 +251,13 @@ void FactoryLoadTest::closeDuringLoad_data() {
 void FactoryLoadTest::closeDuringLoad() {
     QFETCH(QString, trigger);
     QVERIFY(rig_.start());
-    link::setProcedureWaitDivisor(1);  // the load's 500 ms wait
     int writesAtClose = -1;
     auto close = [&] {
         writesAtClose = rig_.view->controlWrites;
         rig_.core->closeBox();
     };
     if (trigger.isEmpty()) {
-        QTimer::singleShot(100, this, close);
+        platform::ClockTimer::singleShot(100, this, close);
     } else {
         hooks_ << test::afterLine(rig_.meter->meter(), this, trigger, close);
     }
@@ -296,27 +296,25 @@ void FactoryLoadTest::closeAtProgramEnd() {
 
 void FactoryLoadTest::oneShotWaits() {
     QVERIFY(rig_.start());
-    link::setProcedureWaitDivisor(10);
     FactoryCore &core = *rig_.core;
-    // The divisor applies to both timers.
-    QElapsedTimer t;
+    // A wait lasts its time on the one clock.
+    test::Stopwatch t;
     t.start();
     QVERIFY(core.waitOnCal(3000));
-    QVERIFY(t.elapsed() < 1500);
-    QCOMPARE(core.Timer_cal.interval(), 300);
+    QVERIFY2(t.elapsed() >= 3000 && t.elapsed() < 3500, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(core.Timer_cal.interval(), 3000);
     QVERIFY(!core.Timer_cal.isEnabled());
     // A wait started while another waits on the same timer restarts it, and
     // both end at its tick.
-    link::setProcedureWaitDivisor(1);
     bool innerDone = false;
-    QTimer::singleShot(50, this, [&] { innerDone = core.waitOnDelay(400); });
+    platform::ClockTimer::singleShot(50, this, [&] { innerDone = core.waitOnDelay(400); });
     t.restart();
     QVERIFY(core.waitOnDelay(100));
     QVERIFY(innerDone);
     QVERIFY2(t.elapsed() >= 430, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(core.Timer_delay.interval(), 400);
     // A close ends a wait at once.
-    QTimer::singleShot(50, this, [&] { core.closeBox(); });
+    platform::ClockTimer::singleShot(50, this, [&] { core.closeBox(); });
     t.restart();
     QVERIFY(!core.waitOnDelay(5000));
     QVERIFY(t.elapsed() < 2000);

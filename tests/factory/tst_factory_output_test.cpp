@@ -10,6 +10,7 @@
 #include "factory/FactoryCore.h"
 #include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "shared/SharedState.h"
 
 using namespace kestiva;
@@ -96,7 +97,7 @@ void FactoryOutputTestTest::onNthLine(const QString &line, int n, std::function<
     hooks_ << connect(&rig_.meter->meter(), &emu::MeterEmulator::lineReceived, this,
                       [=, this](const QString &got) {
                           if (got == line && ++*count == n) {
-                              QTimer::singleShot(0, this, action);
+                              platform::ClockTimer::singleShot(0, this, action);
                           }
                       });
 }

@@ -4,7 +4,6 @@
 // the KX5's ADC factor, the second maximum-flow read, unit codes outside
 // their tables, and the guard.
 
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 

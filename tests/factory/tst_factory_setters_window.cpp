@@ -48,7 +48,6 @@ void FactorySettersWindowTest::init() {
     meter_ = test::startedMeter();
     QVERIFY(meter_);
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
-    link::setProcedureWaitDivisor(50);
     windows().registerWindow(WindowNames::FactoryConfigure, [] { return new FactoryWindow; });
     QVERIFY(windows().show(WindowNames::FactoryConfigure));
     window_ = qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));

@@ -7,10 +7,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -27,6 +25,7 @@
 #include "shared/Captions.h"
 #include "shared/SharedState.h"
 #include "support/MainWindowStarter.h"
+#include "support/Waits.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
 
@@ -89,7 +88,6 @@ void FactoryWindowTest::init() {
     meter_ = test::startedMeter();
     QVERIFY(meter_);
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
-    link::setProcedureWaitDivisor(50);
     windows().registerWindow(WindowNames::FactoryConfigure, [] { return new FactoryWindow; });
 }
 
@@ -407,7 +405,7 @@ void FactoryWindowTest::waitMessage() {
     QVERIFY(w.controlShown(Ctl::Text_wait_msg));
     QCOMPARE(w.controlText(Ctl::Text_wait_msg), design);  // text and font as they are
     QCOMPARE(w.fontSize(Ctl::Text_wait_msg), 9.75);
-    QElapsedTimer t;
+    test::Stopwatch t;
     t.start();
     QVERIFY(platform::pumpUntil([&] { return !w.controlShown(Ctl::Text_wait_msg); }, 2000));
     QVERIFY2(t.elapsed() >= 490, qPrintable(QString::number(t.elapsed())));  // the first 500 ms

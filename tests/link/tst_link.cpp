@@ -1,7 +1,9 @@
 // The meter link through the real serial layer against the meter emulator on
 // a pseudo-terminal: request checks, checksum, echo check and retries, error
 // counting, logging and masking, the advisory lock, nested waits and
-// transactions, and a pulled USB connection.
+// transactions, and a pulled USB connection. It keeps the real clock (the
+// fixture's Time::Real): it measures the link's timing in real time, its
+// waits, time-outs and turnarounds and the CPU it uses while it waits.
 
 #include <time.h>
 
@@ -125,7 +127,7 @@ class LinkTest : public QObject {
 
 private slots:
     void initTestCase() {
-        fixture_ = std::make_unique<test::MeterFixture>();
+        fixture_ = std::make_unique<test::MeterFixture>(test::MeterFixture::Time::Real);
         QVERIFY(fixture_->isValid());
         emu_ = &fixture_->meter();
         // The link opens the port by itself at its first send.

@@ -14,18 +14,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QtTest>
 
 #include "LoggerRig.h"
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Settings.h"
 #include "shared/Captions.h"
 #include "support/FileAccess.h"
 #include "support/FileWindowDriver.h"
 #include "support/MainWindowStarter.h"
+#include "support/Waits.h"
 #include "support/XlsxReader.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
@@ -100,7 +101,7 @@ void LoggerWindowTest::routeOpensTheWindow() {
     // Its refresh runs on its own: the preview of a chosen reading fills.
     w->choiceBoxes[Choice::Flow]->click();
     QCOMPARE(rig().log().LogSelCount, 1);
-    QVERIFY(QTest::qWaitFor([w] { return !w->MSFlexGrid1->item(1, 2)->text().isEmpty(); }, 5000));
+    QVERIFY(test::waitFor([w] { return !w->MSFlexGrid1->item(1, 2)->text().isEmpty(); }, 5000));
     QCOMPARE(w->MSFlexGrid1->item(1, 0)->text(), QStringLiteral("0"));
     QVERIFY(rig().log().LogLastValues.contains(0));
 }
@@ -184,7 +185,7 @@ void LoggerWindowTest::closeWhileLogging() {
     w->Combo_sec->activated(1);
     w->Check_DataLogEnable->press();
     QCOMPARE(w->Check_DataLogEnable->text(), QStringLiteral("Stop Data Logging"));
-    QVERIFY(QTest::qWaitFor([&] { return w->core().workbook()->dataRowCount() >= 3; }, 10000));
+    QVERIFY(test::waitFor([&] { return w->core().workbook()->dataRowCount() >= 3; }, 10000));
     QVERIFY(w->Text_log->toPlainText().count(u'\n') >= 3);
     shared::flags().CommEnabled = false;
     w->close();
@@ -217,8 +218,8 @@ void LoggerWindowTest::closeDuringASlowRefresh() {
     // The close comes while the refresh waits for the meter's reply.
     bool closedInRefresh = false;
     bool stayed = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
+    platform::ClockTimer poll;
+    connect(&poll, &platform::ClockTimer::timeout, this, [&] {
         if (!w || !w->core().GridBusy) {
             return;
         }
@@ -229,7 +230,7 @@ void LoggerWindowTest::closeDuringASlowRefresh() {
                  savedInterval().isEmpty();
     });
     poll.start(10);
-    QVERIFY(QTest::qWaitFor([&] { return closedInRefresh; }, 5000));
+    QVERIFY(test::waitFor([&] { return closedInRefresh; }, 5000));
     QVERIFY(stayed);
     QVERIFY(w);
     QVERIFY(gone(w, 10000));

@@ -4,9 +4,7 @@
 // The loop's nesting stays bounded, it recovers when the meter does, and the
 // exit sequence is the last thing on the wire.
 
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Settings.h"
 #include "portwindow/PortWindow.h"
@@ -26,6 +25,7 @@
 #include "support/MeterFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SlowPrompts.h"
+#include "support/Waits.h"
 #include "ui/PushCheckButton.h"
 
 using namespace kestiva;
@@ -66,7 +66,7 @@ private:
     std::unique_ptr<test::MeterFixture> fixture_;
     emu::MeterEmulator *emulator_ = nullptr;  // the fixture's
     std::unique_ptr<MainWindow> window_;
-    QElapsedTimer clock_;
+    test::Stopwatch clock_;
     int programEnds_ = 0;
 };
 
@@ -114,7 +114,7 @@ void MainLoopFaultsTest::exitDuringReplyWait() {
     connect(emulator_, &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
         if (!closed && line == QStringLiteral("R 000")) {
             closed = true;
-            QTimer::singleShot(0, window_.get(), [&] {
+            platform::ClockTimer::singleShot(0, window_.get(), [&] {
                 inReplyWait = !link::linkState().exchanges.empty();
                 window_->close();
             });
@@ -233,10 +233,10 @@ void MainLoopFaultsTest::oneNanQuestionAtATime() {
     // The NaN question stays open for a while (the user reads it), then No.
     test::SlowPrompts prompts(platform::Answer::No, 1500);
     startLoop();
-    QTimer poller;
+    platform::ClockTimer poller;
     int readsBeneath = 0;
     bool allNaN = true;
-    connect(&poller, &QTimer::timeout, this, [&] {
+    connect(&poller, &platform::ClockTimer::timeout, this, [&] {
         if (prompts.open == 0) {
             return;
         }

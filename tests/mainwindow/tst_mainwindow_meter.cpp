@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "mainwindow/Routing.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
@@ -118,7 +118,7 @@ private:
     test::ScriptedPrompts *prompts_ = nullptr;
     emu::MeterEmulator *emulator_ = nullptr;
     std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<QTimer> okTimer_;
+    std::unique_ptr<platform::ClockTimer> okTimer_;
     int programEnds_ = 0;
 };
 
@@ -152,9 +152,9 @@ void MainWindowMeterTest::mapPorts(const QMap<int, QString> &ports) {
 }
 
 void MainWindowMeterTest::pressOkWhenFound(std::function<void(portwindow::PortWindow *)> action) {
-    okTimer_ = std::make_unique<QTimer>();
+    okTimer_ = std::make_unique<platform::ClockTimer>();
     okTimer_->setInterval(5);
-    connect(okTimer_.get(), &QTimer::timeout, this, [this, action] {
+    connect(okTimer_.get(), &platform::ClockTimer::timeout, this, [this, action] {
         portwindow::PortWindow *pw = window_ ? window_->portWindow() : nullptr;
         if (pw == nullptr || !pw->isVisible() || pw->searching()) {
             return;
@@ -276,9 +276,9 @@ void MainWindowMeterTest::portWindowLockedDuringSearch() {
     window_->setProgramEnd([] {});
     bool lockedSeen = false;
     bool hiddenDuringSearch = false;
-    QTimer probe;
+    platform::ClockTimer probe;
     probe.setInterval(20);
-    connect(&probe, &QTimer::timeout, this, [&] {
+    connect(&probe, &platform::ClockTimer::timeout, this, [&] {
         portwindow::PortWindow *pw = window_->portWindow();
         if (pw != nullptr && pw->searching()) {
             lockedSeen = !pw->Check_Ok->isEnabled() && !pw->Combo_com_select->isEnabled();
@@ -311,9 +311,9 @@ void MainWindowMeterTest::portWindowCloseDuringSearch() {
     silent.addFault({emu::Fault::NoReply});
     mapPorts({{1, silent.devicePath()}, {2, emulator_->devicePath()}});
     window_ = std::make_unique<MainWindow>();
-    QTimer probe;
+    platform::ClockTimer probe;
     probe.setInterval(20);
-    connect(&probe, &QTimer::timeout, this, [&] {
+    connect(&probe, &platform::ClockTimer::timeout, this, [&] {
         portwindow::PortWindow *pw = window_->portWindow();
         if (pw != nullptr && pw->searching() && pw->isVisible()) {
             pw->close();

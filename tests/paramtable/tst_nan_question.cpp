@@ -20,9 +20,10 @@ using namespace kestiva;
 
 namespace {
 
-constexpr int kQuestionOpenMs = 250;
+// The user takes a while to answer, not always the same while.
+const QList<int> kQuestionOpenMs{250, 420, 180, 330};
 constexpr int kAskedEach = 3;     // questions of each asker the run waits for
-constexpr int kRunMaxMs = 30000;  // at most
+constexpr int kRunMaxMs = 30000;  // at most, on the virtual clock
 
 // The table's grids, thrown away.
 class NoView : public paramtable::ParamTableView {
@@ -84,6 +85,10 @@ void NanQuestionTest::oneQuestionForTableAndLogger() {
     paramtable::ParamTableCore table(view);
     table.load();
     QVERIFY(table.loadEnded());
+    // The scan starts half its period after a preview tick would (the user
+    // opens the table at any moment), so the two readers' ticks never fall
+    // due at the same instant of the virtual clock.
+    platform::pumpUntil([] { return false; }, 50);
     table.Timer3.start();
 
     platform::pumpUntil(

@@ -17,6 +17,7 @@
 #include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
 #include "paramtable/ParamTableCore.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
@@ -659,7 +660,8 @@ void ParamTableTest::closeEndsTheWork() {
             work = "edit";
         }
     } else if (line.isEmpty()) {
-        QTimer::singleShot(100, this, [this] { core_->close(); });  // inside the pause
+        platform::ClockTimer::singleShot(100, this,
+                                         [this] { core_->close(); });  // inside the pause
     } else {
         hooks_ << test::afterLine(meter_->meter(), this, line, [this] { core_->close(); });
     }

@@ -1,7 +1,8 @@
 // The parameter table opened on a meter that never answers: each read fails
 // after its four attempts (444 ms), so the full read takes about 80 s, and
 // the scan, on from the full read's end, runs passes in the waits of the
-// load's last unit reads: the opening takes nearly three minutes. The window
+// load's last unit reads: the opening takes nearly three minutes of the
+// program's time (on the virtual clock, a moment of real time). The window
 // still opens, every value reads "no_resp/", the scan's "No resp/", and the
 // curve codes are 0.
 
@@ -9,10 +10,12 @@
 #include <QtTest>
 
 #include "config/ConfigTestSupport.h"
+#include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
 #include "paramtable/ParamTableWindow.h"
 #include "platform/EventLoop.h"
 #include "shared/SharedState.h"
+#include "support/Waits.h"
 #include "ui/CellGrid.h"
 #include "ui/WindowRegistry.h"
 
@@ -35,7 +38,12 @@ void ParamTableSilentTest::silentMeterStillOpensTheTable() {
     silent.fault = emu::Fault::NoReply;
     meter->meter().addFault(silent);
     paramtable::registerParamTableWindow();
+    const qint64 openedAt = platform::monotonicMs();
     QVERIFY(ui::windows().show(ui::WindowNames::ParamTable));
+    // Every read made its four attempts: 176 rows of 444 ms at the least.
+    const qint64 opening = platform::monotonicMs() - openedAt;
+    QVERIFY2(opening >= 176 * 4 * (link::kReplyTimeoutMs + link::kRetryPauseMs),
+             qPrintable(QString::number(opening)));
     QPointer<paramtable::ParamTableWindow> w = qobject_cast<paramtable::ParamTableWindow *>(
         ui::windows().loaded(ui::WindowNames::ParamTable));
     QVERIFY(w);
@@ -52,7 +60,7 @@ void ParamTableSilentTest::silentMeterStillOpensTheTable() {
     QVERIFY(platform::pumpUntil([&] { return w->MSFlexGrid1->text(2, 2) == "No resp/"; }, 3000));
     QCOMPARE(w->MSFlexGrid1->text(2, 1), "FlowEng");
     w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    QVERIFY(test::waitFor([&] { return w.isNull(); }, 5000));
     ui::windows().unregisterWindow(ui::WindowNames::ParamTable);
     QCOMPARE(meter->prompts().remaining(), 0);
 }

@@ -28,6 +28,7 @@
 #include "shared/SharedState.h"
 #include "shared/UnitNames.h"
 #include "support/MainWindowStarter.h"
+#include "support/Waits.h"
 #include "ui/CellGrid.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
@@ -292,7 +293,7 @@ void ParamTableWindowTest::closeDuringTheLoad() {
     QCOMPARE(lines.last(), "R 010");
     // (The unload ran on the test's own stack, outside any event: only a
     // wait that sends deferred deletes itself lets it go.)
-    QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 5000);
+    QVERIFY(test::waitFor([&] { return closing.isNull(); }, 5000));
     QCOMPARE(meter_->sent(), lines);
     // The next click makes a fresh window.
     pressPrm(factory);

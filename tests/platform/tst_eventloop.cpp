@@ -1,5 +1,7 @@
 // Waits that pump events: they end on their condition or their time-out,
 // nest inside each other, and block in the dispatcher instead of spinning.
+// On the real clock: it measures real waits and the CPU they use
+// (tst_clock runs the same timers virtual).
 
 #include "platform/EventLoop.h"
 

@@ -1,6 +1,7 @@
 // The serial port layer against pseudo-terminals: the test holds the master
 // side and plays the meter; SerialPort opens the slave, mapped to COM1 through
-// the "Port Map" settings section.
+// the "Port Map" settings section. On the real clock: the test's side of
+// the line tells the one clock nothing of its bytes.
 
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"

@@ -1,7 +1,8 @@
 #include "support/FileWindowDriver.h"
 
-#include <QTimer>
 #include <QtGlobal>
+
+#include "platform/Clock.h"
 
 namespace kestiva::test {
 
@@ -10,17 +11,17 @@ bool driveFileWindow(const std::function<void()> &open,
                      bool *wasVisible) {
     filewindow::Form_file_select &w = filewindow::fileSelectWindow();
     bool timedOut = false;
-    QTimer act;
+    platform::ClockTimer act;
     act.setSingleShot(true);
-    QObject::connect(&act, &QTimer::timeout, &w, [&] {
+    QObject::connect(&act, &platform::ClockTimer::timeout, &w, [&] {
         if (wasVisible) {
             *wasVisible = w.isVisible();
         }
         during(w);
     });
-    QTimer watchdog;
+    platform::ClockTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &w, [&] {
+    QObject::connect(&watchdog, &platform::ClockTimer::timeout, &w, [&] {
         timedOut = true;
         w.hide();
     });

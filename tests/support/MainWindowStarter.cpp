@@ -1,7 +1,6 @@
 #include "support/MainWindowStarter.h"
 
-#include <QTimer>
-
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "portwindow/PortWindow.h"
 #include "support/MeterFixture.h"
@@ -19,9 +18,9 @@ std::unique_ptr<mainwindow::MainWindow> startMainWindow(MeterFixture &fixture, M
         }
     });
     mainwindow::MainWindow *w = window.get();
-    QTimer ok;
+    platform::ClockTimer ok;
     ok.setInterval(5);
-    QObject::connect(&ok, &QTimer::timeout, &ok, [w, &ok] {
+    QObject::connect(&ok, &platform::ClockTimer::timeout, &ok, [w, &ok] {
         portwindow::PortWindow *pw = w->portWindow();
         if (pw != nullptr && pw->isVisible() && !pw->searching()) {
             ok.stop();

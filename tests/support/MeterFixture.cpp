@@ -1,7 +1,11 @@
 #include "support/MeterFixture.h"
 
+#include <QRegularExpression>
+#include <QTest>
+
 #include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
@@ -10,7 +14,22 @@
 
 namespace kestiva::test {
 
-MeterFixture::MeterFixture(emu::Preset preset) {
+namespace {
+
+int virtualFixtures = 0;  // fixtures alive that run the clock virtual
+
+}  // namespace
+
+MeterFixture::MeterFixture(emu::Preset preset, Time time) {
+    if (time == Time::Virtual) {
+        virtualTime_ = true;
+        if (virtualFixtures++ == 0) {
+            platform::setClockMode(platform::ClockMode::Virtual);
+        }
+        // Bytes on the wire that the clock waited for in vain are a fault of
+        // the test's set-up or of the clock's view of the line.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^virtual clock: ")));
+    }
     shared::resetProgramState();
     platform::setApplicationTitle(QStringLiteral("Kestiva"));
     settings_ = std::make_unique<TempSettings>();
@@ -42,6 +61,9 @@ MeterFixture::~MeterFixture() {
     prompts_.reset();
     settings_.reset();
     shared::resetProgramState();
+    if (virtualTime_ && --virtualFixtures == 0) {
+        platform::setClockMode(platform::ClockMode::Real);
+    }
 }
 
 emu::MeterModel &MeterFixture::model() {

@@ -6,6 +6,14 @@
 // COM1 (every other COM port leads nowhere). The link's port is set to COM1
 // and opens at its first request, through the same serial code as a real meter.
 //
+// With Time::Virtual (the default) the program's one clock, and with it the
+// emulator's pacing, delays and procedures, runs virtual while the fixture
+// lives: the test waits no real time for a deadline (see platform/Clock.h),
+// and a test in which the clock had to give up waiting for bytes on the wire
+// fails. The test's waits must be on the one clock too: platform::pumpUntil,
+// test::waitFor (support/Waits.h), ClockTimer::singleShot, monotonicMs() or
+// test::Stopwatch for durations.
+//
 //     test::MeterFixture meter;             // in init(), or one per test case
 //     meter.prompts().expectInput("12.5");
 //     ... run the code under test ...
@@ -38,7 +46,13 @@ public:
     static inline const QString kFieldServiceCode = QStringLiteral("5678");
     static inline const QString kSheetPassword = QStringLiteral("sheet");
 
-    explicit MeterFixture(emu::Preset preset = emu::Preset::KX4B_V2);
+    enum class Time {
+        Virtual,  // the one clock runs virtual
+        Real,     // the monotonic clock: for what measures real time
+    };
+
+    explicit MeterFixture(emu::Preset preset = emu::Preset::KX4B_V2, Time time = Time::Virtual);
+    explicit MeterFixture(Time time) : MeterFixture(emu::Preset::KX4B_V2, time) {}
     ~MeterFixture();
     MeterFixture(const MeterFixture &) = delete;
     MeterFixture &operator=(const MeterFixture &) = delete;
@@ -67,6 +81,7 @@ public:
     void enableComm();
 
 private:
+    bool virtualTime_ = false;
     std::unique_ptr<TempSettings> settings_;
     std::unique_ptr<ScriptedPrompts> prompts_;
     std::unique_ptr<emu::MeterEmulator> emulator_;

@@ -1,12 +1,12 @@
 #include "support/RefreshPhases.h"
 
 #include <QObject>
-#include <QTimer>
 #include <algorithm>
 
 #include "mainwindow/MainLoop.h"
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterEmulator.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "support/MeterFixture.h"
 
@@ -57,10 +57,10 @@ int RefreshPhases::soonest(const QList<int> &phases) const {
 
 bool RefreshPhases::startAt(int phaseMs, const std::function<void()> &start) {
     bool fired = false;
-    QTimer at;
+    platform::ClockTimer at;
     at.setSingleShot(true);
     at.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&at, &QTimer::timeout, &at, [&] {
+    QObject::connect(&at, &platform::ClockTimer::timeout, &at, [&] {
         fired = true;
         if (firstStart_ < 0) {
             firstStart_ = platform::monotonicMs();

@@ -2,15 +2,19 @@
 // A prompt service whose every message box stays open for a while, pumping
 // events as a real box does (the user reads it), and is then answered with
 // one answer. It records the texts it was asked and how many of its boxes
-// were open at once. Installed for its lifetime.
+// were open at once. Installed for its lifetime. Given several open times,
+// the boxes take them in turn (so that readers on fixed periods do not meet
+// the boxes at the same phase every time).
 //
 //     test::SlowPrompts boxes(platform::Answer::No, 1500);
 //     ... run the code under test ...
 //     QCOMPARE(boxes.maxOpen, 1);
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
@@ -20,8 +24,9 @@ namespace kestiva::test {
 
 class SlowPrompts : public platform::PromptService {
 public:
-    SlowPrompts(platform::Answer answer, int openMs)
-        : answer_(answer), openMs_(openMs), guard_(*this) {}
+    SlowPrompts(platform::Answer answer, int openMs) : SlowPrompts(answer, QList<int>{openMs}) {}
+    SlowPrompts(platform::Answer answer, QList<int> openMs)
+        : answer_(answer), openMs_(std::move(openMs)), guard_(*this) {}
 
     QStringList asked;  // every message box's text, in order
     int open = 0;       // boxes open now
@@ -32,7 +37,8 @@ public:
         asked << text;
         ++open;
         maxOpen = std::max(maxOpen, open);
-        platform::pumpUntil([] { return false; }, openMs_);
+        const int ms = openMs_.at(int(asked.size() - 1) % int(openMs_.size()));
+        platform::pumpUntil([] { return false; }, ms);
         --open;
         return answer_;
     }
@@ -42,7 +48,7 @@ public:
 
 private:
     platform::Answer answer_;
-    int openMs_;
+    QList<int> openMs_;
     PromptServiceGuard guard_;
 };
 

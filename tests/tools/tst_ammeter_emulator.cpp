@@ -1,14 +1,17 @@
 // The bench ammeter stand-in on its own pseudo-terminal, reached as the
 // program reaches it: platform::SerialPort at "9600,n,8,2" on COM2, mapped to
 // the ammeter's link through the "Port Map" settings. Readings come from a
-// meter model driven by the requests a calibration sends.
+// meter model driven by the requests a calibration sends. The ammeter's
+// delays and the waits here run on the program's one clock, virtual: the
+// ammeter's timing is judged exactly, whatever the machine's load.
 
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "meter-emulator/AmmeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
@@ -60,7 +63,11 @@ class TstAmmeterEmulator : public QObject {
     }
 
 private slots:
+    void initTestCase() { kestiva::platform::setClockMode(kestiva::platform::ClockMode::Virtual); }
+    void cleanupTestCase() { kestiva::platform::setClockMode(kestiva::platform::ClockMode::Real); }
+
     void init() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^virtual clock: ")));
         settings_ = std::make_unique<kestiva::test::TempSettings>();
         QVERIFY(settings_->isValid());
         meter_ = std::make_unique<MeterModel>();
@@ -223,15 +230,14 @@ private slots:
     // The reply comes after the set delay, not before.
     void replyDelay() {
         ammeter_->setReplyDelay(400);
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = kestiva::platform::monotonicMs();
         QVERIFY(send(QStringLiteral("READ?\n")));
         pumpFor(150);
         QCOMPARE(port_->bytesWaiting(), 0);
         QVERIFY(pumpUntil([this] { return port_->bytesWaiting() >= 17; }, 3000));
-        // Held for the delay, not the default 50 ms (a margin for the two
-        // processes' clocks and timer rounding on a loaded machine).
-        QVERIFY2(clock.elapsed() >= 380, qPrintable(QString::number(clock.elapsed())));
+        // Held for the delay, not the default 50 ms.
+        const qint64 took = kestiva::platform::monotonicMs() - start;
+        QVERIFY2(took >= 400, qPrintable(QString::number(took)));
         QCOMPARE(port_->readAllText(), QStringLiteral("+4.00350000E-03\r\n"));
     }
 

@@ -1,13 +1,15 @@
 // The emulated meter on a pseudo-terminal, driven from the slave side with
 // plain file descriptors in the same thread, pumping events while waiting.
+// The emulator's pacing, delays and silences run on the program's one clock,
+// here virtual: a reply's timing is judged exactly in the emulator's own
+// terms, and a busy machine cannot stretch one wait past another. The
+// kx4-emulator program runs in real time (in a process of its own).
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -18,8 +20,14 @@
 
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
 
 using namespace kestiva::emu;
+using kestiva::platform::ClockHold;
+using kestiva::platform::monotonicMs;
+using kestiva::platform::pumpUntil;
+using kestiva::platform::WireEnd;
 
 namespace {
 
@@ -28,19 +36,16 @@ bool linkExists(const QString &path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Pumps events until pred() holds or the time is up; blocks in the event
-// dispatcher (a timer guarantees the wake-up).
-bool pumpUntil(const std::function<bool()> &pred, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    QTimer tick;
+// Waits for something another process does (no event here tells of it): looks
+// every 5 ms.
+bool pollUntil(const std::function<bool()> &pred, int timeoutMs) {
+    kestiva::platform::ClockTimer tick;
     tick.start(5);
-    while (!pred() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return pred();
+    return pumpUntil(pred, timeoutMs);
 }
 
-// The program's side of the line: the slave device opened in raw mode.
+// The program's side of the line: the slave device opened in raw mode, its
+// bytes told to the one clock as the program's serial port tells them.
 class Client {
 public:
     ~Client() { close(); }
@@ -54,6 +59,7 @@ public:
         ::tcgetattr(fd_, &t);
         ::cfmakeraw(&t);
         ::tcsetattr(fd_, TCSANOW, &t);
+        wire_.attach(path);
         return true;
     }
 
@@ -61,14 +67,18 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
+        wire_.detach();
     }
 
     bool send(const QByteArray &bytes) {
-        return fd_ >= 0 && ::write(fd_, bytes.constData(), bytes.size()) == bytes.size();
+        if (fd_ < 0 || ::write(fd_, bytes.constData(), bytes.size()) != bytes.size())
+            return false;
+        wire_.wrote(bytes.size());
+        return true;
     }
 
-    // Collects what arrives until done(buffer) holds or timeoutMs has passed.
-    // chunks: how many reads delivered it.
+    // Collects what arrives until done(buffer) holds or timeoutMs has passed
+    // on the one clock. chunks: how many reads delivered it.
     QByteArray collect(int timeoutMs, const std::function<bool(const QByteArray &)> &done,
                        int *chunks = nullptr) {
         QByteArray buf;
@@ -80,6 +90,7 @@ public:
             const ssize_t got = ::read(fd_, tmp, sizeof tmp);
             if (got > 0) {
                 buf.append(tmp, int(got));
+                wire_.read(got);
                 ++reads;
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
                 hungUp_ = true;
@@ -118,6 +129,7 @@ public:
 private:
     int fd_ = -1;
     bool hungUp_ = false;
+    WireEnd wire_{WireEnd::Side::Host};
 };
 
 AccessCodes testCodes() {
@@ -134,6 +146,8 @@ class TstMeterEmulator : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -169,7 +183,16 @@ private:
     Client client_;
 };
 
+void TstMeterEmulator::initTestCase() {
+    kestiva::platform::setClockMode(kestiva::platform::ClockMode::Virtual);
+}
+
+void TstMeterEmulator::cleanupTestCase() {
+    kestiva::platform::setClockMode(kestiva::platform::ClockMode::Real);
+}
+
 void TstMeterEmulator::init() {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^virtual clock: ")));
     link_ = dir_.filePath(QStringLiteral("meter"));
     emu_ = std::make_unique<MeterEmulator>(Preset::KX4B_V2);
     emu_->model().setAccessCodes(testCodes());
@@ -338,11 +361,10 @@ void TstMeterEmulator::faultEveryNthForOneParameter() {
     rule.fault = Fault::LateReply;
     rule.lateMs = 120;
     emu_->addFault(rule);
-    QElapsedTimer t;
-    t.start();
+    const qint64 t = monotonicMs();
     QVERIFY(client_.send(Client::frame(QStringLiteral("R 022"))));
     QCOMPARE(client_.collect(400, Client::complete(true)), r22);
-    QVERIFY2(t.elapsed() >= 110, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(monotonicMs() - t >= 120, qPrintable(QString::number(monotonicMs() - t)));
 }
 
 void TstMeterEmulator::newRequestDropsPendingReply() {
@@ -500,14 +522,13 @@ void TstMeterEmulator::pacing() {
     QFETCH(int, turnaround);
     QFETCH(int, atLeastMs);
     emu_->setPacing(at9600, turnaround);
-    QElapsedTimer t;
-    t.start();
+    const qint64 t = monotonicMs();
     int chunks = 0;
     QVERIFY(client_.send(Client::frame(QStringLiteral("R 023"))));
     const QByteArray got = client_.collect(500, Client::complete(true), &chunks);
-    const qint64 took = t.elapsed();
+    const qint64 took = monotonicMs() - t;
     QCOMPARE(got, Client::frame(QStringLiteral("R 23 KX4B V2.10")));
-    QVERIFY2(took >= atLeastMs, qPrintable(QString::number(took)));
+    QVERIFY2(took >= atLeastMs && took <= atLeastMs + 5, qPrintable(QString::number(took)));
     if (at9600)
         QVERIFY(chunks >= 2);  // written as the characters fall due
 }
@@ -603,6 +624,7 @@ void TstMeterEmulator::parseFault() {
 }
 
 void TstMeterEmulator::program() {
+    const ClockHold realTime;  // the program runs in real time, in a process of its own
     const QString link = dir_.filePath(QStringLiteral("program-link"));
     QProcess p;
     p.setProgram(QStringLiteral(KX4_EMULATOR_PATH));
@@ -611,7 +633,7 @@ void TstMeterEmulator::program() {
                     "100", "--senq-seconds", "0.3"});
     p.start();
     QVERIFY(p.waitForStarted());
-    QVERIFY(pumpUntil([&] { return linkExists(link); }, 5000));
+    QVERIFY(pollUntil([&] { return linkExists(link); }, 5000));
     Client c;
     QVERIFY(c.open(link));
     QCOMPARE(c.ask(QStringLiteral("R 023")), Client::frame(QStringLiteral("R 23 KX5 V3.10")));
@@ -622,13 +644,13 @@ void TstMeterEmulator::program() {
     // The SEN-Q verify keeps the meter busy for the time given.
     QCOMPARE(c.ask(QStringLiteral("S 57 161")), Client::frame(QStringLiteral("S 57 161")));
     QCOMPARE(c.ask(QStringLiteral("R 106")), Client::frame(QStringLiteral("R 106 4096")));
-    QVERIFY(pumpUntil(
+    QVERIFY(pollUntil(
         [&] { return c.ask(QStringLiteral("R 106")) == Client::frame(QStringLiteral("R 106 0")); },
         3000));
 
     ::kill(pid_t(p.processId()), SIGUSR1);
-    QVERIFY(pumpUntil([&] { return !linkExists(link); }, 2000));
-    QVERIFY(pumpUntil([&] { return linkExists(link); }, 2000));
+    QVERIFY(pollUntil([&] { return !linkExists(link); }, 2000));
+    QVERIFY(pollUntil([&] { return linkExists(link); }, 2000));
     QVERIFY(c.open(link));
     QCOMPARE(c.ask(QStringLiteral("R 022")), Client::frame(QStringLiteral("R 22 3")));
 

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <functional>
@@ -22,9 +21,11 @@
 #include "link/Link.h"
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterEmulator.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "support/MainWindowStarter.h"
 #include "support/MeterFixture.h"
+#include "support/Waits.h"
 #include "ui/CellGrid.h"
 #include "ui/ControlAccess.h"
 #include "ui/PushCheckButton.h"
@@ -230,7 +231,7 @@ void HeldActionsTest::clickDuringRefreshRunsAfterIt() {
         heldThen = UserActionGate::heldCount();
         QVERIFY(runs_.isEmpty());
     });
-    QTRY_COMPARE_WITH_TIMEOUT(runs_.size(), 1, 3000);
+    QVERIFY(test::waitFor([&] { return runs_.size() == 1; }, 3000));
     runFor(1200);  // two more refreshes: it does not run again
     QCOMPARE(runs_.size(), 1);
     QCOMPARE(heldThen, 1);
@@ -262,7 +263,7 @@ void HeldActionsTest::everyKindIsHeldAndKeepsItsOrder() {
         QCOMPARE(UserActionGate::heldCount(), 5);
         QVERIFY(runs_.isEmpty());
     });
-    QTRY_COMPARE_WITH_TIMEOUT(runs_.size(), 5, 3000);
+    QVERIFY(test::waitFor([&] { return runs_.size() == 5; }, 3000));
     runFor(600);
     QStringList order;
     for (const Run &r : std::as_const(runs_)) {
@@ -314,7 +315,7 @@ void HeldActionsTest::clickThatCanNoLongerLandIsDropped() {
         }
         QCOMPARE(UserActionGate::heldCount(), 2);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(runs_.size(), 1, 3000);
+    QVERIFY(test::waitFor([&] { return runs_.size() == 1; }, 3000));
     runFor(600);
     QCOMPARE(runs_.size(), 1);
     QCOMPARE(runs_[0].what, QStringLiteral("B"));
@@ -330,7 +331,7 @@ void HeldActionsTest::clickUnderModalBoxIsDropped() {
     connect(p->buttonA, &PushCheckButton::activated, this, [&] {
         QDialog box(p);
         box.setModal(true);
-        QTimer::singleShot(300, &box, &QDialog::accept);
+        platform::ClockTimer::singleShot(300, &box, &QDialog::accept);
         boxShown = true;
         box.exec();
     });
@@ -340,8 +341,8 @@ void HeldActionsTest::clickUnderModalBoxIsDropped() {
     });
     QString reply;
     QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
-    QTRY_VERIFY_WITH_TIMEOUT(boxShown, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(UserActionGate::heldCount(), 0, 3000);
+    QVERIFY(test::waitFor([&] { return boxShown; }, 3000));
+    QVERIFY(test::waitFor([&] { return UserActionGate::heldCount() == 0; }, 3000));
     runFor(300);
     QCOMPARE(runs_.size(), 1);
     QCOMPARE(runs_[0].what, QStringLiteral("A"));
@@ -359,7 +360,7 @@ void HeldActionsTest::clickDuringAnotherExchangeRunsAfterIt() {
     QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
     QVERIFY(runs_.isEmpty());
     QCOMPARE(UserActionGate::heldCount(), 1);
-    QTRY_COMPARE(runs_.size(), 1);
+    QVERIFY(test::waitFor([&] { return runs_.size() == 1; }, 5000));
     QVERIFY(!runs_[0].inExchange);
 }
 
@@ -389,8 +390,8 @@ void HeldActionsTest::stopHeldBehindItsStartRunsInTheProcedure() {
     });
     QString reply;
     QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
-    QTRY_VERIFY_WITH_TIMEOUT(procedure.stop, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(procedure.depth, 0, 3000);
+    QVERIFY(test::waitFor([&] { return procedure.stop; }, 3000));
+    QVERIFY(test::waitFor([&] { return procedure.depth == 0; }, 3000));
     QCOMPARE(procedure.stoppedAtDepth, 1);
     QCOMPARE(procedure.polls, 1);
 }

@@ -36,11 +36,9 @@ class HeldProcedureRig {
 public:
     static constexpr int kPhases = 20;  // over the 0.5 s refresh, 25 ms apart
     static constexpr qint64 kLongestGapMs = 1500;
-    static constexpr int kWaitDivisor = 4;   // a poll every 125 ms
     static constexpr int kClockFactor = 10;  // the meter's procedures run ten times fast
 
     HeldProcedureRig() {
-        link::setProcedureWaitDivisor(kWaitDivisor);
         emu::MeterModel &m = bench.model();
         m.setClock(emu::MeterModel::fastClock(kClockFactor));
         m.setParam(263, QStringLiteral("12"));  // 1.2 s

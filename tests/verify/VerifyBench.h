@@ -1,19 +1,20 @@
 #pragma once
-// The verification suites' fixture: the meter fixture with the procedures
-// sped up (the 500 ms poll waits divided, the meter's clock fast, short
-// procedures), a fixed record clock and English month names, the log in
-// the settings folder, and the meter logged in at the user level.
+// The verification suites' fixture: the meter fixture on the virtual clock
+// with short procedures (the meter's clock twice as fast as the program's,
+// so a procedure takes 20 to 30 of its 500 ms poll waits), a fixed record
+// clock and English month names, the log in the settings folder, and the
+// meter logged in at the user level.
 
 #include <QDateTime>
 #include <QLocale>
 #include <QStringList>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "link/Link.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
 #include "support/MeterFixture.h"
@@ -23,16 +24,14 @@ namespace kestiva::test {
 
 class VerifyBench {
 public:
-    static constexpr int kWaitDivisor = 50;  // 500 ms polls take 10 ms
-    static constexpr int kClockFactor = 100;
+    static constexpr int kClockFactor = 2;
 
     VerifyBench() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        link::setProcedureWaitDivisor(kWaitDivisor);
         emu::MeterModel &m = fixture.model();
         m.setClock(emu::MeterModel::fastClock(kClockFactor));
-        m.setSenQBehaviour({20, 3.125, 1.25});  // 0.2 s
-        m.setParam(263, QStringLiteral("30"));  // 0.3 s
+        m.setSenQBehaviour({20, 3.125, 1.25});  // 10 s: 20 polls
+        m.setParam(263, QStringLiteral("30"));  // 15 s: 30 polls
         m.setParam(12, QStringLiteral("70.25"));
         m.setAccessLevel(emu::kLevelUser);
         verify::setRecordClock([] { return QDateTime(QDate(2025, 1, 5), QTime(9, 7, 3)); });
@@ -72,11 +71,12 @@ public:
     // starts with prefix (a click while a procedure runs).
     void duringWaitAfter(const QString &prefix, std::function<void()> action) {
         auto fired = std::make_shared<bool>(false);
-        QObject::connect(&fixture.meter(), &emu::MeterEmulator::lineReceived, &fixture.meter(),
-                         [prefix, action, fired](const QString &line) {
+        emu::MeterEmulator *meter = &fixture.meter();
+        QObject::connect(meter, &emu::MeterEmulator::lineReceived, meter,
+                         [meter, prefix, action, fired](const QString &line) {
                              if (!*fired && line.startsWith(prefix)) {
                                  *fired = true;
-                                 QTimer::singleShot(0, action);
+                                 platform::ClockTimer::singleShot(0, meter, action);
                              }
                          });
     }

@@ -6,7 +6,6 @@
 // conversion, one certificate at a time, and the windows' buttons.
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -14,7 +13,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "link/Link.h"
 #include "mainwindow/Routing.h"
 #include "meter-emulator/MeterEmulator.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/OdsDocument.h"
 #include "platform/OfficeRunner.h"
@@ -32,6 +31,7 @@
 #include "shared/TextHelpers.h"
 #include "support/FileAccess.h"
 #include "support/Processes.h"
+#include "support/Waits.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
 #include "verify/CertificateBench.h"
@@ -575,7 +575,7 @@ void TstCertificates::exportFailure() {
     if (converter == kHangs) {
         const qint64 child = test::fileBytes(converter_->filePath("child")).trimmed().toLongLong();
         QVERIFY(child > 0);
-        QVERIFY(QTest::qWaitFor([child] { return processGone(child); }, 5000));
+        QVERIFY(test::waitFor([child] { return processGone(child); }, 5000));
     }
     // Yes: the workbook is the filled sheet without its protection, and the
     // closing steps are left out.
@@ -841,14 +841,14 @@ void TstCertificates::desktopWithoutViewer() {
 
 void TstCertificates::programEndDuringTheConversion() {
     useStandIn(kHangs);
-    QTimer::singleShot(300, [] { link::BeginExit(); });
-    QElapsedTimer clock;
+    platform::ClockTimer::singleShot(300, this, [] { link::BeginExit(); });
+    test::Stopwatch clock;
     clock.start();
     Make_SEN_Q_Certificate();  // no box: the program is ending
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     const qint64 child = test::fileBytes(converter_->filePath("child")).trimmed().toLongLong();
     QVERIFY(child > 0);
-    QVERIFY(QTest::qWaitFor([child] { return processGone(child); }, 5000));
+    QVERIFY(test::waitFor([child] { return processGone(child); }, 5000));
     QVERIFY(!QFileInfo::exists(bench_->pdfPath(kSenQForm)));
     QVERIFY(temp_.certificateFolders().isEmpty());
 }
@@ -857,7 +857,7 @@ void TstCertificates::oneCertificateAtATime() {
     useStandIn("echo run >> \"$dir/runs\"; " + kSlowPdf);
     bool nestedReturned = false;
     bool runningMeanwhile = false;
-    QTimer::singleShot(200, [&] {
+    platform::ClockTimer::singleShot(200, this, [&] {
         runningMeanwhile = certificateRunning();
         Make_SEN_Q_Certificate();  // ignored
         Make_Zero_Check_Certificate();
@@ -899,7 +899,7 @@ void TstCertificates::viewCertificateButtons() {
 
     // Closed during the conversion, the window waits for the certificate's end.
     bool aliveWhileRunning = false;
-    QTimer::singleShot(150, [&] {
+    platform::ClockTimer::singleShot(150, this, [&] {
         zero->close();
         aliveWhileRunning = zero != nullptr && !zero->isVisible() && certificateRunning();
     });

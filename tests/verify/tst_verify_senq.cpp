@@ -2,7 +2,6 @@
 // real link: the verdict and its record, the timing of the first poll, the
 // ways a run ends without a record, the Test Type at load, and the set.
 
-#include <QElapsedTimer>
 #include <QtTest>
 #include <memory>
 
@@ -132,26 +131,24 @@ void TstVerifySenQ::verdictAndRecord() {
 void TstVerifySenQ::firstPollAfterTenWaits() {
     // A meter that does not start (not logged in) is idle at the first poll;
     // it still comes only after ten waits.
-    constexpr int kDivisor = 5;  // 100 ms a wait
-    link::setProcedureWaitDivisor(kDivisor);
     bench_->model().setAccessLevel(emu::kLevelNone);
     load();
-    QElapsedTimer clock;
+    qint64 start = -1;
     QList<qint64> at;
     QStringList lines;
     connect(&bench_->fixture.meter(), &emu::MeterEmulator::lineReceived, this,
             [&](const QString &line) {
                 if (lines.isEmpty()) {
-                    clock.start();
+                    start = platform::monotonicMs();
                 }
                 lines << line;
-                at << clock.elapsed();
+                at << platform::monotonicMs() - start;
             });
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
     core_->SEN_Q_Verify();
     QCOMPARE(lines.mid(0, 3), (QStringList{"S 57 161", "R 106", "R 239"}));
-    // SendSetCommand's own 200 ms, then ten waits of 100 ms.
-    QVERIFY2(at.at(1) >= 200 + 10 * 500 / kDivisor - 20, qPrintable(QString::number(at.at(1))));
+    // SendSetCommand's own 200 ms, then ten waits of 500 ms.
+    QVERIFY2(at.at(1) >= 200 + 10 * 500, qPrintable(QString::number(at.at(1))));
     QCOMPARE(bench_->sentCount(QStringLiteral("R 106")), 1);
     QCOMPARE(bench_->records().size(), 1);
 }
@@ -172,7 +169,7 @@ void TstVerifySenQ::endsWithoutRecord() {
     QFETCH(int, silentParam);
     QFETCH(bool, noResponseBox);
     QFETCH(QString, lastSent);
-    setSenQGiveUpMs(300);
+    setSenQGiveUpMs(15000);  // three status polls
     load();
     if (silentParam >= 0) {
         bench_->silence(silentParam);

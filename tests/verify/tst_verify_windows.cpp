@@ -14,18 +14,19 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
 #include "mainwindow/Routing.h"
 #include "meter-emulator/MeterEmulator.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "shared/Captions.h"
 #include "shared/TextHelpers.h"
 #include "support/MainWindowStarter.h"
 #include "support/MeterFixture.h"
+#include "support/Waits.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
 #include "verify/SenQWindow.h"
@@ -318,7 +319,12 @@ void TstVerifyWindows::logViewer() {
 
 void TstVerifyWindows::logViewerKeepsTheMainLoopGoing() {
     // A large log (18 MB), its records written as the windows write them:
-    // shown in seconds, through several of the main loop's refreshes.
+    // shown in seconds, through several of the main loop's refreshes. This
+    // case runs on the real clock: a virtual one stands still while the
+    // viewer works, so it could not show the refreshes going on meanwhile.
+    platform::setClockMode(platform::ClockMode::Real);
+    const auto virtualAgain =
+        qScopeGuard([] { platform::setClockMode(platform::ClockMode::Virtual); });
     constexpr int kRecords = 100000;
     {
         QFile log(bench_->logPath);
@@ -350,11 +356,11 @@ void TstVerifyWindows::logViewerKeepsTheMainLoopGoing() {
         disconnect(seen);
         main.reset();
     });
-    QVERIFY(QTest::qWaitFor([&] { return !shownAtRead.isEmpty(); }, 5000));
+    QVERIFY(test::waitFor([&] { return !shownAtRead.isEmpty(); }, 5000));
     showVerifyLog();
     const Form_SENQ_Log *viewer = verifyLogViewer();
     QVERIFY(viewer != nullptr);
-    QVERIFY(QTest::qWaitFor([&] { return viewer->Text_log->blockCount() == rows; }, 60000));
+    QVERIFY(test::waitFor([&] { return viewer->Text_log->blockCount() == rows; }, 60000));
     // The reads went on while the log was being shown, at several points of it.
     QSet<int> during;
     for (const int shown : shownAtRead) {

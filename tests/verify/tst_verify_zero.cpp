@@ -3,7 +3,6 @@
 // ends without a record, the abort and a check started after it, the access
 // gate, the field baseline set and its interruption, and the Comments rule.
 
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>

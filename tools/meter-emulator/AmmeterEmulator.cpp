@@ -1,14 +1,13 @@
 #include "AmmeterEmulator.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTime>
-#include <QTimer>
 #include <algorithm>
 #include <optional>
 
 #include "MeterModel.h"
 #include "PseudoTerminal.h"
+#include "platform/Clock.h"
 
 namespace kestiva::emu {
 
@@ -63,14 +62,14 @@ struct AmmeterEmulator::Impl {
     std::optional<double> fixed;
     QList<double> scripted;
 
-    QElapsedTimer wall;
+    static qint64 nowMs() { return platform::monotonicMs(); }  // delays on the one clock
     // Replies due, in the order asked; none goes out before an earlier one.
     struct Due {
         qint64 at;
         QString reply;
     };
     QList<Due> due;
-    QTimer dueTimer;
+    platform::ClockTimer dueTimer;
 
     bool remote = false;
     int reads = 0;
@@ -150,7 +149,7 @@ struct AmmeterEmulator::Impl {
         int delay = replyDelayMs;
         if (lateEvery > 0 && answered % lateEvery == 0)
             delay += lateMs;
-        qint64 at = wall.elapsed() + delay;
+        qint64 at = nowMs() + delay;
         if (!due.isEmpty())
             at = std::max(at, due.last().at);
         due.append(Due{at, readingText(amps)});
@@ -159,10 +158,10 @@ struct AmmeterEmulator::Impl {
 
     void sendDue() {
         dueTimer.stop();
-        while (!due.isEmpty() && due.first().at <= wall.elapsed())
+        while (!due.isEmpty() && due.first().at <= nowMs())
             send(due.takeFirst().reply);
         if (!due.isEmpty())
-            dueTimer.start(int(std::max<qint64>(1, due.first().at - wall.elapsed())));
+            dueTimer.start(int(std::max<qint64>(1, due.first().at - nowMs())));
     }
 
     void send(const QString &reply) {
@@ -185,10 +184,9 @@ struct AmmeterEmulator::Impl {
 
 AmmeterEmulator::AmmeterEmulator(MeterModel *meter, QObject *parent)
     : QObject(parent), d(std::make_unique<Impl>(this, meter)) {
-    d->wall.start();
     d->dueTimer.setSingleShot(true);
     d->dueTimer.setTimerType(Qt::PreciseTimer);
-    connect(&d->dueTimer, &QTimer::timeout, this, [this] { d->sendDue(); });
+    connect(&d->dueTimer, &platform::ClockTimer::timeout, this, [this] { d->sendDue(); });
 }
 
 AmmeterEmulator::~AmmeterEmulator() {

@@ -1,16 +1,15 @@
 #include "MeterEmulator.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVector>
 
 #include <cmath>
 
 #include "MeterModel.h"
 #include "PseudoTerminal.h"
+#include "platform/Clock.h"
 
 namespace kestiva::emu {
 
@@ -92,11 +91,12 @@ struct MeterEmulator::Impl {
     bool running = false;
     bool plugged = false;
 
-    QTimer plugTimer;    // coming back after an unplug
-    QTimer idleTimer;    // drops a partial request
-    QTimer arriveTimer;  // paced arrival of a request
-    QTimer writeTimer;   // timed writing of a reply
-    QElapsedTimer wall;  // pacing and delays
+    // Pacing and delays are on the program's one clock.
+    platform::ClockTimer plugTimer;    // coming back after an unplug
+    platform::ClockTimer idleTimer;    // drops a partial request
+    platform::ClockTimer arriveTimer;  // paced arrival of a request
+    platform::ClockTimer writeTimer;   // timed writing of a reply
+    static qint64 nowMs() { return platform::monotonicMs(); }
 
     QByteArray rx;
     qint64 rxFirstAt = -1;
@@ -183,7 +183,7 @@ struct MeterEmulator::Impl {
         pty.readAvailable(&got);  // end of file or an error: it stops listening
         if (!got.isEmpty()) {
             if (rx.isEmpty())
-                rxFirstAt = wall.elapsed();
+                rxFirstAt = nowMs();
             rx.append(got);
         }
         idleTimer.start(kRxIdleDiscardMs);
@@ -206,7 +206,7 @@ struct MeterEmulator::Impl {
             const QByteArray raw = rx.left(need);
             rx.remove(0, need);
             const qint64 firstAt = rxFirstAt;
-            rxFirstAt = rx.isEmpty() ? -1 : wall.elapsed();
+            rxFirstAt = rx.isEmpty() ? -1 : nowMs();
             onRawLine(raw, cr, firstAt);
         }
         if (rx.isEmpty())
@@ -244,10 +244,10 @@ struct MeterEmulator::Impl {
         dropReply(QStringLiteral("new request"));
         incomingPending = false;
         arriveTimer.stop();
-        qint64 readyAt = wall.elapsed();
+        qint64 readyAt = nowMs();
         if (paced && firstAt >= 0)
             readyAt = firstAt + qint64(std::ceil(raw.size() * kMsPerChar9600));
-        const qint64 wait = readyAt - wall.elapsed();
+        const qint64 wait = readyAt - nowMs();
         if (wait > 0) {
             incomingPending = true;
             incomingLine = line;
@@ -261,7 +261,7 @@ struct MeterEmulator::Impl {
     void onArrived() {
         if (!incomingPending)
             return;
-        const qint64 wait = incomingReadyAt - wall.elapsed();
+        const qint64 wait = incomingReadyAt - nowMs();
         if (wait > 0) {
             arriveTimer.start(int(wait));
             return;
@@ -288,7 +288,7 @@ struct MeterEmulator::Impl {
             if (rule.fault == Fault::None || (rule.param >= 0 && rule.param != n))
                 continue;
             if (rule.fault == Fault::SilentAfter) {
-                const qint64 since = wall.elapsed() - faultAddedAt[i];
+                const qint64 since = nowMs() - faultAddedAt[i];
                 if (since >= rule.afterMs &&
                     (rule.forMs < 0 || since < qint64(rule.afterMs) + rule.forMs))
                     send = false;
@@ -387,7 +387,7 @@ struct MeterEmulator::Impl {
                 due += kSplitGapMs * ((i >= cutA ? 1 : 0) + (i >= cutB ? 1 : 0));
             outDue[i] = due;
         }
-        outStart = wall.elapsed();
+        outStart = nowMs();
         writeDue();
     }
 
@@ -395,7 +395,7 @@ struct MeterEmulator::Impl {
         writeTimer.stop();
         if (outPos >= outBytes.size() || !pty.isOpen())
             return;
-        const double elapsed = double(wall.elapsed() - outStart);
+        const double elapsed = double(nowMs() - outStart);
         int end = outPos;
         while (end < outBytes.size() && outDue[end] <= elapsed)
             ++end;
@@ -415,7 +415,7 @@ struct MeterEmulator::Impl {
             emit q->replySent(line);
             return;
         }
-        const double next = outDue[outPos] - double(wall.elapsed() - outStart);
+        const double next = outDue[outPos] - double(nowMs() - outStart);
         writeTimer.start(std::max(1, int(std::ceil(next))));
     }
 
@@ -432,15 +432,15 @@ struct MeterEmulator::Impl {
 
 MeterEmulator::MeterEmulator(Preset preset, QObject *parent)
     : QObject(parent), d(std::make_unique<Impl>(this, preset)) {
-    d->wall.start();
-    for (QTimer *t : {&d->plugTimer, &d->idleTimer, &d->arriveTimer, &d->writeTimer}) {
+    for (platform::ClockTimer *t :
+         {&d->plugTimer, &d->idleTimer, &d->arriveTimer, &d->writeTimer}) {
         t->setSingleShot(true);
         t->setTimerType(Qt::PreciseTimer);
     }
-    connect(&d->plugTimer, &QTimer::timeout, this, [this] { plugIn(); });
-    connect(&d->idleTimer, &QTimer::timeout, this, [this] { d->onIdle(); });
-    connect(&d->arriveTimer, &QTimer::timeout, this, [this] { d->onArrived(); });
-    connect(&d->writeTimer, &QTimer::timeout, this, [this] { d->writeDue(); });
+    connect(&d->plugTimer, &platform::ClockTimer::timeout, this, [this] { plugIn(); });
+    connect(&d->idleTimer, &platform::ClockTimer::timeout, this, [this] { d->onIdle(); });
+    connect(&d->arriveTimer, &platform::ClockTimer::timeout, this, [this] { d->onArrived(); });
+    connect(&d->writeTimer, &platform::ClockTimer::timeout, this, [this] { d->writeDue(); });
 }
 
 MeterEmulator::~MeterEmulator() {
@@ -513,7 +513,7 @@ MeterModel &MeterEmulator::model() {
 void MeterEmulator::addFault(const FaultRule &rule) {
     d->faults << rule;
     d->faultCounts << 0;
-    d->faultAddedAt << d->wall.elapsed();
+    d->faultAddedAt << d->nowMs();
 }
 
 void MeterEmulator::clearFaults() {

@@ -1,6 +1,5 @@
 #include "MeterModel.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -8,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+#include "platform/Clock.h"
 
 namespace kestiva::emu {
 
@@ -153,9 +154,8 @@ bool readAccessFile(const QString &path, AccessCodes *codes) {
 }
 
 MeterModel::MeterModel(Preset preset) {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    clock_ = [timer] { return timer->elapsed(); };
+    const qint64 start = platform::monotonicMs();
+    clock_ = [start] { return platform::monotonicMs() - start; };
     installDefaultActions();
     installProcedureActions();
     applyPreset(preset);
@@ -514,9 +514,10 @@ void MeterModel::haltSimulation() {
 }
 
 MeterModel::Clock MeterModel::fastClock(double factor) {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    return [timer, factor] { return static_cast<qint64>(double(timer->elapsed()) * factor); };
+    const qint64 start = platform::monotonicMs();
+    return [start, factor] {
+        return static_cast<qint64>(double(platform::monotonicMs() - start) * factor);
+    };
 }
 
 void MeterModel::installProcedureActions() {

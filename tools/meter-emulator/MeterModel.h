@@ -171,7 +171,7 @@ public:
     // does it first.
     void settle();
 
-    // A clock that runs `factor` times faster than the steady clock, from 0.
+    // A clock that runs `factor` times faster than the program's one clock, from 0.
     static Clock fastClock(double factor);
 
     // Bits OR-ed into the computed alarm word (106).
@@ -185,8 +185,9 @@ public:
     int bridgeShutdowns() const { return bridgeShutdowns_; }
     void setBridgeShutdowns(int count) { bridgeShutdowns_ = count; }
 
-    // The clock the live values follow; the default is a steady clock from
-    // the model's creation. Setting a clock restarts the live state's time base.
+    // The clock the live values follow; the default is the program's one
+    // clock (platform/Clock.h), counted from the model's creation. Setting a clock restarts the
+    // live state's time base.
     void setClock(Clock clock);
     qint64 now() const { return clock_(); }
 

@@ -69,6 +69,7 @@ bool PseudoTerminal::open(QObject *context, std::function<void()> onReadable) {
     master_ = m;
     slaveFd_ = s;
     slave_ = QString::fromLocal8Bit(name);
+    wire_.attach(slave_);
     notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, context);
     QObject::connect(notifier_, &QSocketNotifier::activated, context, std::move(onReadable));
     return true;
@@ -87,6 +88,7 @@ void PseudoTerminal::close() {
         ::close(slaveFd_);
     master_ = slaveFd_ = -1;
     slave_.clear();
+    wire_.detach();
 }
 
 bool PseudoTerminal::readAvailable(QByteArray *into) {
@@ -97,6 +99,7 @@ bool PseudoTerminal::readAvailable(QByteArray *into) {
         const ssize_t got = ::read(master_, buf, sizeof buf);
         if (got > 0) {
             into->append(buf, int(got));
+            wire_.read(got);
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -113,8 +116,10 @@ qsizetype PseudoTerminal::write(const char *data, qsizetype size) {
     if (master_ < 0)
         return -1;
     const ssize_t put = ::write(master_, data, size_t(size));
-    if (put >= 0)
+    if (put >= 0) {
+        wire_.wrote(put);
         return put;
+    }
     return errno == EAGAIN || errno == EINTR ? 0 : -1;
 }
 

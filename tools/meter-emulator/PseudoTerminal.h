@@ -3,10 +3,15 @@
 // socket notifier in the owner's thread and event loop; the slave side kept
 // open (raw, 9600 baud) so the master never sees a hang-up; and an optional
 // symbolic link to the slave device that outlives a close and a new open.
+// What it writes and reads is told to the one clock (platform::WireEnd), so a
+// virtual clock waits for the bytes on their way to and from a program's
+// port in the same process.
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+
+#include "platform/Clock.h"
 
 class QObject;
 class QSocketNotifier;
@@ -49,6 +54,7 @@ private:
     QSocketNotifier *notifier_ = nullptr;
     QString linkPath_;
     QString linkTarget_;
+    platform::WireEnd wire_{platform::WireEnd::Side::Device};
 };
 
 // Wire text for an emulator's log: CR as <CR>, LF as <LF>, other control

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
-#include <QTimer>
+#include "platform/Clock.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -211,7 +211,7 @@ int main(int argc, char *argv[]) {
     });
 
     if (unplugMs >= 0) {
-        QTimer::singleShot(unplugMs, &emulator, [&] {
+        kestiva::platform::ClockTimer::singleShot(unplugMs, &emulator, [&] {
             out() << "unplugged; back in " << backMs << " ms" << Qt::endl;
             emulator.unplug(backMs);
         });
