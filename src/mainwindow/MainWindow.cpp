@@ -76,7 +76,7 @@ QGroupBox *valueFrame(const QString &caption, QLineEdit *box) {
 MainWindow::MainWindow()
     : ui::TopLevelWindow(ui::WindowNames::Main),
       tmrCharts_(new platform::Poller(kMainTimerMs, this)) {
-    tmrCharts_->setObjectName(ui::kMainTimerName);  // ui::mainTimer() finds it by name
+    tmrCharts_->setObjectName(QStringLiteral("tmrCharts"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -193,14 +193,6 @@ MainWindow::~MainWindow() {
     if (portWindow_ != nullptr) {
         delete portWindow_;
     }
-}
-
-void MainWindow::setMainTimerEnabled(bool on) {
-    tmrCharts_->setEnabled(on);
-}
-
-bool MainWindow::mainTimerEnabled() const {
-    return tmrCharts_->isEnabled();
 }
 
 void MainWindow::setConfigureCaption(const QString &caption) {

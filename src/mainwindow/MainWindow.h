@@ -68,11 +68,10 @@ public:
     // application's event loop is told to quit.
     void setProgramEnd(std::function<void()> end) { programEnd_ = std::move(end); }
 
-    // The main timer; the simulation and factory windows switch it off and on.
+    // The main timer; the simulation and factory windows switch it off and
+    // on through ui::MainWindowControl.
     platform::Poller &tmrCharts() { return *tmrCharts_; }
-    // The same for windows that reach the main window through the registry.
-    void setMainTimerEnabled(bool on) override;
-    bool mainTimerEnabled() const override;
+    platform::Poller &mainTimer() override { return *tmrCharts_; }
     void setConfigureCaption(const QString &caption) override;
 
     StripChartModel &chartMain(int i);

@@ -1,10 +1,8 @@
 #include "ui/WindowRegistry.h"
 
-#include "platform/EventLoop.h"
-
 namespace kestiva::ui {
 
-void WindowRegistry::registerWindow(const QString &name, Factory factory) {
+void WindowRegistry::registerFactory(const QString &name, Factory factory) {
     factories_.insert(name, std::move(factory));
 }
 
@@ -99,13 +97,6 @@ bool WindowRegistry::show(const QString &name) {
 WindowRegistry &windows() {
     static WindowRegistry registry;
     return registry;
-}
-
-platform::Poller *mainTimer() {
-    QWidget *main = windows().loaded(WindowNames::Main);
-    return main == nullptr
-               ? nullptr
-               : main->findChild<platform::Poller *>(kMainTimerName, Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace kestiva::ui

@@ -49,7 +49,7 @@ void FactorySettersWindowTest::init() {
     QVERIFY(meter_);
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
     link::setProcedureWaitDivisor(50);
-    windows().registerWindow(WindowNames::FactoryConfigure, [] { return new FactoryWindow; });
+    windows().registerWindow<FactoryWindow>(WindowNames::FactoryConfigure);
     QVERIFY(windows().show(WindowNames::FactoryConfigure));
     window_ = qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));
     QVERIFY(window_);

@@ -63,7 +63,7 @@ private slots:
     void init() {
         rig_ = std::make_unique<test::LoggerRig>();
         QVERIFY(rig_->isValid());
-        logger::registerDataLoggerWindow();
+        windows().registerLoadedWindow<logger::Form_Datalog_Excel>(WindowNames::DataLogger);
         main_ = test::startMainWindow(rig_->fixture(), test::MainTimer::Running);
         QVERIFY(main_);
         shared::access().PasswordAccepted = true;  // the route opens at once

@@ -52,7 +52,7 @@ const QString kUser = test::MeterFixture::kUserPassword;
 
 // A window of a later part of the program, as a route would show it.
 void plugIn(const QString &name) {
-    windows().registerWindow(name, [name] {
+    windows().registerFactory(name, [name] {
         auto *w = new QWidget;
         w->setObjectName(name);
         return w;

@@ -34,7 +34,7 @@ void ParamTableSilentTest::silentMeterStillOpensTheTable() {
     emu::FaultRule silent;
     silent.fault = emu::Fault::NoReply;
     meter->meter().addFault(silent);
-    paramtable::registerParamTableWindow();
+    ui::windows().registerLoadedWindow<paramtable::ParamTableWindow>(ui::WindowNames::ParamTable);
     QVERIFY(ui::windows().show(ui::WindowNames::ParamTable));
     QPointer<paramtable::ParamTableWindow> w = qobject_cast<paramtable::ParamTableWindow *>(
         ui::windows().loaded(ui::WindowNames::ParamTable));

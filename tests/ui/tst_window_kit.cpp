@@ -97,7 +97,7 @@ private slots:
         int made = 0;
         QWidget *foundDuringLoad = reinterpret_cast<QWidget *>(1);
         QWidget *foundAfterAdopt = nullptr;
-        windows().registerWindow(kName, [&]() -> QWidget * {
+        windows().registerFactory(kName, [&]() -> QWidget * {
             ++made;
             foundDuringLoad = windows().window(kName);  // before adopt: none, and no second
             auto *w = new TopLevelWindow(kName);
@@ -121,7 +121,7 @@ private slots:
     // is deleted when the event loop runs. Releasing an old window keeps the
     // newer one.
     void unloadReleasesAtOnce() {
-        windows().registerWindow(kName, [] { return new TopLevelWindow(kName); });
+        windows().registerWindow<TopLevelWindow>(kName, kName);
         auto *first = qobject_cast<TopLevelWindow *>(windows().window(kName));
         QVERIFY(first != nullptr);
         QPointer<TopLevelWindow> firstAlive(first);
@@ -144,7 +144,7 @@ private slots:
     // Every close event counts as the close box: the default unloads, a
     // window of its own decides.
     void closeBoxRule() {
-        windows().registerWindow(kName, [] { return new TopLevelWindow(kName); });
+        windows().registerWindow<TopLevelWindow>(kName, kName);
         QPointer<QWidget> w = windows().window(kName);
         w->show();
         w->close();
