@@ -2,7 +2,16 @@
 
 #include <cmath>
 
+#include "shared/SharedState.h"
+
 namespace kestiva::mainwindow {
+
+namespace {
+
+// Registered at start-up with the program's one reset.
+const shared::StateReset loopReset("main loop", [] { mainLoopState() = MainLoopState(); });
+
+}  // namespace
 
 MainLoopState &mainLoopState() {
     static MainLoopState s;

@@ -12,6 +12,7 @@ struct MainLoopState {
     int SimLockValue = 0;             // parameter 124 at start-up
 };
 
+// The loop's state; the program's reset puts it back (shared::resetProgramState).
 MainLoopState &mainLoopState();
 
 // When the values have fallen this many periods behind, their due time jumps

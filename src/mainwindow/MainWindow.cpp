@@ -81,7 +81,6 @@ MainWindow::MainWindow()
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     windows().adopt(WindowNames::Main, this);
-    shared::addStateReset("main loop", [] { mainLoopState() = MainLoopState(); });
 
     TxtFlow = valueBox(QStringLiteral("----"));
     TxtTemperature = valueBox(QStringLiteral("----"));

@@ -1,6 +1,15 @@
 #include "ui/WindowRegistry.h"
 
+#include "shared/SharedState.h"
+
 namespace kestiva::ui {
+
+namespace {
+
+// Registered at start-up with the program's one reset.
+const shared::StateReset registryReset("window registry", [] { windows().reset(); });
+
+}  // namespace
 
 void WindowRegistry::registerFactory(const QString &name, Factory factory) {
     factories_.insert(name, std::move(factory));

@@ -96,6 +96,8 @@ private:
 void markDying(QWidget *window);
 bool isDying(const QWidget *window);
 
+// The one registry. Its loaded windows and factories are part of the
+// program's state: shared::resetProgramState() forgets them (tests).
 WindowRegistry &windows();
 
 }  // namespace kestiva::ui
