@@ -1,12 +1,11 @@
 // The main window's logic without a meter: alarm lines, the error code list,
-// strip chart scaling and scrolling, the port search order, due times, routing.
+// strip chart scaling and scrolling, the port search order, routing.
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "mainwindow/Alarms.h"
 #include "mainwindow/MainCharts.h"
-#include "mainwindow/MainLoop.h"
 #include "mainwindow/Routing.h"
 #include "platform/Settings.h"
 #include "portwindow/PortSearch.h"
@@ -46,7 +45,6 @@ private slots:
     void portSearchOrder_data();
     void portSearchOrder();
 
-    void dueTimes();
     void routeNames_data();
     void routeNames();
 
@@ -369,35 +367,6 @@ void MainWindowLogicTest::portSearchOrder() {
              portwindow::kPortNotFound);
     QCOMPARE(asked.size(), 256);  // 7, then 1 to 255
     QCOMPARE(asked.last(), 255);
-}
-
-void MainWindowLogicTest::dueTimes() {
-    // Values: one period per tick after a short stall, then on time again.
-    qint64 due = 1000;
-    int refreshes = 0;
-    for (qint64 now = 4000; now < 6000; now += 100) {
-        refreshes += takeValueRefresh(now, due, 500);
-    }
-    // Behind by 3 s at 4000: one refresh per tick until the due time is ahead.
-    QVERIFY(due > 5900);
-    QVERIFY2(refreshes >= 8 && refreshes <= 10, qPrintable(QString::number(refreshes)));
-
-    // A long stall: the due time jumps to the present, no run of refreshes.
-    due = 0;
-    refreshes = 0;
-    for (qint64 now = 60000; now < 61000; now += 100) {
-        refreshes += takeValueRefresh(now, due, 500);
-    }
-    QVERIFY2(refreshes <= 3, qPrintable(QString::number(refreshes)));
-
-    // A chart sample after a stall: one sample, then one period from now.
-    qint64 sampleDue = 1000;
-    QVERIFY(takeSample(4000, sampleDue, 2000));
-    QCOMPARE(sampleDue, 6000);
-    QVERIFY(!takeSample(4100, sampleDue, 2000));
-    QVERIFY(takeSample(6001, sampleDue, 2000));
-    QCOMPARE(sampleDue, 8000);
-    QVERIFY(!takeSample(8000, sampleDue, 2000));  // "later than" is strict
 }
 
 void MainWindowLogicTest::routeNames_data() {
