@@ -174,19 +174,18 @@ void MainLoopTest::nestedTickDoesNoWork() {
     bool nested = false;
     int nestedHolds = -1;
     int nestedRefreshes = -1;
-    connect(&fixture_->meter(), &emu::MeterEmulator::lineReceived, this,
-            [&](const QString &line) {
-                if (line == QLatin1String("R 000") && !nested) {
-                    nested = true;
-                    const int holds = view_->holds;
-                    const int refreshes = loop_->valueRefreshCount();
-                    valuesDue();  // due again: still no work while this one runs
-                    shared::charts()[1].MainChartNextDue = platform::monotonicMs() - 1;
-                    loop_->tick();
-                    nestedHolds = view_->holds - holds;
-                    nestedRefreshes = loop_->valueRefreshCount() - refreshes;
-                }
-            });
+    connect(&fixture_->meter(), &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
+        if (line == QLatin1String("R 000") && !nested) {
+            nested = true;
+            const int holds = view_->holds;
+            const int refreshes = loop_->valueRefreshCount();
+            valuesDue();  // due again: still no work while this one runs
+            shared::charts()[1].MainChartNextDue = platform::monotonicMs() - 1;
+            loop_->tick();
+            nestedHolds = view_->holds - holds;
+            nestedRefreshes = loop_->valueRefreshCount() - refreshes;
+        }
+    });
     loop_->tick();
     QCOMPARE(nestedHolds, 0);
     QCOMPARE(nestedRefreshes, 0);

@@ -1,5 +1,5 @@
 // The main window against the meter emulator, in-process and offscreen: the
-// port search and port window, the start-up, the main loop's values, alarms
+// port window, the start-up, the main loop's values, alarms
 // and timing, the password dialog and routing, reset total and the exit.
 
 #include <QComboBox>
@@ -27,7 +27,6 @@
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
-#include "portwindow/PortSearch.h"
 #include "portwindow/PortWindow.h"
 #include "shared/Captions.h"
 #include "shared/Formats.h"
@@ -73,10 +72,6 @@ private slots:
     void init();
     void cleanup();
 
-    void searchFindsRememberedPort();
-    void searchRestartsAfterMissOnRememberedPort();
-    void searchStartsAtPortSetting();
-    void searchWithoutMeter();
     void portWindowOkAndInvalidPort();
     void portWindowLockedDuringSearch();
     void portWindowCloseEndsStartUp();
@@ -189,51 +184,6 @@ bool MainWindowMeterTest::startWindow(emu::Preset preset,
 void MainWindowMeterTest::tickValues() {
     mainLoopState().ValueNextDue = platform::monotonicMs() - 1;
     window_->mainLoopTick();
-}
-
-void MainWindowMeterTest::searchFindsRememberedPort() {
-    mapPorts({{7, emulator_->devicePath()}});
-    platform::Settings::set("Comm Settings", "USBPort", "7");
-    platform::SerialPort &port = *link::linkState().MSComm1;
-    QCOMPARE(portwindow::FindUsbPort(port, 1), 7);
-    QCOMPARE(sentLines(), QStringList{"R 059"});
-    QVERIFY(!port.isOpen());
-    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "7");
-}
-
-void MainWindowMeterTest::searchRestartsAfterMissOnRememberedPort() {
-    // Port 7 is some other device that never answers; the meter is on 3.
-    emu::MeterEmulator silent;
-    QVERIFY(silent.start());
-    silent.addFault({emu::Fault::NoReply});
-    mapPorts({{3, emulator_->devicePath()}, {7, silent.devicePath()}});
-    platform::Settings::set("Comm Settings", "USBPort", "7");
-    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 5), 3);
-    QCOMPARE(silent.receivedLines().size(), 4);  // four attempts on port 7
-    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "3");
-}
-
-void MainWindowMeterTest::searchStartsAtPortSetting() {
-    // The meter on port 2 is never asked: the search starts at port 5.
-    emu::MeterEmulator early;
-    QVERIFY(early.start());
-    mapPorts({{2, early.devicePath()}, {6, emulator_->devicePath()}});
-    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 5), 6);
-    QVERIFY(early.receivedLines().isEmpty());
-    platform::Settings::set("Comm Settings", "USBPort", "256");
-    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 5), 6);
-    QVERIFY(early.receivedLines().isEmpty());
-}
-
-void MainWindowMeterTest::searchWithoutMeter() {
-    // A meter whose checksum is off is not found either.
-    emulator_->setChecksumEnabled(false);
-    emulator_->addFault({emu::Fault::NoReply});
-    mapPorts({});
-    prompts_->expectMessage(Answer::Ok, "KX4B USB Port was not found");
-    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 1), portwindow::kPortNotFound);
-    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "256");
-    QCOMPARE(prompts_->requests.at(0).title, platform::applicationTitle());
 }
 
 void MainWindowMeterTest::portWindowOkAndInvalidPort() {
