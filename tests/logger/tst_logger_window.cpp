@@ -159,7 +159,7 @@ void LoggerWindowTest::fileChoiceThroughTheFileWindow() {
         prompts().expectMessage(Answer::Ok, "Log Filename needs to be an Excel type");
     }
     QVERIFY(test::driveFileWindow([w] { w->Check_excel_file_select->press(); },
-                                  [&](filewindow::Form_file_select &files) {
+                                  [&](filewindow::FileSelectWindow &files) {
                                       if (name.isEmpty()) {
                                           files.Check_Cancel->press();
                                           return;
