@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
@@ -96,6 +97,7 @@ private slots:
     void passwordRefused();
     void passwordSilentMeter();
     void passwordCloseBox();
+    void passwordCloseDuringTheMetersAnswer();
     void routingOnceAccepted();
     void resetTotal();
     void exitSequence();
@@ -616,6 +618,48 @@ void MainWindowMeterTest::passwordCloseBox() {
     QVERIFY(window_->isEnabled());
     QVERIFY(!shown(WindowNames::ZeroCheck));
     QVERIFY(sentLines().isEmpty());
+}
+
+// The close box while the meter is asked for the password (and a second
+// Enter meanwhile): the dialog is hidden and gone from the screen at once,
+// the main window enabled, nothing routed; it is deleted only once the check
+// has returned, and the password went out once.
+void MainWindowMeterTest::passwordCloseDuringTheMetersAnswer() {
+    plugIn(WindowNames::UserConfigure);
+    QVERIFY(startWindow());
+    window_->show();
+    window_->Check_cfg->press();
+    QPointer<PasswordDialog> dialog = PasswordDialog::current();
+    QVERIFY(dialog);
+    dialog->Text_Password->setText(kUser);
+    bool hiddenAtOnce = false;
+    bool aliveDuringTheWait = false;
+    bool mainEnabledAtOnce = false;
+    connect(emulator_, &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
+        if (line.startsWith(QLatin1String("S 024")) && dialog) {
+            QTimer::singleShot(0, dialog, [&] {
+                dialog->Check_Enter->press();  // a second Enter: nothing
+                QTest::keyClick(dialog->Text_Password, Qt::Key_Return);
+                dialog->close();
+                hiddenAtOnce = !dialog->isVisible() && PasswordDialog::current() == nullptr;
+                mainEnabledAtOnce = window_->isEnabled();
+                platform::pumpPending();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                aliveDuringTheWait = !dialog.isNull();
+            });
+        }
+    });
+    emulator_->clearLog();
+    dialog->Check_Enter->press();
+    QVERIFY(hiddenAtOnce);
+    QVERIFY(mainEnabledAtOnce);
+    QVERIFY(aliveDuringTheWait);
+    platform::pumpPending();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(dialog.isNull());
+    QVERIFY(!shown(WindowNames::UserConfigure));
+    QCOMPARE(sentLines().count("S 024 " + kUser), 1);
+    QVERIFY(window_->isEnabled());
 }
 
 void MainWindowMeterTest::routingOnceAccepted() {
