@@ -30,6 +30,7 @@
 #include "shared/ParamTables.h"
 #include "shared/SharedState.h"
 #include "shared/StripChart.h"
+#include "ui/ControlAccess.h"
 #include "ui/PushCheckButton.h"
 #include "ui/StripChartView.h"
 #include "ui/TextFit.h"
@@ -259,9 +260,9 @@ void MainWindow::setControlText(int text, const QString &value) {
     if (auto *frame = qobject_cast<QGroupBox *>(control)) {
         frame->setTitle(value);
     } else if (auto *box = qobject_cast<QLineEdit *>(control)) {
-        box->setText(value);
-    } else if (auto *label = qobject_cast<QLabel *>(control)) {
-        label->setText(value);
+        box->setText(value);  // shown as QLineEdit shows a text set (from its end when too long)
+    } else {
+        ui::setControlText(control, value);
     }
 }
 
@@ -270,13 +271,7 @@ QString MainWindow::controlText(int text) const {
     if (auto *frame = qobject_cast<const QGroupBox *>(control)) {
         return frame->title();
     }
-    if (auto *box = qobject_cast<const QLineEdit *>(control)) {
-        return box->text();
-    }
-    if (auto *label = qobject_cast<const QLabel *>(control)) {
-        return label->text();
-    }
-    return QString();
+    return ui::controlText(control);
 }
 
 void MainWindow::holdUserActionsDuring(const std::function<void()> &work) {
@@ -322,28 +317,23 @@ void MainWindow::openChartWindows() {
             show();
         }
     }
-    std::array<shared::ChartSettings, 2> &charts = shared::charts();
-    QWidget *chart1 = reg.window(WindowNames::Chart1);
-    if (chart1 == nullptr) {
-        return;
+    // Chart 1 at the top left, chart 2 to its right.
+    const std::array<shared::ChartSettings, 2> &charts = shared::charts();
+    QPoint at(0, 0);
+    for (int i = 0; i < 2; ++i) {
+        QWidget *chart = reg.window(i == 0 ? WindowNames::Chart1 : WindowNames::Chart2);
+        if (chart == nullptr) {
+            return;
+        }
+        chart->hide();
+        if (!charts[i].ChartSetupOpen) {
+            chart->show();
+        }
+        chart->move(at);
+        chart->show();
+        at = QPoint(chart->frameGeometry().left() + chart->frameGeometry().width(),
+                    chart->frameGeometry().top());
     }
-    chart1->hide();
-    if (!charts[0].ChartSetupOpen) {
-        chart1->show();
-    }
-    chart1->move(0, 0);
-    chart1->show();
-    QWidget *chart2 = reg.window(WindowNames::Chart2);
-    if (chart2 == nullptr) {
-        return;
-    }
-    chart2->hide();
-    if (!charts[1].ChartSetupOpen) {
-        chart2->show();
-    }
-    chart2->move(chart1->frameGeometry().left() + chart1->frameGeometry().width(),
-                 chart1->frameGeometry().top());
-    chart2->show();
 }
 
 void MainWindow::exitSequence() {
