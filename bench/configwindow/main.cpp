@@ -38,8 +38,7 @@ int main(int argc, char **argv) {
     // The user has logged in.
     emulator.model().setAccessLevel(emu::kLevelUser);
     shared::access().PasswordAccepted = true;
-    ui::windows().registerWindow(ui::WindowNames::UserConfigure,
-                                 [] { return new config::ConfigureWindow; });
+    ui::windows().registerWindow<config::ConfigureWindow>(ui::WindowNames::UserConfigure);
     platform::pumpUntil([&] { return window.valueRefreshCount() > 1; }, 5000);
 
     // The opening: from the route to the end of the first activation.

@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
     shared::UpdateUnits();
 
     // The opening, with its first full read.
-    paramtable::registerParamTableWindow();
+    ui::windows().registerLoadedWindow<paramtable::ParamTableWindow>(ui::WindowNames::ParamTable);
     ui::windows().show(ui::WindowNames::ParamTable);
     auto *table = qobject_cast<paramtable::ParamTableWindow *>(
         ui::windows().loaded(ui::WindowNames::ParamTable));

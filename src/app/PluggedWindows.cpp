@@ -11,8 +11,11 @@
 //   Form_Serial_Com, Form_Display      the user window's "Serial COM Settings",
 //                                      "Display Setting"
 //   Form1                              the factory window's "Prm Menu"
-// Each registers a factory that makes the window on its first use, e.g.
-//   windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
+// Each is registered by its class, in one of two forms (ui/WindowRegistry.h):
+// registerWindow<W>(name, args...) makes new W(args...) on the first use;
+// registerLoadedWindow<W>(name, args...) does the same for a window that
+// loads before it shows, and adopts it under its name before its load, so a
+// click meanwhile finds it (ui/LoadedWindow.h).
 
 #include "app/PluggedWindows.h"
 
@@ -37,27 +40,22 @@ namespace WindowNames = ui::WindowNames;
 using ui::windows;
 
 void registerWindows() {
-    windows().registerWindow(WindowNames::ErrorList,
-                             [] { return new mainwindow::ErrorListWindow; });
-    windows().registerWindow(WindowNames::SenQ, [] { return verify::Form_SENQ::create(); });
-    windows().registerWindow(WindowNames::ZeroCheck,
-                             [] { return verify::Form_Zero_check::create(); });
-    windows().registerWindow(WindowNames::Chart1, [] { return new charts::ChartSetupWindow(0); });
-    windows().registerWindow(WindowNames::Chart2, [] { return new charts::ChartSetupWindow(1); });
-    windows().registerWindow(WindowNames::UserConfigure,
-                             [] { return new config::ConfigureWindow; });
-    // The curve windows load before they show: each factory adopts its
-    // window, then loads it, so a click meanwhile finds it.
-    config::registerCurveWindows();  // WindowNames::CalCurve1, CalCurve2, CalCurve3
-    windows().registerWindow(WindowNames::SerialCom, [] { return new config::SerialComWindow; });
-    windows().registerWindow(WindowNames::Display, [] { return new config::DisplayWindow; });
-    windows().registerWindow(WindowNames::Simulation, [] { return new config::SimulationWindow; });
-    logger::registerDataLoggerWindow();  // WindowNames::DataLogger
+    windows().registerWindow<mainwindow::ErrorListWindow>(WindowNames::ErrorList);
+    windows().registerLoadedWindow<verify::Form_SENQ>(WindowNames::SenQ);
+    windows().registerLoadedWindow<verify::Form_Zero_check>(WindowNames::ZeroCheck);
+    windows().registerWindow<charts::ChartSetupWindow>(WindowNames::Chart1, 0);
+    windows().registerWindow<charts::ChartSetupWindow>(WindowNames::Chart2, 1);
+    windows().registerWindow<config::ConfigureWindow>(WindowNames::UserConfigure);
+    windows().registerLoadedWindow<config::CurveWindow>(WindowNames::CalCurve1, 1);
+    windows().registerLoadedWindow<config::CurveWindow>(WindowNames::CalCurve2, 2);
+    windows().registerLoadedWindow<config::CurveWindow>(WindowNames::CalCurve3, 3);
+    windows().registerWindow<config::SerialComWindow>(WindowNames::SerialCom);
+    windows().registerWindow<config::DisplayWindow>(WindowNames::Display);
+    windows().registerWindow<config::SimulationWindow>(WindowNames::Simulation);
+    windows().registerLoadedWindow<logger::Form_Datalog_Excel>(WindowNames::DataLogger);
     verify::installCertificateHooks();
-    windows().registerWindow(WindowNames::FactoryConfigure,
-                             [] { return new factory::FactoryWindow; });
-    // The parameter table loads before it shows, like the curve windows.
-    paramtable::registerParamTableWindow();  // WindowNames::ParamTable
+    windows().registerWindow<factory::FactoryWindow>(WindowNames::FactoryConfigure);
+    windows().registerLoadedWindow<paramtable::ParamTableWindow>(WindowNames::ParamTable);
 }
 
 }  // namespace kestiva::app

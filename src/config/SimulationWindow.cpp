@@ -10,17 +10,22 @@
 #include <QVBoxLayout>
 
 #include "config/SimulationCore.h"
+#include "ui/MainWindowControl.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
 #include "ui/UserActionGate.h"
-#include "ui/WindowRegistry.h"
 
 namespace kestiva::config {
 
 SimulationWindow::SimulationWindow()
     : FormWindow(ui::WindowNames::Simulation, SimCtl::Count),
       core_(new SimulationCore(
-          *this, [] { return ui::mainTimer(); }, this)) {
+          *this,
+          [] {
+              ui::MainWindowControl *main = ui::mainWindowControl();
+              return main != nullptr ? &main->mainTimer() : nullptr;
+          },
+          this)) {
     setProductCaption(QStringLiteral("Simulation"));
 
     auto *grid = new QGridLayout(this);

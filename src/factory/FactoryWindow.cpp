@@ -279,13 +279,13 @@ void FactoryWindow::showWindow(OtherWindow window) {
 
 void FactoryWindow::setMainTimerEnabled(bool on) {
     if (ui::MainWindowControl *main = ui::mainWindowControl()) {
-        main->setMainTimerEnabled(on);
+        main->mainTimer().setEnabled(on);
     }
 }
 
 bool FactoryWindow::mainTimerEnabled() const {
-    const ui::MainWindowControl *main = ui::mainWindowControl();
-    return main != nullptr && main->mainTimerEnabled();
+    ui::MainWindowControl *main = ui::mainWindowControl();
+    return main != nullptr && main->mainTimer().isEnabled();
 }
 
 void FactoryWindow::setConfigureCaption(const QString &caption) {

@@ -3,16 +3,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QSignalBlocker>
-#include <QStorageInfo>
 
 #include "platform/EventLoop.h"
 #include "platform/Paths.h"
@@ -31,105 +25,11 @@ constexpr int kHeight = 357;
 constexpr int kExitResult = 1;
 constexpr int kOkResult = 2;
 
-QString cleanFolder(const QString &folder) {
-    return QDir::cleanPath(QDir(folder).absolutePath());
-}
-
 }  // namespace
-
-// ---- FolderList ----
-
-FolderList::FolderList(QWidget *parent) : QListWidget(parent) {
-    connect(this, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { setPath(item->data(Qt::UserRole).toString()); });
-}
-
-bool FolderList::setPath(const QString &folder) {
-    if (folder.isEmpty()) {
-        return false;
-    }
-    const QFileInfo info(folder);
-    if (!info.isDir() || !info.isReadable()) {
-        return false;
-    }
-    const QString clean = cleanFolder(folder);
-    if (clean == path_) {
-        return true;
-    }
-    path_ = clean;
-    fill();
-    emit pathChanged(path_);
-    return true;
-}
-
-void FolderList::fill() {
-    clear();
-    // The chain from the root down to the folder.
-    QStringList chain;
-    QDir dir(path_);
-    chain.prepend(dir.absolutePath());
-    while (dir.cdUp()) {
-        chain.prepend(dir.absolutePath());
-    }
-    int depth = 0;
-    QListWidgetItem *current = nullptr;
-    for (const QString &folder : chain) {
-        const QString name = QDir(folder).isRoot() ? folder : QFileInfo(folder).fileName();
-        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
-        item->setData(Qt::UserRole, folder);
-        current = item;
-        ++depth;
-    }
-    const QStringList subfolders =
-        QDir(path_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString &name : subfolders) {
-        auto *item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
-        item->setData(Qt::UserRole, QDir(path_).filePath(name));
-    }
-    setCurrentItem(current);
-}
-
-// ---- OK path ----
-
-OkPath okPathFor(const QString &folder, const QString &name) {
-    OkPath result;
-    if (QDir::isAbsolutePath(name)) {
-        // A whole path typed into the name box replaces the folder.
-        result.path = name;
-        result.legal = true;
-    } else {
-        result.path = folder + QLatin1Char('/') + name;
-        result.legal = !folder.isEmpty() && QDir::isAbsolutePath(folder);
-    }
-    // The root folder followed by "/" gives one "/".
-    const qsizetype doubled = result.path.indexOf(QLatin1String("//"));
-    if (doubled >= 0) {
-        result.path.remove(doubled + 1, 1);
-    }
-    return result;
-}
 
 // ---- The window ----
 
-QStringList Form_file_select::driveRoots() {
-    QStringList roots;
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady()) {
-            continue;
-        }
-        const QString root = volume.rootPath();
-        if (QFileInfo(root).isDir() && !roots.contains(root)) {
-            roots << root;
-        }
-    }
-    if (roots.isEmpty()) {
-        roots << QDir::rootPath();
-    }
-    roots.sort(Qt::CaseInsensitive);
-    return roots;
-}
-
-Form_file_select::Form_file_select(QWidget *parent)
+FileSelectWindow::FileSelectWindow(QWidget *parent)
     : ui::TopLevelWindow(QString(), parent),
       textFilename(new QComboBox(this)),
       Drive1(new QComboBox(this)),
@@ -145,7 +45,7 @@ Form_file_select::Form_file_select(QWidget *parent)
     textFilename->setEditable(true);
     textFilename->setInsertPolicy(QComboBox::NoInsert);
     Drive1->setObjectName(QStringLiteral("Drive1"));
-    Drive1->addItems(driveRoots());
+    Drive1->addItems(FolderListing::driveRoots());
     DirListBox->setObjectName(QStringLiteral("DirListBox"));
     FileListBox->setObjectName(QStringLiteral("FileListBox"));
     Check_Cancel->setObjectName(QStringLiteral("Check_Cancel"));
@@ -162,15 +62,15 @@ Form_file_select::Form_file_select(QWidget *parent)
     buttons->addWidget(Check_Ok);
     grid->addLayout(buttons, 3, 0, 1, 2);
 
-    connect(Drive1, &QComboBox::currentIndexChanged, this, &Form_file_select::onDriveChanged);
-    connect(DirListBox, &FolderList::pathChanged, this, &Form_file_select::onFolderChanged);
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &FileSelectWindow::onDriveChanged);
+    connect(DirListBox, &FolderList::pathChanged, this, &FileSelectWindow::onFolderChanged);
     connect(FileListBox, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { textFilename->setEditText(item->text()); });
     // OK and Exit answer the file choice that waits for them: never held.
     Check_Cancel->setAnswersWait(true);
     Check_Ok->setAnswersWait(true);
-    connect(Check_Cancel, &ui::PushCheckButton::activated, this, &Form_file_select::onExit);
-    connect(Check_Ok, &ui::PushCheckButton::activated, this, &Form_file_select::onOk);
+    connect(Check_Cancel, &ui::PushCheckButton::activated, this, &FileSelectWindow::onExit);
+    connect(Check_Ok, &ui::PushCheckButton::activated, this, &FileSelectWindow::onOk);
 
     // The load: the program's own folder, and the default name box text.
     DirListBox->setPath(QCoreApplication::applicationDirPath());
@@ -180,7 +80,7 @@ Form_file_select::Form_file_select(QWidget *parent)
     centreOnScreen();
 }
 
-void Form_file_select::onDriveChanged(int index) {
+void FileSelectWindow::onDriveChanged(int index) {
     if (index < 0) {
         return;
     }
@@ -191,27 +91,27 @@ void Form_file_select::onDriveChanged(int index) {
     }
 }
 
-void Form_file_select::onFolderChanged(const QString &folder) {
+void FileSelectWindow::onFolderChanged() {
     FileListBox->clear();
-    FileListBox->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
-    syncDrive(folder);
+    FileListBox->addItems(DirListBox->listing().files());
+    syncDrive(DirListBox->path());
 }
 
-void Form_file_select::syncDrive(const QString &folder) {
-    const int index = Drive1->findText(QStorageInfo(folder).rootPath());
+void FileSelectWindow::syncDrive(const QString &folder) {
+    const int index = Drive1->findText(FolderListing::driveOf(folder));
     if (index >= 0 && index != Drive1->currentIndex()) {
         const QSignalBlocker block(Drive1);
         Drive1->setCurrentIndex(index);
     }
 }
 
-void Form_file_select::onExit() {
+void FileSelectWindow::onExit() {
     shared::flags().FileSelectResult = kExitResult;
     outputFilename = defaultFilename;
     hide();
 }
 
-void Form_file_select::onOk() {
+void FileSelectWindow::onOk() {
     shared::flags().FileSelectResult = kOkResult;
     const OkPath chosen = okPathFor(DirListBox->path(), textFilename->currentText());
     outputFilename = chosen.path;
@@ -223,7 +123,7 @@ void Form_file_select::onOk() {
                          QStringLiteral(" ), change Filename and try again"));
 }
 
-void Form_file_select::closeBox(QCloseEvent *event) {
+void FileSelectWindow::closeBox(QCloseEvent *event) {
     onExit();
     event->accept();
 }
@@ -232,8 +132,8 @@ void Form_file_select::closeBox(QCloseEvent *event) {
 
 namespace {
 
-QPointer<Form_file_select> &windowPointer() {
-    static QPointer<Form_file_select> window;
+QPointer<FileSelectWindow> &windowPointer() {
+    static QPointer<FileSelectWindow> window;
     return window;
 }
 
@@ -243,10 +143,10 @@ void deleteWindow() {
 
 }  // namespace
 
-Form_file_select &fileSelectWindow() {
-    QPointer<Form_file_select> &window = windowPointer();
+FileSelectWindow &fileSelectWindow() {
+    QPointer<FileSelectWindow> &window = windowPointer();
     if (window.isNull()) {
-        window = new Form_file_select;
+        window = new FileSelectWindow;
         // Widgets must go before the application object does.
         qAddPostRoutine(deleteWindow);
     }
@@ -266,7 +166,7 @@ QString SelectFilename(const QString &defaultPath) {
             break;
     }
 
-    Form_file_select &window = fileSelectWindow();
+    FileSelectWindow &window = fileSelectWindow();
     window.show();
     window.raise();
     window.activateWindow();
@@ -281,7 +181,7 @@ QString SelectFilename(const QString &defaultPath) {
         }
     }
 
-    const QPointer<Form_file_select> guard(&window);
+    const QPointer<FileSelectWindow> guard(&window);
     platform::pumpUntil([&guard] { return guard.isNull() || !guard->isVisible(); });
     if (guard.isNull() || shared::flags().FileSelectResult != kOkResult) {
         return QString();

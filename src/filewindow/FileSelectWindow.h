@@ -6,49 +6,21 @@
 // Paths use "/" as separator. The window is made on first use and afterwards
 // only hidden, so it keeps its drive, folder and name box between uses.
 
-#include <QListWidget>
 #include <QString>
 
+#include "filewindow/FolderList.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TopLevelWindow.h"
 
 class QComboBox;
+class QListWidget;
 
 namespace kestiva::filewindow {
 
-// The folder list: the folders from the root down to the current folder,
-// then the current folder's subfolders (indented one step deeper). Activating
-// an entry (double click or Enter) opens it.
-class FolderList : public QListWidget {
+class FileSelectWindow : public ui::TopLevelWindow {
     Q_OBJECT
 public:
-    explicit FolderList(QWidget *parent = nullptr);
-
-    QString path() const { return path_; }  // absolute, without trailing "/" (except the root)
-    // Opens an existing folder; false (and no change) when it cannot be shown.
-    bool setPath(const QString &folder);
-
-signals:
-    void pathChanged(const QString &path);
-
-private:
-    void fill();
-    QString path_;
-};
-
-// The chosen path of an "OK": the folder, "/" and the name box's text, or the
-// name alone when it is an absolute path; the second "/" of the first doubled
-// "/" is removed. Not legal when neither the name nor the folder is absolute.
-struct OkPath {
-    QString path;
-    bool legal = false;
-};
-OkPath okPathFor(const QString &folder, const QString &name);
-
-class Form_file_select : public ui::TopLevelWindow {
-    Q_OBJECT
-public:
-    explicit Form_file_select(QWidget *parent = nullptr);
+    explicit FileSelectWindow(QWidget *parent = nullptr);
 
     QString defaultFilename;  // the default of the current use
     QString outputFilename;   // the chosen path
@@ -60,23 +32,20 @@ public:
     ui::PushCheckButton *Check_Cancel;
     ui::PushCheckButton *Check_Ok;
 
-    // The drives the window offers.
-    static QStringList driveRoots();
-
 protected:
     // The close box counts as "Exit"; the window is only hidden.
     void closeBox(QCloseEvent *event) override;
 
 private:
     void onDriveChanged(int index);
-    void onFolderChanged(const QString &folder);
+    void onFolderChanged();
     void onExit();
     void onOk();
     void syncDrive(const QString &folder);
 };
 
 // The one file window, made on first use.
-Form_file_select &fileSelectWindow();
+FileSelectWindow &fileSelectWindow();
 
 // Asks the prompt service first (PromptService::chooseFile): a path it gives
 // is returned as an "OK" with that path would, its "Exit" as the window's

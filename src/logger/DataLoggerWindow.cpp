@@ -267,13 +267,4 @@ void Form_Datalog_Excel::closeBox(QCloseEvent *event) {
     }
 }
 
-void registerDataLoggerWindow() {
-    ui::windows().registerWindow(ui::WindowNames::DataLogger, [] {
-        auto *window = new Form_Datalog_Excel;
-        ui::windows().adopt(ui::WindowNames::DataLogger, window);
-        window->load();
-        return window;
-    });
-}
-
 }  // namespace kestiva::logger

@@ -58,8 +58,4 @@ private:
     DataLoggerCore core_;
 };
 
-// Plugs the window in under WindowNames::DataLogger: the first reference
-// makes and loads it.
-void registerDataLoggerWindow();
-
 }  // namespace kestiva::logger

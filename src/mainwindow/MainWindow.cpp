@@ -9,12 +9,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "link/ComLog.h"
 #include "link/Link.h"
@@ -29,13 +26,11 @@
 #include "platform/Settings.h"
 #include "portwindow/PortWindow.h"
 #include "shared/Captions.h"
-#include "shared/Formats.h"
 #include "shared/MeterAccess.h"
-#include "shared/ParamReaders.h"
 #include "shared/ParamTables.h"
-#include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
 #include "shared/StripChart.h"
+#include "ui/ControlAccess.h"
 #include "ui/PushCheckButton.h"
 #include "ui/StripChartView.h"
 #include "ui/TextFit.h"
@@ -75,13 +70,13 @@ QGroupBox *valueFrame(const QString &caption, QLineEdit *box) {
 
 MainWindow::MainWindow()
     : ui::TopLevelWindow(ui::WindowNames::Main),
-      tmrCharts_(new platform::Poller(kMainTimerMs, this)) {
-    tmrCharts_->setObjectName(ui::kMainTimerName);  // ui::mainTimer() finds it by name
+      tmrCharts_(new platform::Poller(kMainTimerMs, this)),
+      loop_(*this) {
+    tmrCharts_->setObjectName(QStringLiteral("tmrCharts"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     windows().adopt(WindowNames::Main, this);
-    shared::addStateReset("main loop", [] { mainLoopState() = MainLoopState(); });
 
     TxtFlow = valueBox(QStringLiteral("----"));
     TxtTemperature = valueBox(QStringLiteral("----"));
@@ -178,6 +173,10 @@ MainWindow::MainWindow()
     ui::connectUserAction(Command_print_log, &QPushButton::clicked, this,
                           [] { link::PrintComLog(); });
 
+    texts_ = {TxtFlow,      TxtTemperature,     txtTotal,        txtElapsedTime,
+              Frame_total,  Frame_elapsed_time, text_comm_error, lblAlarms[0],
+              lblAlarms[1], lblAlarms[2],       lblAlarms[3]};
+
     programEnd_ = [] { QCoreApplication::exit(0); };
     ui::fitTexts(this);
 }
@@ -193,14 +192,6 @@ MainWindow::~MainWindow() {
     if (portWindow_ != nullptr) {
         delete portWindow_;
     }
-}
-
-void MainWindow::setMainTimerEnabled(bool on) {
-    tmrCharts_->setEnabled(on);
-}
-
-bool MainWindow::mainTimerEnabled() const {
-    return tmrCharts_->isEnabled();
 }
 
 void MainWindow::setConfigureCaption(const QString &caption) {
@@ -258,134 +249,55 @@ bool MainWindow::startUp() {
     }
     shared::initSharedTables(shared::meter().MeterVersion);
     shared::flags().PulseOptionIndex = 0;
-    initUpdateRates();
+    loop_.initUpdateRates();
     tmrCharts_->setInterval(kMainTimerMs);
     tmrCharts_->setEnabled(true);
     return true;
 }
 
-void MainWindow::initUpdateRates() {
-    std::array<shared::ChartSettings, 2> &charts = shared::charts();
-    for (int i = 0; i < 2; ++i) {
-        charts[i].ChartSampleTime = shared::settings::chartSampleTime(i).read();
-        charts[i].EditSampleTime = charts[i].ChartSampleTime;
+void MainWindow::setControlText(int text, const QString &value) {
+    QWidget *control = texts_.at(text);
+    if (auto *frame = qobject_cast<QGroupBox *>(control)) {
+        frame->setTitle(value);
+    } else if (auto *box = qobject_cast<QLineEdit *>(control)) {
+        box->setText(value);  // shown as QLineEdit shows a text set (from its end when too long)
+    } else {
+        ui::setControlText(control, value);
     }
-    MainLoopState &loop = mainLoopState();
-    loop.ValueRefreshPeriod = 0.5;
-    const qint64 now = platform::monotonicMs();
-    for (int i = 0; i < 2; ++i) {
-        charts[i].MainChartNextDue = now + periodMs(charts[i].ChartSampleTime);
-    }
-    loop.ValueNextDue = now + periodMs(loop.ValueRefreshPeriod);
 }
 
-void MainWindow::mainLoopTick() {
-    shared::WindowFlags &st = shared::flags();
-    if (!st.CommEnabled || exiting_ || loopWorkRunning_) {
-        return;
+QString MainWindow::controlText(int text) const {
+    const QWidget *control = texts_.at(text);
+    if (auto *frame = qobject_cast<const QGroupBox *>(control)) {
+        return frame->title();
     }
-    loopWorkRunning_ = true;
-    const auto done = qScopeGuard([this] { loopWorkRunning_ = false; });
-    // A click meanwhile waits for this work to end, so that whatever it
-    // starts (a zero check, a box) runs with the main loop live.
+    return ui::controlText(control);
+}
+
+void MainWindow::holdUserActionsDuring(const std::function<void()> &work) {
     const ui::UserActionGate::WorkScope holdUserActions;
-    const qint64 now = platform::monotonicMs();
-    MainLoopState &loop = mainLoopState();
-
-    // Every due time moves on before the work it stands for, so a tick that
-    // runs during this one's meter waits does not repeat it.
-    if (takeValueRefresh(now, loop.ValueNextDue, periodMs(loop.ValueRefreshPeriod))) {
-        ++valueRefreshes_;
-        if (st.MainPollPaused) {
-            const QString blanks(6, QLatin1Char(' '));
-            TxtFlow->setText(blanks);
-            TxtTemperature->setText(blanks);
-            txtTotal->setText(blanks);
-            txtElapsedTime->setText(blanks);
-        } else {
-            refreshValues();
-        }
-    }
-
-    for (int i = 0; i < 2; ++i) {
-        shared::ChartSettings &c = shared::charts()[i];
-        if (takeSample(platform::monotonicMs(), c.MainChartNextDue, periodMs(c.ChartSampleTime)) &&
-            !st.MainPollPaused && !exiting_) {
-            ++chartSamples_;
-            UpdateMainChart(i, shared::mainChart(i));
-        }
-    }
-
-    for (int i = 0; i < 2; ++i) {
-        shared::ChartSettings &c = shared::charts()[i];
-        if (!c.ChartSetupOpen) {
-            continue;
-        }
-        if (takeSample(platform::monotonicMs(), c.PreviewNextDue, periodMs(c.EditSampleTime)) &&
-            !st.MainPollPaused && !exiting_) {
-            // The window may be closed in the sample's meter wait (its close
-            // is held back until its samples have ended); it is held in a
-            // guarded pointer across the call and not touched after it.
-            const QPointer<QWidget> window =
-                windows().loaded(i == 0 ? WindowNames::Chart1 : WindowNames::Chart2);
-            if (auto *preview = dynamic_cast<ui::ChartPreview *>(window.data())) {
-                c.ChartPreviewIdle = false;
-                preview->UpdateChart();
-                c.ChartPreviewIdle = true;
-            }
-        }
-    }
-
-    if (st.SimulationRequested && !exiting_) {
-        st.SimulationRequested = false;
-        if (windows().loaded(WindowNames::Simulation) != nullptr) {
-            // Already open: it comes to the front and the timer runs on.
-            windows().show(WindowNames::Simulation);
-        } else if (windows().isRegistered(WindowNames::Simulation)) {
-            // The simulation window turns the main timer on again when it has
-            // loaded; while no such window is plugged in the timer stays on.
-            st.SimulationOpen = true;
-            tmrCharts_->setEnabled(false);
-            windows().show(WindowNames::Simulation);
-        }
-    }
+    work();
 }
 
-void MainWindow::refreshValues() {
-    const shared::MeterIdentity &st = shared::meter();
-    shared::UpdateUnits();
-    TxtFlow->setText(shared::ReadParamAuto(0, 0) + QLatin1Char(' ') + shared::flowUnitByCode());
-    TxtTemperature->setText(shared::ReadParamAuto(12, 10) + QLatin1Char(' ') +
-                            shared::tempUnitByCode());
-    const bool second = st.CurveType == 3 && st.CurveSelect == 1;
-    const int totalPrm = second ? 214 : 20;
-    const int elapsedPrm = second ? 215 : 21;
-    txtTotal->setText(shared::ReadParamAuto(totalPrm, 8) + QLatin1Char(' ') +
-                      shared::currentUnits().TotalUnitName);
-    txtElapsedTime->setText(shared::ReadParamText(elapsedPrm, 14) + QStringLiteral(" Hr"));
-    Frame_total->setTitle(second ? QStringLiteral("Total #2") : QStringLiteral("Total"));
-    Frame_elapsed_time->setTitle(second ? QStringLiteral("Elapsed Time #2")
-                                        : QStringLiteral("Elapsed Time"));
-    UpdateMainAlarms();
-    text_comm_error->setText(link::linkState().text_comm_error.text.trimmed());
+ui::ChartPreview *MainWindow::chartPreview(int chart) {
+    return dynamic_cast<ui::ChartPreview *>(
+        windows().loaded(chart == 0 ? WindowNames::Chart1 : WindowNames::Chart2));
 }
 
-void MainWindow::UpdateMainAlarms() {
-    link::LinkState &ls = link::linkState();
-    const bool ok = link::MeterTransaction(link::readRequest(106), ls.MeterReply);
-    AlarmLines lines = alarmLines();
-    applyAlarmReply(ok, ls.MeterReply, lines);
-    for (int k = 0; k < kAlarmLineCount; ++k) {
-        lblAlarms[k]->setText(lines[k]);
-    }
+bool MainWindow::simulationLoaded() const {
+    return windows().loaded(WindowNames::Simulation) != nullptr;
 }
 
-AlarmLines MainWindow::alarmLines() const {
-    AlarmLines lines;
-    for (int k = 0; k < kAlarmLineCount; ++k) {
-        lines[k] = lblAlarms[k]->text();
-    }
-    return lines;
+bool MainWindow::simulationPlugged() const {
+    return windows().isRegistered(WindowNames::Simulation);
+}
+
+void MainWindow::showSimulation() {
+    windows().show(WindowNames::Simulation);
+}
+
+void MainWindow::setMainTimerEnabled(bool on) {
+    tmrCharts_->setEnabled(on);
 }
 
 void MainWindow::openChartWindows() {
@@ -405,35 +317,30 @@ void MainWindow::openChartWindows() {
             show();
         }
     }
-    std::array<shared::ChartSettings, 2> &charts = shared::charts();
-    QWidget *chart1 = reg.window(WindowNames::Chart1);
-    if (chart1 == nullptr) {
-        return;
+    // Chart 1 at the top left, chart 2 to its right.
+    const std::array<shared::ChartSettings, 2> &charts = shared::charts();
+    QPoint at(0, 0);
+    for (int i = 0; i < 2; ++i) {
+        QWidget *chart = reg.window(i == 0 ? WindowNames::Chart1 : WindowNames::Chart2);
+        if (chart == nullptr) {
+            return;
+        }
+        chart->hide();
+        if (!charts[i].ChartSetupOpen) {
+            chart->show();
+        }
+        chart->move(at);
+        chart->show();
+        at = QPoint(chart->frameGeometry().left() + chart->frameGeometry().width(),
+                    chart->frameGeometry().top());
     }
-    chart1->hide();
-    if (!charts[0].ChartSetupOpen) {
-        chart1->show();
-    }
-    chart1->move(0, 0);
-    chart1->show();
-    QWidget *chart2 = reg.window(WindowNames::Chart2);
-    if (chart2 == nullptr) {
-        return;
-    }
-    chart2->hide();
-    if (!charts[1].ChartSetupOpen) {
-        chart2->show();
-    }
-    chart2->move(chart1->frameGeometry().left() + chart1->frameGeometry().width(),
-                 chart1->frameGeometry().top());
-    chart2->show();
 }
 
 void MainWindow::exitSequence() {
-    if (exiting_) {
+    if (loop_.exiting()) {
         return;
     }
-    exiting_ = true;
+    loop_.stopForExit();
     tmrCharts_->setEnabled(false);
     // From here on only the exit requests go out; a request already on the
     // wire (the close came during its reply wait) finishes first.

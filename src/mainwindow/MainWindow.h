@@ -1,13 +1,15 @@
 #pragma once
 // The main window (Form_main): start-up (port window, meter identification,
 // the buttons' model gates, tables, charts, timing), the 100 ms main loop
-// with live values, alarm panel and strip charts, the routing buttons and the
-// exit sequence of its close box.
+// (MainLoop: live values, alarm panel and strip charts) over its controls,
+// the routing buttons and the exit sequence of its close box.
 
 #include <array>
 #include <functional>
 
 #include "mainwindow/Alarms.h"
+#include "mainwindow/MainLoop.h"
+#include "mainwindow/MainLoopView.h"
 #include "ui/MainWindowControl.h"
 #include "ui/TopLevelWindow.h"
 
@@ -35,7 +37,7 @@ namespace kestiva::mainwindow {
 using shared::StripChartModel;
 using ui::StripChartView;
 
-class MainWindow : public ui::TopLevelWindow, public ui::MainWindowControl {
+class MainWindow : public ui::TopLevelWindow, public ui::MainWindowControl, public MainLoopView {
     Q_OBJECT
 public:
     MainWindow();
@@ -44,45 +46,47 @@ public:
     // Form_Load. False when the user closed the port window (the program ends).
     bool startUp();
 
-    // One tick of the main timer (tmrCharts). The timer is re-entrant: it
-    // fires during the meter waits of its own earlier tick. Such a nested
-    // tick does no work (the work in progress would be repeated and nest
-    // without bound on a slow or silent meter); what falls due meanwhile is
-    // taken up by the next tick once the work in progress has ended. A user
-    // action that comes during a tick's work is held until it has ended
-    // (ui::UserActionGate), so ticks nest inside a procedure's waits and
-    // keep polling, never the other way round.
-    void mainLoopTick();
+    // One tick of the main timer (tmrCharts): MainLoop::tick.
+    void mainLoopTick() { loop_.tick(); }
 
     // Re-reads the alarm word into the panel.
-    void UpdateMainAlarms();
+    void UpdateMainAlarms() { loop_.UpdateMainAlarms(); }
 
     // The close box: stops the main timer, waits for the request on the wire
     // (if any) to finish, sends the exit sequence and ends the program.
     // Nothing is sent after it: the link refuses every other request from
     // then on, so a refresh that the close interrupted goes no further.
     void exitSequence();
-    bool exiting() const { return exiting_; }
+    bool exiting() const { return loop_.exiting(); }
 
     // What ends the program after the exit sequence; by default the
     // application's event loop is told to quit.
     void setProgramEnd(std::function<void()> end) { programEnd_ = std::move(end); }
 
-    // The main timer; the simulation and factory windows switch it off and on.
+    // The main timer; the simulation and factory windows switch it off and
+    // on through ui::MainWindowControl.
     platform::Poller &tmrCharts() { return *tmrCharts_; }
-    // The same for windows that reach the main window through the registry.
-    void setMainTimerEnabled(bool on) override;
-    bool mainTimerEnabled() const override;
+    platform::Poller &mainTimer() override { return *tmrCharts_; }
     void setConfigureCaption(const QString &caption) override;
+
+    // The main loop's view (MainLoopView) over the controls.
+    void setControlText(int text, const QString &value) override;
+    QString controlText(int text) const override;
+    void holdUserActionsDuring(const std::function<void()> &work) override;
+    ui::ChartPreview *chartPreview(int chart) override;
+    bool simulationLoaded() const override;
+    bool simulationPlugged() const override;
+    void showSimulation() override;
+    void setMainTimerEnabled(bool on) override;
 
     StripChartModel &chartMain(int i);
     StripChartView *chartView(int i) const { return chartViews_[i & 1]; }
     portwindow::PortWindow *portWindow() const { return portWindow_; }
-    AlarmLines alarmLines() const;
+    AlarmLines alarmLines() const { return loop_.alarmLines(); }
 
     // Counters for the benchmark: value refreshes and chart samples taken.
-    int valueRefreshCount() const { return valueRefreshes_; }
-    int chartSampleCount() const { return chartSamples_; }
+    int valueRefreshCount() const { return loop_.valueRefreshCount(); }
+    int chartSampleCount() const { return loop_.chartSampleCount(); }
 
     QGroupBox *Frame_flow;
     QGroupBox *Frame_temperature;
@@ -111,18 +115,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void initUpdateRates();
-    void refreshValues();
     void openChartWindows();
 
     platform::Poller *tmrCharts_;
     std::array<StripChartView *, 2> chartViews_{};
+    std::array<QWidget *, MainLoopView::TextCount> texts_{};  // by MainLoopView::Text
     portwindow::PortWindow *portWindow_ = nullptr;
     std::function<void()> programEnd_;
-    bool exiting_ = false;
-    bool loopWorkRunning_ = false;  // a tick's refresh or samples are under way
-    int valueRefreshes_ = 0;
-    int chartSamples_ = 0;
+    MainLoop loop_;
 };
 
 }  // namespace kestiva::mainwindow

@@ -94,17 +94,19 @@ void PasswordDialog::showEvent(QShowEvent *event) {
 }
 
 void PasswordDialog::CheckPassword() {
-    if (checking_ || unloading()) {
+    if (life().runningHandlers() > 0 || unloading()) {
         return;  // a second Enter while the meter is being asked
     }
-    checking_ = true;
+    // The close rule (ui/WindowLife.h): a close during the meter's answer
+    // hides and releases the dialog at once; it is deleted once this returns.
+    const ui::WindowLife::Handler running(life());
+    const ui::WindowLife::StillOpen open = life().stillOpen();
     Text_Password->setReadOnly(true);
     Check_Enter->setEnabled(false);
-    QPointer<PasswordDialog> self(this);
     const int caller = caller_;
     const int next = next_;
     const bool accepted = shared::SendPassword(Text_Password->text());
-    if (!self || unloading()) {
+    if (!open) {
         // Closed with its close box while the meter was being asked: the
         // close routes nothing and has already enabled the main window.
         return;

@@ -47,7 +47,6 @@ private:
 
     int caller_ = 0;
     int next_ = 0;
-    bool checking_ = false;
 };
 
 }  // namespace kestiva::mainwindow

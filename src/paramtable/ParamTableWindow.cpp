@@ -101,15 +101,6 @@ ParamTableWindow::ParamTableWindow()
             [this] { core_->printLogClicked(); });
 }
 
-ParamTableWindow *ParamTableWindow::create() {
-    return adoptAndLoad(new ParamTableWindow);
-}
-
-void registerParamTableWindow() {
-    ui::windows().registerWindow(ui::WindowNames::ParamTable,
-                                 [] { return ParamTableWindow::create(); });
-}
-
 void ParamTableWindow::setTableCell(int row, int column, const QString &text) {
     MSFlexGrid2->setText(row, column, text);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Form1, the parameter table window, wired to ParamTableCore: the scan grid
 // (MSFlexGrid1), the full table (MSFlexGrid2) and three buttons. It loads
-// before it shows: create() makes it, adopts it in the registry (so a second
+// before it shows: the registry's factory makes it, adopts it (so a second
 // "Prm Menu" click meanwhile finds it instead of making another) and runs
 // its load, whose first full read comes inside; a show asked for during the
 // load waits for the load's end.
@@ -27,10 +27,6 @@ class ParamTableWindow : public ui::LoadedWindow, public ParamTableView {
     Q_OBJECT
 public:
     ParamTableWindow();
-
-    // The registry's factory: made, adopted, loaded; nullptr when the window
-    // went during its load.
-    static ParamTableWindow *create();
 
     ParamTableCore &core() { return *core_; }
 
@@ -59,8 +55,5 @@ protected:
 private:
     ParamTableCore *core_;
 };
-
-// Registers the window's factory (create) with the registry.
-void registerParamTableWindow();
 
 }  // namespace kestiva::paramtable

@@ -5,6 +5,7 @@
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "shared/SettingsKeys.h"
+#include "shared/SharedState.h"
 
 namespace kestiva::portwindow {
 
@@ -12,6 +13,17 @@ namespace {
 
 bool inSearchRange(int p) {
     return p >= 1 && p <= kLastSearchedPort;
+}
+
+void tellInvalidPort() {
+    platform::messageBox(QStringLiteral("Invalid Port !"), platform::Buttons::Ok,
+                         platform::Icon::Critical, QStringLiteral("Com Port Error"));
+}
+
+bool openOnPort(platform::SerialPort &port, int number) {
+    port.setSettings(link::kLineSettings);
+    port.setPortNumber(number);
+    return port.open();
 }
 
 }  // namespace
@@ -71,6 +83,32 @@ int FindUsbPort(platform::SerialPort &port, int start, const std::function<bool(
     }
     shared::settings::usbPort().write(QString::number(found));
     return found;
+}
+
+bool OpenChosenPort(platform::SerialPort *port, int number, bool checksumOff) {
+    bool opened = false;
+    if (port != nullptr && number >= 1) {
+        if (port->isOpen()) {
+            port->close();
+        }
+        opened = openOnPort(*port, number);
+    }
+    if (!opened) {
+        tellInvalidPort();
+        return false;
+    }
+    shared::settings::commPort().write(QString::number(number));
+    link::linkState().ChecksumDisabled = checksumOff;
+    shared::settings::checksumDisabled().write(checksumOff ? QStringLiteral("1")
+                                                           : QStringLiteral("0"));
+    // Open once more with the final settings, as the link will use it.
+    port->close();
+    if (!openOnPort(*port, number)) {
+        tellInvalidPort();
+        return false;
+    }
+    shared::flags().CommEnabled = true;
+    return true;
 }
 
 }  // namespace kestiva::portwindow

@@ -1,6 +1,8 @@
 #pragma once
-// The search for the meter's port: each COM port is opened and asked for the
-// meter's model ("R 059"); the first whose reply holds "KX" is the meter's.
+// The port window's core (no widgets): the search for the meter's port, in
+// which each COM port is opened and asked for the meter's model ("R 059")
+// and the first whose reply holds "KX" is the meter's, and the opening of the
+// port the user chose.
 
 #include <QString>
 #include <functional>
@@ -39,5 +41,13 @@ bool askMeterModelOn(platform::SerialPort &port, int p);
 // meter answered, says so in a message box. Leaves the port closed. A search
 // abandoned by stop (the user closed the port window) stores and shows nothing.
 int FindUsbPort(platform::SerialPort &port, int start, const std::function<bool()> &stop = {});
+
+// The port window's OK: opens port number (the list's index: 1 to 100; 0 is
+// "NONE", -1 none chosen) on the meter's serial port with the meter's line
+// settings, stores it as "Port", stores checksumOff as "checksum_disabled"
+// and gives it to the link, opens the port once more as the link will use it
+// and sets CommEnabled. False, after an "Invalid Port !" box, when no port is
+// chosen or the port does not open (the first time: nothing is stored then).
+bool OpenChosenPort(platform::SerialPort *port, int number, bool checksumOff);
 
 }  // namespace kestiva::portwindow

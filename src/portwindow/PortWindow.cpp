@@ -4,19 +4,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <limits>
 
 #include "link/Link.h"
-#include "platform/Prompts.h"
 #include "platform/SerialPort.h"
-#include "platform/Settings.h"
 #include "portwindow/PortSearch.h"
 #include "shared/SettingsKeys.h"
-#include "shared/SharedState.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
 #include "ui/UserActionGate.h"
@@ -108,37 +102,10 @@ bool PortWindow::okAction() {
     if (searching_) {
         return false;
     }
-    platform::SerialPort *port = link::linkState().MSComm1;
-    const int number = Combo_com_select->currentIndex();  // 0 "NONE", -1 none chosen
-    bool opened = false;
-    if (port != nullptr && number >= 1) {
-        if (port->isOpen()) {
-            port->close();
-        }
-        port->setSettings(link::kLineSettings);
-        port->setPortNumber(number);
-        opened = port->open();
-    }
-    if (!opened) {
-        platform::messageBox(QStringLiteral("Invalid Port !"), platform::Buttons::Ok,
-                             platform::Icon::Critical, QStringLiteral("Com Port Error"));
+    if (!OpenChosenPort(link::linkState().MSComm1, Combo_com_select->currentIndex(),
+                        Check_USB_checksum_disabled->isChecked())) {
         return false;
     }
-    shared::settings::commPort().write(QString::number(number));
-    const bool checksumOff = Check_USB_checksum_disabled->isChecked();
-    link::linkState().ChecksumDisabled = checksumOff;
-    shared::settings::checksumDisabled().write(checksumOff ? QStringLiteral("1")
-                                                           : QStringLiteral("0"));
-    // Open once more with the final settings, as the link will use it.
-    port->close();
-    port->setSettings(link::kLineSettings);
-    port->setPortNumber(number);
-    if (!port->open()) {
-        platform::messageBox(QStringLiteral("Invalid Port !"), platform::Buttons::Ok,
-                             platform::Icon::Critical, QStringLiteral("Com Port Error"));
-        return false;
-    }
-    shared::flags().CommEnabled = true;
     hide();
     return true;
 }

@@ -127,11 +127,20 @@ LogState &logState();
 void resetSharedState();
 
 // Resets the whole program state: the link's, the shared modules', the unit
-// names and the current units, and whatever the window modules registered
+// names and the current units, and whatever the other modules registered
 // with addStateReset(). Tests call it between cases.
 void resetProgramState();
-// Registers a window module's own reset with resetProgramState(); a key
-// registers once (later calls with the same key are ignored).
+// Registers a module's own reset with resetProgramState(); a key registers
+// once (later calls with the same key are ignored).
 void addStateReset(const char *key, std::function<void()> reset);
+
+// Registers a module's reset at start-up: defined at namespace scope beside
+// the state it resets, so the reset is there before any code runs, e.g.
+//   const shared::StateReset loopReset("main loop", [] { mainLoopState() = {}; });
+struct StateReset {
+    StateReset(const char *key, std::function<void()> reset) {
+        addStateReset(key, std::move(reset));
+    }
+};
 
 }  // namespace kestiva::shared

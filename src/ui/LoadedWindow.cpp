@@ -6,13 +6,16 @@
 
 namespace kestiva::ui {
 
-LoadedWindow *LoadedWindow::adoptAndLoadWindow(LoadedWindow *window) {
-    QPointer<LoadedWindow> guarded = window;
+TopLevelWindow *LoadedWindow::adoptAndLoadWindow(TopLevelWindow *window,
+                                                 const std::function<void()> &load) {
+    QPointer<TopLevelWindow> guarded = window;
     windows().adopt(window->windowName(), window);
-    window->load();
-    return guarded != nullptr && !guarded->unloading() && !guarded->closedDuringLoad()
-               ? guarded.data()
-               : nullptr;
+    load();
+    if (guarded == nullptr || guarded->unloading()) {
+        return nullptr;
+    }
+    const auto *loaded = qobject_cast<const LoadedWindow *>(guarded.data());
+    return loaded != nullptr && loaded->closedDuringLoad() ? nullptr : guarded.data();
 }
 
 void LoadedWindow::load() {

@@ -1,21 +1,25 @@
 #pragma once
-// What another window may ask of the main window without depending on it:
-// stopping and restarting its main timer (tmrCharts, which drives the main
-// loop) and the caption of its "Configure" button. The main window
-// implements it; a window finds it through the registry, and finds none in
-// tests that open the window without a main window.
+// What another window may ask of the main window without depending on it,
+// and the one way to reach it: its main timer (tmrCharts, whose ticks drive
+// the main loop), which the simulation and factory windows switch off and
+// on, and the caption of its "Configure" button. The main window implements
+// it; a window finds it through mainWindowControl(), and finds none in tests
+// that open the window without a main window.
 
 #include <QString>
 
 #include "ui/WindowRegistry.h"
+
+namespace kestiva::platform {
+class Poller;
+}
 
 namespace kestiva::ui {
 
 class MainWindowControl {
 public:
     virtual ~MainWindowControl() = default;
-    virtual void setMainTimerEnabled(bool on) = 0;
-    virtual bool mainTimerEnabled() const = 0;
+    virtual platform::Poller &mainTimer() = 0;
     virtual void setConfigureCaption(const QString &caption) = 0;
 };
 

@@ -1,10 +1,17 @@
 #include "ui/WindowRegistry.h"
 
-#include "platform/EventLoop.h"
+#include "shared/SharedState.h"
 
 namespace kestiva::ui {
 
-void WindowRegistry::registerWindow(const QString &name, Factory factory) {
+namespace {
+
+// Registered at start-up with the program's one reset.
+const shared::StateReset registryReset("window registry", [] { windows().reset(); });
+
+}  // namespace
+
+void WindowRegistry::registerFactory(const QString &name, Factory factory) {
     factories_.insert(name, std::move(factory));
 }
 
@@ -99,13 +106,6 @@ bool WindowRegistry::show(const QString &name) {
 WindowRegistry &windows() {
     static WindowRegistry registry;
     return registry;
-}
-
-platform::Poller *mainTimer() {
-    QWidget *main = windows().loaded(WindowNames::Main);
-    return main == nullptr
-               ? nullptr
-               : main->findChild<platform::Poller *>(kMainTimerName, Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace kestiva::ui

@@ -1,8 +1,12 @@
 #pragma once
 // Every window of the program is a top-level widget without a widget parent,
-// made on its first use and looked up here by name. Windows of later parts of
-// the program are plugged in with registerWindow(); until then a route to
-// them does nothing.
+// made on its first use and looked up here by name. A window is plugged in
+// (src/app/PluggedWindows.cpp) in one of two forms, by its class:
+//   windows().registerWindow<ErrorListWindow>(WindowNames::ErrorList);
+//   windows().registerLoadedWindow<CurveWindow>(WindowNames::CalCurve1, 1);
+// the second for a window that loads before it shows (ui/LoadedWindow.h);
+// the arguments after the name go to the window's constructor. Until a
+// window is plugged in a route to it does nothing.
 
 #include <QHash>
 #include <QPointer>
@@ -10,9 +14,8 @@
 #include <QWidget>
 #include <functional>
 
-namespace kestiva::platform {
-class Poller;
-}
+#include "ui/ChartPreview.h"
+#include "ui/LoadedWindow.h"
 
 namespace kestiva::ui {
 
@@ -38,18 +41,25 @@ inline const QString CalCurve2 = QStringLiteral("Form_Cal_Data_Curve_2");
 inline const QString CalCurve3 = QStringLiteral("Form_Cal_Data_Curve_3");
 }  // namespace WindowNames
 
-// A chart setup window's preview sample, called by the main loop when due.
-class ChartPreview {
-public:
-    virtual ~ChartPreview() = default;
-    virtual void UpdateChart() = 0;
-};
-
 class WindowRegistry {
 public:
     using Factory = std::function<QWidget *()>;
 
-    void registerWindow(const QString &name, Factory factory);
+    // A window made on its first use as new W(args...).
+    template <typename W, typename... Args>
+    void registerWindow(const QString &name, Args... args) {
+        registerFactory(name, [args...]() -> QWidget * { return new W(args...); });
+    }
+    // A window that loads before it shows: made as new W(args...) on its
+    // first use, adopted under its name and loaded (LoadedWindow::adoptAndLoad);
+    // a window that went during its load is not kept.
+    template <typename W, typename... Args>
+    void registerLoadedWindow(const QString &name, Args... args) {
+        registerFactory(
+            name, [args...]() -> QWidget * { return LoadedWindow::adoptAndLoad(new W(args...)); });
+    }
+    // A factory of its own: the tests' stand-in windows.
+    void registerFactory(const QString &name, Factory factory);
     void unregisterWindow(const QString &name);  // closes and forgets a loaded one
     bool isRegistered(const QString &name) const;
 
@@ -86,12 +96,8 @@ private:
 void markDying(QWidget *window);
 bool isDying(const QWidget *window);
 
+// The one registry. Its loaded windows and factories are part of the
+// program's state: shared::resetProgramState() forgets them (tests).
 WindowRegistry &windows();
-
-// The main window's timer (tmrCharts), which the simulation and factory
-// windows switch off and on: the main window's child of this name, or
-// nullptr while no main window is loaded.
-inline const QString kMainTimerName = QStringLiteral("tmrCharts");
-platform::Poller *mainTimer();
 
 }  // namespace kestiva::ui

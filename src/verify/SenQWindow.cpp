@@ -145,10 +145,6 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
     refresh();
 }
 
-Form_SENQ *Form_SENQ::create() {
-    return makeAndLoad<Form_SENQ>();
-}
-
 void Form_SENQ::load() {
     runWaiting([this] { core_.load(); });
 }

@@ -18,9 +18,7 @@ class Form_SENQ : public ProcedureWindow {
 public:
     explicit Form_SENQ(QWidget *parent = nullptr);
 
-    // Makes the window and runs its load (which asks the meter); nullptr when
-    // it was closed meanwhile.
-    static Form_SENQ *create();
+    // The load (which asks the meter), run by the registry's factory.
     void load();
 
     SenQCore &core() { return core_; }

@@ -48,16 +48,6 @@ private:
     bool closePending_ = false;
 };
 
-// Makes a window, adopts it under its name (so a route meanwhile finds it)
-// and runs its load, which asks the meter; nullptr when it was closed meanwhile.
-template <class Window>
-Window *makeAndLoad() {
-    QPointer<Window> window = new Window;
-    ui::windows().adopt(window->windowName(), window);
-    window->load();
-    return window != nullptr && !window->unloading() ? window.data() : nullptr;
-}
-
 // The look of the windows' buttons: dark blue for the procedures, orange for
 // the log, the certificate and the browse; white "Segoe UI" text.
 enum class ButtonColour { Procedure, Tool };

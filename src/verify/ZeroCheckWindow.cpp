@@ -131,10 +131,6 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     refresh();
 }
 
-Form_Zero_check *Form_Zero_check::create() {
-    return makeAndLoad<Form_Zero_check>();
-}
-
 void Form_Zero_check::load() {
     runWaiting([this] { core_.load(); });
 }

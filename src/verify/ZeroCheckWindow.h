@@ -19,8 +19,7 @@ class Form_Zero_check : public ProcedureWindow {
 public:
     explicit Form_Zero_check(QWidget *parent = nullptr);
 
-    // Makes the window and runs its load.
-    static Form_Zero_check *create();
+    // The load, run by the registry's factory.
     void load();
 
     ZeroCheckCore &core() { return core_; }

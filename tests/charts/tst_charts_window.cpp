@@ -91,8 +91,8 @@ private:
 void ChartsWindowTest::init() {
     fixture_ = std::make_unique<test::MeterFixture>();
     QVERIFY(fixture_->isValid());
-    windows().registerWindow(WindowNames::Chart1, [] { return new ChartSetupWindow(0); });
-    windows().registerWindow(WindowNames::Chart2, [] { return new ChartSetupWindow(1); });
+    windows().registerWindow<ChartSetupWindow>(WindowNames::Chart1, 0);
+    windows().registerWindow<ChartSetupWindow>(WindowNames::Chart2, 1);
     window_ = test::startMainWindow(*fixture_, test::MainTimer::Off);
     QVERIFY(window_ != nullptr);
     fixture_->clearSent();

@@ -35,7 +35,7 @@ const QString kUser = test::MeterFixture::kUserPassword;
 
 // A window of a later part of the program, as a button would show it.
 void plugIn(const QString &name) {
-    windows().registerWindow(name, [name] {
+    windows().registerFactory(name, [name] {
         auto *w = new QWidget;
         w->setObjectName(name);
         w->resize(200, 100);
@@ -80,7 +80,7 @@ private:
 void ConfigWindowTest::init() {
     meter_ = test::startedMeter();
     QVERIFY(meter_);
-    windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
+    windows().registerWindow<ConfigureWindow>(WindowNames::UserConfigure);
 }
 
 void ConfigWindowTest::cleanup() {

@@ -162,7 +162,7 @@ void CurvePrintTest::windowPictureAndFailureBoxes() {
     QFETCH(test::PrintOutcome, outcome);
     QFETCH(QString, box);
     QFETCH(QSize, gridTwips);
-    CurveWindow *w = CurveWindow::create(curve);
+    CurveWindow *w = ui::LoadedWindow::adoptAndLoad(new CurveWindow(curve));
     QVERIFY(w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));

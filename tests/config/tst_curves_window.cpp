@@ -78,7 +78,9 @@ private:
 void CurvesWindowTest::init() {
     meter_ = test::curveMeter();
     QVERIFY(meter_);
-    registerCurveWindows();
+    for (int curve = 1; curve <= 3; ++curve) {
+        windows().registerLoadedWindow<CurveWindow>(CurveWindow::nameOf(curve), curve);
+    }
 }
 
 void CurvesWindowTest::cleanup() {
@@ -109,7 +111,7 @@ CurveWindow *CurvesWindowTest::openCurveOne() {
 // only brings it to the front.
 void CurvesWindowTest::calibrationTableOpensCurveOne() {
     meter_->model().setAccessLevel(emu::kLevelFieldService);
-    windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
+    windows().registerWindow<ConfigureWindow>(WindowNames::UserConfigure);
     QVERIFY(windows().show(WindowNames::UserConfigure));
     auto *config = qobject_cast<ConfigureWindow *>(windows().loaded(WindowNames::UserConfigure));
     QVERIFY(config);

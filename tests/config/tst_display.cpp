@@ -63,8 +63,8 @@ void DisplayTest::init() {
     QVERIFY(meter_);
     view_ = std::make_unique<test::FormRecorder>(&displayListEntries);
     core_ = std::make_unique<DisplayCore>(*view_);
-    windows().registerWindow(WindowNames::UserConfigure, [] { return new ConfigureWindow; });
-    windows().registerWindow(WindowNames::Display, [] { return new DisplayWindow; });
+    windows().registerWindow<ConfigureWindow>(WindowNames::UserConfigure);
+    windows().registerWindow<DisplayWindow>(WindowNames::Display);
 }
 
 void DisplayTest::cleanup() {

@@ -93,7 +93,7 @@ void FieldBusTest::init() {
     QVERIFY(meter_);
     view_ = std::make_unique<test::FormRecorder>(&serialComListEntries);
     core_ = std::make_unique<SerialComCore>(*view_);
-    windows().registerWindow(WindowNames::SerialCom, [] { return new SerialComWindow; });
+    windows().registerWindow<SerialComWindow>(WindowNames::SerialCom);
 }
 
 void FieldBusTest::cleanup() {

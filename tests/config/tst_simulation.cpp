@@ -94,7 +94,7 @@ private:
 void SimulationTest::init() {
     meter_ = std::make_unique<test::MeterFixture>();
     QVERIFY(meter_->isValid());
-    windows().registerWindow(WindowNames::Simulation, [] { return new SimulationWindow; });
+    windows().registerWindow<SimulationWindow>(WindowNames::Simulation);
     main_ = test::startMainWindow(*meter_, test::MainTimer::Running);
     QVERIFY(main_);
     meter_->model().setAccessLevel(emu::kLevelUser);

@@ -48,7 +48,7 @@ void FactorySettersWindowTest::init() {
     meter_ = test::startedMeter();
     QVERIFY(meter_);
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
-    windows().registerWindow(WindowNames::FactoryConfigure, [] { return new FactoryWindow; });
+    windows().registerWindow<FactoryWindow>(WindowNames::FactoryConfigure);
     QVERIFY(windows().show(WindowNames::FactoryConfigure));
     window_ = qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));
     QVERIFY(window_);

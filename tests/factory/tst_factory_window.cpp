@@ -41,7 +41,7 @@ const QString kUserLogin = "S 024 " + test::MeterFixture::kUserPassword;
 
 // A window of another part of the program, as a button would show it.
 void plugIn(const QString &name) {
-    windows().registerWindow(name, [name] {
+    windows().registerFactory(name, [name] {
         auto *w = new QWidget;
         w->setObjectName(name);
         w->resize(200, 100);
@@ -88,7 +88,7 @@ void FactoryWindowTest::init() {
     meter_ = test::startedMeter();
     QVERIFY(meter_);
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
-    windows().registerWindow(WindowNames::FactoryConfigure, [] { return new FactoryWindow; });
+    windows().registerWindow<FactoryWindow>(WindowNames::FactoryConfigure);
 }
 
 void FactoryWindowTest::cleanup() {

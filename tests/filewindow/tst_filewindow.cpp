@@ -1,13 +1,13 @@
-// The file window driven offscreen: the path rules of "OK", "Exit" and the
-// close box, the default split into folder and name, the window keeping its
-// state between uses, clicks in the drive, folder and file lists; a file
-// choice the prompt service answers itself.
+// The file window driven offscreen: "OK" (its path rules are the core's, in
+// tst_folder_listing), "Exit" and the close box, the default split into
+// folder and name, the window keeping its state between uses, clicks in the
+// drive, folder and file lists; a file choice the prompt service answers
+// itself.
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,7 +22,7 @@
 
 using namespace kestiva;
 using filewindow::fileSelectWindow;
-using filewindow::Form_file_select;
+using filewindow::FileSelectWindow;
 using shared::flags;
 
 class FileWindowTest : public QObject {
@@ -35,7 +35,7 @@ class FileWindowTest : public QObject {
     // Runs SelectFilename(defaultPath) and, once the window waits, `during`.
     // The prompt service is asked first and lets the choice through to the window.
     QString select(const QString &defaultPath,
-                   const std::function<void(Form_file_select &)> &during,
+                   const std::function<void(FileSelectWindow &)> &during,
                    bool *wasVisible = nullptr) {
         test::ScriptedPrompts prompts;
         const QString result = test::selectWithFileWindow(prompts, defaultPath, during, wasVisible);
@@ -44,7 +44,7 @@ class FileWindowTest : public QObject {
     }
     QList<test::PromptRequest> asked_;  // what the last select() asked the prompt service
 
-    static void clickOk(Form_file_select &w) { QTest::mouseClick(w.Check_Ok, Qt::LeftButton); }
+    static void clickOk(FileSelectWindow &w) { QTest::mouseClick(w.Check_Ok, Qt::LeftButton); }
 
 private slots:
     void initTestCase() {
@@ -61,7 +61,7 @@ private slots:
 
     // Runs first: the window's load.
     void firstLoad() {
-        Form_file_select &w = fileSelectWindow();
+        FileSelectWindow &w = fileSelectWindow();
         QCOMPARE(&fileSelectWindow(), &w);
         QVERIFY(!w.isVisible());
         QCOMPARE(w.windowTitle(), QStringLiteral("Enter or Select Filename"));
@@ -74,49 +74,6 @@ private slots:
         QVERIFY(w.Drive1->findText(QStringLiteral("/")) >= 0);
     }
 
-    void okPathRules_data() {
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("legal");
-        QTest::newRow("folder and name") << "/data/logs"
-                                         << "a.txt"
-                                         << "/data/logs/a.txt" << true;
-        QTest::newRow("root and name: one slash") << "/"
-                                                  << "a.txt"
-                                                  << "/a.txt" << true;
-        QTest::newRow("typed path replaces the folder") << "/data/logs"
-                                                        << "/home/u/b.txt"
-                                                        << "/home/u/b.txt" << true;
-        QTest::newRow("typed path under the root") << "/"
-                                                   << "/b.txt"
-                                                   << "/b.txt" << true;
-        QTest::newRow("empty name: the folder and a slash") << "/data"
-                                                            << ""
-                                                            << "/data/" << true;
-        QTest::newRow("only the first doubled slash") << "/"
-                                                      << "a//b"
-                                                      << "/a//b" << true;
-        QTest::newRow("doubled slash in the name") << "/d"
-                                                   << "a//b"
-                                                   << "/d/a/b" << true;
-        QTest::newRow("no folder") << ""
-                                   << "a.txt"
-                                   << "/a.txt" << false;
-        QTest::newRow("relative folder") << "rel"
-                                         << "a.txt"
-                                         << "rel/a.txt" << false;
-    }
-    void okPathRules() {
-        QFETCH(QString, folder);
-        QFETCH(QString, name);
-        QFETCH(QString, path);
-        QFETCH(bool, legal);
-        const filewindow::OkPath ok = filewindow::okPathFor(folder, name);
-        QCOMPARE(ok.path, path);
-        QCOMPARE(ok.legal, legal);
-    }
-
     // The default's folder goes into the folder list, its last part into the
     // name box; OK returns the folder and the name.
     void okWithDefault() {
@@ -126,7 +83,7 @@ private slots:
         bool visible = false;
         const QString result = select(
             QDir(one_).filePath(QStringLiteral("new.csv")),
-            [&](Form_file_select &w) {
+            [&](FileSelectWindow &w) {
                 folderSeen = w.DirListBox->path();
                 nameSeen = w.textFilename->currentText();
                 for (int i = 0; i < w.FileListBox->count(); ++i) {
@@ -150,7 +107,7 @@ private slots:
 
     void typedPathReplacesFolder() {
         const QString result =
-            select(QDir(one_).filePath(QStringLiteral("x.txt")), [](Form_file_select &w) {
+            select(QDir(one_).filePath(QStringLiteral("x.txt")), [](FileSelectWindow &w) {
                 w.textFilename->setEditText(QStringLiteral("/srv/y.txt"));
                 clickOk(w);
             });
@@ -172,7 +129,7 @@ private slots:
         QFETCH(bool, closeBox);
         flags().FileSelectResult = 2;
         const QString def = QDir(two_).filePath(QStringLiteral("keep.txt"));
-        const QString result = select(def, [closeBox](Form_file_select &w) {
+        const QString result = select(def, [closeBox](FileSelectWindow &w) {
             if (closeBox) {
                 w.close();
             } else {
@@ -198,7 +155,7 @@ private slots:
         QFETCH(bool, exit);
         QFETCH(QString, result);
         QFETCH(int, fileSelectResult);
-        Form_file_select &w = fileSelectWindow();
+        FileSelectWindow &w = fileSelectWindow();
         const QString nameBefore = w.textFilename->currentText();
         const QString folderBefore = w.DirListBox->path();
         flags().FileSelectResult = 3 - fileSelectResult;
@@ -232,7 +189,7 @@ private slots:
     // be shown leaves the folder list where it was.
     void keepsStateBetweenUses() {
         select(QDir(two_).filePath(QStringLiteral("kept.txt")),
-               [](Form_file_select &w) { QTest::mouseClick(w.Check_Cancel, Qt::LeftButton); });
+               [](FileSelectWindow &w) { QTest::mouseClick(w.Check_Cancel, Qt::LeftButton); });
         QCOMPARE(select(QString(), clickOk), QDir(two_).filePath(QStringLiteral("kept.txt")));
 
         const QString result =
@@ -247,7 +204,7 @@ private slots:
     void folderAndFileClicks() {
         QString nameAfterClick;
         const QString result =
-            select(QDir(tree_.path()).filePath(QStringLiteral("n.txt")), [&](Form_file_select &w) {
+            select(QDir(tree_.path()).filePath(QStringLiteral("n.txt")), [&](FileSelectWindow &w) {
                 const QList<QListWidgetItem *> dirs =
                     w.DirListBox->findItems(QStringLiteral("one"), Qt::MatchEndsWith);
                 if (dirs.size() == 1) {
@@ -272,7 +229,7 @@ private slots:
     // cannot be shown leaves the folder and goes back to the folder's drive.
     // Two stand-in entries keep the test off the machine's real volumes.
     void driveChoice() {
-        Form_file_select &w = fileSelectWindow();
+        FileSelectWindow &w = fileSelectWindow();
         const int before = w.Drive1->count();
         w.Drive1->addItem(two_);
         w.Drive1->addItem(tree_.filePath(QStringLiteral("not-ready")));
@@ -280,7 +237,7 @@ private slots:
         int driveAfterBad = -2;
         int driveBeforeBad = -1;
         const QString result =
-            select(QDir(one_).filePath(QStringLiteral("d.txt")), [&](Form_file_select &win) {
+            select(QDir(one_).filePath(QStringLiteral("d.txt")), [&](FileSelectWindow &win) {
                 driveBeforeBad = win.Drive1->currentIndex();
                 win.Drive1->setCurrentIndex(before + 1);
                 afterBadDrive = win.DirListBox->path();
@@ -295,15 +252,6 @@ private slots:
         QCOMPARE(driveAfterBad, driveBeforeBad);
         QCOMPARE(result, QDir(two_).filePath(QStringLiteral("d.txt")));
         QCOMPARE(w.DirListBox->path(), two_);
-    }
-
-    // The drive list holds the roots of the mounted volumes.
-    void driveRoots() {
-        const QStringList roots = Form_file_select::driveRoots();
-        QVERIFY(roots.contains(QStringLiteral("/")));
-        for (const QString &root : roots) {
-            QVERIFY2(QFileInfo(root).isDir(), qPrintable(root));
-        }
     }
 };
 

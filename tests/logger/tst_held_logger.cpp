@@ -46,7 +46,7 @@ private slots:
 void HeldLoggerTest::startWithMainLoopLive() {
     test::LoggerRig rig;
     QVERIFY(rig.isValid());
-    logger::registerDataLoggerWindow();
+    windows().registerLoadedWindow<logger::Form_Datalog_Excel>(WindowNames::DataLogger);
     std::unique_ptr<mainwindow::MainWindow> main =
         test::startMainWindow(rig.fixture(), test::MainTimer::Running);
     QVERIFY(main);

@@ -64,7 +64,7 @@ private slots:
     void init() {
         rig_ = std::make_unique<test::LoggerRig>();
         QVERIFY(rig_->isValid());
-        logger::registerDataLoggerWindow();
+        windows().registerLoadedWindow<logger::Form_Datalog_Excel>(WindowNames::DataLogger);
         main_ = test::startMainWindow(rig_->fixture(), test::MainTimer::Running);
         QVERIFY(main_);
         shared::access().PasswordAccepted = true;  // the route opens at once
@@ -160,7 +160,7 @@ void LoggerWindowTest::fileChoiceThroughTheFileWindow() {
         prompts().expectMessage(Answer::Ok, "Log Filename needs to be an Excel type");
     }
     QVERIFY(test::driveFileWindow([w] { w->Check_excel_file_select->press(); },
-                                  [&](filewindow::Form_file_select &files) {
+                                  [&](filewindow::FileSelectWindow &files) {
                                       if (name.isEmpty()) {
                                           files.Check_Cancel->press();
                                           return;

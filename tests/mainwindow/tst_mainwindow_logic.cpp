@@ -1,15 +1,13 @@
 // The main window's logic without a meter: alarm lines, the error code list,
-// strip chart scaling and scrolling, the port search order, due times, routing.
+// strip chart scaling and scrolling, routing.
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "mainwindow/Alarms.h"
 #include "mainwindow/MainCharts.h"
-#include "mainwindow/MainLoop.h"
 #include "mainwindow/Routing.h"
 #include "platform/Settings.h"
-#include "portwindow/PortSearch.h"
 #include "shared/SharedState.h"
 #include "support/TempSettings.h"
 #include "ui/StripChartView.h"
@@ -43,10 +41,6 @@ private slots:
     void chartViewGetsAValidRange_data();
     void chartViewGetsAValidRange();
 
-    void portSearchOrder_data();
-    void portSearchOrder();
-
-    void dueTimes();
     void routeNames_data();
     void routeNames();
 
@@ -328,76 +322,6 @@ void MainWindowLogicTest::chartViewGetsAValidRange() {
     QVERIFY(view.valueAxis()->max() >= qMax(min, max));
     // The computed range itself is kept as it was.
     QCOMPARE(model.axisMin, min);
-}
-
-void MainWindowLogicTest::portSearchOrder_data() {
-    QTest::addColumn<int>("remembered");
-    QTest::addColumn<int>("start");
-    QTest::addColumn<int>("meterOn");
-    QTest::addColumn<QList<int>>("tried");
-    QTest::addColumn<int>("found");
-    QTest::newRow("remembered and there") << 7 << 1 << 7 << QList<int>{7} << 7;
-    QTest::newRow("remembered, meter moved") << 7 << 1 << 3 << QList<int>{7, 1, 2, 3} << 3;
-    QTest::newRow("none remembered, start at Port") << 0 << 5 << 6 << QList<int>{5, 6} << 6;
-    QTest::newRow("256 remembered") << 256 << 5 << 6 << QList<int>{5, 6} << 6;
-    QTest::newRow("Port out of range") << 0 << 300 << 2 << QList<int>{1, 2} << 2;
-    QTest::newRow("255 stored restarts at 1")
-        << 255 << 254 << 3 << QList<int>{254, 255, 1, 2, 3} << 3;
-}
-
-void MainWindowLogicTest::portSearchOrder() {
-    QFETCH(int, remembered);
-    QFETCH(int, start);
-    QFETCH(int, meterOn);
-    QFETCH(QList<int>, tried);
-    QFETCH(int, found);
-    QList<int> asked;
-    const int result = portwindow::searchMeterPort(remembered, start, [&](int p) {
-        asked << p;
-        return p == meterOn;
-    });
-    QCOMPARE(result, found);
-    QCOMPARE(asked, tried);
-
-    // Without a meter every port up to 255 is asked once after the restart.
-    asked.clear();
-    QCOMPARE(portwindow::searchMeterPort(7, 1,
-                                         [&](int p) {
-                                             asked << p;
-                                             return false;
-                                         }),
-             portwindow::kPortNotFound);
-    QCOMPARE(asked.size(), 256);  // 7, then 1 to 255
-    QCOMPARE(asked.last(), 255);
-}
-
-void MainWindowLogicTest::dueTimes() {
-    // Values: one period per tick after a short stall, then on time again.
-    qint64 due = 1000;
-    int refreshes = 0;
-    for (qint64 now = 4000; now < 6000; now += 100) {
-        refreshes += takeValueRefresh(now, due, 500);
-    }
-    // Behind by 3 s at 4000: one refresh per tick until the due time is ahead.
-    QVERIFY(due > 5900);
-    QVERIFY2(refreshes >= 8 && refreshes <= 10, qPrintable(QString::number(refreshes)));
-
-    // A long stall: the due time jumps to the present, no run of refreshes.
-    due = 0;
-    refreshes = 0;
-    for (qint64 now = 60000; now < 61000; now += 100) {
-        refreshes += takeValueRefresh(now, due, 500);
-    }
-    QVERIFY2(refreshes <= 3, qPrintable(QString::number(refreshes)));
-
-    // A chart sample after a stall: one sample, then one period from now.
-    qint64 sampleDue = 1000;
-    QVERIFY(takeSample(4000, sampleDue, 2000));
-    QCOMPARE(sampleDue, 6000);
-    QVERIFY(!takeSample(4100, sampleDue, 2000));
-    QVERIFY(takeSample(6001, sampleDue, 2000));
-    QCOMPARE(sampleDue, 8000);
-    QVERIFY(!takeSample(8000, sampleDue, 2000));  // "later than" is strict
 }
 
 void MainWindowLogicTest::routeNames_data() {

@@ -1,5 +1,5 @@
 // The main window against the meter emulator, in-process and offscreen: the
-// port search and port window, the start-up, the main loop's values, alarms
+// port window, the start-up, the main loop's values, alarms
 // and timing, the password dialog and routing, reset total and the exit.
 
 #include <QComboBox>
@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QtTest>
 #include <functional>
@@ -27,7 +28,6 @@
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
-#include "portwindow/PortSearch.h"
 #include "portwindow/PortWindow.h"
 #include "shared/Captions.h"
 #include "shared/Formats.h"
@@ -52,7 +52,7 @@ const QString kUser = test::MeterFixture::kUserPassword;
 
 // A window of a later part of the program, as a route would show it.
 void plugIn(const QString &name) {
-    windows().registerWindow(name, [name] {
+    windows().registerFactory(name, [name] {
         auto *w = new QWidget;
         w->setObjectName(name);
         return w;
@@ -73,10 +73,6 @@ private slots:
     void init();
     void cleanup();
 
-    void searchFindsRememberedPort();
-    void searchRestartsAfterMissOnRememberedPort();
-    void searchStartsAtPortSetting();
-    void searchWithoutMeter();
     void portWindowOkAndInvalidPort();
     void portWindowLockedDuringSearch();
     void portWindowCloseEndsStartUp();
@@ -101,6 +97,7 @@ private slots:
     void passwordRefused();
     void passwordSilentMeter();
     void passwordCloseBox();
+    void passwordCloseDuringTheMetersAnswer();
     void routingOnceAccepted();
     void resetTotal();
     void exitSequence();
@@ -189,51 +186,6 @@ bool MainWindowMeterTest::startWindow(emu::Preset preset,
 void MainWindowMeterTest::tickValues() {
     mainLoopState().ValueNextDue = platform::monotonicMs() - 1;
     window_->mainLoopTick();
-}
-
-void MainWindowMeterTest::searchFindsRememberedPort() {
-    mapPorts({{7, emulator_->devicePath()}});
-    platform::Settings::set("Comm Settings", "USBPort", "7");
-    platform::SerialPort &port = *link::linkState().MSComm1;
-    QCOMPARE(portwindow::FindUsbPort(port, 1), 7);
-    QCOMPARE(sentLines(), QStringList{"R 059"});
-    QVERIFY(!port.isOpen());
-    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "7");
-}
-
-void MainWindowMeterTest::searchRestartsAfterMissOnRememberedPort() {
-    // Port 7 is some other device that never answers; the meter is on 3.
-    emu::MeterEmulator silent;
-    QVERIFY(silent.start());
-    silent.addFault({emu::Fault::NoReply});
-    mapPorts({{3, emulator_->devicePath()}, {7, silent.devicePath()}});
-    platform::Settings::set("Comm Settings", "USBPort", "7");
-    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 5), 3);
-    QCOMPARE(silent.receivedLines().size(), 4);  // four attempts on port 7
-    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "3");
-}
-
-void MainWindowMeterTest::searchStartsAtPortSetting() {
-    // The meter on port 2 is never asked: the search starts at port 5.
-    emu::MeterEmulator early;
-    QVERIFY(early.start());
-    mapPorts({{2, early.devicePath()}, {6, emulator_->devicePath()}});
-    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 5), 6);
-    QVERIFY(early.receivedLines().isEmpty());
-    platform::Settings::set("Comm Settings", "USBPort", "256");
-    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 5), 6);
-    QVERIFY(early.receivedLines().isEmpty());
-}
-
-void MainWindowMeterTest::searchWithoutMeter() {
-    // A meter whose checksum is off is not found either.
-    emulator_->setChecksumEnabled(false);
-    emulator_->addFault({emu::Fault::NoReply});
-    mapPorts({});
-    prompts_->expectMessage(Answer::Ok, "KX4B USB Port was not found");
-    QCOMPARE(portwindow::FindUsbPort(*link::linkState().MSComm1, 1), portwindow::kPortNotFound);
-    QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "256");
-    QCOMPARE(prompts_->requests.at(0).title, platform::applicationTitle());
 }
 
 void MainWindowMeterTest::portWindowOkAndInvalidPort() {
@@ -666,6 +618,48 @@ void MainWindowMeterTest::passwordCloseBox() {
     QVERIFY(window_->isEnabled());
     QVERIFY(!shown(WindowNames::ZeroCheck));
     QVERIFY(sentLines().isEmpty());
+}
+
+// The close box while the meter is asked for the password (and a second
+// Enter meanwhile): the dialog is hidden and gone from the screen at once,
+// the main window enabled, nothing routed; it is deleted only once the check
+// has returned, and the password went out once.
+void MainWindowMeterTest::passwordCloseDuringTheMetersAnswer() {
+    plugIn(WindowNames::UserConfigure);
+    QVERIFY(startWindow());
+    window_->show();
+    window_->Check_cfg->press();
+    QPointer<PasswordDialog> dialog = PasswordDialog::current();
+    QVERIFY(dialog);
+    dialog->Text_Password->setText(kUser);
+    bool hiddenAtOnce = false;
+    bool aliveDuringTheWait = false;
+    bool mainEnabledAtOnce = false;
+    connect(emulator_, &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
+        if (line.startsWith(QLatin1String("S 024")) && dialog) {
+            QTimer::singleShot(0, dialog, [&] {
+                dialog->Check_Enter->press();  // a second Enter: nothing
+                QTest::keyClick(dialog->Text_Password, Qt::Key_Return);
+                dialog->close();
+                hiddenAtOnce = !dialog->isVisible() && PasswordDialog::current() == nullptr;
+                mainEnabledAtOnce = window_->isEnabled();
+                platform::pumpPending();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                aliveDuringTheWait = !dialog.isNull();
+            });
+        }
+    });
+    emulator_->clearLog();
+    dialog->Check_Enter->press();
+    QVERIFY(hiddenAtOnce);
+    QVERIFY(mainEnabledAtOnce);
+    QVERIFY(aliveDuringTheWait);
+    platform::pumpPending();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(dialog.isNull());
+    QVERIFY(!shown(WindowNames::UserConfigure));
+    QCOMPARE(sentLines().count("S 024 " + kUser), 1);
+    QVERIFY(window_->isEnabled());
 }
 
 void MainWindowMeterTest::routingOnceAccepted() {

@@ -37,7 +37,7 @@ void ParamTableSilentTest::silentMeterStillOpensTheTable() {
     emu::FaultRule silent;
     silent.fault = emu::Fault::NoReply;
     meter->meter().addFault(silent);
-    paramtable::registerParamTableWindow();
+    ui::windows().registerLoadedWindow<paramtable::ParamTableWindow>(ui::WindowNames::ParamTable);
     const qint64 openedAt = platform::monotonicMs();
     QVERIFY(ui::windows().show(ui::WindowNames::ParamTable));
     // Every read made its four attempts: 176 rows of 444 ms at the least.

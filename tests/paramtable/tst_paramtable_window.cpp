@@ -139,8 +139,8 @@ void ParamTableWindowTest::cleanup() {
 
 FactoryWindow *ParamTableWindowTest::openFactory() {
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
-    windows().registerWindow(WindowNames::FactoryConfigure, [] { return new FactoryWindow; });
-    paramtable::registerParamTableWindow();
+    windows().registerWindow<FactoryWindow>(WindowNames::FactoryConfigure);
+    windows().registerLoadedWindow<paramtable::ParamTableWindow>(WindowNames::ParamTable);
     if (!windows().show(WindowNames::FactoryConfigure)) {
         return nullptr;
     }
@@ -303,7 +303,7 @@ void ParamTableWindowTest::closeDuringTheLoad() {
 void ParamTableWindowTest::buttonsAndGrid() {
     meter_ = test::startedMeter();
     QVERIFY(meter_);
-    paramtable::registerParamTableWindow();
+    windows().registerLoadedWindow<paramtable::ParamTableWindow>(WindowNames::ParamTable);
     QVERIFY(windows().show(WindowNames::ParamTable));  // no factory window: nothing to relabel
     ParamTableWindow *w = table();
     QVERIFY(w && w->isVisible());
@@ -349,7 +349,7 @@ void ParamTableWindowTest::gridsAsLaidOut() {
     QFETCH(int, lastScanRow);
     meter_ = test::startedMeter(preset);
     QVERIFY(meter_);
-    paramtable::registerParamTableWindow();
+    windows().registerLoadedWindow<paramtable::ParamTableWindow>(WindowNames::ParamTable);
     QVERIFY(windows().show(WindowNames::ParamTable));
     ParamTableWindow *w = table();
     QVERIFY(w && w->isVisible());

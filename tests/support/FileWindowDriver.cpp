@@ -7,9 +7,9 @@
 namespace kestiva::test {
 
 bool driveFileWindow(const std::function<void()> &open,
-                     const std::function<void(filewindow::Form_file_select &)> &during,
+                     const std::function<void(filewindow::FileSelectWindow &)> &during,
                      bool *wasVisible) {
-    filewindow::Form_file_select &w = filewindow::fileSelectWindow();
+    filewindow::FileSelectWindow &w = filewindow::fileSelectWindow();
     bool timedOut = false;
     platform::ClockTimer act;
     act.setSingleShot(true);
@@ -35,7 +35,7 @@ bool driveFileWindow(const std::function<void()> &open,
 }
 
 QString selectWithFileWindow(ScriptedPrompts &prompts, const QString &defaultPath,
-                             const std::function<void(filewindow::Form_file_select &)> &during,
+                             const std::function<void(filewindow::FileSelectWindow &)> &during,
                              bool *wasVisible) {
     prompts.expectFileWindow();
     QString result;

@@ -7,7 +7,7 @@
 //
 //     test::ScriptedPrompts prompts;
 //     const QString path = test::selectWithFileWindow(prompts, "/data/a.txt",
-//         [](filewindow::Form_file_select &w) { w.Check_Ok->press(); });
+//         [](filewindow::FileSelectWindow &w) { w.Check_Ok->press(); });
 
 #include <QString>
 #include <functional>
@@ -22,13 +22,13 @@ namespace kestiva::test {
 // after 5 s and the result is false. *wasVisible (when given) tells whether
 // the window was visible when during ran.
 bool driveFileWindow(const std::function<void()> &open,
-                     const std::function<void(filewindow::Form_file_select &)> &during,
+                     const std::function<void(filewindow::FileSelectWindow &)> &during,
                      bool *wasVisible = nullptr);
 
 // SelectFilename(defaultPath) driven so, with prompts scripted to let the
 // choice through: its result, or "<timed out>".
 QString selectWithFileWindow(ScriptedPrompts &prompts, const QString &defaultPath,
-                             const std::function<void(filewindow::Form_file_select &)> &during,
+                             const std::function<void(filewindow::FileSelectWindow &)> &during,
                              bool *wasVisible = nullptr);
 
 }  // namespace kestiva::test

@@ -61,7 +61,7 @@ const std::vector<WindowMaker> &everyWindow() {
     static const std::vector<WindowMaker> makers = {
         {"main window", [] { return new mainwindow::MainWindow; }},
         {"port window", [] { return new portwindow::PortWindow; }},
-        {"file window", [] { return new filewindow::Form_file_select; }},
+        {"file window", [] { return new filewindow::FileSelectWindow; }},
         {"password dialog", passwordDialog},
         {"error code list", [] { return new mainwindow::ErrorListWindow; }},
         {"user configuration", [] { return new config::ConfigureWindow; }},

@@ -1,6 +1,7 @@
 // The window kit: the push-button control, the window registry's life cycle
-// (made once, adopted before a load, released on unload, a dying window never
-// returned), the top-level window base (captions, twips, unload, close box),
+// (made once, adopted before a load, the two ways to plug a window in,
+// released on unload, a dying window never returned, forgotten by the
+// program's reset), the top-level window base (captions, twips, unload, close box),
 // the cell grid (its numbering, clicks, fixed cells, sizes, picture, the
 // design's row height, rows kept empty, clicks that never scroll sideways
 // while their cell shows, a table as wide as the grid).
@@ -15,7 +16,9 @@
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
 #include "shared/Captions.h"
+#include "shared/SharedState.h"
 #include "ui/CellGrid.h"
+#include "ui/LoadedWindow.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
@@ -39,6 +42,58 @@ protected:
         ++closeBoxes;
         event->ignore();
     }
+};
+
+// What a window that loads before it shows found of itself during its load.
+struct LoadSeen {
+    QWidget *found = nullptr;  // windows().window(kName) during the load
+    int loads = 0;
+};
+LoadSeen &loadSeen() {
+    static LoadSeen seen;
+    return seen;
+}
+
+// A window of the kit's loaded kind; closeDuringLoad: its close box during
+// its load.
+class KitLoadedWindow : public LoadedWindow {
+public:
+    explicit KitLoadedWindow(bool closeDuringLoad)
+        : LoadedWindow(kName), closeDuringLoad_(closeDuringLoad) {}
+
+protected:
+    void runLoad() override {
+        loading_ = true;
+        ++loadSeen().loads;
+        loadSeen().found = windows().window(kName);
+        if (closeDuringLoad_) {
+            close();
+        }
+        loading_ = false;
+    }
+    bool loadRunning() const override { return loading_; }
+    bool closedDuringLoad() const override { return unloading(); }
+
+private:
+    bool closeDuringLoad_;
+    bool loading_ = false;
+};
+
+// A window with a load() of its own on another base.
+class OwnLoadWindow : public TopLevelWindow {
+public:
+    explicit OwnLoadWindow(bool closeDuringLoad)
+        : TopLevelWindow(kName), closeDuringLoad_(closeDuringLoad) {}
+    void load() {
+        ++loadSeen().loads;
+        loadSeen().found = windows().window(kName);
+        if (closeDuringLoad_) {
+            close();
+        }
+    }
+
+private:
+    bool closeDuringLoad_;
 };
 
 }  // namespace
@@ -97,7 +152,7 @@ private slots:
         int made = 0;
         QWidget *foundDuringLoad = reinterpret_cast<QWidget *>(1);
         QWidget *foundAfterAdopt = nullptr;
-        windows().registerWindow(kName, [&]() -> QWidget * {
+        windows().registerFactory(kName, [&]() -> QWidget * {
             ++made;
             foundDuringLoad = windows().window(kName);  // before adopt: none, and no second
             auto *w = new TopLevelWindow(kName);
@@ -116,12 +171,73 @@ private slots:
         QCOMPARE(windows().loaded(kName), nullptr);  // a deleted window is gone
     }
 
+    // A window plugged in by its class, made with the arguments given.
+    void plainWindowByItsClass() {
+        windows().registerWindow<CountingWindow>(kName, kName);
+        auto *w = dynamic_cast<CountingWindow *>(windows().window(kName));
+        QVERIFY(w != nullptr);
+        QCOMPARE(w->windowName(), kName);
+        QCOMPARE(windows().window(kName), w);  // made once
+        delete w;
+    }
+
+    // A window that loads before it shows: adopted before its load (a route
+    // during the load finds it, no second one is made), loaded once; one
+    // closed during its load is neither returned nor kept.
+    void loadedWindowByItsClass_data() {
+        QTest::addColumn<bool>("ownLoad");  // a load() of its own, not the kit's LoadedWindow
+        QTest::addColumn<bool>("closeDuringLoad");
+        QTest::newRow("loaded window") << false << false;
+        QTest::newRow("loaded window closed during its load") << false << true;
+        QTest::newRow("own load") << true << false;
+        QTest::newRow("own load closed during it") << true << true;
+    }
+    void loadedWindowByItsClass() {
+        QFETCH(bool, ownLoad);
+        QFETCH(bool, closeDuringLoad);
+        loadSeen() = LoadSeen();
+        if (ownLoad) {
+            windows().registerLoadedWindow<OwnLoadWindow>(kName, closeDuringLoad);
+        } else {
+            windows().registerLoadedWindow<KitLoadedWindow>(kName, closeDuringLoad);
+        }
+        QPointer<QWidget> w = windows().window(kName);
+        QCOMPARE(loadSeen().loads, 1);
+        QVERIFY(loadSeen().found != nullptr);
+        QCOMPARE(w.isNull(), closeDuringLoad);
+        QCOMPARE(windows().loaded(kName), w.data());
+        if (!closeDuringLoad) {
+            QCOMPARE(loadSeen().found, w.data());
+            QCOMPARE(windows().window(kName), w.data());
+            QCOMPARE(loadSeen().loads, 1);
+            delete w;
+        }
+    }
+
+    // The program's reset forgets the registry's windows and factories
+    // (without deleting a window), whether or not a window was made before.
+    void programResetForgetsTheRegistry() {
+        windows().registerWindow<TopLevelWindow>(kName, kName);
+        shared::resetProgramState();
+        QVERIFY(!windows().isRegistered(kName));
+        QCOMPARE(windows().window(kName), nullptr);
+
+        windows().registerWindow<TopLevelWindow>(kName, kName);
+        QPointer<QWidget> w = windows().window(kName);
+        QVERIFY(w != nullptr);
+        shared::resetProgramState();
+        QCOMPARE(windows().loaded(kName), nullptr);
+        QVERIFY(!windows().isRegistered(kName));
+        QVERIFY(!w.isNull());
+        delete w;
+    }
+
     // The unload: the window leaves the registry at once (a route meanwhile
     // makes a fresh one), is never returned while it waits for deletion, and
     // is deleted when the event loop runs. Releasing an old window keeps the
     // newer one.
     void unloadReleasesAtOnce() {
-        windows().registerWindow(kName, [] { return new TopLevelWindow(kName); });
+        windows().registerWindow<TopLevelWindow>(kName, kName);
         auto *first = qobject_cast<TopLevelWindow *>(windows().window(kName));
         QVERIFY(first != nullptr);
         QPointer<TopLevelWindow> firstAlive(first);
@@ -144,7 +260,7 @@ private slots:
     // Every close event counts as the close box: the default unloads, a
     // window of its own decides.
     void closeBoxRule() {
-        windows().registerWindow(kName, [] { return new TopLevelWindow(kName); });
+        windows().registerWindow<TopLevelWindow>(kName, kName);
         QPointer<QWidget> w = windows().window(kName);
         w->show();
         w->close();

@@ -44,10 +44,8 @@ public:
         m.setParam(263, QStringLiteral("12"));  // 1.2 s
         m.setSenQBehaviour({5, 3.125, 1.25});   // 0.5 s: done by the first status poll
         shared::settings::verifyLogFileForSenQ().write(bench.logPath);
-        ui::windows().registerWindow(ui::WindowNames::SenQ,
-                                     [] { return verify::Form_SENQ::create(); });
-        ui::windows().registerWindow(ui::WindowNames::ZeroCheck,
-                                     [] { return verify::Form_Zero_check::create(); });
+        ui::windows().registerLoadedWindow<verify::Form_SENQ>(ui::WindowNames::SenQ);
+        ui::windows().registerLoadedWindow<verify::Form_Zero_check>(ui::WindowNames::ZeroCheck);
     }
 
     ~HeldProcedureRig() {

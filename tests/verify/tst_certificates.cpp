@@ -883,8 +883,8 @@ void TstCertificates::viewCertificateButtons() {
             ui::windows().unregisterWindow(name);
         }
     });
-    ui::windows().registerWindow(WindowNames::SenQ, [] { return Form_SENQ::create(); });
-    ui::windows().registerWindow(WindowNames::ZeroCheck, [] { return Form_Zero_check::create(); });
+    ui::windows().registerLoadedWindow<Form_SENQ>(WindowNames::SenQ);
+    ui::windows().registerLoadedWindow<Form_Zero_check>(WindowNames::ZeroCheck);
     shared::settings::verifyLogFileForSenQ().write(bench_->bench.logPath);
     mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);

@@ -83,8 +83,8 @@ void TstVerifyWindows::init() {
     QVERIFY(bench_->fixture.isValid());
     shared::settings::verifyLogFileForSenQ().write(bench_->logPath);
     // As the program plugs them in.
-    ui::windows().registerWindow(WindowNames::SenQ, [] { return Form_SENQ::create(); });
-    ui::windows().registerWindow(WindowNames::ZeroCheck, [] { return Form_Zero_check::create(); });
+    ui::windows().registerLoadedWindow<Form_SENQ>(WindowNames::SenQ);
+    ui::windows().registerLoadedWindow<Form_Zero_check>(WindowNames::ZeroCheck);
 }
 
 void TstVerifyWindows::cleanup() {

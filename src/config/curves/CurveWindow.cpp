@@ -148,17 +148,6 @@ CurveWindow::CurveWindow(int curve)
     connect(Check_Print, &ui::PushCheckButton::activated, this, [this] { core_->printClicked(); });
 }
 
-CurveWindow *CurveWindow::create(int curve) {
-    return adoptAndLoad(new CurveWindow(curve));
-}
-
-void registerCurveWindows() {
-    for (int curve = 1; curve <= 3; ++curve) {
-        ui::windows().registerWindow(CurveWindow::nameOf(curve),
-                                     [curve] { return CurveWindow::create(curve); });
-    }
-}
-
 // ---- CurveView ----
 
 QWidget *CurveWindow::control(Control c) const {

@@ -1,7 +1,7 @@
 #pragma once
 // Form_Cal_Data_Curve_1, _2 and _3, the calibration curve windows: one
 // class for the three, by curve number, wired to CurveCore. A window loads
-// before it is shown: create() makes it, adopts it in the registry (so a
+// before it is shown: the registry's factory makes it, adopts it (so a
 // click meanwhile finds it instead of making a second one) and runs its
 // load; a show asked for during the load waits for the load's end.
 //
@@ -29,9 +29,6 @@ class CurveWindow : public ui::LoadedWindow, public CurveView {
 public:
     explicit CurveWindow(int curve);
 
-    // The registry's factory: made, adopted, loaded; nullptr when the window
-    // went during its load.
-    static CurveWindow *create(int curve);
     static QString nameOf(int curve);
 
     CurveCore &core() { return *core_; }
@@ -72,8 +69,5 @@ private:
     CurveCore *core_;
     ui::ClickOnRelease *boxClicks_;  // the reference temperature's and the K factor's clicks
 };
-
-// Registers the three windows' factories (create) with the registry.
-void registerCurveWindows();
 
 }  // namespace kestiva::config
