@@ -1,7 +1,5 @@
 #include "config/ConfigureCore.h"
 
-#include <QTimer>
-
 #include "config/Setters.h"
 #include "config/UserTables.h"
 #include "config/backupfile/BackupLines.h"
@@ -43,15 +41,6 @@ void runAction(int action) {
 
 }  // namespace
 
-ConfigureCore::Busy::Busy(ConfigureCore &core) : core_(core) {
-    ++core_.busy_;
-}
-
-ConfigureCore::Busy::~Busy() {
-    --core_.busy_;
-    core_.busyEnded();
-}
-
 ConfigureCore::ConfigureCore(ConfigView &view, QObject *parent)
     : QObject(parent),
       Timer_page_update(kPageMs, false),
@@ -61,17 +50,16 @@ ConfigureCore::ConfigureCore(ConfigView &view, QObject *parent)
     connect(&Timer_page_update, &platform::FormTimer::tick, this, &ConfigureCore::pageTick);
     connect(&timer_msg_flash, &platform::FormTimer::tick, this, &ConfigureCore::flashTick);
     connect(&tmrShutDown, &platform::FormTimer::tick, this, &ConfigureCore::shutdownTick);
+    connect(&life_, &ui::WindowLife::closing, this, &ConfigureCore::windowClosed);
 }
 
-void ConfigureCore::busyEnded() {
-    if (busy_ != 0 || !abandoned_) {
-        return;
-    }
-    QTimer::singleShot(0, this, [this] {
-        if (busy_ == 0) {
-            view_.unloadNow();
-        }
-    });
+void ConfigureCore::windowClosed() {
+    // Nothing more is started; the main loop polls again.
+    ConfigClosing = true;
+    Timer_page_update.setEnabled(false);
+    timer_msg_flash.setEnabled(false);
+    tmrShutDown.setEnabled(false);
+    shared::flags().MainPollPaused = false;
 }
 
 void ConfigureCore::show(int box, const QString &text) {
@@ -81,7 +69,7 @@ void ConfigureCore::show(int box, const QString &text) {
 // ---- Load, activation ----
 
 void ConfigureCore::load() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     ConfigLoading = true;
     shared::access().AccessLevel = shared::accessLevelFromReply(exchange(QStringLiteral("R 017")));
     const bool gated = shared::access().AccessLevel >= 2;
@@ -92,7 +80,7 @@ void ConfigureCore::load() {
     view_.showControl(Ctl::lbl_wait_msg, false);
     tmrShutDown.setEnabled(false);
     ConfigClosing = false;
-    Timer_page_update.setEnabled(!abandoned_);
+    Timer_page_update.setEnabled(life_.isOpen());
     loaded_ = true;
 }
 
@@ -110,7 +98,7 @@ void ConfigureCore::activate() {
 }
 
 void ConfigureCore::firstActivation() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     const BusyPointer pointer(view_);
 
     shared::flags().MainPollPaused = true;
@@ -125,7 +113,7 @@ void ConfigureCore::firstActivation() {
     updateProcessVariables();
     updateAlarms();
     UpdateCfgScreen();
-    if (!abandoned_) {
+    if (life_.isOpen()) {
         selectCode(Ctl::cmbFrequencyOutput, shared::flags().PulseOptionIndex);
     }
 }
@@ -147,7 +135,7 @@ void ConfigureCore::walk(const std::vector<ReadRow> &rows, BadUnit badUnit, quin
 }
 
 void ConfigureCore::UpdateCfgScreen() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     const quint64 since = unitChanges_;
     link::Wait_ms(200);
     link::linkState().PauseRefresh = true;
@@ -155,17 +143,17 @@ void ConfigureCore::UpdateCfgScreen() {
 }
 
 void ConfigureCore::updateProcessVariables() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     walk(liveRows(), BadUnit::WriteEmpty, unitChanges_);
 }
 
 void ConfigureCore::UpdateFreqValues() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     walk(freqRows(), BadUnit::WriteEmpty, unitChanges_);
 }
 
 void ConfigureCore::updateAlarms() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     using Kind = shared::AlarmReading::Kind;
     bool ok = false;
     const QString reply = exchange(QStringLiteral("R 106"), &ok);
@@ -314,10 +302,10 @@ void ConfigureCore::sendListCode(int ctl, int code) {
 }
 
 void ConfigureCore::listChanged(int ctl, int index) {
-    if (abandoned_ || index < 0) {
+    if (stopping() || index < 0) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     switch (ctl) {
         case Ctl::cmbOutputSelect:
             if (index == 1) {
@@ -390,10 +378,10 @@ void ConfigureCore::unitListChanged(int ctl, int code) {
 
 void ConfigureCore::setterClicked(int box) {
     const SetterRow *row = userSetterRow(box);
-    if (row == nullptr || abandoned_) {
+    if (row == nullptr || stopping()) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     const SetterResult result = runSetter(*row, boxSink(unitChanges_));
     if (result.sent && row->followUp == FollowUp::FreqValues) {
         UpdateFreqValues();
@@ -401,18 +389,18 @@ void ConfigureCore::setterClicked(int box) {
 }
 
 void ConfigureCore::resetTotal() {
-    if (abandoned_) {
+    if (stopping()) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     runAction(2);  // reset total and elapsed time, without confirmation
 }
 
 void ConfigureCore::resetCrc() {
-    if (abandoned_) {
+    if (stopping()) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     const platform::Answer answer = platform::messageBox(
         QStringLiteral("You are about to re-calculate and set the CRC for critical data.  OK to "
                        "proceed ?"),
@@ -430,9 +418,9 @@ void ConfigureCore::pageTick() {
     if (PageTickRunning) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     PageTickRunning = true;
-    if (!ConfigLoading && !abandoned_) {
+    if (!ConfigLoading && !stopping()) {
         const qint64 t0 = platform::monotonicMs();
         updateProcessVariables();
         updateAlarms();
@@ -476,23 +464,10 @@ void ConfigureCore::requestClose() {
 
 void ConfigureCore::shutdownTick() {
     // The window goes once the page timer has stopped and nothing runs.
-    if (Timer_page_update.isEnabled() || PageTickRunning || busy_ > 0) {
+    if (Timer_page_update.isEnabled() || PageTickRunning || life_.runningHandlers() > 0) {
         return;
     }
-    tmrShutDown.setEnabled(false);
-    shared::flags().MainPollPaused = false;
-    view_.unloadNow();
-}
-
-void ConfigureCore::unloadWhenIdle() {
-    abandoned_ = true;
-    ConfigClosing = true;
-    Timer_page_update.setEnabled(false);
-    timer_msg_flash.setEnabled(false);
-    tmrShutDown.setEnabled(false);
-    if (busy_ == 0) {
-        view_.unloadNow();
-    }
+    life_.close();
 }
 
 }  // namespace kestiva::config
