@@ -12,8 +12,9 @@ namespace {
 using K = ui::ControlKind;
 using ui::TwipsRect;
 
-// A row of a headed frame: its caption (a control of its own when ctl is
-// given, else a caption the core never names) and its field.
+// A row of a headed frame: its caption (a control of its own when captionCtl
+// is given, else a caption the core never names; none: the field spans the
+// frame) and its field.
 struct Row {
     const char *caption;
     int field;
@@ -44,7 +45,8 @@ public:
     }
 
     // The frame's rows under its title: captions from its left, fields from
-    // fieldLeft on, 30 twips between rows.
+    // fieldLeft on, 30 twips between rows (the captions' column ends 30 twips
+    // before the fields').
     void form(int frame, int fieldLeft, int fieldWidth, std::initializer_list<Row> rows) {
         const TwipsRect f = table.placeOf(frame);
         const int captionLeft = f.left + 60;

@@ -8,9 +8,9 @@
 // runs once, queued after the first show, so that the registry already holds
 // the window, and not when the window was closed meanwhile.
 //
-// A window whose core has its own view (ConfigView, FactoryView) derives from
-// both; ui::ControlView is a virtual base of each, so this class's
-// implementation serves the core's view too.
+// A window whose core has a view of its own, extending ui::ControlView,
+// derives from this class and that view; ui::ControlView is a virtual base of
+// both, so this class's implementation serves the core's view too.
 
 #include <vector>
 
