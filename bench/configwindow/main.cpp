@@ -69,7 +69,7 @@ int main(int argc, char **argv) {
     const double tickMs = ticks > 0 ? (cfg->core().pageTickMs() - tickMs0) / ticks : 0;
     const double cpuPercent = 100.0 * cpu / (elapsedMs / 1000.0);
 
-    cfg->Command_exit->click();
+    cfg->button(config::Ctl::Command_exit)->click();
     platform::pumpUntil(
         [] { return ui::windows().loaded(ui::WindowNames::UserConfigure) == nullptr; }, 5000);
     window.tmrCharts().setEnabled(false);

@@ -99,7 +99,7 @@ void runOperation(ConfigureCore &core, Body body) {
     if (core.closing()) {
         return;
     }
-    const ConfigureCore::Busy busy(core);
+    const ui::WindowLife::Handler running(core.life());
     const backupfile::OperationGuard guard;
     if (guard.held()) {
         body();

@@ -1,7 +1,8 @@
 #pragma once
 // The controls of the user configuration window (Form_Configure) by id, and
-// what its core needs of them. The window implements the view with widgets;
-// tests may implement it with plain values.
+// what its core needs of the window beyond them (ui::ControlView): the alarm
+// lines' colour and the busy pointer. The window implements the view with
+// widgets; tests with plain values.
 
 #include <QString>
 
@@ -84,13 +85,34 @@ enum : int {
     Check_kfactor_table,
     lbl_wait_msg,
     lblParmProgress,  // the backup file's progress line, hidden but while a save or recall runs
+    // The layout's frames and buttons, which the core does not name.
+    frmMeterInfo,
+    Frame1,
+    Frame3,
+    Frame9,
+    frmProcessVariables,
+    Frame11,
+    Frame_420,
+    Frame8,
+    Frame12,
+    Frame2,
+    Frame13,
+    Frame_sem_q,
+    Check_reset_total,
+    Check_Set_Database_CRC,
+    Check_Print_Form,  // hidden and disabled
+    Check_rs485,
+    Check_display,
+    Command_exit,  // hidden: the close box's first step
+    Command_save_cfg,
+    Command_recall_cfg,
     Count
 };
 }  // namespace Ctl
 
 inline constexpr int kConfigAlarmLines = 6;
 
-class ConfigView : public ui::ControlView {
+class ConfigView : public virtual ui::ControlView {
 public:
     // The colour of an alarm line: red for a condition, black otherwise.
     virtual void setRed(int ctl, bool red) = 0;
@@ -98,9 +120,6 @@ public:
 
     // The busy mouse pointer over the window.
     virtual void setBusy(bool busy) = 0;
-    // The end of the two-step close (and of an unload that waited for the
-    // handlers): the window goes.
-    virtual void unloadNow() = 0;
 };
 
 // The busy pointer over the window for a scope.

@@ -42,15 +42,6 @@ void runAction(int action) {
 
 }  // namespace
 
-ConfigureCore::Busy::Busy(ConfigureCore &core) : core_(core) {
-    ++core_.busy_;
-}
-
-ConfigureCore::Busy::~Busy() {
-    --core_.busy_;
-    core_.busyEnded();
-}
-
 ConfigureCore::ConfigureCore(ConfigView &view, QObject *parent)
     : QObject(parent),
       Timer_page_update(kPageMs, false),
@@ -60,17 +51,16 @@ ConfigureCore::ConfigureCore(ConfigView &view, QObject *parent)
     connect(&Timer_page_update, &platform::FormTimer::tick, this, &ConfigureCore::pageTick);
     connect(&timer_msg_flash, &platform::FormTimer::tick, this, &ConfigureCore::flashTick);
     connect(&tmrShutDown, &platform::FormTimer::tick, this, &ConfigureCore::shutdownTick);
+    connect(&life_, &ui::WindowLife::closing, this, &ConfigureCore::windowClosed);
 }
 
-void ConfigureCore::busyEnded() {
-    if (busy_ != 0 || !abandoned_) {
-        return;
-    }
-    platform::ClockTimer::singleShot(0, this, [this] {
-        if (busy_ == 0) {
-            view_.unloadNow();
-        }
-    });
+void ConfigureCore::windowClosed() {
+    // Nothing more is started; the main loop polls again.
+    ConfigClosing = true;
+    Timer_page_update.setEnabled(false);
+    timer_msg_flash.setEnabled(false);
+    tmrShutDown.setEnabled(false);
+    shared::flags().MainPollPaused = false;
 }
 
 void ConfigureCore::show(int box, const QString &text) {
@@ -80,7 +70,7 @@ void ConfigureCore::show(int box, const QString &text) {
 // ---- Load, activation ----
 
 void ConfigureCore::load() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     ConfigLoading = true;
     shared::access().AccessLevel = shared::accessLevelFromReply(exchange(QStringLiteral("R 017")));
     const bool gated = shared::access().AccessLevel >= 2;
@@ -91,7 +81,7 @@ void ConfigureCore::load() {
     view_.showControl(Ctl::lbl_wait_msg, false);
     tmrShutDown.setEnabled(false);
     ConfigClosing = false;
-    Timer_page_update.setEnabled(!abandoned_);
+    Timer_page_update.setEnabled(life_.isOpen());
     loaded_ = true;
 }
 
@@ -109,7 +99,7 @@ void ConfigureCore::activate() {
 }
 
 void ConfigureCore::firstActivation() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     const BusyPointer pointer(view_);
 
     shared::flags().MainPollPaused = true;
@@ -124,7 +114,7 @@ void ConfigureCore::firstActivation() {
     updateProcessVariables();
     updateAlarms();
     UpdateCfgScreen();
-    if (!abandoned_) {
+    if (life_.isOpen()) {
         selectCode(Ctl::cmbFrequencyOutput, shared::flags().PulseOptionIndex);
     }
 }
@@ -146,7 +136,7 @@ void ConfigureCore::walk(const std::vector<ReadRow> &rows, BadUnit badUnit, quin
 }
 
 void ConfigureCore::UpdateCfgScreen() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     const quint64 since = unitChanges_;
     link::Wait_ms(200);
     link::linkState().PauseRefresh = true;
@@ -154,17 +144,17 @@ void ConfigureCore::UpdateCfgScreen() {
 }
 
 void ConfigureCore::updateProcessVariables() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     walk(liveRows(), BadUnit::WriteEmpty, unitChanges_);
 }
 
 void ConfigureCore::UpdateFreqValues() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     walk(freqRows(), BadUnit::WriteEmpty, unitChanges_);
 }
 
 void ConfigureCore::updateAlarms() {
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     using Kind = shared::AlarmReading::Kind;
     bool ok = false;
     const QString reply = exchange(QStringLiteral("R 106"), &ok);
@@ -313,10 +303,10 @@ void ConfigureCore::sendListCode(int ctl, int code) {
 }
 
 void ConfigureCore::listChanged(int ctl, int index) {
-    if (abandoned_ || index < 0) {
+    if (stopping() || index < 0) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     switch (ctl) {
         case Ctl::cmbOutputSelect:
             if (index == 1) {
@@ -389,10 +379,10 @@ void ConfigureCore::unitListChanged(int ctl, int code) {
 
 void ConfigureCore::setterClicked(int box) {
     const SetterRow *row = userSetterRow(box);
-    if (row == nullptr || abandoned_) {
+    if (row == nullptr || stopping()) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     const SetterResult result = runSetter(*row, boxSink(unitChanges_));
     if (result.sent && row->followUp == FollowUp::FreqValues) {
         UpdateFreqValues();
@@ -400,18 +390,18 @@ void ConfigureCore::setterClicked(int box) {
 }
 
 void ConfigureCore::resetTotal() {
-    if (abandoned_) {
+    if (stopping()) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     runAction(2);  // reset total and elapsed time, without confirmation
 }
 
 void ConfigureCore::resetCrc() {
-    if (abandoned_) {
+    if (stopping()) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     const platform::Answer answer = platform::messageBox(
         QStringLiteral("You are about to re-calculate and set the CRC for critical data.  OK to "
                        "proceed ?"),
@@ -429,9 +419,9 @@ void ConfigureCore::pageTick() {
     if (PageTickRunning) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     PageTickRunning = true;
-    if (!ConfigLoading && !abandoned_) {
+    if (!ConfigLoading && !stopping()) {
         const qint64 t0 = platform::monotonicMs();
         updateProcessVariables();
         updateAlarms();
@@ -475,23 +465,10 @@ void ConfigureCore::requestClose() {
 
 void ConfigureCore::shutdownTick() {
     // The window goes once the page timer has stopped and nothing runs.
-    if (Timer_page_update.isEnabled() || PageTickRunning || busy_ > 0) {
+    if (Timer_page_update.isEnabled() || PageTickRunning || life_.runningHandlers() > 0) {
         return;
     }
-    tmrShutDown.setEnabled(false);
-    shared::flags().MainPollPaused = false;
-    view_.unloadNow();
-}
-
-void ConfigureCore::unloadWhenIdle() {
-    abandoned_ = true;
-    ConfigClosing = true;
-    Timer_page_update.setEnabled(false);
-    timer_msg_flash.setEnabled(false);
-    tmrShutDown.setEnabled(false);
-    if (busy_ == 0) {
-        view_.unloadNow();
-    }
+    life_.close();
 }
 
 }  // namespace kestiva::config

@@ -7,8 +7,11 @@
 // controls to it through ConfigView.
 //
 // Everything runs on the UI thread and every exchange pumps events, so page
-// ticks, clicks and list handlers run inside one another's meter waits. Each
-// handler holds a Busy guard while it runs; the close waits until none runs.
+// ticks, clicks and list handlers run inside one another's meter waits. The
+// core holds the window's close rule (ui/WindowLife.h): every handler runs
+// under it. The close box's two-step close is this window's own: it marks
+// the window closing, and its shutdown timer closes the window by the rule
+// once the page timer has stopped and no handler runs.
 //
 // A unit change (a unit list's set, then UpdateUnits) makes every reading
 // taken across it stale: a refresh, page tick or setter that began before
@@ -23,6 +26,7 @@
 #include "config/ConfigView.h"
 #include "config/ReadRows.h"
 #include "platform/EventLoop.h"
+#include "ui/WindowLife.h"
 
 namespace kestiva::config {
 
@@ -34,18 +38,8 @@ public:
 
     explicit ConfigureCore(ConfigView &view, QObject *parent = nullptr);
 
-    // Held by every handler while it runs (the close waits for none to run).
-    class Busy {
-    public:
-        explicit Busy(ConfigureCore &core);
-        ~Busy();
-        Busy(const Busy &) = delete;
-        Busy &operator=(const Busy &) = delete;
-
-    private:
-        ConfigureCore &core_;
-    };
-    int busyCount() const { return busy_; }
+    // The window's close rule; every handler runs as its handler.
+    ui::WindowLife &life() { return life_; }
 
     // Form_Load: ConfigLoading, "R 017" into AccessLevel (the calibration
     // table button, the K factor label and box show from level 2 on), the
@@ -85,9 +79,6 @@ public:
 
     // The close box or Command_exit: the first step of the close.
     void requestClose();
-    // An unload from code: nothing more is started, and the window goes as
-    // soon as no handler runs (at once when none does).
-    void unloadWhenIdle();
 
     void EnableWaitFlashMessage(int onMs, int offMs);
     void DisableWaitFlashMessage();
@@ -110,7 +101,7 @@ public:
     double pageTickMs() const { return pageTickMs_; }
 
     // The window is closing (its close box) or going: long handlers end.
-    bool closing() const { return ConfigClosing || abandoned_; }
+    bool closing() const { return ConfigClosing || !life_.isOpen(); }
 
 private:
     void firstActivation();
@@ -119,8 +110,8 @@ private:
     void flashTick();
     void runSpecial(int id);
     void show(int box, const QString &text);
-    bool stopping() const { return abandoned_; }
-    void busyEnded();
+    bool stopping() const { return !life_.isOpen(); }
+    void windowClosed();
     void save(const FileChooser &choose);    // ConfigBackup.cpp
     void recall(const FileChooser &choose);  // ConfigBackup.cpp
     void applyPulseOption(int option);
@@ -136,12 +127,11 @@ private:
     void sendListCode(int ctl, int code);
     void selectReplyCode(int ctl, const QString &request, int *store = nullptr);
 
+    ui::WindowLife life_;
     ConfigView &view_;
-    int busy_ = 0;
     bool loaded_ = false;
     bool activated_ = false;
     bool firstActivationRunning_ = false;
-    bool abandoned_ = false;
     int pageTicks_ = 0;
     double pageTickMs_ = 0;
     quint64 unitChanges_ = 0;     // unit changes begun

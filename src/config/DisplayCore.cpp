@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "config/StillOpen.h"
 #include "config/ValueText.h"
 #include "link/Link.h"
 
@@ -35,10 +34,38 @@ const QStringList &displayListEntries(int list) {
     return list >= 0 && list < DisplayCtl::Combo_dsp_alt ? lineEntries : none;
 }
 
+const ui::ControlTable &displayControls() {
+    using K = ui::ControlKind;
+    static const ui::ControlTable table = [] {
+        ui::ControlTable t;
+        const int frame = DisplayCtl::Frame8;
+        t.add(frame, QStringLiteral("Frame8"), K::Frame, -1, QString(), {120, 120, 3975, 2415});
+        t.add(-1, QStringLiteral("Label24"), K::Label, frame, QStringLiteral("Display"),
+              {240, 120, 2000, 315})
+            .font = {QStringLiteral("Segoe UI"), 9.75, true};
+        // A list a row, 360 twips apart, its caption to its left.
+        const char *const names[] = {"Combo_dsp1l1", "Combo_dsp1l2", "Combo_dsp2l1", "Combo_dsp2l2",
+                                     "Combo_dsp_alt"};
+        int top = 480;
+        for (const DisplayLine &line : displayLines()) {
+            if (!line.label.isEmpty()) {
+                t.add(-1, QString(), K::Label, frame, line.label, {240, top + 30, 1440, 255})
+                    .font = {QStringLiteral("Segoe UI"), 8.25, false};
+            }
+            t.add(line.list, QString::fromLatin1(names[line.list]), K::List, frame, QString(),
+                  {1680, top, 2295, 315});
+            top += 360;
+        }
+        return t;
+    }();
+    return table;
+}
+
 DisplayCore::DisplayCore(ui::ControlView &view, QObject *parent) : QObject(parent), view_(view) {}
 
 void DisplayCore::load() {
-    const StillOpen open(this, closed_);
+    const ui::WindowLife::Handler running(life_);
+    const ui::WindowLife::StillOpen open = life_.stillOpen();
     loading_ = true;
     for (const DisplayLine &line : displayLines()) {
         QString reply;
@@ -56,14 +83,15 @@ void DisplayCore::load() {
 }
 
 void DisplayCore::listChosen(int list, int index) {
-    if (loading_ || closed_ || index < 0) {
+    if (loading_ || closed() || index < 0) {
         return;
     }
+    const ui::WindowLife::Handler running(life_);
     for (const DisplayLine &line : displayLines()) {
         if (line.list != list) {
             continue;
         }
-        const StillOpen open(this, closed_);
+        const ui::WindowLife::StillOpen open = life_.stillOpen();
         view_.enableControl(list, false);
         QString reply;
         link::SendSetCommand(line.setPrefix + QString::number(index) + u'\r', reply);

@@ -3,20 +3,23 @@
 // the five lists of what the meter's two displays show on their two lines
 // and whether they alternate. The load reads the five settings; a user's
 // choice in a list is sent at once (no read-back). Selections the core makes
-// never send, and a code a list lacks shows no entry.
+// never send, and a code a list lacks shows no entry. The core holds the
+// window's close rule (ui/WindowLife.h).
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
+#include "ui/ControlTable.h"
 #include "ui/ControlView.h"
+#include "ui/WindowLife.h"
 
 namespace kestiva::config {
 
 // The window's controls, named as in its layout.
 namespace DisplayCtl {
-enum : int { Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2, Combo_dsp_alt, Count };
+enum : int { Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2, Combo_dsp_alt, Frame8, Count };
 }
 
 // One list: its label (none for the alternate list), its parameter, and the
@@ -32,6 +35,9 @@ struct DisplayLine {
 const std::vector<DisplayLine> &displayLines();
 // A list's entries; the index is the meter's code (DisplayLineCodes).
 const QStringList &displayListEntries(int list);
+// The window's controls as designed: a frame with its title, and the lists
+// with their captions.
+const ui::ControlTable &displayControls();
 
 class DisplayCore : public QObject {
     Q_OBJECT
@@ -48,15 +54,16 @@ public:
     // A user's choice: the list is disabled while its set goes out.
     void listChosen(int list, int index);
 
-    // The window closes: nothing more is touched or sent.
-    void close() { closed_ = true; }
-    bool closed() const { return closed_; }
+    // The window's close rule. Its close: nothing more is touched or sent.
+    ui::WindowLife &life() { return life_; }
+    void close() { life_.close(); }
+    bool closed() const { return !life_.isOpen(); }
 
 private:
+    ui::WindowLife life_;
     ui::ControlView &view_;
     bool loading_ = false;
     bool loadEnded_ = false;
-    bool closed_ = false;
 };
 
 }  // namespace kestiva::config

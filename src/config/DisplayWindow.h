@@ -1,27 +1,22 @@
 #pragma once
-// Form_Display, the display-line settings window: five lists wired to
-// DisplayCore. The user configuration window's "Display Setting" opens it
-// centred over itself, on top, and disables itself; this window's close
-// enables the user configuration window again (when it is still open).
+// Form_Display, the display-line settings window: five lists built from its
+// control table (displayControls), wired to DisplayCore, whose close rule it
+// binds. The user configuration window's "Display Setting" opens it centred
+// over itself, on top, and disables itself; this window's close enables the
+// user configuration window again (when it is still open).
 
-#include "config/FormWindow.h"
-
-class QFrame;
-class QLabel;
+#include "ui/ControlTableWindow.h"
 
 namespace kestiva::config {
 
 class DisplayCore;
 
-class DisplayWindow : public FormWindow {
+class DisplayWindow : public ui::ControlTableWindow {
     Q_OBJECT
 public:
     DisplayWindow();
 
     DisplayCore &core() { return *core_; }
-
-    QFrame *Frame8;
-    QLabel *Label24;
 
 protected:
     void load() override;

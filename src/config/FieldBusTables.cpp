@@ -59,6 +59,50 @@ SetterRow addressRow(const QString &prompt, const QString &title, int prm) {
 
 }  // namespace
 
+const ui::ControlTable &serialComControls() {
+    using K = ui::ControlKind;
+    static const ui::ControlTable table = [] {
+        ui::ControlTable t;
+        const int frame = SerialCtl::Frame_Serial_Communications;
+        t.add(frame, QStringLiteral("Frame_Serial_Communications"), K::Frame, -1, QString(),
+              {120, 60, 6285, 2220});
+        t.add(-1, QString(), K::Label, frame, QStringLiteral("Serial Communications"),
+              {120, 60, 6285, 780})
+            .font.bold = true;
+        // Two columns of caption and field, 360 twips a row.
+        struct Row {
+            const char *caption;
+            int ctl;
+            const char *name;
+            int row;
+            int column;
+        };
+        const Row rows[] = {
+            {"Bus Type", SerialCtl::Combo_bus_type, "Combo_bus_type", 0, 0},
+            {"Address", SerialCtl::Text_Address, "Text_Address", 1, 0},
+            {"Baud Rate", SerialCtl::Combo_baud, "Combo_baud", 2, 0},
+            {"Parity", SerialCtl::Combo_parity, "Combo_parity", 3, 0},
+            {"Max Master", SerialCtl::Text_bacnet_max_master, "Text_bacnet_max_master", 0, 1},
+            {"BACnet ID", SerialCtl::Text_bacnet_id, "Text_bacnet_id", 1, 1},
+            {"Name", SerialCtl::Text_bacnet_name, "Text_bacnet_name", 2, 1},
+        };
+        const ui::TwipsRect captions[] = {{120, 0, 780, 330}, {3270, 0, 870, 330}};
+        const ui::TwipsRect fields[] = {{990, 0, 2190, 330}, {4230, 0, 2175, 330}};
+        for (const Row &r : rows) {
+            const int top = 870 + 360 * r.row;
+            ui::TwipsRect caption = captions[r.column];
+            ui::TwipsRect field = fields[r.column];
+            caption.top = field.top = top;
+            t.add(-1, QString(), K::Label, frame, QString::fromLatin1(r.caption), caption);
+            const bool list = !serialComListEntries(r.ctl).isEmpty();
+            t.add(r.ctl, QString::fromLatin1(r.name), list ? K::List : K::ValueBox, frame,
+                  serialComDesignText(r.ctl), field);
+        }
+        return t;
+    }();
+    return table;
+}
+
 const QStringList &serialComListEntries(int ctl) {
     static const QHash<int, QStringList> lists = {
         {SerialCtl::Combo_bus_type,

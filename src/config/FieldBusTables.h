@@ -1,6 +1,6 @@
 #pragma once
 // The tables of the field-bus settings window (Form_Serial_Com): its
-// controls, the bus type, baud rate and parity lists, the baud rate's list
+// controls and their table, the bus type, baud rate and parity lists, the baud rate's list
 // index to meter code table, the fields each bus type uses, the baud codes
 // each bus takes, and the rows of its value boxes.
 
@@ -11,6 +11,7 @@
 
 #include "config/ReadRows.h"
 #include "config/Setters.h"
+#include "ui/ControlTable.h"
 
 namespace kestiva::config {
 
@@ -24,6 +25,7 @@ enum : int {
     Text_bacnet_max_master,
     Text_bacnet_id,
     Text_bacnet_name,
+    Frame_Serial_Communications,
     Count
 };
 }  // namespace SerialCtl
@@ -32,6 +34,9 @@ enum : int {
 namespace BusType {
 enum : int { None, Modbus, Profibus, Ethernet, Hart, BACnet, Devicenet };
 }
+
+// The window's controls as designed (its frame, the captions, lists and boxes).
+const ui::ControlTable &serialComControls();
 
 // The entries of a list in index order; empty for a control that is no list.
 const QStringList &serialComListEntries(int ctl);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "config/StillOpen.h"
 #include "link/Link.h"
 #include "platform/EventLoop.h"
 #include "shared/Formats.h"
@@ -31,11 +30,7 @@ SerialComCore::SerialComCore(ui::ControlView &view, QObject *parent)
     shown_.fill(-1);
     Timer1.setSingleShot(true);
     Timer1.setInterval(kLoadGuardMs);
-}
-
-void SerialComCore::close() {
-    closed_ = true;
-    Timer1.stop();
+    connect(&life_, &ui::WindowLife::closing, &Timer1, &platform::ClockTimer::stop);
 }
 
 void SerialComCore::select(int ctl, int index) {
@@ -65,9 +60,10 @@ void SerialComCore::showAddress(bool replied, double value) {
 // ---- Load ----
 
 void SerialComCore::load() {
-    const StillOpen open(this, closed_);
+    const ui::WindowLife::Handler running(life_);
+    const ui::WindowLife::StillOpen open = life_.stillOpen();
     struct Ended {
-        const StillOpen &open;
+        const ui::WindowLife::StillOpen &open;
         bool &ended;
         ~Ended() {
             if (open) {
@@ -127,7 +123,7 @@ void SerialComCore::ReadBusAddress() {
     if (address == nullptr) {
         return;  // no address on this bus: the box keeps its text
     }
-    const StillOpen open(this, closed_);
+    const ui::WindowLife::StillOpen open = life_.stillOpen();
     QString reply;
     const bool replied = link::MeterTransaction(address->readRequest + u'\r', reply);
     if (open) {
@@ -138,9 +134,10 @@ void SerialComCore::ReadBusAddress() {
 // ---- Choices ----
 
 void SerialComCore::listChosen(int ctl, int index) {
-    if (closed_) {
+    if (closed()) {
         return;
     }
+    const ui::WindowLife::Handler running(life_);
     if (Timer1.isActive()) {
         view_.setListIndex(ctl, shown_[size_t(ctl)]);  // ignored: the list shows what it did
         return;
@@ -161,7 +158,7 @@ void SerialComCore::listChosen(int ctl, int index) {
 }
 
 std::optional<int> SerialComCore::sendCode(int prm, int code) {
-    const StillOpen open(this, closed_);
+    const ui::WindowLife::StillOpen open = life_.stillOpen();
     QString reply;
     link::SendSetCommand(listSetRequest(prm, code), reply);
     if (!open) {
@@ -211,7 +208,7 @@ void SerialComCore::parityChosen(int index) {
 // ---- Boxes ----
 
 void SerialComCore::boxClicked(int box) {
-    if (closed_) {
+    if (closed()) {
         return;
     }
     const bool address = box == SerialCtl::Text_Address;
@@ -220,7 +217,8 @@ void SerialComCore::boxClicked(int box) {
     if (row == nullptr) {
         return;  // the address box on a bus without an address
     }
-    const StillOpen open(this, closed_);
+    const ui::WindowLife::Handler running(life_);
+    const ui::WindowLife::StillOpen open = life_.stillOpen();
     const SetterResult result = runSetter(*row, [this, &open](int ctl, const QString &text) {
         if (open) {
             view_.setControlText(ctl, text);

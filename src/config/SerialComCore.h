@@ -7,8 +7,9 @@
 //
 // Selections the core makes (the load's, a read-back's) never send: the view
 // selects without raising a handler, and only a user's choice reaches
-// listChosen. After each exchange a handler checks that the window is still
-// open and stops when it is not.
+// listChosen. The core holds the window's close rule (ui/WindowLife.h): its
+// handlers run under it, and after each exchange a handler checks that the
+// window is still open and stops when it is not.
 
 #include <QObject>
 #include <array>
@@ -17,6 +18,7 @@
 #include "config/FieldBusTables.h"
 #include "platform/Clock.h"
 #include "ui/ControlView.h"
+#include "ui/WindowLife.h"
 
 namespace kestiva::config {
 
@@ -43,9 +45,10 @@ public:
     // Enables the fields the bus type uses and disables the others.
     void EnableBusFields(int busType);
 
-    // The window closes: nothing more is touched or sent.
-    void close();
-    bool closed() const { return closed_; }
+    // The window's close rule. Its close: nothing more is touched or sent.
+    ui::WindowLife &life() { return life_; }
+    void close() { life_.close(); }
+    bool closed() const { return !life_.isOpen(); }
 
     // The load guard (Timer1): runs from the load until its first tick.
     bool guardRunning() const { return Timer1.isActive(); }
@@ -71,8 +74,8 @@ private:
     void select(int ctl, int index);
     void showAddress(bool replied, double value);
 
+    ui::WindowLife life_;
     ui::ControlView &view_;
-    bool closed_ = false;
     bool loadEnded_ = false;
     // What each list shows by the core's own selections (-1: nothing); a
     // choice ignored during the guard goes back to it.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "config/StillOpen.h"
 #include "link/Link.h"
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
@@ -66,8 +65,46 @@ const std::vector<SimulationBox> &simulationBoxes() {
     return rows;
 }
 
+const ui::ControlTable &simulationControls() {
+    using K = ui::ControlKind;
+    static const ui::ControlTable table = [] {
+        ui::ControlTable t;
+        // The three frames side by side, each with its caption, box and enable box.
+        const int frames[] = {SimCtl::Frame1_0, SimCtl::Frame1_1, SimCtl::Frame1_2};
+        const ui::TwipsRect places[] = {
+            {165, 165, 1890, 1260}, {2145, 165, 2145, 1260}, {4380, 165, 1890, 1260}};
+        const char *const boxNames[] = {"txtFlow", "txtTemperature", "txtCSV"};
+        const char *const checkNames[] = {"Check_flow_sim", "Check_temp_sim", "Check_csv_sim"};
+        for (size_t k = 0; k < simulationBoxes().size(); ++k) {
+            const SimulationBox &row = simulationBoxes()[k];
+            const ui::TwipsRect f = places[k];
+            const int inner = f.width - 270;
+            t.add(frames[k], QStringLiteral("Frame1_%1").arg(k), K::Frame, -1, QString(), f);
+            t.add(-1, QString(), K::Label, frames[k], row.frame, {f.left + 135, 300, inner, 195})
+                .font.bold = true;
+            t.add(row.box, QString::fromLatin1(boxNames[k]), K::ValueBox, frames[k],
+                  QStringLiteral("0"), {f.left + 135, 585, inner, 330});
+            t.add(row.enable, QString::fromLatin1(checkNames[k]), K::CheckBox, frames[k], row.check,
+                  {f.left + 135, 1005, inner, 285});
+        }
+        t.add(SimCtl::Check_Start_Sim, QStringLiteral("Check_Start_Sim"), K::Button, -1,
+              QStringLiteral("Start Simulation"), {2145, 1515, 2145, 315});
+        t.add(SimCtl::Command_exit, QStringLiteral("Command_exit"), K::CloseCommand, -1,
+              QStringLiteral("E&xit"), {4380, 1515, 1890, 315})
+            .hidden = true;
+        return t;
+    }();
+    return table;
+}
+
 SimulationCore::SimulationCore(ui::ControlView &view, MainTimer mainTimer, QObject *parent)
-    : QObject(parent), view_(view), mainTimer_(std::move(mainTimer)) {}
+    : QObject(parent), view_(view), mainTimer_(std::move(mainTimer)) {
+    connect(&life_, &ui::WindowLife::closing, this, &SimulationCore::windowClosed);
+}
+
+std::function<bool()> SimulationCore::stillOpen() const {
+    return [open = life_.stillOpen(), this] { return bool(open) && !userClosing_; };
+}
 
 void SimulationCore::setMainTimer(bool on) {
     if (platform::Poller *timer = mainTimer_ ? mainTimer_() : nullptr) {
@@ -76,10 +113,10 @@ void SimulationCore::setMainTimer(bool on) {
 }
 
 void SimulationCore::readValue(const SimulationBox &row) {
-    const StillOpen open(this, closed_);
+    const auto open = stillOpen();
     QString reply;
     const bool ok = link::MeterTransaction(row.readRequest + u'\r', reply);
-    if (open) {
+    if (open()) {
         // No reply leaves the box empty.
         view_.setControlText(row.box, ok ? link::replyFrom(reply, 6) : QString());
     }
@@ -88,30 +125,31 @@ void SimulationCore::readValue(const SimulationBox &row) {
 // ---- Load ----
 
 void SimulationCore::load() {
-    const StillOpen open(this, closed_);
+    const ui::WindowLife::Handler running(life_);
+    const auto open = stillOpen();
     setMainTimer(false);  // the hand-off stopped it; nothing of ours goes out beside it
     const QString factory = platform::accessCodes().factoryAccessCode;
     if (!factory.isEmpty()) {
         loggedIn_ = true;
         QString reply;
         link::SendSetCommand(link::setRequest(24, Digits::Three, factory), reply);
-        if (!open) {
+        if (!open()) {
             return;
         }
     }
     for (int box : {SimCtl::txtFlow, SimCtl::txtCSV, SimCtl::txtTemperature}) {
         readValue(*boxRow(box));
-        if (!open) {
+        if (!open()) {
             return;
         }
     }
     QString &reply = link::linkState().MeterReply;
     link::MeterTransaction(link::readRequest(100), reply);
-    if (!open) {
+    if (!open()) {
         return;
     }
-    const bool running = (simulationState(reply) & 0x80) != 0;
-    view_.setControlText(SimCtl::Check_Start_Sim, running ? kHaltSimulation : kStartSimulation);
+    const bool simulating = (simulationState(reply) & 0x80) != 0;
+    view_.setControlText(SimCtl::Check_Start_Sim, simulating ? kHaltSimulation : kStartSimulation);
     loadEnded_ = true;
     setMainTimer(true);
 }
@@ -124,7 +162,7 @@ void SimulationCore::applyExclusion() {
 }
 
 void SimulationCore::exclusiveBoxClicked() {
-    if (!closed_) {
+    if (!closed()) {
         applyExclusion();
     }
 }
@@ -132,9 +170,10 @@ void SimulationCore::exclusiveBoxClicked() {
 // ---- Start and halt ----
 
 void SimulationCore::startClicked() {
-    if (closed_) {
+    if (closed()) {
         return;
     }
+    const ui::WindowLife::Handler running(life_);
     QString caption = view_.controlText(SimCtl::Check_Start_Sim);
     caption.remove(u'&');
     if (caption == QStringLiteral("Start Simulation")) {
@@ -145,17 +184,17 @@ void SimulationCore::startClicked() {
 }
 
 void SimulationCore::start() {
-    const StillOpen open(this, closed_);
+    const auto open = stillOpen();
     const int mode = (view_.isChecked(SimCtl::Check_csv_sim) ? 1 : 0) +
                      (view_.isChecked(SimCtl::Check_flow_sim) ? 2 : 0) +
                      (view_.isChecked(SimCtl::Check_temp_sim) ? 4 : 0);
     QString reply;
     link::MeterTransaction(QStringLiteral("S 100 %1\r").arg(mode), reply);
-    if (!open) {
+    if (!open()) {
         return;
     }
     const bool started = link::MeterTransaction(link::actionRequest(3), reply);
-    if (!open) {
+    if (!open()) {
         return;
     }
     if (!started) {
@@ -169,15 +208,15 @@ void SimulationCore::start() {
 }
 
 void SimulationCore::halt() {
-    const StillOpen open(this, closed_);
+    const auto open = stillOpen();
     QString reply;
     link::SendSetCommand(link::actionRequest(4), reply);
     const bool halted = !reply.isEmpty();
-    if (!open) {
+    if (!open()) {
         return;
     }
     link::SendSetCommand(link::readRequest(100), reply);  // its reply is not used
-    if (!open) {
+    if (!open()) {
         return;
     }
     if (!halted) {
@@ -194,18 +233,19 @@ void SimulationCore::halt() {
 
 void SimulationCore::valueBoxClicked(int box) {
     const SimulationBox *row = boxRow(box);
-    if (row == nullptr || closed_) {
+    if (row == nullptr || closed()) {
         return;
     }
-    const StillOpen open(this, closed_);
+    const ui::WindowLife::Handler running(life_);
+    const auto open = stillOpen();
     const platform::InputAnswer answer = platform::inputBox(row->prompt, row->title, QString());
-    if (!open || answer.cancelled || answer.text.isEmpty()) {
+    if (!open() || answer.cancelled || answer.text.isEmpty()) {
         return;
     }
     // The typed text goes as typed; the link refuses a line it would not send.
     QString reply;
     link::MeterTransaction(row->setPrefix + answer.text + u'\r', reply);
-    if (open) {
+    if (open()) {
         readValue(*row);
     }
 }
@@ -213,10 +253,11 @@ void SimulationCore::valueBoxClicked(int box) {
 // ---- Close ----
 
 void SimulationCore::userClose() {
-    if (closed_) {
+    if (closed()) {
         return;
     }
-    closed_ = true;
+    const ui::WindowLife::Handler running(life_);
+    userClosing_ = true;
     if (!loggedIn_) {
         return;
     }
@@ -225,12 +266,7 @@ void SimulationCore::userClose() {
     link::SendSetCommand(userLoginRequest(), reply);
 }
 
-void SimulationCore::unloaded() {
-    closed_ = true;
-    if (unloaded_) {
-        return;
-    }
-    unloaded_ = true;
+void SimulationCore::windowClosed() {
     shared::flags().SimulationOpen = false;
     setMainTimer(true);
 }

@@ -8,14 +8,21 @@
 // The main timer (tmrCharts) is off while the load's and the close's
 // requests go out: a main-loop tick nests inside every wait while it runs and
 // could starve them. The load turns it on after its last request; the
-// window's unload clears SimulationOpen and turns it on.
+// window's close clears SimulationOpen and turns it on.
+//
+// The core holds the window's close rule (ui/WindowLife.h). The user's close
+// comes first as this window's own step: from its start every other handler
+// stops at its next check, the login goes back, and then the window closes by
+// the rule.
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <vector>
 
+#include "ui/ControlTable.h"
 #include "ui/ControlView.h"
+#include "ui/WindowLife.h"
 
 namespace kestiva::platform {
 class Poller;
@@ -33,6 +40,10 @@ enum : int {
     txtCSV,
     Check_csv_sim,
     Check_Start_Sim,
+    Command_exit,  // hidden: the user's close
+    Frame1_0,      // the frames of the three boxes
+    Frame1_1,
+    Frame1_2,
     Count
 };
 }  // namespace SimCtl
@@ -52,6 +63,9 @@ struct SimulationBox {
 };
 // Flow, temperature, CSV: the window's order.
 const std::vector<SimulationBox> &simulationBoxes();
+// The window's controls as designed: a frame for each box with its caption,
+// box and enable box, the start and halt button and the hidden Exit button.
+const ui::ControlTable &simulationControls();
 
 inline const QString kStartSimulation = QStringLiteral("&Start Simulation");
 inline const QString kHaltSimulation = QStringLiteral("&Halt Simulation");
@@ -80,27 +94,32 @@ public:
 
     // The user's close (close box, Command_exit): with the main timer off,
     // the login the load made goes back to the user's ("S 024 " and the
-    // password, "S 24 ?" when none is known). The window unloads after it.
+    // password, "S 24 ?" when none is known). The window closes after it.
     void userClose();
-    // The window unloads (after the user's close, or from code): nothing
-    // more is touched or sent; SimulationOpen is cleared and the main timer
-    // goes on.
-    void unloaded();
-    bool closed() const { return closed_; }
+    // The window's close rule. Its close (after the user's close, or from
+    // code): nothing more is touched or sent; SimulationOpen is cleared and
+    // the main timer goes on.
+    ui::WindowLife &life() { return life_; }
+    // The user's close has begun, or the window is closed.
+    bool closed() const { return userClosing_ || !life_.isOpen(); }
 
 private:
+    // What a handler checks after each exchange: the window still open and
+    // the user's close not begun (the check outlives the window).
+    std::function<bool()> stillOpen() const;
+    void windowClosed();
     void start();
     void halt();
     void readValue(const SimulationBox &row);
     void setMainTimer(bool on);
     void applyExclusion();
 
+    ui::WindowLife life_;
     ui::ControlView &view_;
     MainTimer mainTimer_;
     bool loadEnded_ = false;
     bool loggedIn_ = false;
-    bool closed_ = false;
-    bool unloaded_ = false;
+    bool userClosing_ = false;
 };
 
 }  // namespace kestiva::config

@@ -7,8 +7,8 @@
 //
 // One FactoryActions lives in each FactoryCore (installActions makes it as a
 // child of the core and wires the buttons). Every procedure runs as a click
-// handler of the core, so the core's Busy guard holds it and the window goes
-// only once it has ended. A close ends a procedure at its next wait or
+// handler of the core (ui::WindowLife::Handler), so the window goes only once
+// it has ended. A close ends a procedure at its next wait or
 // exchange: from then on nothing more is sent, no box is shown and no
 // control is written (a backup save keeps the old file, the ammeter port is
 // closed).

@@ -1,6 +1,5 @@
 #include "factory/FactoryControls.h"
 
-#include <array>
 #include <initializer_list>
 
 namespace kestiva::factory {
@@ -21,9 +20,29 @@ struct Item {
 
 #define ID(x) Ctl::x, #x
 
+// The design's fonts by kind: the frames' titles, the boxes and lists, the
+// buttons and the wait message; labels and commands keep the window's.
+ui::ControlFont fontOf(ControlKind kind) {
+    const QString segoe = QStringLiteral("Segoe UI");
+    switch (kind) {
+        case K::Frame:
+            return {segoe, 9.75, true};
+        case K::Box:
+        case K::InfoBox:
+        case K::List:
+            return {segoe, 8.25, false};
+        case K::Button:
+            return {QStringLiteral("Segoe UI Semibold"), 9.75, true};
+        case K::WaitMessage:
+            return {segoe, kWaitMessagePoints, false};
+        default:
+            return {};
+    }
+}
+
 class Builder {
 public:
-    std::vector<ControlSpec> specs;
+    ui::ControlTable table;
 
     void add(const Item &i, int frame, TwipsRect place) {
         ControlSpec s;
@@ -33,9 +52,10 @@ public:
         s.frame = frame;
         s.text = QString::fromLatin1(i.text);
         s.hidden = i.hidden;
-        s.face = i.face;
+        s.face = int(i.face);
         s.place = place;
-        specs.push_back(s);
+        s.font = fontOf(i.kind);
+        table.add(s);
     }
 
     void frame(const Item &i, TwipsRect place) { add(i, -1, place); }
@@ -43,25 +63,16 @@ public:
     // The frame's controls one under the other, from firstTop on, pitch apart.
     void stack(int frameCtl, int firstTop, int pitch, int height,
                std::initializer_list<Item> items) {
-        const TwipsRect f = placeOf(frameCtl);
+        const TwipsRect f = table.placeOf(frameCtl);
         int top = firstTop;
         for (const Item &i : items) {
             add(i, frameCtl, {f.left + 60, top, f.width - 120, height});
             top += pitch;
         }
     }
-
-    TwipsRect placeOf(int ctl) const {
-        for (const ControlSpec &s : specs) {
-            if (s.ctl == ctl) {
-                return s.place;
-            }
-        }
-        return {};
-    }
 };
 
-std::vector<ControlSpec> build() {
+ui::ControlTable build() {
     Builder b;
     b.frame({ID(Frame_Meter_Settings), K::Frame, "Meter Settings"}, {120, 120, 2415, 5535});
     b.frame({ID(Frame1), K::Frame, "Unit Select"}, {120, 5760, 2415, 1455});
@@ -237,29 +248,16 @@ std::vector<ControlSpec> build() {
         b.add(i, -1, {9720, top, 1935, 495});
         top += 608;
     }
-    return b.specs;
+    return b.table;
 }
 
 #undef ID
 
 }  // namespace
 
-const std::vector<ControlSpec> &controlSpecs() {
-    static const std::vector<ControlSpec> specs = build();
-    return specs;
-}
-
-const ControlSpec &controlSpec(int ctl) {
-    static const std::array<const ControlSpec *, Ctl::Count> byId = [] {
-        std::array<const ControlSpec *, Ctl::Count> index{};
-        for (const ControlSpec &s : controlSpecs()) {
-            index[static_cast<size_t>(s.ctl)] = &s;
-        }
-        return index;
-    }();
-    static const ControlSpec none;
-    const ControlSpec *s = ctl >= 0 && ctl < Ctl::Count ? byId[static_cast<size_t>(ctl)] : nullptr;
-    return s != nullptr ? *s : none;
+const ui::ControlTable &controlTable() {
+    static const ui::ControlTable table = build();
+    return table;
 }
 
 const QStringList &listItems(int ctl) {

@@ -1,16 +1,22 @@
 #pragma once
 // The controls of the factory configuration window (Form_Configure_2) as
-// data: an id for each, its name (the widget's object name, by which other
-// windows find it), its kind, the frame that holds it, its design text, its
-// colour, whether the design hides it, and its place in twips. The window
-// builds its widgets from this table; the core and the tests name controls
-// by their ids.
+// a control table (ui/ControlTable.h): an id for each, its name (the widget's
+// object name, by which other windows find it), its kind, the frame that
+// holds it, its design text and font, its face, whether the design hides it,
+// and its place in twips. The window builds its widgets from this table; the
+// core and the tests name controls by their ids.
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
+#include "ui/ControlTable.h"
+
 namespace kestiva::factory {
+
+using ui::ControlKind;
+using ui::ControlSpec;
+using ui::TwipsRect;
 
 namespace Ctl {
 enum : int {
@@ -141,19 +147,8 @@ enum : int {
 };
 }  // namespace Ctl
 
-enum class ControlKind {
-    Frame,        // a borderless frame with a bold title
-    Box,          // a setting box: a single-line text box, clicked to set it
-    InfoBox,      // a read-only, shaded box without click action
-    List,         // a drop-down list; its design text shows until an entry is selected
-    Label,        // a plain caption
-    Button,       // a check box drawn as a push button
-    Command,      // an ordinary push button
-    WaitMessage,  // the blinking wait message (multi-line, centred)
-};
-
-// The face of a button.
-enum class Face {
+// The face of a button (a ControlSpec's face).
+enum class Face : int {
     None,
     MeterAction,   // dark blue (0, 50, 160), white text
     FileOrWindow,  // orange (255, 164, 0), white text
@@ -163,28 +158,17 @@ enum class Face {
     Orange,  // (255, 128, 0): the 4-20 mA output test's first half-cycle
 };
 
-// A place in twips within the window (not within the frame).
-struct TwipsRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
-struct ControlSpec {
-    int ctl = -1;
-    QString name;
-    ControlKind kind = ControlKind::Box;
-    int frame = -1;  // the frame that holds it; -1: the window itself
-    QString text;    // design text, caption or frame title
-    bool hidden = false;
-    Face face = Face::None;
-    TwipsRect place;
-};
-
 // Every control, frames first, each frame's controls top to bottom.
-const std::vector<ControlSpec> &controlSpecs();
-const ControlSpec &controlSpec(int ctl);
+const ui::ControlTable &controlTable();
+inline const std::vector<ControlSpec> &controlSpecs() {
+    return controlTable().specs();
+}
+inline const ControlSpec &controlSpec(int ctl) {
+    return controlTable().spec(ctl);
+}
+inline Face designFace(int ctl) {
+    return Face(controlSpec(ctl).face);
+}
 
 // The design size of the window in twips.
 inline constexpr int kWindowWidthTwips = 11760;

@@ -37,15 +37,6 @@ QString loginRequest(const QString &code) {
 
 }  // namespace
 
-FactoryCore::Busy::Busy(FactoryCore &core) : core_(core) {
-    ++core_.busy_;
-}
-
-FactoryCore::Busy::~Busy() {
-    --core_.busy_;
-    core_.busyEnded();
-}
-
 FactoryCore::FactoryCore(FactoryView &view, QObject *parent)
     : QObject(parent),
       Timer1(kReadoutMs, true),
@@ -54,6 +45,8 @@ FactoryCore::FactoryCore(FactoryView &view, QObject *parent)
       Timer_page_Update(kGuardMs, false),
       Timer_cal(0, false),
       view_(view) {
+    connect(&life_, &ui::WindowLife::closing, this, &FactoryCore::stopTimers);
+    connect(&life_, &ui::WindowLife::finished, this, &FactoryCore::closeFinished);
     connect(&Timer1, &platform::FormTimer::tick, this, &FactoryCore::readoutTick);
     connect(&Timer_msg_flash, &platform::FormTimer::tick, this, &FactoryCore::flashTick);
     // The one-shot timers: a tick only turns its timer off.
@@ -74,21 +67,17 @@ void FactoryCore::created() {
 void FactoryCore::holdMainLoop() {
     // The main loop's timer runs its ticks inside this window's waits, where
     // each would wait in turn: it stays off while the window works.
-    if (!closing_ && view_.mainTimerEnabled()) {
+    if (!closing() && view_.mainTimerEnabled()) {
         view_.setMainTimerEnabled(false);
     }
 }
 
-void FactoryCore::busyEnded() {
-    if (busy_ != 0 || !closing_ || unloaded_) {
-        return;
-    }
-    unloaded_ = true;
+void FactoryCore::closeFinished() {
+    // The close's last work has returned; the window goes right after.
     if (userLoginSent_ && !link::linkState().ExitStarted) {
         view_.setMainTimerEnabled(true);
         view_.setConfigureCaption(QStringLiteral("Configure"));
     }
-    view_.unloadNow();
 }
 
 void FactoryCore::stopTimers() {
@@ -99,11 +88,11 @@ void FactoryCore::stopTimers() {
 }
 
 void FactoryCore::load() {
-    if (loadStarted_ || closing_) {
+    if (loadStarted_ || closing()) {
         return;
     }
     loadStarted_ = true;
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     const auto ended = qScopeGuard([this] { loadEnded_ = true; });
     OnTime = OffTime = 1000;
     FormLoading = true;
@@ -115,7 +104,7 @@ void FactoryCore::load() {
     }
     QString reply;
     link::SendSetCommand(loginRequest(platform::accessCodes().factoryAccessCode), reply);
-    if (closing_) {
+    if (closing()) {
         return;
     }
     if (reply.isEmpty()) {
@@ -125,7 +114,7 @@ void FactoryCore::load() {
         return;
     }
     UpdateCfgScreen();
-    if (closing_) {
+    if (closing()) {
         return;
     }
     CfgSaveList = cfgSaveListFor(shared::meter().MeterVersion);
@@ -144,12 +133,11 @@ void FactoryCore::applyModel() {
 }
 
 void FactoryCore::closeBox() {
-    if (closing_) {
+    if (closing()) {
         return;
     }
-    closing_ = true;
-    stopTimers();
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
+    life_.close();  // timers off, hidden and out of the registry now; deleted once no work runs
     if (link::linkState().ExitStarted) {
         return;  // the program is ending: the window only goes
     }
@@ -164,37 +152,37 @@ void FactoryCore::closeBox() {
 // ---- Control writes ----
 
 void FactoryCore::show(int ctl, const QString &text) {
-    if (!closing_) {
+    if (!closing()) {
         view_.setControlText(ctl, text);
     }
 }
 
 void FactoryCore::showControl(int ctl, bool shown) {
-    if (!closing_) {
+    if (!closing()) {
         view_.showControl(ctl, shown);
     }
 }
 
 void FactoryCore::enableControl(int ctl, bool enabled) {
-    if (!closing_) {
+    if (!closing()) {
         view_.enableControl(ctl, enabled);
     }
 }
 
 void FactoryCore::selectCode(int ctl, int code) {
-    if (!closing_ && code >= 0 && code < view_.listCount(ctl)) {
+    if (!closing() && code >= 0 && code < view_.listCount(ctl)) {
         view_.setListIndex(ctl, code);
     }
 }
 
 void FactoryCore::setFontSize(int ctl, double points) {
-    if (!closing_) {
+    if (!closing()) {
         view_.setFontSize(ctl, points);
     }
 }
 
 void FactoryCore::setButtonFace(int ctl, Face face) {
-    if (!closing_) {
+    if (!closing()) {
         view_.setButtonFace(ctl, face);
     }
 }
@@ -211,16 +199,16 @@ void FactoryCore::rowText(int ctl, const QString &text) {
 
 void FactoryCore::readoutTick() {
     link::LinkState &ls = link::linkState();
-    if (ls.PauseRefresh || closing_) {
+    if (ls.PauseRefresh || closing()) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     holdMainLoop();
     const auto cleared = qScopeGuard([] { link::linkState().PauseRefresh = false; });
     config::walkRows(
         readoutRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
-        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing_; });
-    if (closing_) {
+        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); });
+    if (closing()) {
         return;
     }
     shared::UpdateUnits();
@@ -228,13 +216,13 @@ void FactoryCore::readoutTick() {
 }
 
 void FactoryCore::UpdateCfgScreen() {
-    if (closing_) {
+    if (closing()) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     holdMainLoop();
     link::Wait_ms(kRefreshWaitMs);
-    if (closing_) {
+    if (closing()) {
         return;
     }
     link::LinkState &ls = link::linkState();
@@ -246,21 +234,21 @@ void FactoryCore::UpdateCfgScreen() {
     ++refreshPasses_;
     config::walkRows(
         refreshRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
-        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing_; });
-    if (!closing_) {
+        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); });
+    if (!closing()) {
         ls.PauseRefresh = false;
     }
 }
 
 void FactoryCore::UpdateFreqValues() {
-    if (closing_) {
+    if (closing()) {
         return;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     holdMainLoop();
     config::walkRows(
         freqRows(), [this](int ctl, const QString &text) { rowText(ctl, text); }, BadUnit::KeepBox,
-        [this](int id) { runSpecial(id); }, [this] { return closing_; });
+        [this](int id) { runSpecial(id); }, [this] { return closing(); });
 }
 
 void FactoryCore::runSpecial(int id) {
@@ -327,7 +315,7 @@ void FactoryCore::runSpecial(int id) {
 // ---- Wait message, one-shot waits ----
 
 void FactoryCore::EnableWaitFlashMessage(int onMs, int offMs) {
-    if (closing_) {
+    if (closing()) {
         return;
     }
     Timer_msg_flash.setEnabled(true);
@@ -340,13 +328,13 @@ void FactoryCore::DisableWaitFlashMessage() {
     Timer_msg_flash.setEnabled(false);
     showControl(Ctl::Text_wait_msg, false);
     show(Ctl::Text_wait_msg, QStringLiteral("Please Wait..."));
-    if (!closing_) {
+    if (!closing()) {
         view_.setFontSize(Ctl::Text_wait_msg, kWaitMessageDisabledPoints);
     }
 }
 
 void FactoryCore::flashTick() {
-    if (closing_) {
+    if (closing()) {
         return;
     }
     if (view_.controlShown(Ctl::Text_wait_msg)) {
@@ -359,17 +347,17 @@ void FactoryCore::flashTick() {
 }
 
 bool FactoryCore::oneShotWait(platform::FormTimer &timer, int ms) {
-    if (closing_) {
+    if (closing()) {
         return false;
     }
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     holdMainLoop();
     // Setting the interval restarts a pending wait on the same timer: both
     // end at its next tick.
     timer.setInterval(std::max(1, ms));
     timer.setEnabled(true);
-    platform::pumpUntil([&] { return !timer.isEnabled() || closing_; });
-    return !closing_;
+    platform::pumpUntil([&] { return !timer.isEnabled() || closing(); });
+    return !closing();
 }
 
 bool FactoryCore::waitOnDelay(int ms) {
@@ -400,18 +388,18 @@ void FactoryCore::setChoiceHandler(int ctl, ChoiceHandler handler) {
 
 void FactoryCore::clicked(int ctl) {
     const auto it = clicks_.constFind(ctl);
-    if (closing_ || it == clicks_.constEnd()) {
+    if (closing() || it == clicks_.constEnd()) {
         return;
     }
     const ClickHandler handler = *it;  // a handler may replace itself
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     holdMainLoop();
     handler();
 }
 
 void FactoryCore::chosen(int ctl, int index) {
     const auto it = choices_.constFind(ctl);
-    if (closing_ || it == choices_.constEnd()) {
+    if (closing() || it == choices_.constEnd()) {
         return;
     }
     // While the window loads (and after a load that stopped) only the curve
@@ -420,7 +408,7 @@ void FactoryCore::chosen(int ctl, int index) {
         return;
     }
     const ChoiceHandler handler = *it;
-    const Busy busy(*this);
+    const ui::WindowLife::Handler running(life_);
     holdMainLoop();
     handler(index);
 }

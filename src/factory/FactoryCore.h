@@ -9,11 +9,12 @@
 // FactoryView.
 //
 // Everything runs on the UI thread and every wait pumps events, so ticks,
-// clicks and list choices run inside one another's waits. Each piece of work
-// holds a Busy guard; a close ends the work at its next wait (nothing more is
-// sent and no control is written from then on), and the window goes once
-// none runs. While the window is open the main window's timer stays off: no
-// wait or exchange of this window runs with the main loop going.
+// clicks and list choices run inside one another's waits. The core holds the
+// window's close rule (ui/WindowLife.h): each piece of work runs as one of its
+// handlers; a close ends the work at its next wait (nothing more is sent and
+// no control is written from then on), and the window goes once none runs.
+// While the window is open the main window's timer stays off: no wait or
+// exchange of this window runs with the main loop going.
 
 #include <QHash>
 #include <QObject>
@@ -22,6 +23,7 @@
 
 #include "factory/FactoryView.h"
 #include "platform/EventLoop.h"
+#include "ui/WindowLife.h"
 
 namespace kestiva::factory {
 
@@ -36,18 +38,9 @@ public:
 
     explicit FactoryCore(FactoryView &view, QObject *parent = nullptr);
 
-    // Held by every piece of work while it runs; the window goes once none runs.
-    class Busy {
-    public:
-        explicit Busy(FactoryCore &core);
-        ~Busy();
-        Busy(const Busy &) = delete;
-        Busy &operator=(const Busy &) = delete;
-
-    private:
-        FactoryCore &core_;
-    };
-    int busyCount() const { return busy_; }
+    // The window's close rule; every piece of work runs as its handler.
+    ui::WindowLife &life() { return life_; }
+    const ui::WindowLife &life() const { return life_; }
 
     // The window has been made: the main loop stops.
     void created();
@@ -56,11 +49,12 @@ public:
     bool loadEnded() const { return loadEnded_; }  // returned, whether complete or stopped
     bool loadComplete() const { return loadComplete_; }
 
-    // The close box: the user login, EnteredPassword "-", and once no work
-    // runs the main timer on, "Configure" on the main window's button and the
-    // unload. When the program is ending it only unloads.
+    // The close box: the window hidden and released at once, the user
+    // login, EnteredPassword "-", and once no work runs the main timer on,
+    // "Configure" on the main window's button and the window deleted. When
+    // the program is ending it only unloads.
     void closeBox();
-    bool closing() const { return closing_; }
+    bool closing() const { return !life_.isOpen(); }
 
     // The screen refresh and its frequency-output part.
     void UpdateCfgScreen();
@@ -128,19 +122,17 @@ private:
     void rowText(int ctl, const QString &text);
     void runSpecial(int id);
     void flashTick();
-    void busyEnded();
+    void closeFinished();
     void stopTimers();
 
+    ui::WindowLife life_;
     FactoryView &view_;
     QHash<int, ClickHandler> clicks_;
     QHash<int, ChoiceHandler> choices_;
-    int busy_ = 0;
     bool loadStarted_ = false;
     bool loadEnded_ = false;
     bool loadComplete_ = false;
-    bool closing_ = false;
     bool userLoginSent_ = false;
-    bool unloaded_ = false;
     int readoutTicks_ = 0;
     int refreshPasses_ = 0;
 };

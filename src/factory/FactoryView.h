@@ -1,12 +1,14 @@
 #pragma once
-// What the factory window's core needs of the window (FactoryWindow
-// implements it with widgets; tests may implement it with plain values):
-// its controls by id (factory/FactoryControls.h), the other windows by
-// name, and the main window's timer and "Configure" caption.
+// What the factory window's core needs of the window beyond its controls by
+// id (ui::ControlView over factory/FactoryControls.h): a control's font size,
+// a button's face, the other windows by name, and the main window's timer and
+// "Configure" caption. FactoryWindow implements it with widgets; tests with
+// plain values.
 
 #include <QString>
 
 #include "factory/FactoryControls.h"
+#include "ui/ControlView.h"
 
 namespace kestiva::factory {
 
@@ -18,29 +20,13 @@ enum class OtherWindow {
     ParamTable,  // Form1, the parameter table ("Prm Menu")
 };
 
-class FactoryView {
+class FactoryView : public virtual ui::ControlView {
 public:
-    virtual ~FactoryView() = default;
-
-    virtual void setControlText(int ctl, const QString &text) = 0;
-    virtual QString controlText(int ctl) const = 0;
-    // A control's own shown state (a shown control inside a hidden frame
-    // still cannot be seen).
-    virtual void showControl(int ctl, bool shown) = 0;
-    virtual bool controlShown(int ctl) const = 0;
-    virtual void enableControl(int ctl, bool enabled) = 0;
-    virtual bool controlEnabled(int ctl) const = 0;
     virtual void setFontSize(int ctl, double points) = 0;
     virtual double fontSize(int ctl) const = 0;
     // A button's back colour; its text keeps the design's colour.
     // Face::None is the system's button face.
     virtual void setButtonFace(int ctl, Face face) = 0;
-
-    // A list's selection (-1: none, its design text shows). setListIndex
-    // only shows an entry: it never counts as the user's choice.
-    virtual int listIndex(int ctl) const = 0;
-    virtual int listCount(int ctl) const = 0;
-    virtual void setListIndex(int ctl, int index) = 0;
 
     // The other windows: whether one is plugged into the program, and
     // showing it modeless (its load runs first when it is not loaded).
@@ -52,10 +38,6 @@ public:
     virtual void setMainTimerEnabled(bool on) = 0;
     virtual bool mainTimerEnabled() const = 0;
     virtual void setConfigureCaption(const QString &caption) = 0;
-
-    // The end of the close: the window goes (deleted once control is back
-    // in the event loop).
-    virtual void unloadNow() = 0;
 };
 
 }  // namespace kestiva::factory

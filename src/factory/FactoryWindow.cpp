@@ -1,11 +1,6 @@
 #include "factory/FactoryWindow.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include "factory/FactoryActions.h"
 #include "factory/FactoryCore.h"
@@ -15,15 +10,11 @@
 #include "ui/ControlAccess.h"
 #include "ui/DesignFont.h"
 #include "ui/MainWindowControl.h"
-#include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
-#include "ui/Twips.h"
-#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 namespace kestiva::factory {
 
-using ui::pixelsFromTwips;
 using ui::setBackground;
 using ui::windows;
 namespace WindowNames = ui::WindowNames;
@@ -31,23 +22,10 @@ namespace WindowNames = ui::WindowNames;
 namespace {
 
 const QColor kWindowBackground(250, 250, 250);
-const QColor kInfoBackground(236, 245, 245);
 
-// A place in the window, made relative to the frame that holds the control.
-QRect pixels(const TwipsRect &place, const TwipsRect &origin) {
-    return {pixelsFromTwips(place.left - origin.left), pixelsFromTwips(place.top - origin.top),
-            pixelsFromTwips(place.width), pixelsFromTwips(place.height)};
-}
-
-// The design's fonts: the window's, the frames' titles, the boxes and lists,
-// and the buttons (at the window's size).
+// The design's window font (the controls' are in the table).
 constexpr double kWindowPoints = 9.75;
-constexpr double kTitlePoints = 9.75;
-constexpr double kControlPoints = 8.25;
-constexpr int kTitleHeightTwips = 255;
 const QString kWindowFamily = QStringLiteral("MS Sans Serif");
-const QString kControlFamily = QStringLiteral("Segoe UI");
-const QString kButtonFamily = QStringLiteral("Segoe UI Semibold");
 
 // A button's look: the back colour of `back`, the text colour of the
 // button's design face (a procedure's colour change keeps the design's text
@@ -97,17 +75,14 @@ const QString &otherWindowName(OtherWindow window) {
 }  // namespace
 
 FactoryWindow::FactoryWindow()
-    : ui::TopLevelWindow(WindowNames::FactoryConfigure),
-      core_(new FactoryCore(*this, this)),
-      boxClicks_(new ui::ClickOnRelease(
-          [this](QWidget *box) { core_->clicked(box->property(ui::kControlIdProperty).toInt()); },
-          this)) {
+    : ui::ControlTableWindow(WindowNames::FactoryConfigure), core_(new FactoryCore(*this, this)) {
+    bindLife(core_->life());
     setProductCaption(QStringLiteral("Configure"));
     setFixedBorder();
     setFixedSizeTwips(kWindowWidthTwips, kWindowHeightTwips);
     setBackground(this, kWindowBackground);
     setFont(ui::designFont(kWindowFamily, kWindowPoints));
-    build();
+    buildControls(controlTable(), [](int ctl) { return listItems(ctl); });
     ui::fitTexts(this);
     // "Print Form": the window's image as drawn now, on the default printer.
     core_->setClickHandler(Ctl::Check_print, [this] { platform::printWindowImage(*this); });
@@ -119,128 +94,21 @@ FactoryWindow::FactoryWindow()
 
 FactoryWindow::~FactoryWindow() = default;
 
-void FactoryWindow::build() {
-    for (const ControlSpec &spec : controlSpecs()) {
-        QWidget *parent = spec.frame >= 0 ? control(spec.frame) : this;
-        const TwipsRect origin = spec.frame >= 0 ? controlSpec(spec.frame).place : TwipsRect{};
-        QWidget *w = makeControl(spec, parent);
-        w->setObjectName(spec.name);
-        w->setGeometry(pixels(spec.place, origin));
-        w->setProperty(ui::kControlIdProperty, spec.ctl);
-        if (spec.hidden) {
-            w->setVisible(false);
-        }
-        controls_[static_cast<size_t>(spec.ctl)] = w;
+void FactoryWindow::dressControl(QWidget *control, const ui::ControlSpec &spec) {
+    if (spec.kind == ControlKind::Button || spec.kind == ControlKind::Command) {
+        control->setStyleSheet(faceStyle(Face(spec.face), Face(spec.face)));
     }
 }
 
-QWidget *FactoryWindow::makeControl(const ControlSpec &spec, QWidget *parent) {
-    const int ctl = spec.ctl;
-    switch (spec.kind) {
-        case ControlKind::Frame: {
-            auto *frame = new QFrame(parent);
-            frame->setFrameShape(QFrame::NoFrame);
-            auto *title = new QLabel(spec.text, frame);
-            title->setFont(ui::designFont(kControlFamily, kTitlePoints, true));
-            // Across the frame, the height of a title line.
-            title->setGeometry(pixelsFromTwips(60), 0, pixelsFromTwips(spec.place.width - 120),
-                               pixelsFromTwips(kTitleHeightTwips));
-            return frame;
-        }
-        case ControlKind::Box:
-        case ControlKind::InfoBox: {
-            auto *box = new QLineEdit(spec.text, parent);
-            box->setFont(ui::designFont(kControlFamily, kControlPoints));
-            if (spec.kind == ControlKind::InfoBox) {
-                box->setReadOnly(true);
-                box->setFocusPolicy(Qt::NoFocus);
-                setBackground(box, kInfoBackground);
-            } else {
-                // A setting box is set by a click; what is typed is never sent.
-                boxClicks_->watch(box);
-            }
-            box->setCursorPosition(0);
-            return box;
-        }
-        case ControlKind::List: {
-            auto *list = new QComboBox(parent);
-            list->setFont(ui::designFont(kControlFamily, kControlPoints));
-            list->addItems(listItems(ctl));
-            list->setPlaceholderText(spec.text);
-            list->setCurrentIndex(-1);
-            // Only the user's choice runs the list's handler; a selection
-            // made by the program only shows the meter's value.
-            ui::connectUserAction(list, &QComboBox::activated, this,
-                                  [this, ctl](int index) { core_->chosen(ctl, index); });
-            return list;
-        }
-        case ControlKind::Label: {
-            return new QLabel(spec.text, parent);
-        }
-        case ControlKind::Button: {
-            auto *button = new ui::PushCheckButton(spec.text, parent);
-            button->setFont(ui::designFont(kButtonFamily, kWindowPoints, true));
-            button->setStyleSheet(faceStyle(spec.face, spec.face));
-            connect(button, &ui::PushCheckButton::activated, this,
-                    [this, ctl] { core_->clicked(ctl); });
-            return button;
-        }
-        case ControlKind::Command: {
-            auto *button = new QPushButton(spec.text, parent);
-            button->setStyleSheet(faceStyle(spec.face, spec.face));
-            ui::connectUserAction(button, &QPushButton::clicked, this,
-                                  [this, ctl] { core_->clicked(ctl); });
-            return button;
-        }
-        case ControlKind::WaitMessage: {
-            auto *message = new QLabel(spec.text, parent);
-            message->setAlignment(Qt::AlignCenter);
-            message->setWordWrap(true);
-            message->setFont(ui::designFont(kControlFamily, kWaitMessagePoints));
-            return message;
-        }
-    }
-    return new QWidget(parent);
+void FactoryWindow::controlClicked(int ctl) {
+    core_->clicked(ctl);
 }
 
-QLineEdit *FactoryWindow::box(int ctl) const {
-    return qobject_cast<QLineEdit *>(control(ctl));
-}
-
-QComboBox *FactoryWindow::list(int ctl) const {
-    return qobject_cast<QComboBox *>(control(ctl));
-}
-
-QAbstractButton *FactoryWindow::button(int ctl) const {
-    return qobject_cast<QAbstractButton *>(control(ctl));
+void FactoryWindow::listChosen(int ctl, int index) {
+    core_->chosen(ctl, index);
 }
 
 // ---- FactoryView ----
-
-void FactoryWindow::setControlText(int ctl, const QString &text) {
-    ui::setControlText(control(ctl), text);
-}
-
-QString FactoryWindow::controlText(int ctl) const {
-    return ui::controlText(control(ctl));
-}
-
-void FactoryWindow::showControl(int ctl, bool shown) {
-    control(ctl)->setVisible(shown);
-}
-
-bool FactoryWindow::controlShown(int ctl) const {
-    QWidget *w = control(ctl);
-    return w->isVisibleTo(w->parentWidget());
-}
-
-void FactoryWindow::enableControl(int ctl, bool enabled) {
-    control(ctl)->setEnabled(enabled);
-}
-
-bool FactoryWindow::controlEnabled(int ctl) const {
-    return control(ctl)->isEnabled();
-}
 
 void FactoryWindow::setFontSize(int ctl, double points) {
     QWidget *w = control(ctl);
@@ -254,19 +122,7 @@ double FactoryWindow::fontSize(int ctl) const {
 }
 
 void FactoryWindow::setButtonFace(int ctl, Face face) {
-    control(ctl)->setStyleSheet(faceStyle(face, controlSpec(ctl).face));
-}
-
-int FactoryWindow::listIndex(int ctl) const {
-    return list(ctl)->currentIndex();
-}
-
-int FactoryWindow::listCount(int ctl) const {
-    return list(ctl)->count();
-}
-
-void FactoryWindow::setListIndex(int ctl, int index) {
-    list(ctl)->setCurrentIndex(index);  // raises no `activated`
+    control(ctl)->setStyleSheet(faceStyle(face, designFace(ctl)));
 }
 
 bool FactoryWindow::windowPlugged(OtherWindow window) const {
@@ -294,37 +150,21 @@ void FactoryWindow::setConfigureCaption(const QString &caption) {
     }
 }
 
-void FactoryWindow::unloadNow() {
-    // From the event loop: deleted there, whatever called this.
-    hide();
-    platform::ClockTimer::singleShot(0, this, [this] { unload(); });
-}
-
 // ---- Events ----
 
-void FactoryWindow::showEvent(QShowEvent *event) {
-    ui::TopLevelWindow::showEvent(event);
-    if (!loadQueued_) {
-        loadQueued_ = true;
-        centreOnScreen();
-        // After the registry holds the window (its factory has returned).
-        platform::ClockTimer::singleShot(0, this, [this] {
-            if (!unloading()) {
-                core_->load();
-            }
-        });
-    }
+void FactoryWindow::firstShown() {
+    centreOnScreen();
+}
+
+void FactoryWindow::load() {
+    core_->load();
 }
 
 void FactoryWindow::closeBox(QCloseEvent *event) {
-    event->accept();
-    if (core_->closing()) {
-        return;
-    }
     // The window leaves at once (a route meanwhile makes a fresh one); it is
-    // deleted once the work that runs in it has ended.
-    hide();
-    windows().release(windowName(), this);
+    // deleted once the work that runs in it, the close's own login included,
+    // has ended.
+    event->accept();
     core_->closeBox();
 }
 

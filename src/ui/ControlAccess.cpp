@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QSignalBlocker>
 
 #include "ui/UserActionGate.h"
 
@@ -36,9 +37,15 @@ QString controlText(const QWidget *control) {
         return button->text();
     }
     if (auto *list = qobject_cast<const QComboBox *>(control)) {
-        return list->currentIndex() < 0 ? list->placeholderText() : list->currentText();
+        return list->isEditable() || list->currentIndex() >= 0 ? list->currentText()
+                                                               : list->placeholderText();
     }
     return QString();
+}
+
+void selectQuietly(QComboBox *list, int index) {
+    const QSignalBlocker quiet(list);
+    list->setCurrentIndex(index);
 }
 
 ClickOnRelease::ClickOnRelease(std::function<void(QWidget *)> clicked, QObject *parent)

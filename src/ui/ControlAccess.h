@@ -1,13 +1,15 @@
 #pragma once
 // What the windows' views do to their controls by type, in one place: the
-// text of a box, label, button or list, and a click that counts on the
-// mouse button's release over a control (the setting boxes' "Click").
+// text of a box, label, button or list, a list's quiet selection, and a click
+// that counts on the mouse button's release over a control (the setting
+// boxes' "Click").
 
 #include <QObject>
 #include <QString>
 #include <functional>
 
 class QColor;
+class QComboBox;
 class QWidget;
 
 namespace kestiva::ui {
@@ -15,9 +17,12 @@ namespace kestiva::ui {
 // A box's text (shown from its start), a label's or a button's caption;
 // other controls are left as they are.
 void setControlText(QWidget *control, const QString &text);
-// The same texts; for a list the selected entry, or its placeholder (the
-// design text) while none is selected.
+// The same texts; for a list what it shows: its selected entry, or while
+// none is selected its edit text when it is editable, else its placeholder
+// (the design text either way).
 QString controlText(const QWidget *control);
+// Selects a list's entry (-1: none) without raising any of its handlers.
+void selectQuietly(QComboBox *list, int index);
 
 // The property that carries a control's id in the windows built from a
 // control table.

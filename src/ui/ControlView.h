@@ -3,7 +3,8 @@
 // enabled state, list selections and check boxes. Each window names its
 // controls in an enum of its own; the window implements the view with
 // widgets, tests with plain values. A window's own view extends this one
-// with what only it has.
+// with what only it has, as a virtual base (`public virtual ui::ControlView`),
+// so that ui::ControlTableWindow's implementation of it serves that view.
 
 #include <QString>
 

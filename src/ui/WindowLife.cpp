@@ -58,6 +58,7 @@ void WindowLife::destroyWhenIdle() {
     }
     release();
     destroyed_ = true;
+    emit finished();
     if (steps_.destroy) {
         steps_.destroy();
     }

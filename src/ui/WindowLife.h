@@ -97,6 +97,10 @@ public:
 signals:
     // Once, at the close: what runs with the window (its timers) stops.
     void closing();
+    // Once, at the close's end: the window is closed and none of its handlers
+    // runs any more; it is deleted right after. What must follow the window's
+    // last work (the main timer back on) runs here.
+    void finished();
 
 private:
     void handlerEnded();

@@ -1,6 +1,10 @@
 #include "ConfigTestSupport.h"
 
+#include <QTimer>
+
+#include "config/ConfigureControls.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/EventLoop.h"
 #include "shared/MeterAccess.h"
 #include "shared/ParamReaders.h"
 #include "shared/ParamTables.h"
@@ -33,6 +37,7 @@ bool CoreRig::start(emu::Preset preset) {
     }
     view = std::make_unique<RecordingView>();
     core = std::make_unique<config::ConfigureCore>(*view);
+    view->countUnloads(core->life());
     return true;
 }
 
@@ -53,16 +58,27 @@ bool CoreRig::stop() {
 RecordingView::RecordingView() {
     using namespace config;
     countOf = [](int ctl) { return static_cast<int>(listEntries(ctl).size()); };
-    hidden = {Ctl::Label_kfact,         Ctl::Text_kfact,
-              Ctl::Check_kfactor_table, Ctl::Label_Gas_Curve_Select,
-              Ctl::Combo_curve_select,  Ctl::lblParmProgress};
-    for (int k = 0; k < kConfigAlarmLines; ++k) {
-        red.insert(Ctl::lblAlarms0 + k);
+    for (const ui::ControlSpec &spec : configureControls().specs()) {
+        if (spec.ctl >= 0 && spec.hidden) {
+            hidden.insert(spec.ctl);
+        }
+        if (spec.face == ConfigFace::Alarm) {
+            red.insert(spec.ctl);
+        }
     }
 }
 
 FormRecorder::FormRecorder(const QStringList &(*entries)(int ctl)) {
     countOf = [entries](int ctl) { return static_cast<int>(entries(ctl).size()); };
+}
+
+void fromEventLoop(const std::function<void()> &action) {
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        action();
+        done = true;
+    });
+    platform::pumpUntil([&] { return done; });
 }
 
 QStringList linesStartingWith(const QStringList &lines, const QString &prefix) {

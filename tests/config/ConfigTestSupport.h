@@ -17,6 +17,7 @@
 #include "config/UserTables.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "support/MeterFixture.h"
+#include "ui/WindowLife.h"
 
 namespace kestiva::test {
 
@@ -32,7 +33,8 @@ inline std::unique_ptr<MeterFixture> startedMeter(MeterFixture::Time time) {
 // The control states a window would hold: texts, visibility, enabled state
 // and list selections, with the lists' entry counts from countOf. Controls
 // start shown, enabled, with no text and no selection. Every text written is
-// also kept in order in `writes`.
+// also kept in order in `writes`; every write of a text, shown or enabled
+// state or selection is counted in `controlWrites`.
 template <class View>
 class ControlRecorder : public View {
 public:
@@ -43,20 +45,38 @@ public:
     QMap<int, int> selected;
     QSet<int> checked;
     std::function<int(int ctl)> countOf;
+    int controlWrites = 0;
+    // The window's unloads (its close rule's end: counted by the rig).
+    int unloads = 0;
 
     void setControlText(int ctl, const QString &text) override {
+        ++controlWrites;
         texts[ctl] = text;
         writes.append({ctl, text});
     }
     QString controlText(int ctl) const override { return texts.value(ctl); }
-    void showControl(int ctl, bool shown) override { mark(hidden, ctl, !shown); }
+    void showControl(int ctl, bool shown) override {
+        ++controlWrites;
+        mark(hidden, ctl, !shown);
+    }
     bool controlShown(int ctl) const override { return !hidden.contains(ctl); }
-    void enableControl(int ctl, bool enabled) override { mark(disabled, ctl, !enabled); }
+    void enableControl(int ctl, bool enabled) override {
+        ++controlWrites;
+        mark(disabled, ctl, !enabled);
+    }
     bool controlEnabled(int ctl) const override { return !disabled.contains(ctl); }
     int listIndex(int ctl) const override { return selected.value(ctl, -1); }
     int listCount(int ctl) const override { return countOf ? countOf(ctl) : 0; }
-    void setListIndex(int ctl, int index) override { selected[ctl] = index; }
+    void setListIndex(int ctl, int index) override {
+        ++controlWrites;
+        selected[ctl] = index;
+    }
     bool isChecked(int ctl) const override { return checked.contains(ctl); }
+
+    // Counts the unloads of the window whose close rule life is.
+    void countUnloads(const ui::WindowLife &life) {
+        QObject::connect(&life, &ui::WindowLife::finished, &life, [this] { ++unloads; });
+    }
 
 protected:
     static void mark(QSet<int> &set, int ctl, bool on) {
@@ -76,12 +96,10 @@ public:
 
     QSet<int> red;
     int busyNow = 0;
-    int unloads = 0;
 
     void setRed(int ctl, bool isRed) override { mark(red, ctl, isRed); }
     bool isRed(int ctl) const override { return red.contains(ctl); }
     void setBusy(bool busy) override { busyNow += busy ? 1 : -1; }
-    void unloadNow() override { ++unloads; }
 };
 
 // A small window's controls with check boxes; list entries by its table.
@@ -107,6 +125,12 @@ struct CoreRig {
     // answer was left unused.
     bool stop();
 };
+
+// Runs action from the event loop, as a user's click comes there, and returns
+// once it has returned: a window closed meanwhile is deleted by the events
+// pumped afterwards (a deferred delete posted outside any event dispatch
+// waits for an event loop the suites never run).
+void fromEventLoop(const std::function<void()> &action);
 
 // The request lines of a log that start with prefix.
 QStringList linesStartingWith(const QStringList &lines, const QString &prefix);

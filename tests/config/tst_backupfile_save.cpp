@@ -330,11 +330,11 @@ void BackupSaveTest::secondOperationRefused() {
 void BackupSaveTest::windowButtonsAreWired() {
     shared::settings::configurationFile().write(dir_->filePath("remembered.txt"));
     ConfigureWindow w;
-    QVERIFY(w.frmLevel2Password != nullptr);
+    QVERIFY(w.control(Ctl::frmLevel2Password) != nullptr);
     rig_.meter->prompts().expectFileExit();
     rig_.meter->prompts().expectFileExit();
-    w.Command_save_cfg->click();
-    w.Command_recall_cfg->click();
+    w.button(Ctl::Command_save_cfg)->click();
+    w.button(Ctl::Command_recall_cfg)->click();
     QCOMPARE(rig_.meter->prompts().requests.size(), 2);
     for (const test::PromptRequest &asked : rig_.meter->prompts().requests) {
         QCOMPARE(asked.kind, test::PromptRequest::Kind::File);

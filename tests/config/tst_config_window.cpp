@@ -127,12 +127,12 @@ void ConfigWindowTest::routeOpensTheWindow() {
     QCOMPARE(meter_->sent().value(0), "R 017");
     QVERIFY(shared::flags().MainPollPaused);
     QCOMPARE(w->controlText(Ctl::lblPasswordLevel), "Level 1");
-    QVERIFY(w->Check_Print_Form->isHidden());
-    QVERIFY(!w->Check_Print_Form->isEnabled());
-    QVERIFY(w->frmLevel2Password->isHidden());
-    QVERIFY(w->Command_exit->isHidden());
-    QVERIFY(w->Frame13->isHidden());
-    QVERIFY(w->lblParmProgress->isHidden());
+    QVERIFY(w->control(Ctl::Check_Print_Form)->isHidden());
+    QVERIFY(!w->control(Ctl::Check_Print_Form)->isEnabled());
+    QVERIFY(w->control(Ctl::frmLevel2Password)->isHidden());
+    QVERIFY(w->control(Ctl::Command_exit)->isHidden());
+    QVERIFY(w->control(Ctl::Frame13)->isHidden());
+    QVERIFY(w->control(Ctl::lblParmProgress)->isHidden());
     QVERIFY(!w->controlShown(Ctl::lbl_wait_msg));
     QCOMPARE(w->core().Timer_page_update.interval(), 750);
     // The main window blanks its values while the window is open.
@@ -150,7 +150,7 @@ void ConfigWindowTest::routeOpensTheWindow() {
     QVERIFY(!meter_->sent().contains("R 029"));
 
     // The close: the window goes, the main window polls again.
-    w->Command_exit->click();
+    w->button(Ctl::Command_exit)->click();
     QVERIFY(w->core().ConfigClosing);
     QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 5000));
     QVERIFY(!shared::flags().MainPollPaused);
@@ -181,7 +181,7 @@ void ConfigWindowTest::accessLevelGates() {
     ConfigureWindow *w = openWindow();
     QVERIFY(w);
     QCOMPARE(shared::access().AccessLevel, silent ? 0 : level);
-    QCOMPARE(!w->Check_kfactor_table->isHidden(), shown);
+    QCOMPARE(!w->control(Ctl::Check_kfactor_table)->isHidden(), shown);
     QCOMPARE(w->controlShown(Ctl::Label_kfact), shown);
     QCOMPARE(w->controlShown(Ctl::Text_kfact), shown);
     // The K factor is read either way.
@@ -316,19 +316,19 @@ void ConfigWindowTest::buttons() {
     ConfigureWindow *w = openWindow();
     QVERIFY(w);
     // Windows not plugged in: nothing happens, the window stays usable.
-    w->Check_rs485->press();
-    w->Check_display->press();
-    w->Check_kfactor_table->press();
+    w->controlAs<ui::PushCheckButton>(Ctl::Check_rs485)->press();
+    w->controlAs<ui::PushCheckButton>(Ctl::Check_display)->press();
+    w->controlAs<ui::PushCheckButton>(Ctl::Check_kfactor_table)->press();
     QVERIFY(w->QWidget::isEnabled());
     plugIn(WindowNames::SerialCom);
     plugIn(WindowNames::Display);
     plugIn(WindowNames::CalCurve1);
-    w->Check_rs485->press();
+    w->controlAs<ui::PushCheckButton>(Ctl::Check_rs485)->press();
     QVERIFY(windows().loaded(WindowNames::SerialCom)->isVisible());
-    w->Check_kfactor_table->press();
+    w->controlAs<ui::PushCheckButton>(Ctl::Check_kfactor_table)->press();
     QVERIFY(windows().loaded(WindowNames::CalCurve1)->isVisible());
     QVERIFY(w->QWidget::isEnabled());
-    w->Check_display->press();
+    w->controlAs<ui::PushCheckButton>(Ctl::Check_display)->press();
     QWidget *display = windows().loaded(WindowNames::Display);
     QVERIFY(display->isVisible());
     QVERIFY(display->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -338,10 +338,10 @@ void ConfigWindowTest::buttons() {
     w->QWidget::setEnabled(true);
     // Reset Total: at once, no confirmation.
     meter_->clearSent();
-    w->Check_reset_total->press();
+    w->controlAs<ui::PushCheckButton>(Ctl::Check_reset_total)->press();
     QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{"S 57 2"});
     meter_->prompts().expectMessage(test::Answer::Cancel, "re-calculate and set the CRC");
-    w->Check_Set_Database_CRC->press();
+    w->controlAs<ui::PushCheckButton>(Ctl::Check_Set_Database_CRC)->press();
     QVERIFY(!meter_->sent().contains("S 57 159"));
 }
 
@@ -375,7 +375,7 @@ void ConfigWindowTest::closeWhileRunning() {
     bool closed = false;
     onLine(trigger, [&] {
         closed = true;
-        w->Command_exit->click();
+        w->button(Ctl::Command_exit)->click();
     });
     hooks_ << connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
                       [&](const QString &line) {
@@ -417,7 +417,7 @@ void ConfigWindowTest::closeFromCode() {
     onLine("S 043  .07", [&] { w->close(); });
     onLine("R 043", [&] { aliveForReadBack = !w.isNull() && w->isHidden(); });
     meter_->prompts().expectInput("0.07");
-    QTest::mouseClick(w->box(Ctl::Text_density), Qt::LeftButton);
+    test::fromEventLoop([&] { QTest::mouseClick(w->box(Ctl::Text_density), Qt::LeftButton); });
     QVERIFY(aliveForReadBack);
     QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 1000));
     QCOMPARE(meter_->model().param(43), "0.07");

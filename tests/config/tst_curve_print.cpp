@@ -238,13 +238,13 @@ void CurvePrintTest::rendered() {
 // printable corner, scaled to fit when printed.
 void CurvePrintTest::userWindowPrintForm() {
     ConfigureWindow w;
-    QVERIFY(w.Check_Print_Form->isHidden());
-    QVERIFY(!w.Check_Print_Form->isEnabled());
-    w.Check_Print_Form->press();  // disabled: nothing
+    QVERIFY(w.control(config::Ctl::Check_Print_Form)->isHidden());
+    QVERIFY(!w.control(config::Ctl::Check_Print_Form)->isEnabled());
+    w.controlAs<ui::PushCheckButton>(config::Ctl::Check_Print_Form)->press();  // disabled: nothing
     QVERIFY(meter_->prompts().requests.isEmpty());
     meter_->prompts().expectPrint(test::PrintOutcome::Printed);
-    w.Check_Print_Form->setEnabled(true);
-    w.Check_Print_Form->press();
+    w.control(config::Ctl::Check_Print_Form)->setEnabled(true);
+    w.controlAs<ui::PushCheckButton>(config::Ctl::Check_Print_Form)->press();
     const QList<PrintDocument> docs = meter_->prompts().documents();
     QCOMPARE(docs.size(), 1);
     QVERIFY(docs[0].lines().isEmpty());

@@ -117,7 +117,7 @@ void CurvesWindowTest::calibrationTableOpensCurveOne() {
     QVERIFY(config);
     QVERIFY(platform::pumpUntil(
         [config] { return config->core().loaded() && !config->core().ConfigLoading; }, 20000));
-    QVERIFY(!config->Check_kfactor_table->isHidden());
+    QVERIFY(!config->control(config::Ctl::Check_kfactor_table)->isHidden());
     config->core().Timer_page_update.setEnabled(false);
     platform::pumpUntil([config] { return !config->core().PageTickRunning; }, 3000);
     link::linkState().PauseRefresh = false;
@@ -127,7 +127,7 @@ void CurvesWindowTest::calibrationTableOpensCurveOne() {
     onLine("R 080", [this, &shownDuringLoad] {
         shownDuringLoad = curve(1) != nullptr && curve(1)->isVisible();
     });
-    config->Check_kfactor_table->press();
+    config->controlAs<ui::PushCheckButton>(config::Ctl::Check_kfactor_table)->press();
     CurveWindow *w = curve(1);
     QVERIFY(w);
     QVERIFY(w->isVisible());
@@ -145,7 +145,7 @@ void CurvesWindowTest::calibrationTableOpensCurveOne() {
     QVERIFY(link::linkState().PauseRefresh);
     QCOMPARE(meter_->sent().count("R 060"), 1);
 
-    config->Check_kfactor_table->press();
+    config->controlAs<ui::PushCheckButton>(config::Ctl::Check_kfactor_table)->press();
     QCOMPARE(curve(1), w);
     platform::pumpUntil([] { return false; }, 100);
     QCOMPARE(meter_->sent().count("R 060"), 1);

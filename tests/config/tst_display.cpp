@@ -80,7 +80,7 @@ void DisplayTest::cleanup() {
 
 DisplayWindow *DisplayTest::openDisplay(ConfigureWindow *configure) {
     meter_->clearSent();
-    configure->Check_display->press();
+    configure->controlAs<ui::PushCheckButton>(config::Ctl::Check_display)->press();
     auto *d = qobject_cast<DisplayWindow *>(windows().loaded(WindowNames::Display));
     if (d == nullptr || !platform::pumpUntil([d] { return d->core().loadEnded(); }, 10000)) {
         return nullptr;

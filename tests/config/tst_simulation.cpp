@@ -159,7 +159,7 @@ void SimulationTest::load() {
     QVERIFY(shared::flags().SimulationOpen);
     QCOMPARE(w->windowTitle(), shared::productVersionCaption() + " Simulation");
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(w->Command_exit->isHidden());
+    QVERIFY(w->button(SimCtl::Command_exit)->isHidden());
     QStringList load = kLoadLines;
     if (silent) {
         load << "R 100"
@@ -171,8 +171,10 @@ void SimulationTest::load() {
     QCOMPARE(w->controlText(SimCtl::txtFlow), "50");
     QCOMPARE(w->controlText(SimCtl::txtCSV), "1.5");
     QCOMPARE(w->controlText(SimCtl::txtTemperature), "75");
-    QCOMPARE(w->Check_Start_Sim->text(), caption);
-    for (QCheckBox *check : {w->Check_flow_sim, w->Check_temp_sim, w->Check_csv_sim}) {
+    QCOMPARE(w->button(SimCtl::Check_Start_Sim)->text(), caption);
+    for (QCheckBox *check : {w->controlAs<QCheckBox>(SimCtl::Check_flow_sim),
+                             w->controlAs<QCheckBox>(SimCtl::Check_temp_sim),
+                             w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)}) {
         QVERIFY(!check->isChecked());
         QVERIFY(check->isEnabled());
     }
@@ -215,54 +217,56 @@ void SimulationTest::startAndHalt() {
     SimulationWindow *w = openWindow();
     QVERIFY(w);
     if (csv) {
-        w->Check_csv_sim->click();
+        w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)->click();
     }
     if (flow) {
-        w->Check_flow_sim->click();
+        w->controlAs<QCheckBox>(SimCtl::Check_flow_sim)->click();
     }
     if (temperature) {
-        w->Check_temp_sim->click();
+        w->controlAs<QCheckBox>(SimCtl::Check_temp_sim)->click();
     }
     meter_->clearSent();
-    w->Check_Start_Sim->press();
+    w->controlAs<ui::PushCheckButton>(SimCtl::Check_Start_Sim)->press();
     QCOMPARE(test::linesStartingWith(sent(), "S "),
              (QStringList{QStringLiteral("S 100 %1").arg(mode), "S 57 3"}));
     QVERIFY(meter_->model().simulationRunning());
     QCOMPARE(meter_->model().simulationMode(), mode);
-    QCOMPARE(w->Check_Start_Sim->text(), "&Halt Simulation");
-    for (QCheckBox *check : {w->Check_flow_sim, w->Check_temp_sim, w->Check_csv_sim}) {
+    QCOMPARE(w->button(SimCtl::Check_Start_Sim)->text(), "&Halt Simulation");
+    for (QCheckBox *check : {w->controlAs<QCheckBox>(SimCtl::Check_flow_sim),
+                             w->controlAs<QCheckBox>(SimCtl::Check_temp_sim),
+                             w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)}) {
         QVERIFY(!check->isEnabled());
     }
 
     meter_->clearSent();
-    w->Check_Start_Sim->press();
+    w->controlAs<ui::PushCheckButton>(SimCtl::Check_Start_Sim)->press();
     QCOMPARE(test::linesStartingWith(sent(), "S "), QStringList{"S 57 4"});
     QVERIFY(sent().indexOf("R 100") > sent().indexOf("S 57 4"));
     QVERIFY(!meter_->model().simulationRunning());
-    QCOMPARE(w->Check_Start_Sim->text(), "&Start Simulation");
+    QCOMPARE(w->button(SimCtl::Check_Start_Sim)->text(), "&Start Simulation");
     // The boxes come back with their choices; CSV and flow still exclude each other.
-    QVERIFY(w->Check_temp_sim->isEnabled());
-    QCOMPARE(w->Check_flow_sim->isEnabled(), !csv);
-    QCOMPARE(w->Check_csv_sim->isEnabled(), !flow);
-    QCOMPARE(w->Check_csv_sim->isChecked(), csv);
-    QCOMPARE(w->Check_flow_sim->isChecked(), flow);
-    QCOMPARE(w->Check_temp_sim->isChecked(), temperature);
+    QVERIFY(w->controlAs<QCheckBox>(SimCtl::Check_temp_sim)->isEnabled());
+    QCOMPARE(w->controlAs<QCheckBox>(SimCtl::Check_flow_sim)->isEnabled(), !csv);
+    QCOMPARE(w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)->isEnabled(), !flow);
+    QCOMPARE(w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)->isChecked(), csv);
+    QCOMPARE(w->controlAs<QCheckBox>(SimCtl::Check_flow_sim)->isChecked(), flow);
+    QCOMPARE(w->controlAs<QCheckBox>(SimCtl::Check_temp_sim)->isChecked(), temperature);
 }
 
 void SimulationTest::enableBoxes() {
     SimulationWindow *w = openWindow();
     QVERIFY(w);
-    w->Check_csv_sim->click();
-    QVERIFY(!w->Check_flow_sim->isEnabled());
-    QVERIFY(w->Check_temp_sim->isEnabled());
-    w->Check_csv_sim->click();
-    QVERIFY(w->Check_flow_sim->isEnabled());
-    w->Check_flow_sim->click();
-    QVERIFY(!w->Check_csv_sim->isEnabled());
-    w->Check_temp_sim->click();
-    QVERIFY(!w->Check_csv_sim->isEnabled());
-    w->Check_flow_sim->click();
-    QVERIFY(w->Check_csv_sim->isEnabled());
+    w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)->click();
+    QVERIFY(!w->controlAs<QCheckBox>(SimCtl::Check_flow_sim)->isEnabled());
+    QVERIFY(w->controlAs<QCheckBox>(SimCtl::Check_temp_sim)->isEnabled());
+    w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)->click();
+    QVERIFY(w->controlAs<QCheckBox>(SimCtl::Check_flow_sim)->isEnabled());
+    w->controlAs<QCheckBox>(SimCtl::Check_flow_sim)->click();
+    QVERIFY(!w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)->isEnabled());
+    w->controlAs<QCheckBox>(SimCtl::Check_temp_sim)->click();
+    QVERIFY(!w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)->isEnabled());
+    w->controlAs<QCheckBox>(SimCtl::Check_flow_sim)->click();
+    QVERIFY(w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)->isEnabled());
 }
 
 void SimulationTest::closedWhileStarting() {
@@ -272,7 +276,7 @@ void SimulationTest::closedWhileStarting() {
     const auto closer =
         test::onLine(meter_->meter(), this, "S 100 0", [window] { window->close(); });
     meter_->clearSent();
-    w->Check_Start_Sim->press();
+    w->controlAs<ui::PushCheckButton>(SimCtl::Check_Start_Sim)->press();
     disconnect(closer);
     QVERIFY(platform::pumpUntil([&] { return window.isNull(); }, 3000));
     QCOMPARE(test::linesStartingWith(sent(), "S "), QStringList{"S 100 0"});
@@ -298,21 +302,21 @@ void SimulationTest::noResponse() {
     }
     SimulationWindow *w = openWindow();
     QVERIFY(w);
-    QCOMPARE(w->Check_Start_Sim->text(), caption);
+    QCOMPARE(w->button(SimCtl::Check_Start_Sim)->text(), caption);
     if (!running) {
-        w->Check_flow_sim->click();
+        w->controlAs<QCheckBox>(SimCtl::Check_flow_sim)->click();
     }
     meter_->meter().addFault({emu::Fault::NoReply, 1, 57});
     meter_->prompts().expectMessage(test::Answer::Ok, "No response detected");
     meter_->clearSent();
-    w->Check_Start_Sim->press();
+    w->controlAs<ui::PushCheckButton>(SimCtl::Check_Start_Sim)->press();
     QVERIFY(sent().contains(action));
     QCOMPARE(meter_->prompts().requests.last().buttons, test::Buttons::Ok);
     // Nothing changed in the window.
-    QCOMPARE(w->Check_Start_Sim->text(), caption);
-    QVERIFY(w->Check_temp_sim->isEnabled());
-    QCOMPARE(w->Check_flow_sim->isEnabled(), true);
-    QCOMPARE(w->Check_csv_sim->isEnabled(), running);
+    QCOMPARE(w->button(SimCtl::Check_Start_Sim)->text(), caption);
+    QVERIFY(w->controlAs<QCheckBox>(SimCtl::Check_temp_sim)->isEnabled());
+    QCOMPARE(w->controlAs<QCheckBox>(SimCtl::Check_flow_sim)->isEnabled(), true);
+    QCOMPARE(w->controlAs<QCheckBox>(SimCtl::Check_csv_sim)->isEnabled(), running);
 }
 
 void SimulationTest::valueBoxes_data() {
@@ -463,7 +467,7 @@ void SimulationTest::loginBackOnTheUsersClose() {
     QPointer<SimulationWindow> window(w);
     timerAt_.clear();
     meter_->clearSent();
-    w->Command_exit->click();
+    w->button(SimCtl::Command_exit)->click();
     QVERIFY(platform::pumpUntil([&] { return window.isNull(); }, 3000));
     QCOMPARE(test::linesStartingWith(sent(), "S "), QStringList{request});
     QCOMPARE(meter_->model().accessLevel(), level);
@@ -498,7 +502,7 @@ void SimulationTest::withoutFactoryCode() {
     QCOMPARE(linesFrom(sent(), "R 045", 4), (QStringList{"R 045", "R 058", "R 046", "R 100"}));
     QVERIFY(!w->core().loggedIn());
     QPointer<SimulationWindow> window(w);
-    w->Command_exit->click();
+    w->button(SimCtl::Command_exit)->click();
     QVERIFY(platform::pumpUntil([&] { return window.isNull(); }, 3000));
     QVERIFY(test::linesStartingWith(sent(), "S ").isEmpty());
     QCOMPARE(meter_->model().accessLevel(), int(emu::kLevelUser));

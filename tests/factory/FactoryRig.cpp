@@ -13,6 +13,7 @@ using factory::ControlKind;
 using factory::ControlSpec;
 
 PlainFactoryView::PlainFactoryView() {
+    countOf = [](int ctl) { return static_cast<int>(factory::listItems(ctl).size()); };
     for (const ControlSpec &spec : factory::controlSpecs()) {
         if (spec.kind != ControlKind::List) {
             texts[spec.ctl] = spec.text;
@@ -20,33 +21,10 @@ PlainFactoryView::PlainFactoryView() {
         if (spec.hidden) {
             hidden.insert(spec.ctl);
         }
-        faces[spec.ctl] = spec.face;
+        faces[spec.ctl] = factory::Face(spec.face);
         if (spec.kind == ControlKind::WaitMessage) {
             fonts[spec.ctl] = factory::kWaitMessagePoints;
         }
-    }
-}
-
-void PlainFactoryView::setControlText(int ctl, const QString &text) {
-    ++controlWrites;
-    texts[ctl] = text;
-}
-
-void PlainFactoryView::showControl(int ctl, bool shown) {
-    ++controlWrites;
-    if (shown) {
-        hidden.remove(ctl);
-    } else {
-        hidden.insert(ctl);
-    }
-}
-
-void PlainFactoryView::enableControl(int ctl, bool enabled) {
-    ++controlWrites;
-    if (enabled) {
-        disabled.remove(ctl);
-    } else {
-        disabled.insert(ctl);
     }
 }
 
@@ -58,15 +36,6 @@ void PlainFactoryView::setFontSize(int ctl, double points) {
 void PlainFactoryView::setButtonFace(int ctl, factory::Face face) {
     ++controlWrites;
     faces[ctl] = face;
-}
-
-int PlainFactoryView::listCount(int ctl) const {
-    return static_cast<int>(factory::listItems(ctl).size());
-}
-
-void PlainFactoryView::setListIndex(int ctl, int index) {
-    ++controlWrites;
-    selected[ctl] = index;
 }
 
 QMetaObject::Connection afterLine(emu::MeterEmulator &meter, QObject *context, const QString &line,
@@ -103,12 +72,18 @@ bool FactoryRig::start(const QString &version) {
         setMeterVersion(*meter, version);
     }
     shared::access().EnteredPassword = MeterFixture::kFactoryCode;
-    view = std::make_unique<PlainFactoryView>();
-    core = std::make_unique<factory::FactoryCore>(*view);
-    core->Timer1.setEnabled(false);
+    makeCore();
     core->created();
     meter->clearSent();
     return true;
+}
+
+void FactoryRig::makeCore() {
+    core.reset();
+    view = std::make_unique<PlainFactoryView>();
+    core = std::make_unique<factory::FactoryCore>(*view);
+    core->Timer1.setEnabled(false);
+    view->countUnloads(core->life());
 }
 
 bool FactoryRig::load() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "config/ConfigTestSupport.h"
 #include "factory/FactoryCore.h"
 #include "factory/FactoryView.h"
 #include "meter-emulator/MeterEmulator.h"
@@ -19,35 +20,24 @@
 namespace kestiva::test {
 
 // The control states a window would hold: controls start with their design
-// texts and shown as the layout has them, lists with no entry selected.
-class PlainFactoryView : public factory::FactoryView {
+// texts and shown as the layout has them, lists with no entry selected; the
+// fonts, faces, other windows and main window beside them.
+class PlainFactoryView : public ControlRecorder<factory::FactoryView> {
 public:
     PlainFactoryView();
 
-    QMap<int, QString> texts;
-    QSet<int> hidden;
-    QSet<int> disabled;
-    QMap<int, int> selected;
     QMap<int, double> fonts;
     bool mainTimer = true;  // a main window whose main loop runs
     QString configureCaption = QStringLiteral("Configure");
     QSet<factory::OtherWindow> plugged;
     QList<factory::OtherWindow> opened;
-    int unloads = 0;
-    int controlWrites = 0;  // texts, shown states, selections, fonts
+    // Each control's face, from the layout's on (a face set counts as a
+    // control write, and so does a font size).
+    QMap<int, factory::Face> faces;
 
-    void setControlText(int ctl, const QString &text) override;
-    QString controlText(int ctl) const override { return texts.value(ctl); }
-    void showControl(int ctl, bool shown) override;
-    bool controlShown(int ctl) const override { return !hidden.contains(ctl); }
-    void enableControl(int ctl, bool enabled) override;
-    bool controlEnabled(int ctl) const override { return !disabled.contains(ctl); }
     void setFontSize(int ctl, double points) override;
     double fontSize(int ctl) const override { return fonts.value(ctl); }
     void setButtonFace(int ctl, factory::Face face) override;
-    int listIndex(int ctl) const override { return selected.value(ctl, -1); }
-    int listCount(int ctl) const override;
-    void setListIndex(int ctl, int index) override;
     bool windowPlugged(factory::OtherWindow window) const override {
         return plugged.contains(window);
     }
@@ -55,11 +45,6 @@ public:
     void setMainTimerEnabled(bool on) override { mainTimer = on; }
     bool mainTimerEnabled() const override { return mainTimer; }
     void setConfigureCaption(const QString &caption) override { configureCaption = caption; }
-    void unloadNow() override { ++unloads; }
-
-    // Each control's face, from the layout's on (a face set counts as a
-    // control write).
-    QMap<int, factory::Face> faces;
 };
 
 // Runs action once, from the event loop just after the meter has received
@@ -82,6 +67,8 @@ struct FactoryRig {
     std::unique_ptr<factory::FactoryCore> core;
 
     bool start(const QString &version = QString());
+    // A fresh view and core on the rig's meter (the core's readout timer off).
+    void makeCore();
     // The core's load, to its end.
     bool load();
     // The core and view go first, then the meter; false when a scripted

@@ -165,10 +165,7 @@ void FactoryActionsTest::bridgeToggle() {
 
     rig_.core->clicked(Ctl::Check_bridge_control);  // off again, then a new window
     QVERIFY(serviceState().BridgeOff);
-    rig_.core.reset();
-    rig_.view = std::make_unique<test::PlainFactoryView>();
-    rig_.core = std::make_unique<FactoryCore>(*rig_.view);
-    rig_.core->Timer1.setEnabled(false);
+    rig_.makeCore();
     QCOMPARE(caption(Ctl::Check_bridge_control), QStringLiteral("Bridge OFF"));
     rig_.meter->clearSent();
     rig_.core->clicked(Ctl::Check_bridge_control);
@@ -321,7 +318,7 @@ void FactoryActionsTest::closeDuringMemoryWait() {
     QCOMPARE(test::linesStartingWith(sent(), "R "), QStringList{});
     QVERIFY(!rig_.core->Timer_delay.isEnabled());
     QCOMPARE(rig_.view->unloads, 1);
-    QCOMPARE(rig_.core->busyCount(), 0);
+    QCOMPARE(rig_.core->life().runningHandlers(), 0);
 }
 
 // Through the emulator: 141 keeps the meter's database, 152 brings it back.
@@ -545,7 +542,7 @@ void FactoryActionsTest::closeEndsTheProcedure() {
     const QStringList after = sent().mid(sentAtClose);
     QCOMPARE(test::linesStartingWith(after, "S 024 "), after);
     QVERIFY(prompts().requests.isEmpty());
-    QCOMPARE(rig_.core->busyCount(), 0);
+    QCOMPARE(rig_.core->life().runningHandlers(), 0);
     QCOMPARE(rig_.view->unloads, 1);
     QVERIFY(!serviceState().NvTestRunning);
 }

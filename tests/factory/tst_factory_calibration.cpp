@@ -350,7 +350,7 @@ void FactoryCalibrationTest::closeMidRun() {
     QVERIFY(!s.contains("S 048  223"));
     QVERIFY(!actions().MSComm2().isOpen());
     QCOMPARE(rig_.view->unloads, 1);
-    QCOMPARE(rig_.core->busyCount(), 0);
+    QCOMPARE(rig_.core->life().runningHandlers(), 0);
 }
 
 QTEST_MAIN(FactoryCalibrationTest)

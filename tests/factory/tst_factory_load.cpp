@@ -273,7 +273,7 @@ void FactoryLoadTest::closeDuringLoad() {
     QCOMPARE(rig_.view->controlWrites, writesAtClose);
     QCOMPARE(rig_.meter->model().accessLevel(), int(emu::kLevelUser));
     QVERIFY(rig_.view->mainTimer);
-    QCOMPARE(rig_.core->busyCount(), 0);
+    QCOMPARE(rig_.core->life().runningHandlers(), 0);
     // The core does nothing more.
     rig_.core->readoutTick();
     rig_.core->UpdateCfgScreen();

@@ -270,7 +270,7 @@ void FactoryReadoutTest::noNestedTicksWhenSilent() {
     const QStringList sent = rig_.sent();
     QCOMPARE(test::linesStartingWith(sent, "R 015").size(), 4);
     QCOMPARE(sent.indexOf("R 015"), 0);
-    QVERIFY(rig_.core->busyCount() == 0);
+    QVERIFY(rig_.core->life().runningHandlers() == 0);
 }
 
 QTEST_MAIN(FactoryReadoutTest)

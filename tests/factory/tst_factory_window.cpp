@@ -436,11 +436,11 @@ void FactoryWindowTest::closeWhileRefreshing() {
         w->close();
         hidden = w->isHidden();
         released = windows().loaded(WindowNames::FactoryConfigure) == nullptr;
-        working = w->core().busyCount() > 0;
+        working = w->core().life().runningHandlers() > 0;
     });
     w->setControlText(Ctl::Text_density, "before");
     meter_->clearSent();
-    press(w, Ctl::Check_refresh);  // the close comes inside the pass
+    test::fromEventLoop([&] { press(w, Ctl::Check_refresh); });  // the close comes inside the pass
     QVERIFY(hidden);
     QVERIFY(released);
     QVERIFY(working);

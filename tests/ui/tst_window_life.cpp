@@ -15,14 +15,21 @@ using ui::WindowLife;
 
 namespace {
 
-// A life whose steps write down what they did.
+// A life whose steps write down what they did; its end is counted, and
+// whether it came before the window's deletion.
 struct Recorded {
     WindowLife life;
     QStringList steps;
+    int finished = 0;
+    bool finishedBeforeDestroy = false;
     Recorded() {
         life.setSteps({[this] { steps << "hide"; }, [this] { steps << "release"; },
                        [this] { steps << "destroy"; }});
         QObject::connect(&life, &WindowLife::closing, [this] { steps << "closing"; });
+        QObject::connect(&life, &WindowLife::finished, [this] {
+            ++finished;
+            finishedBeforeDestroy = !steps.contains(QStringLiteral("destroy"));
+        });
     }
 };
 
@@ -71,18 +78,24 @@ void TstWindowLife::closeSteps() {
     r.life.close();
     r.life.close();  // a second close changes nothing
     QCOMPARE(r.steps, atClose);
+    QCOMPARE(r.finished, handlers == 0 ? 1 : 0);
     QVERIFY(!open);
     QVERIFY(!r.life.isOpen());
     // Handlers end innermost first; only the last one lets the window go.
     while (running.size() > 1) {
         running.pop_back();
         QCOMPARE(r.steps, atClose);
+        QCOMPARE(r.finished, 0);
     }
     running.clear();
     QCOMPARE(r.steps, atEnd);
+    // The end, once, just before the window is deleted.
+    QCOMPARE(r.finished, 1);
+    QVERIFY(r.finishedBeforeDestroy);
     // A handler started after the end changes nothing more.
     r.life.run([] {});
     QCOMPARE(r.steps, atEnd);
+    QCOMPARE(r.finished, 1);
 }
 
 void TstWindowLife::stillOpenOutlivesTheWindow() {
