@@ -31,7 +31,6 @@ public:
     QString tableCell(int, int) const override { return {}; }
     void setScanCell(int, int, const QString &) override {}
     QString scanCell(int, int) const override { return {}; }
-    void handlersEnded() override {}
 };
 
 // The questions of one asker: the table writes the number plainly
@@ -95,7 +94,10 @@ void NanQuestionTest::oneQuestionForTableAndLogger() {
     table.close();
     logger.tmrUpdateGrid.setEnabled(false);
     QVERIFY(platform::pumpUntil(
-        [&] { return table.busyCount() == 0 && !logger.GridBusy && questions.open == 0; }, 5000));
+        [&] {
+            return table.life().runningHandlers() == 0 && !logger.GridBusy && questions.open == 0;
+        },
+        5000));
 
     QCOMPARE(questions.maxOpen, 1);
     const int byTable = askedBy(questions.asked, true);
