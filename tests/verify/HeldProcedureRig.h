@@ -175,11 +175,11 @@ private:
         if (isSenQ(p)) {
             auto *w =
                 qobject_cast<verify::Form_SENQ *>(ui::windows().loaded(ui::WindowNames::SenQ));
-            return w != nullptr && w->waitingHandlers() == 0;
+            return w != nullptr && w->life().runningHandlers() == 0;
         }
         auto *w = qobject_cast<verify::Form_Zero_check *>(
             ui::windows().loaded(ui::WindowNames::ZeroCheck));
-        return w != nullptr && w->waitingHandlers() == 0 && w->core().ZeroCheckIdle();
+        return w != nullptr && w->life().runningHandlers() == 0 && w->core().ZeroCheckIdle();
     }
 
     // One run started by start: every request sent from its start to its end.

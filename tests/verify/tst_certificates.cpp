@@ -39,6 +39,7 @@
 #include "verify/SenQWindow.h"
 #include "verify/VerifyCommon.h"
 #include "verify/VerifyLogWindow.h"
+#include "verify/VerifyViews.h"
 #include "verify/ZeroCheckCore.h"
 #include "verify/ZeroCheckWindow.h"
 
@@ -789,7 +790,8 @@ void TstCertificates::checkAfterATornRecord() {
             shared::ScrambleText("A17\tMarch 02 2024\t11:12:13\tZERO IN-PIPE CHK\t0.1").toUtf8());
     }
     const QByteArray before = test::fileBytes(bench_->bench.logPath);
-    ZeroCheckCore core;
+    test::ZeroCheckRecorder view;
+    ZeroCheckCore core(view);
     core.load();
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core.startOrStop();

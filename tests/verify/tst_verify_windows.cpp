@@ -132,7 +132,7 @@ void TstVerifyWindows::routesOpenTheWindows() {
     QCOMPARE(zeroWindow(), zero.data());
     // Closed while idle it unloads; the next route loads a fresh one.
     zero->Option_Out_of_Pipe->click();
-    QCOMPARE(zero->core().screen().mode, ZeroMode::OutOfPipe);
+    QCOMPARE(zero->core().mode(), ZeroMode::OutOfPipe);
     zero->close();
     QCOMPARE(zeroWindow(), nullptr);
     platform::pumpPending();
