@@ -76,7 +76,7 @@ void HeldLoggerTest::startWithMainLoopLive() {
         QVERIFY2(platform::pumpUntil(
                      [&] {
                          return boxes.asked.size() > asked && boxes.open == 0 &&
-                                w->core().logRow() > 10;
+                                w->core().book().nextRow() > 10;
                      },
                      6000),
                  qPrintable(QStringLiteral("phase %1 ms: no log").arg(phase)));

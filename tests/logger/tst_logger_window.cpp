@@ -1,8 +1,8 @@
 // The data logger window offscreen, on a started main window and the meter
 // emulator, its timers running: the route that opens it, its controls, the
 // file choice through the program's file window, and its close: while
-// logging, while a refresh waits on a slow meter, and while one of its boxes
-// is open.
+// logging, while a refresh waits on a slow meter (hidden at once, gone once
+// the refresh has returned), and while one of its boxes is open.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,7 +120,7 @@ void LoggerWindowTest::controls() {
         QVERIFY(!list->isEditable());  // a typed text is no interval
     }
     w->Combo_min->activated(0);
-    QCOMPARE(w->core().SampleSeconds, 3605);
+    QCOMPARE(w->core().sampleSeconds(), 3605);
     QCOMPARE(w->Check_DataLogEnable->text(), QStringLiteral("Start Data Logger"));
     QVERIFY(!w->txtDataLogFilename->isEnabled());
     QCOMPARE(w->txtDataLogFilename->toPlainText(), rig().log().LogFileName);
@@ -184,7 +184,8 @@ void LoggerWindowTest::closeWhileLogging() {
     w->Combo_sec->activated(1);
     w->Check_DataLogEnable->press();
     QCOMPARE(w->Check_DataLogEnable->text(), QStringLiteral("Stop Data Logging"));
-    QVERIFY(QTest::qWaitFor([&] { return w->core().workbook()->dataRowCount() >= 3; }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return w->core().book().workbook()->dataRowCount() >= 3; }, 10000));
     QVERIFY(w->Text_log->toPlainText().count(u'\n') >= 3);
     shared::flags().CommEnabled = false;
     w->close();
@@ -199,13 +200,14 @@ void LoggerWindowTest::closeWhileLogging() {
     // A later route makes a fresh window that finds what this one left.
     Form_Datalog_Excel *again = open();
     QVERIFY(again != nullptr);
-    QCOMPARE(again->core().SampleSeconds, 1);
+    QCOMPARE(again->core().sampleSeconds(), 1);
     QVERIFY(again->Text_log->toPlainText().isEmpty() ||
             again->Text_log->toPlainText() == QStringLiteral(" "));
 }
 
-// A close while the refresh waits on a slow meter is held back: the window
-// stays until the refresh has ended and the shutdown timer's next tick.
+// A close while the refresh waits on a slow meter: the window hides and
+// leaves the registry at once (the preview stopped, the interval kept); it
+// goes once the refresh has returned.
 void LoggerWindowTest::closeDuringASlowRefresh() {
     emu::FaultRule silent;
     silent.fault = emu::Fault::NoReply;
@@ -216,24 +218,23 @@ void LoggerWindowTest::closeDuringASlowRefresh() {
     w->choiceBoxes[Choice::Flow]->click();
     // The close comes while the refresh waits for the meter's reply.
     bool closedInRefresh = false;
-    bool stayed = false;
+    bool hidden = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (!w || !w->core().GridBusy) {
+        if (!w || !w->core().gridBusy()) {
             return;
         }
         poll.stop();
         closedInRefresh = true;
         w->close();
-        stayed = w && w->isVisible() && w->core().tmrShutDown.isEnabled() && w->core().GridStop &&
-                 savedInterval().isEmpty();
+        hidden = w && !w->isVisible() && windows().loaded(WindowNames::DataLogger) == nullptr &&
+                 w->core().gridStopped() && w->core().gridBusy();
     });
     poll.start(10);
     QVERIFY(QTest::qWaitFor([&] { return closedInRefresh; }, 5000));
-    QVERIFY(stayed);
-    QVERIFY(w);
-    QVERIFY(gone(w, 10000));
+    QVERIFY(hidden);
     QCOMPARE(savedInterval(), QStringLiteral("5"));
+    QVERIFY(gone(w, 10000));
     QVERIFY(windows().loaded(WindowNames::DataLogger) == nullptr);
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "LoggerRig.h"
-#include "logger/LoggerCore.h"
+#include "logger/DataLoggerCore.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "paramtable/ParamTableCore.h"
 #include "platform/EventLoop.h"
@@ -95,7 +95,7 @@ void NanQuestionTest::oneQuestionForTableAndLogger() {
     logger.tmrUpdateGrid.setEnabled(false);
     QVERIFY(platform::pumpUntil(
         [&] {
-            return table.life().runningHandlers() == 0 && !logger.GridBusy && questions.open == 0;
+            return table.life().runningHandlers() == 0 && !logger.gridBusy() && questions.open == 0;
         },
         5000));
 
