@@ -593,6 +593,9 @@ void DataLoggerCore::UpdatePreviewGrid() {
         if (first == shared::NoReadingValue) {
             continue;  // the cell keeps what it showed
         }
+        if (gridStop_) {
+            return;  // closed during the read: nothing more goes out
+        }
         const double shown = shared::ReadParamValue(p);
         setGridCell(i, 2, readingText(shown));
     }

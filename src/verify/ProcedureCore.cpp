@@ -17,24 +17,25 @@ void ProcedureCore::showLoggedBoxes() {
     view_.showBox(Box::LogFile, boxes_.logFilename);
 }
 
+void ProcedureCore::keep(QString &field, Box box, const QString &text) {
+    field = text;
+    view_.showBox(box, text);
+}
+
 void ProcedureCore::setPerformedBy(const QString &text) {
-    boxes_.performedBy = text;
-    view_.showBox(Box::PerformedBy, text);
+    keep(boxes_.performedBy, Box::PerformedBy, text);
 }
 
 void ProcedureCore::setMeterTag(const QString &text) {
-    boxes_.meterTag = text;
-    view_.showBox(Box::MeterTag, text);
+    keep(boxes_.meterTag, Box::MeterTag, text);
 }
 
 void ProcedureCore::setComments(const QString &text) {
-    boxes_.comments = text;
-    view_.showBox(Box::Comments, text);
+    keep(boxes_.comments, Box::Comments, text);
 }
 
 void ProcedureCore::setLogFilename(const QString &path) {
-    boxes_.logFilename = path;
-    view_.showBox(Box::LogFile, path);
+    keep(boxes_.logFilename, Box::LogFile, path);
 }
 
 void ProcedureCore::browsed(const QString &chosen) {

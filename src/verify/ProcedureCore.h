@@ -68,6 +68,9 @@ protected:
     ui::WindowLife life_;
 
 private:
+    // A box's text kept and shown.
+    void keep(QString &field, ProcedureView::Box box, const QString &text);
+
     ProcedureView &view_;
 };
 
