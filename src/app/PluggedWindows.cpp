@@ -39,9 +39,9 @@ using ui::windows;
 void registerWindows() {
     windows().registerWindow(WindowNames::ErrorList,
                              [] { return new mainwindow::ErrorListWindow; });
-    windows().registerWindow(WindowNames::SenQ, [] { return verify::Form_SENQ::create(); });
+    windows().registerWindow(WindowNames::SenQ, [] { return verify::SenQWindow::create(); });
     windows().registerWindow(WindowNames::ZeroCheck,
-                             [] { return verify::Form_Zero_check::create(); });
+                             [] { return verify::ZeroCheckWindow::create(); });
     windows().registerWindow(WindowNames::Chart1, [] { return new charts::ChartSetupWindow(0); });
     windows().registerWindow(WindowNames::Chart2, [] { return new charts::ChartSetupWindow(1); });
     windows().registerWindow(WindowNames::UserConfigure,

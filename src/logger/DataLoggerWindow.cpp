@@ -78,7 +78,7 @@ QString shownLines(const QString &text) {
 
 }  // namespace
 
-Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
+DataLoggerWindow::DataLoggerWindow(QWidget *parent)
     : ui::LoadedWindow(ui::WindowNames::DataLogger, parent) {
     bindLife(core_.life());
     setWindowTitle(QStringLiteral("Data Logger"));
@@ -186,16 +186,16 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
     ui::fitTexts(this);
 }
 
-Form_Datalog_Excel *Form_Datalog_Excel::create() {
-    return adoptAndLoad(new Form_Datalog_Excel);
+DataLoggerWindow *DataLoggerWindow::create() {
+    return adoptAndLoad(new DataLoggerWindow);
 }
 
-void Form_Datalog_Excel::runLoad() {
+void DataLoggerWindow::runLoad() {
     setVersionCaption(QStringLiteral("Data Logger"));
     core_.load();
 }
 
-QComboBox *Form_Datalog_Excel::list(IntervalList which) const {
+QComboBox *DataLoggerWindow::list(IntervalList which) const {
     switch (which) {
         case IntervalList::Hours:
             return Combo_hr;
@@ -209,17 +209,17 @@ QComboBox *Form_Datalog_Excel::list(IntervalList which) const {
 
 // ---- DataLoggerView ----
 
-void Form_Datalog_Excel::showFileName(const QString &path) {
+void DataLoggerWindow::showFileName(const QString &path) {
     if (txtDataLogFilename->toPlainText() != path) {
         txtDataLogFilename->setPlainText(path);
     }
 }
 
-void Form_Datalog_Excel::showChoice(int choice, bool checked) {
+void DataLoggerWindow::showChoice(int choice, bool checked) {
     choiceBoxes[size_t(choice)]->setChecked(checked);
 }
 
-void Form_Datalog_Excel::showGridCell(int row, int column, const QString &text) {
+void DataLoggerWindow::showGridCell(int row, int column, const QString &text) {
     QTableWidgetItem *item = MSFlexGrid1->item(row, column);
     if (item == nullptr) {
         item = new QTableWidgetItem;
@@ -236,7 +236,7 @@ void Form_Datalog_Excel::showGridCell(int row, int column, const QString &text) 
     }
 }
 
-void Form_Datalog_Excel::showLoggedLines(const QString &text) {
+void DataLoggerWindow::showLoggedLines(const QString &text) {
     const QString logged = shownLines(text);
     if (Text_log->toPlainText() != logged) {
         Text_log->setPlainText(logged);
@@ -244,22 +244,22 @@ void Form_Datalog_Excel::showLoggedLines(const QString &text) {
     }
 }
 
-void Form_Datalog_Excel::showInterval(IntervalList which, int position) {
+void DataLoggerWindow::showInterval(IntervalList which, int position) {
     QComboBox *combo = list(which);
     if (combo->currentIndex() != position) {
         combo->setCurrentIndex(position);
     }
 }
 
-void Form_Datalog_Excel::showButtonCaption(const QString &caption) {
+void DataLoggerWindow::showButtonCaption(const QString &caption) {
     Check_DataLogEnable->setText(caption);
 }
 
-void Form_Datalog_Excel::enableExit(bool enabled) {
+void DataLoggerWindow::enableExit(bool enabled) {
     Command_exit->setEnabled(enabled);
 }
 
-void Form_Datalog_Excel::showHiddenList(const QStringList &names, const QList<bool> &selected) {
+void DataLoggerWindow::showHiddenList(const QStringList &names, const QList<bool> &selected) {
     const QSignalBlocker quiet(lstParms);
     if (lstParms->count() != names.size()) {
         lstParms->clear();
@@ -272,7 +272,7 @@ void Form_Datalog_Excel::showHiddenList(const QStringList &names, const QList<bo
 
 void registerDataLoggerWindow() {
     ui::windows().registerWindow(ui::WindowNames::DataLogger,
-                                 [] { return Form_Datalog_Excel::create(); });
+                                 [] { return DataLoggerWindow::create(); });
 }
 
 }  // namespace kestiva::logger

@@ -26,13 +26,13 @@ class PushCheckButton;
 
 namespace kestiva::logger {
 
-class Form_Datalog_Excel : public ui::LoadedWindow, public DataLoggerView {
+class DataLoggerWindow : public ui::LoadedWindow, public DataLoggerView {
     Q_OBJECT
 public:
-    explicit Form_Datalog_Excel(QWidget *parent = nullptr);
+    explicit DataLoggerWindow(QWidget *parent = nullptr);
 
     // The registry's factory: made, adopted, loaded.
-    static Form_Datalog_Excel *create();
+    static DataLoggerWindow *create();
 
     DataLoggerCore &core() { return core_; }
 

@@ -28,7 +28,7 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent) {
 
 }  // namespace
 
-Form_SENQ::Form_SENQ(QWidget *parent)
+SenQWindow::SenQWindow(QWidget *parent)
     : ui::LoadedWindow(ui::WindowNames::SenQ, parent), core_(*this) {
     bindLife(core_.life());
     setFixedBorder();
@@ -146,29 +146,29 @@ Form_SENQ::Form_SENQ(QWidget *parent)
     core_.showAll();
 }
 
-Form_SENQ *Form_SENQ::create() {
-    return adoptAndLoad(new Form_SENQ);
+SenQWindow *SenQWindow::create() {
+    return adoptAndLoad(new SenQWindow);
 }
 
 // ---- SenQView ----
 
-void Form_SENQ::showBox(Box box, const QString &text) {
+void SenQWindow::showBox(Box box, const QString &text) {
     showText(boxOf(boxes_, box), text);
 }
 
-void Form_SENQ::showTestType(int index) {
+void SenQWindow::showTestType(int index) {
     if (Combo_flo_cfg->currentIndex() != index) {
         const QSignalBlocker quiet(Combo_flo_cfg);
         Combo_flo_cfg->setCurrentIndex(index);
     }
 }
 
-void Form_SENQ::showSetButtons(bool start, bool stop) {
+void SenQWindow::showSetButtons(bool start, bool stop) {
     showControl(Check_Start_SENQ_Set, start);
     showControl(Check_Stop_SENQ_Set, stop);
 }
 
-void Form_SENQ::showVerifyButtons(bool start, bool stop) {
+void SenQWindow::showVerifyButtons(bool start, bool stop) {
     showControl(Check_Start_SENQ, start);
     showControl(Check_Stop_SENQ, stop);
 }

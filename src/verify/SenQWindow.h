@@ -15,14 +15,14 @@ class QPlainTextEdit;
 
 namespace kestiva::verify {
 
-class Form_SENQ : public ui::LoadedWindow, public SenQView {
+class SenQWindow : public ui::LoadedWindow, public SenQView {
     Q_OBJECT
 public:
-    explicit Form_SENQ(QWidget *parent = nullptr);
+    explicit SenQWindow(QWidget *parent = nullptr);
 
     // The registry's factory: made, adopted, loaded (which asks the meter);
     // nullptr when it was closed meanwhile.
-    static Form_SENQ *create();
+    static SenQWindow *create();
 
     SenQCore &core() { return core_; }
 

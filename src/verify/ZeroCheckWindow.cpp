@@ -33,7 +33,7 @@ QRadioButton *option(const QString &name, const QString &caption, QWidget *paren
 
 }  // namespace
 
-Form_Zero_check::Form_Zero_check(QWidget *parent)
+ZeroCheckWindow::ZeroCheckWindow(QWidget *parent)
     : ui::LoadedWindow(ui::WindowNames::ZeroCheck, parent), core_(*this) {
     bindLife(core_.life());
     setFixedBorder();
@@ -132,17 +132,17 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     core_.showAll();
 }
 
-Form_Zero_check *Form_Zero_check::create() {
-    return adoptAndLoad(new Form_Zero_check);
+ZeroCheckWindow *ZeroCheckWindow::create() {
+    return adoptAndLoad(new ZeroCheckWindow);
 }
 
 // ---- ZeroCheckView ----
 
-void Form_Zero_check::showBox(Box box, const QString &text) {
+void ZeroCheckWindow::showBox(Box box, const QString &text) {
     showText(boxOf(boxes_, box), text);
 }
 
-void Form_Zero_check::showMode(int mode) {
+void ZeroCheckWindow::showMode(int mode) {
     if (QAbstractButton *selected = options_->button(mode);
         selected != nullptr && !selected->isChecked()) {
         const QSignalBlocker quiet(options_);
@@ -150,18 +150,18 @@ void Form_Zero_check::showMode(int mode) {
     }
 }
 
-void Form_Zero_check::showInBottle(bool checked) {
+void ZeroCheckWindow::showInBottle(bool checked) {
     if (Check_in_bottle->isChecked() != checked) {
         const QSignalBlocker quiet(Check_in_bottle);
         Check_in_bottle->setChecked(checked);
     }
 }
 
-void Form_Zero_check::showBaselineOption(bool shown) {
+void ZeroCheckWindow::showBaselineOption(bool shown) {
     showControl(Option_Set_Field_Baseline, shown);
 }
 
-void Form_Zero_check::showStop(bool stop) {
+void ZeroCheckWindow::showStop(bool stop) {
     showControl(Check_Start_Zero_Cal, !stop);
     showControl(Check_Stop_Zero_Cal, stop);
 }

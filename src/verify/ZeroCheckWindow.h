@@ -17,14 +17,14 @@ class QRadioButton;
 
 namespace kestiva::verify {
 
-class Form_Zero_check : public ui::LoadedWindow, public ZeroCheckView {
+class ZeroCheckWindow : public ui::LoadedWindow, public ZeroCheckView {
     Q_OBJECT
 public:
-    explicit Form_Zero_check(QWidget *parent = nullptr);
+    explicit ZeroCheckWindow(QWidget *parent = nullptr);
 
     // The registry's factory: made, adopted, loaded; nullptr when the window
     // was closed during its load.
-    static Form_Zero_check *create();
+    static ZeroCheckWindow *create();
 
     ZeroCheckCore &core() { return core_; }
 

@@ -23,7 +23,7 @@
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
-using logger::Form_Datalog_Excel;
+using logger::DataLoggerWindow;
 using ui::windows;
 namespace WindowNames = ui::WindowNames;
 
@@ -54,8 +54,8 @@ void HeldLoggerTest::startWithMainLoopLive() {
     test::SlowPrompts boxes(platform::Answer::Ok, kQuestionOpenMs);
 
     main->Check_Log->press();
-    QPointer<Form_Datalog_Excel> w =
-        qobject_cast<Form_Datalog_Excel *>(windows().loaded(WindowNames::DataLogger));
+    QPointer<DataLoggerWindow> w =
+        qobject_cast<DataLoggerWindow *>(windows().loaded(WindowNames::DataLogger));
     QVERIFY(w);
     const QString target = rig.file(QStringLiteral("log.xlsx"));
     QVERIFY(test::writeFile(target, "old"));

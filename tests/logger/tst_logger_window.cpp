@@ -31,7 +31,7 @@
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
-using logger::Form_Datalog_Excel;
+using logger::DataLoggerWindow;
 using test::Answer;
 using ui::windows;
 namespace WindowNames = ui::WindowNames;
@@ -47,11 +47,11 @@ class LoggerWindowTest : public QObject {
     test::ScriptedPrompts &prompts() { return rig_->prompts(); }
 
     // The window as the main window's "Collect Data To Excel" opens it.
-    Form_Datalog_Excel *open() {
+    DataLoggerWindow *open() {
         main_->Check_Log->press();
-        return qobject_cast<Form_Datalog_Excel *>(windows().loaded(WindowNames::DataLogger));
+        return qobject_cast<DataLoggerWindow *>(windows().loaded(WindowNames::DataLogger));
     }
-    static bool gone(const QPointer<Form_Datalog_Excel> &w, int timeoutMs) {
+    static bool gone(const QPointer<DataLoggerWindow> &w, int timeoutMs) {
         return platform::pumpUntil([&w] { return w.isNull(); }, timeoutMs);
     }
     QString savedInterval() const {
@@ -92,7 +92,7 @@ private slots:
 
 // Routing code 10 shows the window; a second route only brings it forward.
 void LoggerWindowTest::routeOpensTheWindow() {
-    Form_Datalog_Excel *w = open();
+    DataLoggerWindow *w = open();
     QVERIFY(w != nullptr);
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), shared::VersionCaption() + QStringLiteral(" Data Logger"));
@@ -108,7 +108,7 @@ void LoggerWindowTest::routeOpensTheWindow() {
 void LoggerWindowTest::controls() {
     platform::Settings::set(QStringLiteral("LogSetting"), QStringLiteral("SampleTime"),
                             QStringLiteral("3725"));
-    Form_Datalog_Excel *w = open();
+    DataLoggerWindow *w = open();
     QVERIFY(w != nullptr);
     QCOMPARE(w->Combo_hr->count(), 25);
     QCOMPARE(w->Combo_min->count(), 61);
@@ -151,7 +151,7 @@ void LoggerWindowTest::fileChoiceThroughTheFileWindow_data() {
 void LoggerWindowTest::fileChoiceThroughTheFileWindow() {
     QFETCH(QString, name);
     QFETCH(bool, taken);
-    Form_Datalog_Excel *w = open();
+    DataLoggerWindow *w = open();
     QVERIFY(w != nullptr);
     const QString before = rig().log().LogFileName;
     prompts().expectFileWindow();
@@ -177,7 +177,7 @@ void LoggerWindowTest::fileChoiceThroughTheFileWindow() {
 // The close box while logging: logging stops (saved), the boxes clear, the
 // interval is kept, CommEnabled is set, the window goes.
 void LoggerWindowTest::closeWhileLogging() {
-    QPointer<Form_Datalog_Excel> w = open();
+    QPointer<DataLoggerWindow> w = open();
     QVERIFY(w);
     w->core().applyChosenFile(rig().file(QStringLiteral("window.xlsx")));
     w->choiceBoxes[Choice::Flow]->click();
@@ -198,7 +198,7 @@ void LoggerWindowTest::closeWhileLogging() {
     test::XlsxFile file;
     QVERIFY2(file.load(rig().file(QStringLiteral("window.xlsx"))), qPrintable(file.error()));
     // A later route makes a fresh window that finds what this one left.
-    Form_Datalog_Excel *again = open();
+    DataLoggerWindow *again = open();
     QVERIFY(again != nullptr);
     QCOMPARE(again->core().sampleSeconds(), 1);
     QVERIFY(again->Text_log->toPlainText().isEmpty() ||
@@ -213,7 +213,7 @@ void LoggerWindowTest::closeDuringASlowRefresh() {
     silent.fault = emu::Fault::NoReply;
     silent.param = 0;
     rig().fixture().meter().addFault(silent);
-    QPointer<Form_Datalog_Excel> w = open();
+    QPointer<DataLoggerWindow> w = open();
     QVERIFY(w);
     w->choiceBoxes[Choice::Flow]->click();
     // The close comes while the refresh waits for the meter's reply.
@@ -244,7 +244,7 @@ void LoggerWindowTest::closeDuringASlowRefresh() {
 void LoggerWindowTest::closeWhileTheOverwriteQuestionIsOpen() {
     const QString target = rig().file(QStringLiteral("old.xlsx"));
     QVERIFY(test::writeFile(target, "old"));
-    QPointer<Form_Datalog_Excel> w = open();
+    QPointer<DataLoggerWindow> w = open();
     QVERIFY(w);
     w->core().applyChosenFile(target);
     w->choiceBoxes[Choice::Flow]->click();

@@ -62,12 +62,12 @@ struct Rig {
 };
 
 struct CloseRow {
-    QString window;                                // the registry name
-    std::function<QWidget *()> make;               // the registry's factory
+    QString window;                   // the registry name
+    std::function<QWidget *()> make;  // the registry's factory
     Wait wait;
-    QString after;                                 // Reply, Pause, Procedure: once the meter got it
-    std::function<void(Rig &, QWidget *)> start;   // starts the handler that waits
-    std::function<bool(Rig &)> ranOn = nullptr;    // a run that goes on: what it left
+    QString after;                                // Reply, Pause, Procedure: once the meter got it
+    std::function<void(Rig &, QWidget *)> start;  // starts the handler that waits
+    std::function<bool(Rig &)> ranOn = nullptr;   // a run that goes on: what it left
 };
 
 template <class W>
@@ -114,15 +114,15 @@ QWidget *chart1() {
     return new charts::ChartSetupWindow(0);
 }
 QWidget *zeroCheck() {
-    return verify::Form_Zero_check::create();
+    return verify::ZeroCheckWindow::create();
 }
 QWidget *dataLogger() {
-    return logger::Form_Datalog_Excel::create();
+    return logger::DataLoggerWindow::create();
 }
 
 void startZeroCheck(Rig &rig, QWidget *w) {
     rig.prompts().expectMessage(Answer::Ok, QStringLiteral("Sensor signal CSV is Stable"));
-    as<verify::Form_Zero_check>(w)->Check_Start_Zero_Cal->press();
+    as<verify::ZeroCheckWindow>(w)->Check_Start_Zero_Cal->press();
 }
 bool zeroCheckLogged(Rig &rig) {
     return rig.bench.records().size() == 1;
@@ -135,48 +135,44 @@ QList<std::pair<const char *, CloseRow>> closeRows() {
         {"parameter table, reply wait",
          Row{WindowNames::ParamTable, paramTable, Wait::Reply, "R 050",
              [](Rig &, QWidget *w) { tableCore(w).displayClicked(); }}},
-        {"parameter table, pause",
-         Row{WindowNames::ParamTable, paramTable, Wait::Pause, "",
-             [](Rig &, QWidget *w) { tableCore(w).displayClicked(); }}},
-        {"parameter table, input box",
-         Row{WindowNames::ParamTable, paramTable, Wait::Prompt, "",
-             [](Rig &rig, QWidget *w) {
-                 rig.prompts().expectInput("5", "Enter Value");
-                 tableCore(w).tableClicked(paramtable::ParamTableCore::gridRow(102),
-                                           paramtable::ParamTableCore::kValueColumn);
-             }}},
-        {"curve window, reply wait",
-         Row{WindowNames::CalCurve1, curve1, Wait::Reply, "S 069 99.5",
-             [=](Rig &rig, QWidget *w) {
-                 rig.prompts().expectInput("99.5");
-                 as<config::CurveWindow>(w)->core().cellClicked(5, flowPoint5);
-             }}},
+        {"parameter table, pause", Row{WindowNames::ParamTable, paramTable, Wait::Pause, "",
+                                       [](Rig &, QWidget *w) { tableCore(w).displayClicked(); }}},
+        {"parameter table, input box", Row{WindowNames::ParamTable, paramTable, Wait::Prompt, "",
+                                           [](Rig &rig, QWidget *w) {
+                                               rig.prompts().expectInput("5", "Enter Value");
+                                               tableCore(w).tableClicked(
+                                                   paramtable::ParamTableCore::gridRow(102),
+                                                   paramtable::ParamTableCore::kValueColumn);
+                                           }}},
+        {"curve window, reply wait", Row{WindowNames::CalCurve1, curve1, Wait::Reply, "S 069 99.5",
+                                         [=](Rig &rig, QWidget *w) {
+                                             rig.prompts().expectInput("99.5");
+                                             as<config::CurveWindow>(w)->core().cellClicked(
+                                                 5, flowPoint5);
+                                         }}},
         {"curve window, pause",
          Row{WindowNames::CalCurve1, curve1, Wait::Pause, "",
              [](Rig &, QWidget *w) { as<config::CurveWindow>(w)->Check_Print->press(); }}},
-        {"curve window, input box",
-         Row{WindowNames::CalCurve1, curve1, Wait::Prompt, "",
-             [=](Rig &rig, QWidget *w) {
-                 rig.prompts().expectInput("99.5");
-                 as<config::CurveWindow>(w)->core().cellClicked(5, flowPoint5);
-             }}},
+        {"curve window, input box", Row{WindowNames::CalCurve1, curve1, Wait::Prompt, "",
+                                        [=](Rig &rig, QWidget *w) {
+                                            rig.prompts().expectInput("99.5");
+                                            as<config::CurveWindow>(w)->core().cellClicked(
+                                                5, flowPoint5);
+                                        }}},
         {"chart window, reply wait",
          Row{WindowNames::Chart1, chart1, Wait::Reply, "R 0",
              [](Rig &, QWidget *w) { as<charts::ChartSetupWindow>(w)->UpdateChart(); }}},
-        {"zero check, reply wait",
-         Row{WindowNames::ZeroCheck, zeroCheck, Wait::Reply, "R 268", startZeroCheck,
-             zeroCheckLogged}},
-        {"zero check, procedure wait",
-         Row{WindowNames::ZeroCheck, zeroCheck, Wait::Procedure, "R 268", startZeroCheck,
-             zeroCheckLogged}},
+        {"zero check, reply wait", Row{WindowNames::ZeroCheck, zeroCheck, Wait::Reply, "R 268",
+                                       startZeroCheck, zeroCheckLogged}},
+        {"zero check, procedure wait", Row{WindowNames::ZeroCheck, zeroCheck, Wait::Procedure,
+                                           "R 268", startZeroCheck, zeroCheckLogged}},
         {"zero check, box",
-         Row{WindowNames::ZeroCheck, zeroCheck, Wait::Prompt, "", startZeroCheck,
-             zeroCheckLogged}},
+         Row{WindowNames::ZeroCheck, zeroCheck, Wait::Prompt, "", startZeroCheck, zeroCheckLogged}},
         {"zero check, file window",
          Row{WindowNames::ZeroCheck, zeroCheck, Wait::FileWindow, "",
              [](Rig &rig, QWidget *w) {
                  closeInFileWindow(
-                     rig, [w] { as<verify::Form_Zero_check>(w)->Check_Browse->press(); },
+                     rig, [w] { as<verify::ZeroCheckWindow>(w)->Check_Browse->press(); },
                      settingsFile(rig, "chosen log.txt"));
              },
              [](Rig &rig) {
@@ -186,21 +182,21 @@ QList<std::pair<const char *, CloseRow>> closeRows() {
          Row{WindowNames::DataLogger, dataLogger, Wait::Reply, "R 0",
              [](Rig &, QWidget *w) {
                  // The preview's refresh reads the flow within a second.
-                 as<logger::Form_Datalog_Excel>(w)->choiceBoxes[1]->click();
+                 as<logger::DataLoggerWindow>(w)->choiceBoxes[1]->click();
                  platform::pumpUntil([w] { return w->isHidden(); }, 5000);
              }}},
-        {"data logger, box",
-         Row{WindowNames::DataLogger, dataLogger, Wait::Prompt, "",
-             [](Rig &rig, QWidget *w) {
-                 rig.prompts().expectMessage(Answer::Ok, "choose at least one parameter");
-                 as<logger::Form_Datalog_Excel>(w)->Check_DataLogEnable->press();
-             }}},
+        {"data logger, box", Row{WindowNames::DataLogger, dataLogger, Wait::Prompt, "",
+                                 [](Rig &rig, QWidget *w) {
+                                     rig.prompts().expectMessage(Answer::Ok,
+                                                                 "choose at least one parameter");
+                                     as<logger::DataLoggerWindow>(w)->Check_DataLogEnable->press();
+                                 }}},
         {"data logger, file window",
          Row{WindowNames::DataLogger, dataLogger, Wait::FileWindow, "",
              [](Rig &rig, QWidget *w) {
                  closeInFileWindow(
                      rig,
-                     [w] { as<logger::Form_Datalog_Excel>(w)->Check_excel_file_select->press(); },
+                     [w] { as<logger::DataLoggerWindow>(w)->Check_excel_file_select->press(); },
                      settingsFile(rig, "log.xlsx"));
              }}},
     };

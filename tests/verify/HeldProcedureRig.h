@@ -47,9 +47,9 @@ public:
         m.setSenQBehaviour({5, 3.125, 1.25});   // 0.5 s: done by the first status poll
         shared::settings::verifyLogFileForSenQ().write(bench.logPath);
         ui::windows().registerWindow(ui::WindowNames::SenQ,
-                                     [] { return verify::Form_SENQ::create(); });
+                                     [] { return verify::SenQWindow::create(); });
         ui::windows().registerWindow(ui::WindowNames::ZeroCheck,
-                                     [] { return verify::Form_Zero_check::create(); });
+                                     [] { return verify::ZeroCheckWindow::create(); });
     }
 
     ~HeldProcedureRig() {
@@ -145,13 +145,13 @@ private:
                                            : mainwindow::RouteCode::ZeroCheck);
         if (isSenQ(p)) {
             auto *w =
-                qobject_cast<verify::Form_SENQ *>(ui::windows().loaded(ui::WindowNames::SenQ));
+                qobject_cast<verify::SenQWindow *>(ui::windows().loaded(ui::WindowNames::SenQ));
             if (w == nullptr) {
                 return nullptr;
             }
             return p == Procedure::SenQSet ? w->Check_Start_SENQ_Set : w->Check_Start_SENQ;
         }
-        auto *w = qobject_cast<verify::Form_Zero_check *>(
+        auto *w = qobject_cast<verify::ZeroCheckWindow *>(
             ui::windows().loaded(ui::WindowNames::ZeroCheck));
         if (w == nullptr) {
             return nullptr;
@@ -174,10 +174,10 @@ private:
     static bool idle(Procedure p) {
         if (isSenQ(p)) {
             auto *w =
-                qobject_cast<verify::Form_SENQ *>(ui::windows().loaded(ui::WindowNames::SenQ));
+                qobject_cast<verify::SenQWindow *>(ui::windows().loaded(ui::WindowNames::SenQ));
             return w != nullptr && w->life().runningHandlers() == 0;
         }
-        auto *w = qobject_cast<verify::Form_Zero_check *>(
+        auto *w = qobject_cast<verify::ZeroCheckWindow *>(
             ui::windows().loaded(ui::WindowNames::ZeroCheck));
         return w != nullptr && w->life().runningHandlers() == 0 && w->core().ZeroCheckIdle();
     }

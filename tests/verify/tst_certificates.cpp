@@ -808,7 +808,7 @@ void TstCertificates::checkAfterATornRecord() {
 
     // The viewer shows it as a row of its own, under the torn one.
     showVerifyLog();
-    QPointer<Form_SENQ_Log> viewer = verifyLogViewer();
+    QPointer<VerifyLogWindow> viewer = verifyLogViewer();
     QVERIFY(viewer != nullptr);
     QVERIFY(QTest::qWaitFor([&viewer] { return viewer->Text_log->toPlainText().count(u'\n') == 6; },
                             5000));
@@ -885,14 +885,14 @@ void TstCertificates::viewCertificateButtons() {
             ui::windows().unregisterWindow(name);
         }
     });
-    ui::windows().registerWindow(WindowNames::SenQ, [] { return Form_SENQ::create(); });
-    ui::windows().registerWindow(WindowNames::ZeroCheck, [] { return Form_Zero_check::create(); });
+    ui::windows().registerWindow(WindowNames::SenQ, [] { return SenQWindow::create(); });
+    ui::windows().registerWindow(WindowNames::ZeroCheck, [] { return ZeroCheckWindow::create(); });
     shared::settings::verifyLogFileForSenQ().write(bench_->bench.logPath);
     mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
-    QPointer<Form_SENQ> senQ = qobject_cast<Form_SENQ *>(ui::windows().loaded(WindowNames::SenQ));
-    QPointer<Form_Zero_check> zero =
-        qobject_cast<Form_Zero_check *>(ui::windows().loaded(WindowNames::ZeroCheck));
+    QPointer<SenQWindow> senQ = qobject_cast<SenQWindow *>(ui::windows().loaded(WindowNames::SenQ));
+    QPointer<ZeroCheckWindow> zero =
+        qobject_cast<ZeroCheckWindow *>(ui::windows().loaded(WindowNames::ZeroCheck));
     QVERIFY(senQ != nullptr && zero != nullptr);
 
     bench_->prompts().expectOpenDocument(true, bench_->pdfPath(kSenQForm));
