@@ -80,7 +80,6 @@ void ParamTableCore::readCurveCodes() {
 
 void ParamTableCore::load() {
     const Handler running(life_);
-    loading_ = true;
     readCurveCodes();
     if (!closed()) {
         writeTableUnitNames(shared::unitNames());
@@ -94,7 +93,6 @@ void ParamTableCore::load() {
         Timer_init.start();
         updateUnits();
     }
-    loading_ = false;
     loadEnded_ = true;
 }
 

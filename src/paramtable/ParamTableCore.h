@@ -53,7 +53,6 @@ public:
 
     // Form_Load: the window is not shown yet; the first full read runs inside.
     void load();
-    bool loading() const { return loading_; }
     bool loadEnded() const { return loadEnded_; }
 
     // The controls.
@@ -102,7 +101,6 @@ private:
     ParamTableView &view_;
     ui::WindowLife life_;
     ParamTableTables tables_;
-    bool loading_ = false;
     bool loadEnded_ = false;
     bool fullRead_ = false;
     bool scanning_ = false;
