@@ -87,7 +87,7 @@ Figure view(const QString &path) {
     platform::pumpPending();
     clock.start();
     verify::showVerifyLog();
-    verify::Form_SENQ_Log *viewer = verify::verifyLogViewer();
+    verify::VerifyLogWindow *viewer = verify::verifyLogViewer();
     platform::pumpUntil([viewer] { return !viewer->loading(); }, 60000);
     platform::pumpPending();  // shown and painted
     Figure f;

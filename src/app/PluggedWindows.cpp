@@ -41,8 +41,8 @@ using ui::windows;
 
 void registerWindows() {
     windows().registerWindow<mainwindow::ErrorListWindow>(WindowNames::ErrorList);
-    windows().registerLoadedWindow<verify::Form_SENQ>(WindowNames::SenQ);
-    windows().registerLoadedWindow<verify::Form_Zero_check>(WindowNames::ZeroCheck);
+    windows().registerLoadedWindow<verify::SenQWindow>(WindowNames::SenQ);
+    windows().registerLoadedWindow<verify::ZeroCheckWindow>(WindowNames::ZeroCheck);
     windows().registerWindow<charts::ChartSetupWindow>(WindowNames::Chart1, 0);
     windows().registerWindow<charts::ChartSetupWindow>(WindowNames::Chart2, 1);
     windows().registerWindow<config::ConfigureWindow>(WindowNames::UserConfigure);
@@ -52,7 +52,7 @@ void registerWindows() {
     windows().registerWindow<config::SerialComWindow>(WindowNames::SerialCom);
     windows().registerWindow<config::DisplayWindow>(WindowNames::Display);
     windows().registerWindow<config::SimulationWindow>(WindowNames::Simulation);
-    windows().registerLoadedWindow<logger::Form_Datalog_Excel>(WindowNames::DataLogger);
+    windows().registerLoadedWindow<logger::DataLoggerWindow>(WindowNames::DataLogger);
     verify::installCertificateHooks();
     windows().registerWindow<factory::FactoryWindow>(WindowNames::FactoryConfigure);
     windows().registerLoadedWindow<paramtable::ParamTableWindow>(WindowNames::ParamTable);

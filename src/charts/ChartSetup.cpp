@@ -1,7 +1,6 @@
 #include "charts/ChartSetup.h"
 
 #include <QLocale>
-#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -79,7 +78,9 @@ QString boxForm(double value, const QString &pattern) {
     return shared::formatNumber(value, pattern, QLocale::c());
 }
 
-ChartSetup::ChartSetup(int chartIndex) : kind_(chartWindowKind(chartIndex)) {}
+ChartSetup::ChartSetup(int chartIndex) : kind_(chartWindowKind(chartIndex)) {
+    QObject::connect(&life_, &ui::WindowLife::closing, &life_, [this] { closeRequested(); });
+}
 
 void ChartSetup::load() {
     initChart();
@@ -135,8 +136,7 @@ void ChartSetup::closeRequested() {
 }
 
 void ChartSetup::sample() {
-    ++samplesRunning_;
-    const auto done = qScopeGuard([this] { --samplesRunning_; });
+    const ui::WindowLife::Handler running(life_);
     const int dataType = edit.EditDataType;
     const int prm = shared::chartParameter(dataType);
     if (prm < 0) {

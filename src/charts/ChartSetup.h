@@ -12,6 +12,7 @@
 #include <array>
 
 #include "shared/StripChart.h"
+#include "ui/WindowLife.h"
 
 namespace kestiva::charts {
 
@@ -71,15 +72,18 @@ public:
     // Copies the committed settings into the edited copies and the boxes and
     // the main chart's points into the preview.
     void initChart();
-    // The close request: the main loop starts no further sample for this
-    // window. The window may go once no sample of its own runs.
+    // The window's close rule (ui/WindowLife.h; the window binds it): its
+    // samples are its handlers, so the window goes once none of them runs.
+    // The close marks the window closed (closeRequested), so the main loop
+    // starts no further sample for it.
+    ui::WindowLife &life() { return life_; }
     void closeRequested();
-    int samplesRunning() const { return samplesRunning_; }
+    int samplesRunning() const { return life_.runningHandlers(); }
 
     // One preview sample: reads the edited quantity and, unless the read
     // failed, adds it as the newest point and sets the value axis by the
     // edited scale mode. Edits made during the meter wait take effect in the
-    // same sample.
+    // same sample (and so does a close: the point still goes in).
     void sample();
 
     // The "Parameter" list: a new quantity cuts the preview to one point
@@ -119,7 +123,7 @@ private:
     const ChartWindowKind &kind_;
     StripChartModel preview_;
     std::array<QString, kBoxCount> boxes_;
-    int samplesRunning_ = 0;
+    ui::WindowLife life_;
 };
 
 // Box texts: the count as number text (" 20"), the others by display pattern,

@@ -1,6 +1,5 @@
 #include "charts/ChartSetupWindow.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFrame>
@@ -13,7 +12,6 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "platform/EventLoop.h"
 #include "ui/PushCheckButton.h"
 #include "ui/StripChartView.h"
 #include "ui/TextFit.h"
@@ -84,6 +82,7 @@ QFont withPointSize(QFont font, double points, bool bold = false) {
 ChartSetupWindow::ChartSetupWindow(int chartIndex)
     : ui::TopLevelWindow((chartIndex & 1) == 0 ? ui::WindowNames::Chart1 : ui::WindowNames::Chart2),
       core_(chartIndex) {
+    bindLife(core_.life());
     const ChartWindowKind &kind = core_.kind();
     setFont(withPointSize(font(), 8.25));
     QPalette pal = palette();
@@ -136,8 +135,6 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     placeTwips(lbl_XAxis, 0, 5520, 9255, 255);
     ui::showCaption(lbl_XAxis, &core_.preview());
 
-    tmrShutDown = new platform::FormTimer(this);
-
     boxes_ = {txtNumPoints, txtSampleRate, txtMin, txtMax, txtVerticalMargin};
     for (QLineEdit *edit : boxes_) {
         edit->installEventFilter(this);
@@ -152,7 +149,6 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     }
     connect(Check_Save, &ui::PushCheckButton::activated, this,
             [this] { core_.SaveChartSettings(); });
-    connect(tmrShutDown, &platform::FormTimer::tick, this, &ChartSetupWindow::shutDownTick);
 
     // The load.
     setVersionCaption(kind.caption);
@@ -241,35 +237,10 @@ void ChartSetupWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void ChartSetupWindow::UpdateChart() {
-    if (!isVisible() || closeRequested_) {
+    if (!isVisible() || unloading()) {
         return;
     }
     core_.sample();
-}
-
-void ChartSetupWindow::closeBox(QCloseEvent *event) {
-    closeRequested_ = true;
-    core_.closeRequested();
-    if (core_.samplesRunning() == 0) {
-        event->accept();
-        unload();
-        return;
-    }
-    // A sample of this window waits for the meter: the window stays until it
-    // has ended. It leaves the registry now, so "Charts" meanwhile opens a
-    // fresh window rather than showing this one again.
-    event->ignore();
-    ui::windows().release(windowName(), this);
-    tmrShutDown->setInterval(kShutDownTickMs);
-    tmrShutDown->setEnabled(true);
-}
-
-void ChartSetupWindow::shutDownTick() {
-    if (core_.samplesRunning() > 0) {
-        return;
-    }
-    tmrShutDown->setEnabled(false);
-    unload();
 }
 
 }  // namespace kestiva::charts

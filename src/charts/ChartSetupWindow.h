@@ -1,7 +1,8 @@
 #pragma once
 // The chart setup windows Form_Chart_1 and Form_Chart_2, one class for both
-// (by chart index): the controls wired to the window's ChartSetup, the live
-// preview, and the close that waits for the window's own running samples.
+// (by chart index): the controls wired to the window's ChartSetup and the
+// live preview. The window closes by its core's close rule: hidden and out
+// of the registry at once, deleted once its own running samples have ended.
 
 #include <array>
 
@@ -15,9 +16,6 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 
-namespace kestiva::platform {
-class FormTimer;
-}
 namespace kestiva::ui {
 class PushCheckButton;
 class StripChartView;
@@ -33,13 +31,11 @@ public:
     ~ChartSetupWindow() override;
 
     // One preview sample, called by the main loop when due; nothing when the
-    // window is not visible or its close has been asked for.
+    // window is not visible or has been closed.
     void UpdateChart() override;
 
     ChartSetup &core() { return core_; }
     int chartIndex() const { return core_.chartIndex(); }
-    // How long a held close waits between its looks at the running samples.
-    static constexpr int kShutDownTickMs = 200;
 
     QLabel *Label_Flow;
     QGroupBox *Frame1;
@@ -53,24 +49,20 @@ public:
     ui::PushCheckButton *Check_Save;
     ui::StripChartView *chartSetup = nullptr;
     QLabel *lbl_XAxis = nullptr;
-    platform::FormTimer *tmrShutDown;
 
     QLineEdit *box(Box which) const { return boxes_[static_cast<size_t>(which)]; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void closeBox(QCloseEvent *event) override;
 
 private:
     void showEdits();
     void showEnabledBoxes();
     void check(Box which, CheckOn on);
-    void shutDownTick();
 
     ChartSetup core_;
     std::array<QLineEdit *, kBoxCount> boxes_{};
-    bool closeRequested_ = false;
 };
 
 }  // namespace kestiva::charts

@@ -1,7 +1,6 @@
 #include "logger/DataLoggerWindow.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -79,8 +78,9 @@ QString shownLines(const QString &text) {
 
 }  // namespace
 
-Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
-    : ui::TopLevelWindow(ui::WindowNames::DataLogger, parent) {
+DataLoggerWindow::DataLoggerWindow(QWidget *parent)
+    : ui::LoadedWindow(ui::WindowNames::DataLogger, parent) {
+    bindLife(core_.life());
     setWindowTitle(QStringLiteral("Data Logger"));
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(250, 250, 250));
@@ -148,6 +148,8 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
             plainLabel(QStringLiteral(":"), Frame4, 478 + 65 * i, 46);
         }
         const auto which = static_cast<IntervalList>(i);
+        combo->addItems(intervalEntries(which));
+        combo->setCurrentIndex(-1);
         ui::connectUserAction(combo, &QComboBox::activated, this,
                               [this, which](int index) { core_.clickIntervalList(which, index); });
         lists[i] = combo;
@@ -163,10 +165,11 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
     lstParms->setEnabled(false);
     lstParms->setVisible(false);
     connect(lstParms, &QListWidget::itemSelectionChanged, this, [this] {
-        for (int k = 0; k < lstParms->count() && k < core_.hiddenListSelected.size(); ++k) {
-            core_.hiddenListSelected[k] = lstParms->item(k)->isSelected();
+        QList<bool> selected;
+        for (int k = 0; k < lstParms->count(); ++k) {
+            selected << lstParms->item(k)->isSelected();
         }
-        core_.clickHiddenList();
+        core_.clickHiddenList(selected);
     });
     Command_exit = new QPushButton(QStringLiteral("E&xit"), this);
     Command_exit->setEnabled(false);
@@ -176,12 +179,6 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
             [this] { core_.chooseFile(&filewindow::SelectFilename); });
     connect(Check_DataLogEnable, &ui::PushCheckButton::activated, this,
             [this] { core_.ToggleDataLogging(); });
-    connect(&core_, &DataLoggerCore::changed, this, &Form_Datalog_Excel::showState);
-    connect(&core_, &DataLoggerCore::closeRequested, this, [this] {
-        if (core_.CloseDataLogger()) {
-            unload();
-        }
-    });
     core_.connectTimers();
 
     setFixedSizeTwips(9765, 6165);
@@ -189,13 +186,12 @@ Form_Datalog_Excel::Form_Datalog_Excel(QWidget *parent)
     ui::fitTexts(this);
 }
 
-void Form_Datalog_Excel::load() {
+void DataLoggerWindow::runLoad() {
     setVersionCaption(QStringLiteral("Data Logger"));
     core_.load();
-    showState();
 }
 
-QComboBox *Form_Datalog_Excel::list(IntervalList which) const {
+QComboBox *DataLoggerWindow::list(IntervalList which) const {
     switch (which) {
         case IntervalList::Hours:
             return Combo_hr;
@@ -207,63 +203,66 @@ QComboBox *Form_Datalog_Excel::list(IntervalList which) const {
     return Combo_sec;
 }
 
-void Form_Datalog_Excel::showState() {
-    if (txtDataLogFilename->toPlainText() != core_.nameBoxText) {
-        txtDataLogFilename->setPlainText(core_.nameBoxText);
+// ---- DataLoggerView ----
+
+void DataLoggerWindow::showFileName(const QString &path) {
+    if (txtDataLogFilename->toPlainText() != path) {
+        txtDataLogFilename->setPlainText(path);
     }
-    for (int k = 0; k < kChoiceCount; ++k) {
-        choiceBoxes[k]->setChecked(core_.choices[k]);
-    }
-    for (int r = 0; r < kGridRows; ++r) {
-        for (int c = 0; c < kGridColumns; ++c) {
-            const QString text = r < core_.gridRowCount() ? core_.gridCell(r, c) : QString();
-            QTableWidgetItem *item = MSFlexGrid1->item(r, c);
-            if (item == nullptr) {
-                item = new QTableWidgetItem;
-                if (r == 0) {
-                    QFont bold = item->font();
-                    bold.setBold(true);
-                    item->setFont(bold);
-                    item->setBackground(QColor(220, 220, 220));
-                }
-                MSFlexGrid1->setItem(r, c, item);
-            }
-            if (item->text() != text) {
-                item->setText(text);
-            }
+}
+
+void DataLoggerWindow::showChoice(int choice, bool checked) {
+    choiceBoxes[size_t(choice)]->setChecked(checked);
+}
+
+void DataLoggerWindow::showGridCell(int row, int column, const QString &text) {
+    QTableWidgetItem *item = MSFlexGrid1->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        if (row == 0) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setBackground(QColor(220, 220, 220));
         }
+        MSFlexGrid1->setItem(row, column, item);
     }
-    const QString logged = shownLines(core_.logText());
+    if (item->text() != text) {
+        item->setText(text);
+    }
+}
+
+void DataLoggerWindow::showLoggedLines(const QString &text) {
+    const QString logged = shownLines(text);
     if (Text_log->toPlainText() != logged) {
         Text_log->setPlainText(logged);
         Text_log->verticalScrollBar()->setValue(Text_log->verticalScrollBar()->maximum());
     }
-    for (int i = 0; i < 3; ++i) {
-        const auto which = static_cast<IntervalList>(i);
-        QComboBox *combo = list(which);
-        if (combo->count() == 0) {
-            combo->addItems(intervalEntries(which));
-        }
-        if (combo->currentIndex() != core_.listPositions[i]) {
-            combo->setCurrentIndex(core_.listPositions[i]);
-        }
-    }
-    Check_DataLogEnable->setText(core_.buttonCaption);
-    Command_exit->setEnabled(core_.exitEnabled);
-    if (lstParms->count() != core_.hiddenListNames.size()) {
-        lstParms->clear();
-        lstParms->addItems(core_.hiddenListNames);
-    }
-    const QSignalBlocker quiet(lstParms);
-    for (int k = 0; k < lstParms->count() && k < core_.hiddenListSelected.size(); ++k) {
-        lstParms->item(k)->setSelected(core_.hiddenListSelected[k]);
+}
+
+void DataLoggerWindow::showInterval(IntervalList which, int position) {
+    QComboBox *combo = list(which);
+    if (combo->currentIndex() != position) {
+        combo->setCurrentIndex(position);
     }
 }
 
-void Form_Datalog_Excel::closeBox(QCloseEvent *event) {
-    event->ignore();
-    if (core_.CloseDataLogger()) {
-        unload();
+void DataLoggerWindow::showButtonCaption(const QString &caption) {
+    Check_DataLogEnable->setText(caption);
+}
+
+void DataLoggerWindow::enableExit(bool enabled) {
+    Command_exit->setEnabled(enabled);
+}
+
+void DataLoggerWindow::showHiddenList(const QStringList &names, const QList<bool> &selected) {
+    const QSignalBlocker quiet(lstParms);
+    if (lstParms->count() != names.size()) {
+        lstParms->clear();
+        lstParms->addItems(names);
+    }
+    for (int k = 0; k < lstParms->count() && k < selected.size(); ++k) {
+        lstParms->item(k)->setSelected(selected[k]);
     }
 }
 

@@ -2,12 +2,14 @@
 // The data logger window (Form_Datalog_Excel): six readings to tick, their
 // preview grid, the workbook's name and its "Select" button, the sample
 // interval in hours, minutes and seconds, the start and stop button and the
-// last logged rows. The window only wires its controls to DataLoggerCore.
+// last logged rows. The window only wires its controls to DataLoggerCore and
+// shows what the core tells it (DataLoggerView). It loads before it shows,
+// and closes by its core's close rule.
 
 #include <array>
 
-#include "logger/LoggerCore.h"
-#include "ui/TopLevelWindow.h"
+#include "logger/DataLoggerCore.h"
+#include "ui/LoadedWindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,13 +26,10 @@ class PushCheckButton;
 
 namespace kestiva::logger {
 
-class Form_Datalog_Excel : public ui::TopLevelWindow {
+class DataLoggerWindow : public ui::LoadedWindow, public DataLoggerView {
     Q_OBJECT
 public:
-    explicit Form_Datalog_Excel(QWidget *parent = nullptr);
-
-    // The load (run once, by the window's factory).
-    void load();
+    explicit DataLoggerWindow(QWidget *parent = nullptr);
 
     DataLoggerCore &core() { return core_; }
 
@@ -48,14 +47,23 @@ public:
     QListWidget *lstParms;      // hidden and disabled
     QPushButton *Command_exit;  // hidden and disabled
 
+    // DataLoggerView.
+    void showFileName(const QString &path) override;
+    void showChoice(int choice, bool checked) override;
+    void showGridCell(int row, int column, const QString &text) override;
+    void showLoggedLines(const QString &text) override;
+    void showInterval(IntervalList list, int position) override;
+    void showButtonCaption(const QString &caption) override;
+    void enableExit(bool enabled) override;
+    void showHiddenList(const QStringList &names, const QList<bool> &selected) override;
+
 protected:
-    void closeBox(QCloseEvent *event) override;
+    void runLoad() override;
 
 private:
-    void showState();  // the core's state into the controls
     QComboBox *list(IntervalList which) const;
 
-    DataLoggerCore core_;
+    DataLoggerCore core_{*this};
 };
 
 }  // namespace kestiva::logger

@@ -16,16 +16,6 @@ const QString kEnterValue = QStringLiteral("Enter Value");
 
 }  // namespace
 
-ParamTableCore::Busy::Busy(ParamTableCore &core) : core_(core) {
-    ++core_.busy_;
-}
-
-ParamTableCore::Busy::~Busy() {
-    if (--core_.busy_ == 0 && core_.closed_) {
-        core_.view_.handlersEnded();
-    }
-}
-
 ParamTableCore::ParamTableCore(ParamTableView &view, QObject *parent)
     : QObject(parent), view_(view) {
     Timer_init.setSingleShot(true);
@@ -33,14 +23,18 @@ ParamTableCore::ParamTableCore(ParamTableView &view, QObject *parent)
     Timer_init.setInterval(kFirstReadMs);
     Timer3.setInterval(kScanMs);
     connect(&Timer_init, &platform::ClockTimer::timeout, this, [this] {
-        const Busy busy(*this);
+        const Handler running(life_);
         DisplayAllParameters();
     });
     // A tick that falls due while a pass waits is dropped: a periodic timer's
     // slot is not re-entered, and a pass started otherwise finds one running.
     connect(&Timer3, &platform::ClockTimer::timeout, this, [this] {
-        const Busy busy(*this);
+        const Handler running(life_);
         scanPass();
+    });
+    connect(&life_, &ui::WindowLife::closing, this, [this] {
+        Timer_init.stop();
+        Timer3.stop();
     });
 }
 
@@ -49,22 +43,13 @@ int ParamTableCore::catalogueRow(int row) const {
     return r >= 0 && r < tables_.prmEnd() ? r : -1;
 }
 
-void ParamTableCore::close() {
-    closed_ = true;
-    Timer_init.stop();
-    Timer3.stop();
-    if (busy_ == 0) {
-        view_.handlersEnded();
-    }
-}
-
 bool ParamTableCore::pause(int ms) {
-    platform::pumpUntil([this] { return closed_; }, ms);
-    return !closed_;
+    platform::pumpUntil([this] { return closed(); }, ms);
+    return !closed();
 }
 
 void ParamTableCore::updateUnits() {
-    shared::UpdateUnits([this] { return closed_; });
+    shared::UpdateUnits([this] { return closed(); });
 }
 
 // ---- The load ----
@@ -81,23 +66,22 @@ void ParamTableCore::readCurveCodes() {
     }
     QString reply;
     link::MeterTransaction(link::readRequest(216), reply);
-    if (closed_) {
+    if (closed()) {
         return;
     }
     meter.CurveType = link::replyInt(reply, 6);  // 0 when no reply came
     reply.clear();
     link::MeterTransaction(link::readRequest(211), reply);
-    if (closed_) {
+    if (closed()) {
         return;
     }
     meter.CurveSelect = link::replyInt(reply, 6);
 }
 
 void ParamTableCore::load() {
-    const Busy busy(*this);
-    loading_ = true;
+    const Handler running(life_);
     readCurveCodes();
-    if (!closed_) {
+    if (!closed()) {
         writeTableUnitNames(shared::unitNames());
         tables_ = buildParamTableTables(shared::meter().MeterVersion);
         for (int r = 0; r < tables_.prmEnd(); ++r) {
@@ -109,7 +93,6 @@ void ParamTableCore::load() {
         Timer_init.start();
         updateUnits();
     }
-    loading_ = false;
     loadEnded_ = true;
 }
 
@@ -117,7 +100,7 @@ void ParamTableCore::load() {
 
 bool ParamTableCore::askNan(const QString &reply, int prm) {
     // The program's one NaN question, in this window's words.
-    return !shared::askNanQuestion(reply, nanQuestion(prm)) || !closed_;
+    return !shared::askNanQuestion(reply, nanQuestion(prm)) || !closed();
 }
 
 bool ParamTableCore::ReadParameterToGrid(int prm, int row) {
@@ -127,7 +110,7 @@ bool ParamTableCore::ReadParameterToGrid(int prm, int row) {
     read.ok = link::MeterTransaction(link::readRequest(prm), link.RxReply);
     // A copy before the question pumps events.
     read.reply = read.ok ? link.RxReply : QString();
-    if (closed_ || (read.ok && !askNan(read.reply, prm))) {
+    if (closed() || (read.ok && !askNan(read.reply, prm))) {
         return false;
     }
     const shared::PrmEntry &entry = tables_.TablePrmList[size_t(row)];
@@ -137,7 +120,7 @@ bool ParamTableCore::ReadParameterToGrid(int prm, int row) {
 }
 
 void ParamTableCore::DisplayAllParameters() {
-    if (closed_ || fullRead_) {
+    if (closed() || fullRead_) {
         return;  // a press during a full read is ignored
     }
     fullRead_ = true;
@@ -165,7 +148,7 @@ void ParamTableCore::DisplayAllParameters() {
 }
 
 void ParamTableCore::scanPass() {
-    if (closed_ || scanning_) {
+    if (closed() || scanning_) {
         return;
     }
     scanning_ = true;
@@ -175,7 +158,7 @@ void ParamTableCore::scanPass() {
         view_.setScanCell(e.GridRow, e.GridCol, e.Name);
         ReadOutcome read;
         read.ok = link::MeterTransaction(link::readRequest(e.PrmNum), read.reply);
-        if (closed_ || (read.ok && !askNan(read.reply, e.PrmNum))) {
+        if (closed() || (read.ok && !askNan(read.reply, e.PrmNum))) {
             scanning_ = false;
             return;
         }
@@ -189,12 +172,12 @@ void ParamTableCore::scanPass() {
 // ---- The controls ----
 
 void ParamTableCore::displayClicked() {
-    const Busy busy(*this);
+    const Handler running(life_);
     DisplayAllParameters();
 }
 
 void ParamTableCore::scanToggleClicked() {
-    if (closed_) {
+    if (closed()) {
         return;
     }
     if (Timer3.isActive()) {
@@ -205,20 +188,20 @@ void ParamTableCore::scanToggleClicked() {
 }
 
 void ParamTableCore::printLogClicked() {
-    if (closed_) {
+    if (closed()) {
         return;
     }
-    const Busy busy(*this);
+    const Handler running(life_);
     link::PrintComLog();
 }
 
 void ParamTableCore::tableClicked(int row, int column) {
-    if (closed_) {
+    if (closed()) {
         return;
     }
-    const Busy busy(*this);
+    const Handler running(life_);
     EditParameterValue(row, column);
-    if (!closed_) {
+    if (!closed()) {
         updateUnits();  // after every click, also when nothing was edited
     }
 }
@@ -248,12 +231,12 @@ void ParamTableCore::EditParameterValue(int gridRowClicked, int column) {
     const config::SetterResult result = config::runSetter(
         setter,
         [this](int box, const QString &text) {
-            if (!closed_) {
+            if (!closed()) {
                 view_.setTableCell(box, kValueColumn, text);
             }
         },
-        [this] { return closed_; });
-    if (closed_) {
+        [this] { return closed(); });
+    if (closed()) {
         return;
     }
     if (result.sent) {

@@ -6,16 +6,18 @@
 // communication log's file.
 //
 // Everything runs on the UI thread and every exchange, pause and box pumps
-// events, so clicks and timer ticks run inside one another's waits. Once the
-// window has gone (close()), every handler stops at its next exchange, pause
-// or box: nothing more is sent, no cell is written, and the view hears
-// handlersEnded() once none runs.
+// events, so clicks and timer ticks run inside one another's waits. The
+// window closes by the program's one close rule (ui/WindowLife.h, held here
+// and bound by the window): once closed, every handler stops at its next
+// exchange, pause or box, nothing more is sent and no cell is written; the
+// window goes once none runs.
 
 #include <QObject>
 #include <QString>
 
 #include "paramtable/ParamTableTables.h"
 #include "platform/Clock.h"
+#include "ui/WindowLife.h"
 
 namespace kestiva::paramtable {
 
@@ -29,8 +31,6 @@ public:
     // MSFlexGrid1, the scan list.
     virtual void setScanCell(int row, int column, const QString &text) = 0;
     virtual QString scanCell(int row, int column) const = 0;
-    // After close(): no handler runs any more, the window may go.
-    virtual void handlersEnded() = 0;
 };
 
 class ParamTableCore : public QObject {
@@ -53,7 +53,6 @@ public:
 
     // Form_Load: the window is not shown yet; the first full read runs inside.
     void load();
-    bool loading() const { return loading_; }
     bool loadEnded() const { return loadEnded_; }
 
     // The controls.
@@ -62,10 +61,11 @@ public:
     void scanToggleClicked();                // Check_Scan_Enable_Disable
     void printLogClicked();                  // Check_print_log: PrintComLog
 
-    // The window went (its close box, or an unload from code).
-    void close();
-    bool closed() const { return closed_; }
-    int busyCount() const { return busy_; }
+    // The window's close rule; close() is its close (the close box, or an
+    // unload from code): the timers stop, handlers end at their next wait.
+    ui::WindowLife &life() { return life_; }
+    void close() { life_.close(); }
+    bool closed() const { return !life_.isOpen(); }
 
     const ParamTableTables &tables() const { return tables_; }
     // The grid row a catalogue row shows in, and back (-1: no catalogue row).
@@ -83,16 +83,7 @@ public:
     int scanPassCount() const { return scanPasses_; }
 
 private:
-    class Busy {
-    public:
-        explicit Busy(ParamTableCore &core);
-        ~Busy();
-        Busy(const Busy &) = delete;
-        Busy &operator=(const Busy &) = delete;
-
-    private:
-        ParamTableCore &core_;
-    };
+    using Handler = ui::WindowLife::Handler;
 
     void DisplayAllParameters();
     void scanPass();
@@ -108,10 +99,8 @@ private:
     void updateUnits();
 
     ParamTableView &view_;
+    ui::WindowLife life_;
     ParamTableTables tables_;
-    int busy_ = 0;
-    bool closed_ = false;
-    bool loading_ = false;
     bool loadEnded_ = false;
     bool fullRead_ = false;
     bool scanning_ = false;

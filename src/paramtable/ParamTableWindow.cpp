@@ -1,7 +1,6 @@
 #include "paramtable/ParamTableWindow.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -33,6 +32,7 @@ ui::PushCheckButton *button(const QString &caption, const QString &name, QWidget
 
 ParamTableWindow::ParamTableWindow()
     : ui::LoadedWindow(ui::WindowNames::ParamTable), core_(new ParamTableCore(*this, this)) {
+    bindLife(core_->life());
     setProductCaption(QStringLiteral("Form Entry"));
     setFixedBorder();
     setFixedSizeTwips(9435, 7620);
@@ -117,24 +117,16 @@ QString ParamTableWindow::scanCell(int row, int column) const {
     return MSFlexGrid1->text(row, column);
 }
 
-void ParamTableWindow::handlersEnded() {
-    unload();
-}
-
 void ParamTableWindow::closeBox(QCloseEvent *event) {
-    event->accept();
-    if (core_->closed()) {
-        return;
-    }
-    // The factory window's button says so, while that window is open.
-    if (QWidget *factory = ui::windows().loaded(ui::WindowNames::FactoryConfigure)) {
-        if (auto *prm = factory->findChild<QAbstractButton *>(kFactoryPrmButton)) {
-            prm->setText(QStringLiteral("Prm"));
+    if (!unloading()) {
+        // The factory window's button says so, while that window is open.
+        if (QWidget *factory = ui::windows().loaded(ui::WindowNames::FactoryConfigure)) {
+            if (auto *prm = factory->findChild<QAbstractButton *>(kFactoryPrmButton)) {
+                prm->setText(QStringLiteral("Prm"));
+            }
         }
     }
-    hide();
-    ui::windows().release(windowName(), this);
-    core_->close();  // the window goes once no handler runs
+    ui::LoadedWindow::closeBox(event);
 }
 
 }  // namespace kestiva::paramtable

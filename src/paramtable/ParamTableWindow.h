@@ -7,8 +7,9 @@
 // load waits for the load's end.
 //
 // The close box puts "Prm" on the factory window's "Prm Menu" button while
-// that window is open, hides the window and releases it from the registry at
-// once; the window is deleted once none of its handlers runs any more.
+// that window is open; the window then closes by its core's close rule
+// (hidden and out of the registry at once, deleted once none of its
+// handlers runs any more).
 
 #include "paramtable/ParamTableCore.h"
 #include "ui/LoadedWindow.h"
@@ -44,13 +45,10 @@ public:
     QString tableCell(int row, int column) const override;
     void setScanCell(int row, int column, const QString &text) override;
     QString scanCell(int row, int column) const override;
-    void handlersEnded() override;
 
 protected:
     void closeBox(QCloseEvent *event) override;
     void runLoad() override { core_->load(); }
-    bool loadRunning() const override { return core_->loading(); }
-    bool closedDuringLoad() const override { return core_->closed(); }
 
 private:
     ParamTableCore *core_;

@@ -6,28 +6,27 @@
 
 namespace kestiva::ui {
 
-TopLevelWindow *LoadedWindow::adoptAndLoadWindow(TopLevelWindow *window,
-                                                 const std::function<void()> &load) {
-    QPointer<TopLevelWindow> guarded = window;
+LoadedWindow *LoadedWindow::adoptAndLoadWindow(LoadedWindow *window) {
+    QPointer<LoadedWindow> guarded = window;
     windows().adopt(window->windowName(), window);
-    load();
-    if (guarded == nullptr || guarded->unloading()) {
-        return nullptr;
-    }
-    const auto *loaded = qobject_cast<const LoadedWindow *>(guarded.data());
-    return loaded != nullptr && loaded->closedDuringLoad() ? nullptr : guarded.data();
+    window->load();
+    return guarded != nullptr && guarded->life().isOpen() ? guarded.data() : nullptr;
 }
 
 void LoadedWindow::load() {
-    runLoad();
-    if (showPending_ && !closedDuringLoad()) {
+    loading_ = true;
+    life().run([this] { runLoad(); });
+    // A window closed meanwhile is deleted later, never inside its handler.
+    loading_ = false;
+    if (showPending_ && life().isOpen()) {
         showPending_ = false;
         show();
     }
 }
 
 void LoadedWindow::setVisible(bool visible) {
-    if (visible && loadRunning()) {
+    if (visible && loading_) {
+        life().reopen();      // a route during a held close takes the close back
         showPending_ = true;  // shown at the load's end
         return;
     }

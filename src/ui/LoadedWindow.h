@@ -3,10 +3,9 @@
 // registry's factory (WindowRegistry::registerLoadedWindow) makes it and
 // hands it to adoptAndLoad(), which adopts it under its name, so a route
 // during the load finds it instead of making a second one, and then runs its
-// load. A show asked for during the load waits for the load's end; a window
-// closed during its load is not shown.
-
-#include <functional>
+// load as one of the window's handlers (ui/WindowLife.h). A show asked for
+// during the load waits for the load's end; a window closed during its load
+// is not shown, and goes once the load has returned (by its close rule).
 
 #include "ui/TopLevelWindow.h"
 
@@ -17,26 +16,24 @@ class LoadedWindow : public TopLevelWindow {
 public:
     using TopLevelWindow::TopLevelWindow;
 
-    // The factory's work: adopts window, runs its load(); the window when it
-    // is still there after its load, nullptr when it went during it. A
-    // window of another base with a load() of its own is loaded the same way.
+    // The factory's work: adopts window, loads it; the window when it is
+    // still open after its load, nullptr when it was closed during it.
     template <typename W>
     static W *adoptAndLoad(W *window) {
-        return static_cast<W *>(adoptAndLoadWindow(window, [window] { window->load(); }));
+        return static_cast<W *>(adoptAndLoadWindow(window));
     }
 
     // The load, then the show asked for meanwhile.
     void load();
+    bool loading() const { return loading_; }
     void setVisible(bool visible) override;
 
 protected:
     virtual void runLoad() = 0;
-    virtual bool loadRunning() const = 0;
-    virtual bool closedDuringLoad() const = 0;
 
 private:
-    static TopLevelWindow *adoptAndLoadWindow(TopLevelWindow *window,
-                                              const std::function<void()> &load);
+    static LoadedWindow *adoptAndLoadWindow(LoadedWindow *window);
+    bool loading_ = false;
     bool showPending_ = false;
 };
 

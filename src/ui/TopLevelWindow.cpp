@@ -100,6 +100,13 @@ void TopLevelWindow::unload() {
     life_->close();
 }
 
+void TopLevelWindow::setVisible(bool visible) {
+    if (visible) {
+        life_->reopen();
+    }
+    QWidget::setVisible(visible);
+}
+
 void TopLevelWindow::closeEvent(QCloseEvent *event) {
     closeBox(event);
     if (event->isAccepted()) {

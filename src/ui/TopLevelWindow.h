@@ -58,6 +58,10 @@ public:
     // The window is closed (hidden, or on its way out).
     bool unloading() const { return !life_->isOpen(); }
 
+    // A show (a route to the window) takes back a close that only hid it
+    // while its handlers finish (WindowLife::reopen).
+    void setVisible(bool visible) override;
+
     // How often the window has been closed: a close event that its close box
     // accepted (the window hidden or gone), or the start of its unload. A
     // user action held meanwhile (UserActionGate) belongs to a closed window

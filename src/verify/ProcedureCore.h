@@ -1,15 +1,38 @@
 #pragma once
-// What the cores of the two verification windows share: the three boxes
+// What the cores of the two verification windows share: the view interface
+// both windows implement (the boxes they have in common), the three boxes
 // that go into every record (Performed By, Meter TAG, Comments), the log
-// file box and its browse, and the signal by which the window follows every
-// change of what it shows.
+// file box and its browse, and the window's close rule.
+//
+// The close rule (ui/WindowLife.h) with its policy for procedures: a close
+// while a handler runs (a procedure, the load, the browse's file window, a
+// certificate) only hides the window; the handler runs on to its end, its
+// record included, and the window goes once the last one has returned,
+// unless a route showed it again meanwhile. Closed while idle it goes at once.
 
 #include <QObject>
 #include <QString>
 
+#include "ui/WindowLife.h"
 #include "verify/VerifyCommon.h"
 
 namespace kestiva::verify {
+
+// What a verification window shows, as its core tells it; each window's own
+// view (ZeroCheckView, SenQView) adds what only it has.
+class ProcedureView {
+public:
+    // The boxes of both windows: the three every record takes, the log
+    // file's, and the results frame's (the SEN-Q window's value box is its
+    // "SEN-Q Value").
+    enum class Box { PerformedBy, MeterTag, Comments, LogFile, Value, TimeRemaining, Result };
+    static constexpr int kBoxCount = 7;
+
+    virtual ~ProcedureView() = default;
+    // A box's text (a box that already shows it is left alone, so typing
+    // is not disturbed).
+    virtual void showBox(Box box, const QString &text) = 0;
+};
 
 // The boxes every record takes, and the log file box.
 struct LoggedBoxes {
@@ -28,18 +51,27 @@ public:
     void setComments(const QString &text);
     // The result of the browse's file window.
     void browsed(const QString &chosen);
+    const LoggedBoxes &loggedBoxes() const { return boxes_; }
 
-signals:
-    void screenChanged();
+    ui::WindowLife &life() { return life_; }
 
 protected:
-    using QObject::QObject;
+    ProcedureCore(ProcedureView &view, QObject *parent);
 
-    // The derived core's screen holds the boxes.
-    virtual LoggedBoxes &loggedBoxes() = 0;
-    void changed();
+    // The logged boxes and the log file box into the view.
+    void showLoggedBoxes();
+    void setLogFilename(const QString &path);
     // The boxes into a record (takeLoggedBoxes), the window told.
     void takeBoxes(CommentsRule rule, VerifyRecord &record);
+
+    LoggedBoxes boxes_;
+    ui::WindowLife life_;
+
+private:
+    // A box's text kept and shown.
+    void keep(QString &field, ProcedureView::Box box, const QString &text);
+
+    ProcedureView &view_;
 };
 
 }  // namespace kestiva::verify

@@ -18,6 +18,8 @@ namespace kestiva::verify {
 
 namespace {
 
+using Box = ProcedureView::Box;
+
 int &giveUpMs() {
     static int ms = kSenQGiveUpMs;
     return ms;
@@ -42,21 +44,28 @@ bool senQPasses(double deviation) {
     return std::fabs(deviation) < 5;
 }
 
-SenQCore::SenQCore(QObject *parent) : ProcedureCore(parent) {}
+SenQCore::SenQCore(SenQView &view, QObject *parent) : ProcedureCore(view, parent), view_(view) {}
+
+void SenQCore::showAll() {
+    showLoggedBoxes();
+    view_.showTestType(testType_);
+    view_.showSetButtons(false, false);
+    view_.showVerifyButtons(true, false);
+}
 
 void SenQCore::load() {
-    screen_.startSetShown = platform::codeMatches(shared::access().EnteredPassword,
-                                                  platform::accessCodes().factoryAccessCode);
-    screen_.logFilename = loadVerifyLogFilename(shared::settings::verifyLogFileForSenQ());
-    changed();
+    view_.showSetButtons(platform::codeMatches(shared::access().EnteredPassword,
+                                               platform::accessCodes().factoryAccessCode),
+                         false);
+    setLogFilename(loadVerifyLogFilename(shared::settings::verifyLogFileForSenQ()));
 
     QString &reply = link::linkState().MeterReply;
     const bool answered = link::MeterTransaction(link::readRequest(248), reply);
     const std::optional<double> value =
         answered ? platform::parseLeadingNumber(link::replyFrom(reply, 7)) : std::nullopt;
     if (!value) {
-        screen_.testType = 0;  // nothing is sent: the meter keeps what it has
-        changed();
+        testType_ = 0;  // nothing is sent: the meter keeps what it has
+        view_.showTestType(testType_);
         return;
     }
     const double index = std::round(*value);
@@ -66,22 +75,23 @@ void SenQCore::load() {
 }
 
 void SenQCore::chooseTestType(int index) {
-    screen_.testType = index;
-    changed();
+    const ui::WindowLife::Handler running(life_);
+    testType_ = index;
+    view_.showTestType(index);
     QString reply;
     link::SendSetCommand(link::setRequest(248, link::Digits::Three, QString::number(index)), reply);
 }
 
 void SenQCore::setVerifyRunning(bool running) {
-    screen_.startVerifyShown = !running;
-    screen_.stopVerifyShown = running;
-    changed();
+    view_.showVerifyButtons(!running, running);
 }
 
 void SenQCore::setSetRunning(bool running) {
-    screen_.startSetShown = !running;
-    screen_.stopSetShown = running;
-    changed();
+    view_.showSetButtons(!running, running);
+}
+
+void SenQCore::showValue(const QString &text) {
+    view_.showBox(Box::Value, text);
 }
 
 SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value, bool &gotValue,
@@ -121,6 +131,7 @@ SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value, bool &g
 }
 
 void SenQCore::SEN_Q_Verify() {
+    const ui::WindowLife::Handler running(life_);
     if (!shared::CheckFileFolder(shared::flags().VerifyLogFilename)) {
         return;
     }
@@ -136,8 +147,7 @@ void SenQCore::SEN_Q_Verify() {
     double deviation = 0;
     bool gotDeviation = false;
     const auto show = [this, &deviation] {
-        screen_.senQValue = percentText(deviation, QStringLiteral("0.##"));
-        changed();
+        showValue(percentText(deviation, QStringLiteral("0.##")));
     };
     const WaitEnd end = waitWhileBusy(239, deviation, gotDeviation, show, false);
     if (end == WaitEnd::ProgramEnds) {
@@ -159,8 +169,7 @@ void SenQCore::SEN_Q_Verify() {
 
 void SenQCore::recordVerify(double deviation) {
     const bool pass = senQPasses(deviation);
-    screen_.result = pass ? kSenQPassText : kSenQFailText;
-    changed();
+    view_.showBox(Box::Result, pass ? kSenQPassText : kSenQFailText);
     VerifyRecord record;
     record.serial = readSerial();
     record.ref = shared::formatNumber(valueAt6(readParam(232)), QStringLiteral("0.00"));
@@ -174,6 +183,7 @@ void SenQCore::recordVerify(double deviation) {
 }
 
 void SenQCore::SEN_Q_Set() {
+    const ui::WindowLife::Handler running(life_);
     const auto idleAgain = qScopeGuard([this] { setSetRunning(false); });
     if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
@@ -186,8 +196,7 @@ void SenQCore::SEN_Q_Set() {
     double reference = 0;
     bool gotReference = false;
     const auto show = [this, &reference](const QString &label) {
-        screen_.senQValue = label + shared::formatNumber(reference, QStringLiteral("0.##"));
-        changed();
+        showValue(label + shared::formatNumber(reference, QStringLiteral("0.##")));
     };
     switch (waitWhileBusy(
         232, reference, gotReference, [&show] { show(QStringLiteral("SEN-Q  Set: ")); }, true)) {

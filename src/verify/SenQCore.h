@@ -6,8 +6,8 @@
 // the verify's deviation (239, percent) passes when it lies below 5 % either
 // way, and the result goes into the verification log.
 //
-// The core holds what the window shows (Screen) and tells it of every change;
-// the window only wires its controls to it. The procedures wait by pumping
+// The core tells the window what it shows through its view (SenQView); the
+// window only wires its controls to it. The procedures wait by pumping
 // events, so a click may run another procedure inside a running one; each run
 // keeps its own values.
 
@@ -34,24 +34,26 @@ inline const QString kSenQFailText = QStringLiteral("SEN-Q Check Fail.");
 // The deviation's verdict: a pass below 5 % either way.
 bool senQPasses(double deviation);
 
+// What the SEN-Q window shows besides the boxes (its Time Remaining box is
+// never written).
+class SenQView : public ProcedureView {
+public:
+    // The Test Type list's selection (-1: none), made without its handler.
+    virtual void showTestType(int index) = 0;
+    // The set's start and stop buttons, and the verify's: each shown and
+    // enabled, or hidden and disabled.
+    virtual void showSetButtons(bool start, bool stop) = 0;
+    virtual void showVerifyButtons(bool start, bool stop) = 0;
+};
+
 class SenQCore : public ProcedureCore {
     Q_OBJECT
 public:
-    // What the window shows. A hidden button is also disabled.
-    struct Screen : LoggedBoxes {
-        QString senQValue;
-        QString timeRemaining;  // nothing writes it
-        QString result;
-        int testType = -1;  // the Test Type list's selection; -1 none
-        bool startSetShown = false;
-        bool stopSetShown = false;
-        bool startVerifyShown = true;
-        bool stopVerifyShown = false;
-    };
+    explicit SenQCore(SenQView &view, QObject *parent = nullptr);
 
-    explicit SenQCore(QObject *parent = nullptr);
-
-    const Screen &screen() const { return screen_; }
+    // Everything the window shows, into its view (the window's build: the
+    // verify's start button shows, the set's buttons do not).
+    void showAll();
 
     // The window's load: the set button for the factory code, the log path
     // from the settings, the Test Type from "R 248" (sent back as read when
@@ -65,9 +67,6 @@ public:
     // A Test Type chosen: "S 248 " and the index, the reply not looked at.
     void chooseTestType(int index);
 
-protected:
-    LoggedBoxes &loggedBoxes() override { return screen_; }
-
 private:
     enum class WaitEnd { Done, GaveUp, ProgramEnds };
     // The wait while the meter is busy: every pass shows, every eleventh
@@ -79,8 +78,10 @@ private:
     void recordVerify(double deviation);
     void setVerifyRunning(bool running);
     void setSetRunning(bool running);
+    void showValue(const QString &text);
 
-    Screen screen_;
+    SenQView &view_;
+    int testType_ = -1;
 };
 
 }  // namespace kestiva::verify

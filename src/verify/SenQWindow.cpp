@@ -28,7 +28,9 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent) {
 
 }  // namespace
 
-Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, parent) {
+SenQWindow::SenQWindow(QWidget *parent)
+    : ui::LoadedWindow(ui::WindowNames::SenQ, parent), core_(*this) {
+    bindLife(core_.life());
     setFixedBorder();
     setVersionCaption(QStringLiteral("SEN-Q"));
     setWindowBackground(this);
@@ -127,46 +129,44 @@ Form_SENQ::Form_SENQ(QWidget *parent) : ProcedureWindow(ui::WindowNames::SenQ, p
     setFixedSizeTwips(8205, 6765);
     ui::fitTexts(this);
 
-    connectLoggedBoxes(loggedBoxes(), core_);
-    ui::connectUserAction(Combo_flo_cfg, &QComboBox::activated, this, [this](int index) {
-        runWaiting([this, index] { core_.chooseTestType(index); });
-    });
+    boxes_ = {Text_performed_by, Text_meter_tag,      Text_comments, Text_log_filename,
+              Text_SEN_Q_Value,  Text_Time_Remaining, Text_Result};
+    connectLoggedBoxes(boxes_, core_);
+    ui::connectUserAction(Combo_flo_cfg, &QComboBox::activated, this,
+                          [this](int index) { core_.chooseTestType(index); });
     connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
     connect(Check_sen_q_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
     connect(Check_view_sen_q_cert, &ui::PushCheckButton::activated, this,
-            [this] { runWaiting(&runSenQCertificate); });
+            [this] { life().run(&runSenQCertificate); });
     connect(Check_Start_SENQ, &ui::PushCheckButton::activated, this,
-            [this] { runWaiting([this] { core_.SEN_Q_Verify(); }); });
+            [this] { core_.SEN_Q_Verify(); });
     for (ui::PushCheckButton *set : {Check_Start_SENQ_Set, Check_Stop_SENQ_Set}) {
-        connect(set, &ui::PushCheckButton::activated, this,
-                [this] { runWaiting([this] { core_.SEN_Q_Set(); }); });
+        connect(set, &ui::PushCheckButton::activated, this, [this] { core_.SEN_Q_Set(); });
     }
-    connect(&core_, &SenQCore::screenChanged, this, &Form_SENQ::refresh);
-    refresh();
+    core_.showAll();
 }
 
-void Form_SENQ::load() {
-    runWaiting([this] { core_.load(); });
+// ---- SenQView ----
+
+void SenQWindow::showBox(Box box, const QString &text) {
+    showText(boxOf(boxes_, box), text);
 }
 
-LoggedBoxWidgets Form_SENQ::loggedBoxes() const {
-    return {Text_performed_by, Text_meter_tag, Text_comments, Text_log_filename};
-}
-
-void Form_SENQ::refresh() {
-    const SenQCore::Screen &s = core_.screen();
-    showLoggedBoxes(loggedBoxes(), s);
-    showText(Text_SEN_Q_Value, s.senQValue);
-    showText(Text_Time_Remaining, s.timeRemaining);
-    showText(Text_Result, s.result);
-    if (Combo_flo_cfg->currentIndex() != s.testType) {
+void SenQWindow::showTestType(int index) {
+    if (Combo_flo_cfg->currentIndex() != index) {
         const QSignalBlocker quiet(Combo_flo_cfg);
-        Combo_flo_cfg->setCurrentIndex(s.testType);
+        Combo_flo_cfg->setCurrentIndex(index);
     }
-    showControl(Check_Start_SENQ_Set, s.startSetShown);
-    showControl(Check_Stop_SENQ_Set, s.stopSetShown);
-    showControl(Check_Start_SENQ, s.startVerifyShown);
-    showControl(Check_Stop_SENQ, s.stopVerifyShown);
+}
+
+void SenQWindow::showSetButtons(bool start, bool stop) {
+    showControl(Check_Start_SENQ_Set, start);
+    showControl(Check_Stop_SENQ_Set, stop);
+}
+
+void SenQWindow::showVerifyButtons(bool start, bool stop) {
+    showControl(Check_Start_SENQ, start);
+    showControl(Check_Stop_SENQ, stop);
 }
 
 }  // namespace kestiva::verify

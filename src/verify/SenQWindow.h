@@ -1,8 +1,10 @@
 #pragma once
 // The SEN-Q verification window (Form_SENQ): its controls, wired to
 // SenQCore. Reached only through routing code 3 (its main-window button
-// stays hidden).
+// stays hidden). It loads before it shows, and closes by its core's rule for
+// procedures (verify/ProcedureCore.h).
 
+#include "ui/LoadedWindow.h"
 #include "verify/SenQCore.h"
 #include "verify/VerifyWidgets.h"
 
@@ -13,13 +15,10 @@ class QPlainTextEdit;
 
 namespace kestiva::verify {
 
-class Form_SENQ : public ProcedureWindow {
+class SenQWindow : public ui::LoadedWindow, public SenQView {
     Q_OBJECT
 public:
-    explicit Form_SENQ(QWidget *parent = nullptr);
-
-    // The load (which asks the meter), run by the registry's factory.
-    void load();
+    explicit SenQWindow(QWidget *parent = nullptr);
 
     SenQCore &core() { return core_; }
 
@@ -44,10 +43,17 @@ public:
     ui::PushCheckButton *Check_view_sen_q_cert;
     QPlainTextEdit *Text1;
 
-private:
-    LoggedBoxWidgets loggedBoxes() const;
-    void refresh();
+    // SenQView.
+    void showBox(Box box, const QString &text) override;
+    void showTestType(int index) override;
+    void showSetButtons(bool start, bool stop) override;
+    void showVerifyButtons(bool start, bool stop) override;
 
+protected:
+    void runLoad() override { core_.load(); }
+
+private:
+    ProcedureBoxes boxes_{};
     SenQCore core_;
 };
 

@@ -15,14 +15,14 @@ namespace kestiva::verify {
 
 namespace {
 
-QPointer<Form_SENQ_Log> &viewer() {
-    static QPointer<Form_SENQ_Log> window;
+QPointer<VerifyLogWindow> &viewer() {
+    static QPointer<VerifyLogWindow> window;
     return window;
 }
 
 }  // namespace
 
-Form_SENQ_Log::Form_SENQ_Log(QWidget *parent)
+VerifyLogWindow::VerifyLogWindow(QWidget *parent)
     : ui::TopLevelWindow(QStringLiteral("Form_SENQ_Log"), parent) {
     setFixedBorder();
     setVersionCaption(QStringLiteral("Zero Check Log"));
@@ -50,17 +50,17 @@ Form_SENQ_Log::Form_SENQ_Log(QWidget *parent)
     readPieces();
 }
 
-Form_SENQ_Log::~Form_SENQ_Log() = default;
+VerifyLogWindow::~VerifyLogWindow() = default;
 
-bool Form_SENQ_Log::loading() const {
+bool VerifyLogWindow::loading() const {
     return reader_ != nullptr;
 }
 
-void Form_SENQ_Log::aboutToUnload() {
+void VerifyLogWindow::aboutToUnload() {
     reader_.reset();
 }
 
-void Form_SENQ_Log::readPieces() {
+void VerifyLogWindow::readPieces() {
     int pieces = 0;
     QTextCursor end(Text_log->document());
     end.movePosition(QTextCursor::End);
@@ -77,16 +77,16 @@ void Form_SENQ_Log::readPieces() {
             return;
         }
         if (++pieces >= kViewerPiecesPerTurn) {
-            platform::ClockTimer::singleShot(0, this, &Form_SENQ_Log::readPieces);
+            platform::ClockTimer::singleShot(0, this, &VerifyLogWindow::readPieces);
             return;
         }
     }
 }
 
 void showVerifyLog() {
-    Form_SENQ_Log *window = viewer();
+    VerifyLogWindow *window = viewer();
     if (window == nullptr || window->unloading()) {
-        window = new Form_SENQ_Log;
+        window = new VerifyLogWindow;
         viewer() = window;
     }
     window->show();
@@ -94,8 +94,8 @@ void showVerifyLog() {
     window->activateWindow();
 }
 
-Form_SENQ_Log *verifyLogViewer() {
-    Form_SENQ_Log *window = viewer();
+VerifyLogWindow *verifyLogViewer() {
+    VerifyLogWindow *window = viewer();
     return window != nullptr && !window->unloading() ? window : nullptr;
 }
 

@@ -13,13 +13,13 @@ namespace kestiva::verify {
 
 class VerifyLogReader;
 
-class Form_SENQ_Log : public ui::TopLevelWindow {
+class VerifyLogWindow : public ui::TopLevelWindow {
     Q_OBJECT
 public:
     // Reads the log at VerifyLogFilename: its first piece at once, each
     // further piece in a later turn of the event loop.
-    explicit Form_SENQ_Log(QWidget *parent = nullptr);
-    ~Form_SENQ_Log() override;
+    explicit VerifyLogWindow(QWidget *parent = nullptr);
+    ~VerifyLogWindow() override;
 
     // Pieces of the log are still to be read (a close ends the reading).
     bool loading() const;
@@ -40,6 +40,6 @@ private:
 // log again; otherwise a new one reads the log at VerifyLogFilename.
 void showVerifyLog();
 // The open viewer, or nullptr.
-Form_SENQ_Log *verifyLogViewer();
+VerifyLogWindow *verifyLogViewer();
 
 }  // namespace kestiva::verify

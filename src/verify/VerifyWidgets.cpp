@@ -1,13 +1,9 @@
 #include "verify/VerifyWidgets.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QScopeGuard>
-#include <QShowEvent>
-#include <QVBoxLayout>
 
 #include "filewindow/FileSelectWindow.h"
 #include "shared/SharedState.h"
@@ -15,36 +11,6 @@
 #include "ui/PushCheckButton.h"
 
 namespace kestiva::verify {
-
-void ProcedureWindow::runWaiting(const std::function<void()> &handler) {
-    ++waiting_;
-    const auto done = qScopeGuard([this] {
-        if (--waiting_ == 0 && closePending_ && !isVisible()) {
-            closePending_ = false;
-            unload();
-        }
-    });
-    handler();
-}
-
-void ProcedureWindow::browseLogFile(ProcedureCore &core) {
-    runWaiting(
-        [&core] { core.browsed(filewindow::SelectFilename(shared::flags().VerifyLogFilename)); });
-}
-
-void ProcedureWindow::closeBox(QCloseEvent *event) {
-    if (waiting_ > 0) {
-        event->accept();  // hidden; it unloads once the handler has returned
-        closePending_ = true;
-        return;
-    }
-    ui::TopLevelWindow::closeBox(event);
-}
-
-void ProcedureWindow::showEvent(QShowEvent *event) {
-    closePending_ = false;
-    ui::TopLevelWindow::showEvent(event);
-}
 
 ui::PushCheckButton *makeButton(const QString &caption, const QString &name, ButtonColour colour,
                                 QWidget *parent) {
@@ -97,18 +63,23 @@ void setWindowBackground(QWidget *window) {
     window->setAutoFillBackground(true);
 }
 
-void connectLoggedBoxes(const LoggedBoxWidgets &widgets, ProcedureCore &core) {
-    QObject::connect(widgets.performedBy, &QLineEdit::textEdited, &core,
-                     &ProcedureCore::setPerformedBy);
-    QObject::connect(widgets.meterTag, &QLineEdit::textEdited, &core, &ProcedureCore::setMeterTag);
-    QObject::connect(widgets.comments, &QLineEdit::textEdited, &core, &ProcedureCore::setComments);
+QLineEdit *boxOf(const ProcedureBoxes &boxes, ProcedureView::Box box) {
+    return boxes[size_t(box)];
 }
 
-void showLoggedBoxes(const LoggedBoxWidgets &widgets, const LoggedBoxes &boxes) {
-    showText(widgets.performedBy, boxes.performedBy);
-    showText(widgets.meterTag, boxes.meterTag);
-    showText(widgets.comments, boxes.comments);
-    showText(widgets.logFilename, boxes.logFilename);
+void connectLoggedBoxes(const ProcedureBoxes &boxes, ProcedureCore &core) {
+    using Box = ProcedureView::Box;
+    QObject::connect(boxOf(boxes, Box::PerformedBy), &QLineEdit::textEdited, &core,
+                     &ProcedureCore::setPerformedBy);
+    QObject::connect(boxOf(boxes, Box::MeterTag), &QLineEdit::textEdited, &core,
+                     &ProcedureCore::setMeterTag);
+    QObject::connect(boxOf(boxes, Box::Comments), &QLineEdit::textEdited, &core,
+                     &ProcedureCore::setComments);
+}
+
+void browseLogFile(ProcedureCore &core) {
+    core.life().run(
+        [&core] { core.browsed(filewindow::SelectFilename(shared::flags().VerifyLogFilename)); });
 }
 
 void showText(QLineEdit *box, const QString &text) {

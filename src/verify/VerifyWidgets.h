@@ -1,19 +1,15 @@
 #pragma once
-// What the verification windows share: the base that keeps a window alive
-// while one of its handlers waits, and the look of their buttons and boxes.
+// What the verification windows share: the look of their buttons and
+// boxes, the logged boxes' wiring, and the browse.
 
-#include <QPointer>
 #include <QString>
-#include <functional>
+#include <array>
 
-#include "ui/TopLevelWindow.h"
-#include "ui/WindowRegistry.h"
 #include "verify/ProcedureCore.h"
 
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QShowEvent;
 class QWidget;
 
 namespace kestiva::ui {
@@ -21,32 +17,6 @@ class PushCheckButton;
 }
 
 namespace kestiva::verify {
-
-// A window whose handlers wait (meter procedures, the file window, a
-// certificate). Closing it while a handler waits only hides it: the handler
-// runs on to its end (its record included), and once the outermost waiting
-// handler has returned the window unloads, unless it was shown again
-// meanwhile (a route to it). Closed while idle it unloads at once.
-class ProcedureWindow : public ui::TopLevelWindow {
-    Q_OBJECT
-public:
-    using ui::TopLevelWindow::TopLevelWindow;
-
-    // Handlers that wait running now.
-    int waitingHandlers() const { return waiting_; }
-
-protected:
-    // Runs a handler that may wait.
-    void runWaiting(const std::function<void()> &handler);
-    // Browse File: the file window on VerifyLogFilename, its result to the core.
-    void browseLogFile(ProcedureCore &core);
-    void closeBox(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    int waiting_ = 0;
-    bool closePending_ = false;
-};
 
 // The look of the windows' buttons: dark blue for the procedures, orange for
 // the log, the certificate and the browse; white "Segoe UI" text.
@@ -62,16 +32,15 @@ QFrame *makeFrame(const QString &name, const QString &headingName, const QString
 // The windows' background: red, green and blue 250.
 void setWindowBackground(QWidget *window);
 
-// A window's logged boxes and log file box: typing goes to the core, and
-// the core's texts come back into the boxes.
-struct LoggedBoxWidgets {
-    QLineEdit *performedBy;
-    QLineEdit *meterTag;
-    QLineEdit *comments;
-    QLineEdit *logFilename;
-};
-void connectLoggedBoxes(const LoggedBoxWidgets &widgets, ProcedureCore &core);
-void showLoggedBoxes(const LoggedBoxWidgets &widgets, const LoggedBoxes &boxes);
+// A window's boxes by ProcedureView::Box. Typing into the three logged
+// boxes goes to the core.
+using ProcedureBoxes = std::array<QLineEdit *, ProcedureView::kBoxCount>;
+void connectLoggedBoxes(const ProcedureBoxes &boxes, ProcedureCore &core);
+QLineEdit *boxOf(const ProcedureBoxes &boxes, ProcedureView::Box box);
+
+// Browse File: the file window on VerifyLogFilename, its result to the core,
+// as one of the window's handlers.
+void browseLogFile(ProcedureCore &core);
 
 // Sets a box's text when it differs (so typing is not disturbed).
 void showText(QLineEdit *box, const QString &text);

@@ -17,6 +17,8 @@ namespace kestiva::verify {
 
 namespace {
 
+using Box = ProcedureView::Box;
+
 QString fmt(double value, const char *pattern) {
     return shared::formatNumber(value, QLatin1String(pattern));
 }
@@ -29,37 +31,55 @@ bool baselineAllowed(const QString &enteredPassword, bool inBottle) {
            platform::codeMatches(enteredPassword, codes.factoryAccessCode);
 }
 
-ZeroCheckCore::ZeroCheckCore(QObject *parent) : ProcedureCore(parent) {
-    screen_.performedBy = screen_.meterTag = screen_.comments = QStringLiteral(" ");
+ZeroCheckCore::ZeroCheckCore(ZeroCheckView &view, QObject *parent)
+    : ProcedureCore(view, parent), view_(view) {
+    boxes_.performedBy = boxes_.meterTag = boxes_.comments = QStringLiteral(" ");
+}
+
+void ZeroCheckCore::showAll() {
+    showLoggedBoxes();
+    view_.showMode(mode_);
+    view_.showInBottle(inBottle_);
+    applyGate();
+    view_.showStop(!idle_);
 }
 
 void ZeroCheckCore::load() {
-    screen_.result.clear();
-    screen_.logFilename = loadVerifyLogFilename(shared::settings::verifyLogFileForZeroCheck());
+    showResult(QString());
+    setLogFilename(loadVerifyLogFilename(shared::settings::verifyLogFileForZeroCheck()));
     applyGate();
-    screen_.mode = ZeroMode::InSitu;
+    mode_ = ZeroMode::InSitu;
     idle_ = true;
-    changed();
+    view_.showMode(mode_);
 }
 
 void ZeroCheckCore::applyGate() {
-    screen_.baselineOptionShown =
-        baselineAllowed(shared::access().EnteredPassword, screen_.inBottle);
+    view_.showBaselineOption(baselineAllowed(shared::access().EnteredPassword, inBottle_));
 }
 
 void ZeroCheckCore::selectMode(int mode) {
-    screen_.mode = mode;
-    changed();
+    mode_ = mode;
+    view_.showMode(mode);
 }
 
 void ZeroCheckCore::setInBottle(bool checked) {
-    screen_.inBottle = checked;
+    inBottle_ = checked;
+    view_.showInBottle(checked);
     applyGate();
-    changed();
+}
+
+void ZeroCheckCore::showReading(const QString &value, const QString &timeRemaining) {
+    view_.showBox(Box::Value, value);
+    view_.showBox(Box::TimeRemaining, timeRemaining);
+}
+
+void ZeroCheckCore::showResult(const QString &result) {
+    view_.showBox(Box::Result, result);
 }
 
 void ZeroCheckCore::startOrStop() {
-    switch (screen_.mode) {
+    const ui::WindowLife::Handler running(life_);
+    switch (mode_) {
         case ZeroMode::SetBaseline:
             Set_Baseline();
             break;
@@ -99,9 +119,7 @@ bool ZeroCheckCore::pollUntilDone(const std::function<void(int)> &show,
 
 void ZeroCheckCore::endZeroCheck() {
     idle_ = true;
-    screen_.stopShown = false;
-    screen_.startShown = true;
-    changed();
+    view_.showStop(false);
 }
 
 void ZeroCheckCore::Zero_Check_Verify() {
@@ -124,33 +142,29 @@ void ZeroCheckCore::Zero_Check_Verify() {
         endZeroCheck();
         return;
     }
-    screen_.stopShown = true;
-    screen_.startShown = false;
-    screen_.result.clear();
     idle_ = false;
-    changed();
+    view_.showStop(true);
+    showResult(QString());
 
     Run run;
     checks_.push_back(&run);
     const auto forget = qScopeGuard([this] { checks_.pop_back(); });
 
     QString reply;
-    link::SendSetCommand(link::actionRequest(screen_.inBottle ? 176 : 173), reply);
+    link::SendSetCommand(link::actionRequest(inBottle_ ? 176 : 173), reply);
 
     double deviation = 0;
     QString kind;
     const auto show = [this, &deviation](int remaining) {
         const QString prefix =
-            screen_.inBottle ? QStringLiteral("Out of Pipe: ") : QStringLiteral("In Situ: ");
-        screen_.value = prefix + fmt(deviation, "0.##") + u'%';
-        screen_.timeRemaining = prefix + fmt(remaining, "000");
-        changed();
+            inBottle_ ? QStringLiteral("Out of Pipe: ") : QStringLiteral("In Situ: ");
+        showReading(prefix + fmt(deviation, "0.##") + u'%', prefix + fmt(remaining, "000"));
     };
     const auto poll = [this, &deviation, &kind] {
         readParam(106);
-        kind = screen_.inBottle ? Kind::ZeroOutPipeCheck : Kind::ZeroInPipeCheck;
+        kind = inBottle_ ? Kind::ZeroOutPipeCheck : Kind::ZeroInPipeCheck;
         QString value;
-        if (readLongReply(screen_.inBottle ? 276 : 266, &value)) {
+        if (readLongReply(inBottle_ ? 276 : 266, &value)) {
             deviation = valueAt6(value);
         }
     };
@@ -166,8 +180,7 @@ void ZeroCheckCore::Zero_Check_Verify() {
         return;
     }
     const bool fail = (link::replyInt(status, 6) & kZeroCheckFailBit) != 0;
-    screen_.result = fail ? QStringLiteral("ZERO CHECK Fail") : QStringLiteral("ZERO CHECK Pass");
-    changed();
+    showResult(fail ? QStringLiteral("ZERO CHECK Fail") : QStringLiteral("ZERO CHECK Pass"));
 
     VerifyRecord record;
     record.serial = readSerial();
@@ -190,12 +203,8 @@ void ZeroCheckCore::Set_Baseline() {
     setInBottle(false);
     platform::messageBox(kBaselinePrompt);
     idle_ = false;
-    screen_.result.clear();
-    changed();
-    const auto idleAgain = qScopeGuard([this] {
-        idle_ = true;
-        changed();
-    });
+    showResult(QString());
+    const auto idleAgain = qScopeGuard([this] { idle_ = true; });
 
     QString reply;
     if (!link::SendSetCommand(link::actionRequest(172), reply)) {
@@ -205,9 +214,8 @@ void ZeroCheckCore::Set_Baseline() {
     double zeroSignal = 0;
     const auto show = [this, &zeroSignal](int remaining) {
         const QString prefix = QStringLiteral("Zero Check Set: ");
-        screen_.value = prefix + fmt(zeroSignal, "0.#####") + QStringLiteral("V    ");
-        screen_.timeRemaining = prefix + fmt(remaining, "000");
-        changed();
+        showReading(prefix + fmt(zeroSignal, "0.#####") + QStringLiteral("V    "),
+                    prefix + fmt(remaining, "000"));
     };
     const auto poll = [&zeroSignal] {
         readParam(106);
@@ -222,15 +230,14 @@ void ZeroCheckCore::Set_Baseline() {
     if (QString value; readLongReply(261, &value)) {
         zeroSignal = valueAt6(value);
     }
-    screen_.result = QStringLiteral("ZERO SET COMPLETED: ") + fmt(zeroSignal, "0.#####");
-    changed();
+    showResult(QStringLiteral("ZERO SET COMPLETED: ") + fmt(zeroSignal, "0.#####"));
 
     // An abort with Out of Pipe selected checks In-Bottle meanwhile: the
     // record then names the out-of-pipe set and the factory baseline.
     VerifyRecord record;
     record.serial = readSerial();
     record.value = fmt(valueAt6(readParam(261)), "0.00000");
-    const bool outOfPipe = screen_.inBottle;
+    const bool outOfPipe = inBottle_;
     record.ref = fmt(valueAt6(readParam(outOfPipe ? 274 : 265)), "0.00000");
     record.type = outOfPipe ? Kind::ZeroOutPipeSet : Kind::ZeroInPipeSet;
     record.temp = readTemperatureText();

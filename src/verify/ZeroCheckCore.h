@@ -10,7 +10,8 @@
 // the zero check, which then sends the abort. Procedures nest in their waits
 // (the abort, a baseline set started inside a check, a new check after an
 // abort); each run keeps its own values and abort mark, the core only what
-// the window shares: ZeroCheckIdle, ZeroCheckMode and In-Bottle.
+// the window shares: ZeroCheckIdle, ZeroCheckMode and In-Bottle. What the
+// window shows goes to it through its view (ZeroCheckView).
 
 #include <QString>
 #include <functional>
@@ -40,26 +41,31 @@ inline const QString kBaselinePrompt =
 // code matching nothing).
 bool baselineAllowed(const QString &enteredPassword, bool inBottle);
 
+// What the zero verification window shows besides the boxes.
+class ZeroCheckView : public ProcedureView {
+public:
+    // The option selected (ZeroMode).
+    virtual void showMode(int mode) = 0;
+    // The hidden "In-Bottle" check box.
+    virtual void showInBottle(bool checked) = 0;
+    // "Set Field Baseline" offered: shown and enabled, or hidden and disabled.
+    virtual void showBaselineOption(bool shown) = 0;
+    // Stop in the place of Start (each shown and enabled, or hidden and disabled).
+    virtual void showStop(bool stop) = 0;
+};
+
 class ZeroCheckCore : public ProcedureCore {
     Q_OBJECT
 public:
-    // What the window shows (the three logged boxes start with a blank). A
-    // hidden control is also disabled.
-    struct Screen : LoggedBoxes {
-        QString value;
-        QString timeRemaining;
-        QString result;
-        int mode = ZeroMode::InSitu;  // ZeroCheckMode
-        bool inBottle = false;        // the hidden "In-Bottle" check box
-        bool baselineOptionShown = false;
-        bool startShown = true;
-        bool stopShown = false;
-    };
+    explicit ZeroCheckCore(ZeroCheckView &view, QObject *parent = nullptr);
 
-    explicit ZeroCheckCore(QObject *parent = nullptr);
+    // Everything the window shows, into its view (the window's build; the
+    // three logged boxes start with a blank, Start shows).
+    void showAll();
 
-    const Screen &screen() const { return screen_; }
     bool ZeroCheckIdle() const { return idle_; }
+    int mode() const { return mode_; }  // ZeroCheckMode
+    bool inBottle() const { return inBottle_; }
 
     // The window's load: result emptied, log path from the settings, the
     // gate applied, In Situ selected, idle.
@@ -76,9 +82,6 @@ public:
     // The field baseline set.
     void Set_Baseline();
 
-protected:
-    LoggedBoxes &loggedBoxes() override { return screen_; }
-
 private:
     struct Run {
         bool aborted = false;
@@ -89,9 +92,14 @@ private:
     bool pollUntilDone(const std::function<void(int remaining)> &show,
                        const std::function<void()> &fourthPass);
     void applyGate();
+    void showRunning(bool running);
     void endZeroCheck();
+    void showReading(const QString &value, const QString &timeRemaining);
+    void showResult(const QString &result);
 
-    Screen screen_;
+    ZeroCheckView &view_;
+    int mode_ = ZeroMode::InSitu;
+    bool inBottle_ = false;
     bool idle_ = true;
     std::vector<Run *> checks_;  // the zero checks running now, outermost first
 };

@@ -33,8 +33,9 @@ QRadioButton *option(const QString &name, const QString &caption, QWidget *paren
 
 }  // namespace
 
-Form_Zero_check::Form_Zero_check(QWidget *parent)
-    : ProcedureWindow(ui::WindowNames::ZeroCheck, parent) {
+ZeroCheckWindow::ZeroCheckWindow(QWidget *parent)
+    : ui::LoadedWindow(ui::WindowNames::ZeroCheck, parent), core_(*this) {
+    bindLife(core_.life());
     setFixedBorder();
     setVersionCaption(QStringLiteral("Zero NUL-Trace\u00ae"));
     setWindowBackground(this);
@@ -114,7 +115,9 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     setFixedSizeTwips(8310, 5910);
     ui::fitTexts(this);
 
-    connectLoggedBoxes(loggedBoxes(), core_);
+    boxes_ = {Text_performed_by, Text_meter_tag,      Text_comments, Text_log_filename,
+              Text_Value,        Text_Time_Remaining, Text_Result};
+    connectLoggedBoxes(boxes_, core_);
     ui::connectUserAction(options_, &QButtonGroup::idClicked, this,
                           [this](int mode) { core_.selectMode(mode); });
     ui::connectUserAction(Check_in_bottle, &QCheckBox::clicked, this,
@@ -122,41 +125,41 @@ Form_Zero_check::Form_Zero_check(QWidget *parent)
     connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
     connect(Check_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
     connect(Check_certificate, &ui::PushCheckButton::activated, this,
-            [this] { runWaiting(&runZeroCheckCertificate); });
+            [this] { life().run(&runZeroCheckCertificate); });
     for (ui::PushCheckButton *start : {Check_Start_Zero_Cal, Check_Stop_Zero_Cal}) {
-        connect(start, &ui::PushCheckButton::activated, this,
-                [this] { runWaiting([this] { core_.startOrStop(); }); });
+        connect(start, &ui::PushCheckButton::activated, this, [this] { core_.startOrStop(); });
     }
-    connect(&core_, &ZeroCheckCore::screenChanged, this, &Form_Zero_check::refresh);
-    refresh();
+    core_.showAll();
 }
 
-void Form_Zero_check::load() {
-    runWaiting([this] { core_.load(); });
+// ---- ZeroCheckView ----
+
+void ZeroCheckWindow::showBox(Box box, const QString &text) {
+    showText(boxOf(boxes_, box), text);
 }
 
-LoggedBoxWidgets Form_Zero_check::loggedBoxes() const {
-    return {Text_performed_by, Text_meter_tag, Text_comments, Text_log_filename};
-}
-
-void Form_Zero_check::refresh() {
-    const ZeroCheckCore::Screen &s = core_.screen();
-    showLoggedBoxes(loggedBoxes(), s);
-    showText(Text_Value, s.value);
-    showText(Text_Time_Remaining, s.timeRemaining);
-    showText(Text_Result, s.result);
-    if (QAbstractButton *selected = options_->button(s.mode);
+void ZeroCheckWindow::showMode(int mode) {
+    if (QAbstractButton *selected = options_->button(mode);
         selected != nullptr && !selected->isChecked()) {
         const QSignalBlocker quiet(options_);
         selected->setChecked(true);
     }
-    if (Check_in_bottle->isChecked() != s.inBottle) {
+}
+
+void ZeroCheckWindow::showInBottle(bool checked) {
+    if (Check_in_bottle->isChecked() != checked) {
         const QSignalBlocker quiet(Check_in_bottle);
-        Check_in_bottle->setChecked(s.inBottle);
+        Check_in_bottle->setChecked(checked);
     }
-    showControl(Option_Set_Field_Baseline, s.baselineOptionShown);
-    showControl(Check_Start_Zero_Cal, s.startShown);
-    showControl(Check_Stop_Zero_Cal, s.stopShown);
+}
+
+void ZeroCheckWindow::showBaselineOption(bool shown) {
+    showControl(Option_Set_Field_Baseline, shown);
+}
+
+void ZeroCheckWindow::showStop(bool stop) {
+    showControl(Check_Start_Zero_Cal, !stop);
+    showControl(Check_Stop_Zero_Cal, stop);
 }
 
 }  // namespace kestiva::verify

@@ -1,8 +1,11 @@
 #pragma once
 // The zero verification window (Form_Zero_check): its controls, wired to
 // ZeroCheckCore. Opened by routing code 17 (the main window's "Zero
-// NUL-TRACE" button). The options are named after their captions.
+// NUL-TRACE" button). The options are named after their captions. It loads
+// before it shows, and closes by its core's rule for procedures
+// (verify/ProcedureCore.h).
 
+#include "ui/LoadedWindow.h"
 #include "verify/VerifyWidgets.h"
 #include "verify/ZeroCheckCore.h"
 
@@ -14,13 +17,10 @@ class QRadioButton;
 
 namespace kestiva::verify {
 
-class Form_Zero_check : public ProcedureWindow {
+class ZeroCheckWindow : public ui::LoadedWindow, public ZeroCheckView {
     Q_OBJECT
 public:
-    explicit Form_Zero_check(QWidget *parent = nullptr);
-
-    // The load, run by the registry's factory.
-    void load();
+    explicit ZeroCheckWindow(QWidget *parent = nullptr);
 
     ZeroCheckCore &core() { return core_; }
 
@@ -45,10 +45,18 @@ public:
     ui::PushCheckButton *Check_log;
     ui::PushCheckButton *Check_certificate;
 
-private:
-    LoggedBoxWidgets loggedBoxes() const;
-    void refresh();
+    // ZeroCheckView.
+    void showBox(Box box, const QString &text) override;
+    void showMode(int mode) override;
+    void showInBottle(bool checked) override;
+    void showBaselineOption(bool shown) override;
+    void showStop(bool stop) override;
 
+protected:
+    void runLoad() override { core_.load(); }
+
+private:
+    ProcedureBoxes boxes_{};
     QButtonGroup *options_;
     ZeroCheckCore core_;
 };

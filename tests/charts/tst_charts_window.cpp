@@ -1,7 +1,8 @@
 // The chart setup windows in a started main window, offscreen against the
 // meter emulator: "Charts" places them, the main loop feeds their previews,
 // the controls reach the logic, "Save Settings" changes the main chart, and
-// a close waits for the window's own running samples.
+// a close during the window's own running samples hides it at once and lets
+// it go once they have ended.
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -74,7 +75,7 @@ private slots:
     void hiddenWindowSendsNoRequest();
     void controlsReachTheLogic();
     void saveChangesTheMainChart();
-    void closeWaitsForASlowRead();
+    void closeDuringASlowRead();
     void chartsDuringAHeldCloseOpensAFreshWindow();
     void closeDuringNestedSamples();
     void reopeningShowsTheCommittedSettings();
@@ -260,30 +261,29 @@ void ChartsWindowTest::saveChangesTheMainChart() {
     QVERIFY(two->isVisible());  // the window stays open
 }
 
-// A close during a slow read of the preview: the window stays until the read
-// has ended and goes at the first 200 ms tick after it.
-void ChartsWindowTest::closeWaitsForASlowRead() {
+// A close during a slow read of the preview: the window hides and leaves the
+// registry at once; the sample's read ends (its point goes in) and the window
+// goes once it has returned.
+void ChartsWindowTest::closeDuringASlowRead() {
     pressCharts();
     QPointer<ChartSetupWindow> one = chartWindow(0);
     fixture_->meter().addFault({emu::Fault::LateReply, 1, 0, 60});
-    test::Stopwatch sinceClose;
     bool closedInWait = false;
     connect(&fixture_->meter(), &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
         if (line == QStringLiteral("R 0") && !closedInWait) {
             closedInWait = true;
-            sinceClose.start();
             one->close();
-            QVERIFY(one != nullptr && one->isVisible());
+            QVERIFY(one != nullptr && !one->isVisible());
+            QVERIFY(chartWindow(0) == nullptr);
             QVERIFY(!shared::charts()[0].ChartSetupOpen);
         }
     });
     tickPreviews();
     QVERIFY(closedInWait);
-    QVERIFY(one != nullptr);  // the read has ended; the window is still there
-    QVERIFY(!one->unloading());
+    QVERIFY(one != nullptr);  // the read has ended; the window goes back in the event loop
     QCOMPARE(one->core().preview().rowCount(), 20);  // the sample went through
-    QVERIFY(platform::pumpUntil([&] { return one.isNull(); }, 2000));
-    QVERIFY2(sinceClose.elapsed() >= 180, qPrintable(QString::number(sinceClose.elapsed())));
+    settle();
+    QVERIFY(one.isNull());
     QVERIFY(shared::charts()[1].ChartSetupOpen);  // the other window is not touched
     QVERIFY(chartWindow(1) != nullptr);
     // No sample for the closed window any more.
@@ -292,7 +292,7 @@ void ChartsWindowTest::closeWaitsForASlowRead() {
     QCOMPARE(fixture_->sent(), QStringList{"R 20"});
 }
 
-// "Charts" while a close is held back opens a fresh window 1, which stays
+// "Charts" while a closed window's sample still runs opens a fresh window 1, which stays
 // open when the old one goes. The click comes during the sample's meter
 // wait, in the main loop's work: it runs once that work has returned.
 void ChartsWindowTest::chartsDuringAHeldCloseOpensAFreshWindow() {
@@ -318,7 +318,8 @@ void ChartsWindowTest::chartsDuringAHeldCloseOpensAFreshWindow() {
         },
         2000));
     QVERIFY(fresh != old);
-    QVERIFY(platform::pumpUntil([&] { return old.isNull(); }, 2000));
+    settle();
+    QVERIFY(old.isNull());
     QVERIFY(fresh != nullptr && fresh->isVisible());
     QCOMPARE(chartWindow(0), fresh.data());
     QVERIFY(shared::charts()[0].ChartSetupOpen);
@@ -357,7 +358,8 @@ void ChartsWindowTest::closeDuringNestedSamples() {
     QVERIFY(one != nullptr);
     QCOMPARE(one->core().samplesRunning(), 0);
     QCOMPARE(one->core().preview().numbers(), QVector<double>(20, 3));
-    QVERIFY(platform::pumpUntil([&] { return one.isNull(); }, 2000));
+    settle();
+    QVERIFY(one.isNull());
     QVERIFY(chartWindow(0) == nullptr);
 }
 

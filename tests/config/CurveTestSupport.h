@@ -36,7 +36,7 @@ public:
     qint64 pictureTakenAt = -1;  // platform::monotonicMs() of the last gridPicture()
     QList<platform::PrintDocument> printed;
     QList<int> opened;  // openCurveWindow() calls
-    int ended = 0;      // handlersEnded() calls
+    int ended = 0;      // the window's deletions by its close rule (watchClose)
 
     void setColumn(int column, int widthTwips, const QString &heading) override {
         columns[column] = {widthTwips, heading};
@@ -50,7 +50,11 @@ public:
     QImage gridPicture() override;
     void print(const platform::PrintDocument &document) override { printed.append(document); }
     void openCurveWindow(int curve) override { opened.append(curve); }
-    void handlersEnded() override { ++ended; }
+
+    // Counts in `ended` the deletions the core's close rule asks of its window.
+    void watchClose(config::CurveCore &core) {
+        core.life().setSteps({{}, {}, [this] { ++ended; }});
+    }
 };
 
 }  // namespace kestiva::test

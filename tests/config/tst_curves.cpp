@@ -118,6 +118,7 @@ void CurvesTest::cleanup() {
 void CurvesTest::load(int curve) {
     view_ = std::make_unique<View>(curve);
     core_ = std::make_unique<CurveCore>(curve, *view_);
+    view_->watchClose(*core_);
     core_->load();
 }
 
@@ -475,6 +476,7 @@ void CurvesTest::closeMidEdit() {
 void CurvesTest::closeDuringLoad() {
     view_ = std::make_unique<View>(1);
     core_ = std::make_unique<CurveCore>(1, *view_);
+    view_->watchClose(*core_);
     onLine("R 070", [this] { core_->close(); });
     core_->load();
     QCOMPARE(sent().last(), "R 070");

@@ -12,13 +12,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include "logger/LoggerCore.h"
+#include "logger/DataLoggerCore.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/Prompts.h"
@@ -91,12 +92,39 @@ inline QList<int> headerRows(const platform::Workbook &book, int sheet = 0) {
     return rows;
 }
 
+// The logger window's controls as plain values: what its core last told it.
+class LoggerRecorder : public logger::DataLoggerView {
+public:
+    QString fileName;
+    std::array<bool, logger::kChoiceCount> checked{};
+    QString loggedLines;
+    std::array<int, 3> intervals{-1, -1, -1};
+    QString buttonCaption;
+    bool exitEnabled = false;
+    QStringList hiddenNames;
+    QList<bool> hiddenSelected;
+
+    void showFileName(const QString &path) override { fileName = path; }
+    void showChoice(int choice, bool on) override { checked[size_t(choice)] = on; }
+    void showGridCell(int, int, const QString &) override {}  // the core keeps the grid
+    void showLoggedLines(const QString &text) override { loggedLines = text; }
+    void showInterval(logger::IntervalList list, int position) override {
+        intervals[size_t(list)] = position;
+    }
+    void showButtonCaption(const QString &caption) override { buttonCaption = caption; }
+    void enableExit(bool enabled) override { exitEnabled = enabled; }
+    void showHiddenList(const QStringList &names, const QList<bool> &selected) override {
+        hiddenNames = names;
+        hiddenSelected = selected;
+    }
+};
+
 class LoggerRig {
 public:
     explicit LoggerRig(emu::Preset preset = emu::Preset::KX4B_V2) : fixture_(preset) {
         shared::meter().MeterVersion = QLatin1Char(' ') + emu::MeterModel::versionText(preset);
         shared::initSharedTables(shared::meter().MeterVersion);
-        core_ = std::make_unique<logger::DataLoggerCore>();
+        core_ = std::make_unique<logger::DataLoggerCore>(view_);
         core_->setClock([this] { return now; });
     }
     ~LoggerRig() { core_.reset(); }
@@ -105,6 +133,7 @@ public:
     MeterFixture &fixture() { return fixture_; }
     ScriptedPrompts &prompts() { return fixture_.prompts(); }
     logger::DataLoggerCore &core() { return *core_; }
+    LoggerRecorder &view() { return view_; }
     shared::LogState &log() { return shared::logState(); }
     // A folder for the workbooks of the test.
     QString file(const QString &name) const { return files_.filePath(name); }
@@ -154,6 +183,7 @@ public:
 private:
     MeterFixture fixture_;
     QTemporaryDir files_;
+    LoggerRecorder view_;
     std::unique_ptr<logger::DataLoggerCore> core_;
 };
 

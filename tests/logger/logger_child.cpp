@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "logger/LoggerCore.h"
+#include "logger/DataLoggerCore.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "platform/Settings.h"
@@ -50,6 +50,19 @@ void say(const QString &line) {
 
 }  // namespace
 
+// The window, which this process has none of.
+class NoView : public logger::DataLoggerView {
+public:
+    void showFileName(const QString &) override {}
+    void showChoice(int, bool) override {}
+    void showGridCell(int, int, const QString &) override {}
+    void showLoggedLines(const QString &) override {}
+    void showInterval(logger::IntervalList, int) override {}
+    void showButtonCaption(const QString &) override {}
+    void enableExit(bool) override {}
+    void showHiddenList(const QStringList &, const QList<bool> &) override {}
+};
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -68,7 +81,8 @@ int main(int argc, char **argv) {
                             QStringLiteral("1"));
     platform::Settings::set(QStringLiteral("Log_Setting"), QStringLiteral("Filename"), target);
 
-    logger::DataLoggerCore core;
+    NoView view;
+    logger::DataLoggerCore core(view);
     qint64 row = 0;  // the next row's index
     const qint64 start = 1709647629;
     core.setClock([&row, start] { return start + row; });
@@ -83,10 +97,10 @@ int main(int argc, char **argv) {
         }
     };
     const auto logRow = [&] {
-        const qint64 before = core.workbook() ? core.workbook()->dataRowCount() : 0;
+        const qint64 before = core.book().workbook() ? core.book().workbook()->dataRowCount() : 0;
         setValues();
         core.logTick();
-        if (core.workbook() && core.workbook()->dataRowCount() > before) {
+        if (core.book().workbook() && core.book().workbook()->dataRowCount() > before) {
             ++row;
         }
     };
@@ -96,8 +110,8 @@ int main(int argc, char **argv) {
             started = true;
             setValues();
             core.ToggleDataLogging();  // the first row
-            row = core.workbook() ? core.workbook()->dataRowCount() : 0;
-            say(QStringLiteral("journal %1").arg(core.journalPath()));
+            row = core.book().workbook() ? core.book().workbook()->dataRowCount() : 0;
+            say(QStringLiteral("journal %1").arg(core.book().journalPath()));
         }
     };
 
@@ -111,8 +125,8 @@ int main(int argc, char **argv) {
             }
         } else if (step == QLatin1String("save:wait")) {
             core.saveTick();
-            const bool saving = core.backgroundSaveRunning();
-            core.waitForBackgroundSave();
+            const bool saving = core.book().backgroundSaveRunning();
+            core.book().waitForBackgroundSave();
             say(saving ? QStringLiteral("saved ok") : QStringLiteral("saved failed"));
         } else if (step == QLatin1String("save:start")) {
             core.saveTick();

@@ -23,7 +23,7 @@
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
-using logger::Form_Datalog_Excel;
+using logger::DataLoggerWindow;
 using ui::windows;
 namespace WindowNames = ui::WindowNames;
 
@@ -46,7 +46,7 @@ private slots:
 void HeldLoggerTest::startWithMainLoopLive() {
     test::LoggerRig rig;
     QVERIFY(rig.isValid());
-    windows().registerLoadedWindow<logger::Form_Datalog_Excel>(WindowNames::DataLogger);
+    windows().registerLoadedWindow<logger::DataLoggerWindow>(WindowNames::DataLogger);
     std::unique_ptr<mainwindow::MainWindow> main =
         test::startMainWindow(rig.fixture(), test::MainTimer::Running);
     QVERIFY(main);
@@ -54,8 +54,8 @@ void HeldLoggerTest::startWithMainLoopLive() {
     test::SlowPrompts boxes(platform::Answer::Ok, kQuestionOpenMs);
 
     main->Check_Log->press();
-    QPointer<Form_Datalog_Excel> w =
-        qobject_cast<Form_Datalog_Excel *>(windows().loaded(WindowNames::DataLogger));
+    QPointer<DataLoggerWindow> w =
+        qobject_cast<DataLoggerWindow *>(windows().loaded(WindowNames::DataLogger));
     QVERIFY(w);
     const QString target = rig.file(QStringLiteral("log.xlsx"));
     QVERIFY(test::writeFile(target, "old"));
@@ -76,7 +76,7 @@ void HeldLoggerTest::startWithMainLoopLive() {
         QVERIFY2(platform::pumpUntil(
                      [&] {
                          return boxes.asked.size() > asked && boxes.open == 0 &&
-                                w->core().logRow() > 10;
+                                w->core().book().nextRow() > 10;
                      },
                      6000),
                  qPrintable(QStringLiteral("phase %1 ms: no log").arg(phase)));

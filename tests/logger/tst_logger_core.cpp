@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 #include "LoggerRig.h"
-#include "logger/LoggerCore.h"
+#include "logger/DataLoggerCore.h"
 #include "logger/SavePacing.h"
 #include "platform/Settings.h"
 #include "shared/ParamReaders.h"
@@ -94,19 +94,19 @@ void LoggerCoreTest::loadSplitsTheSavedInterval() {
     QFETCH(int, interval);
     QFETCH(int, countdown);
     rig().load(saved);
-    QCOMPARE(core().listPositions, (std::array<int, 3>{hours, minutes, seconds}));
-    QCOMPARE(core().SampleSeconds, interval);
-    QCOMPARE(core().SampleCountdown, countdown);
-    QVERIFY(!core().FormLoading);
+    QCOMPARE(core().listPositions(), (std::array<int, 3>{hours, minutes, seconds}));
+    QCOMPARE(core().sampleSeconds(), interval);
+    QCOMPARE(core().sampleCountdown(), countdown);
+    QVERIFY(!core().formLoading());
     QVERIFY(core().tmrUpdateGrid.isEnabled());
     // The rest of the load: the saved file name, the grid, the button.
-    QCOMPARE(core().nameBoxText, shared::settings::logWorkbookFile().read());
-    QCOMPARE(core().nameBoxText, QDir::homePath() + QStringLiteral("/test1.xls"));
+    QCOMPARE(core().nameBoxText(), shared::settings::logWorkbookFile().read());
+    QCOMPARE(core().nameBoxText(), QDir::homePath() + QStringLiteral("/test1.xls"));
     QCOMPARE(core().gridCell(0, 0), QStringLiteral("Index"));
     QCOMPARE(core().gridCell(0, 2), QStringLiteral("Value"));
-    QCOMPARE(core().buttonCaption, QStringLiteral("Start Data Logger"));
-    QCOMPARE(core().hiddenListNames.size(), 8);
-    QCOMPARE(core().hiddenListNames.value(6), QStringLiteral("Tsi_volt"));
+    QCOMPARE(rig().view().buttonCaption, QStringLiteral("Start Data Logger"));
+    QCOMPARE(core().hiddenListNames().size(), 8);
+    QCOMPARE(core().hiddenListNames().value(6), QStringLiteral("Tsi_volt"));
 }
 
 // The lists' clicks: hours x 3600 + minutes x 60 + seconds; only the seconds
@@ -130,8 +130,8 @@ void LoggerCoreTest::intervalLists() {
     for (int i = 0; i + 1 < clicks.size(); i += 2) {
         core().clickIntervalList(static_cast<IntervalList>(clicks[i]), clicks[i + 1]);
     }
-    QCOMPARE(core().SampleSeconds, interval);
-    QCOMPARE(core().listPositions[2], secondsPosition);
+    QCOMPARE(core().sampleSeconds(), interval);
+    QCOMPARE(core().listPositions()[2], secondsPosition);
     if (interval == 0) {
         // The start refuses it.
         rig().choose({Choice::Flow});
@@ -173,7 +173,7 @@ void LoggerCoreTest::choiceInBoxOrder() {
         chosen << rig().log().LogSelParams[i];
     }
     QCOMPARE(chosen, params);
-    QVERIFY(core().SelectionChanged);
+    QVERIFY(core().selectionChanged());
     // The preview shows them in that order, by parameter number.
     core().UpdatePreviewGrid();
     for (int i = 0; i < params.size(); ++i) {
@@ -207,7 +207,7 @@ void LoggerCoreTest::previewNamesAndUnits() {
     QCOMPARE(rig().log().LogLastValues.size(), 6);
     QVERIFY(qAbs(rig().log().LogLastValues.value(8) -
                  rig().log().LogLastValues.value(0) * 381.2 / 125.0) < 10);
-    QVERIFY(!core().GridBusy);
+    QVERIFY(!core().gridBusy());
 }
 
 // A first reading that fails is not retried: the value cell keeps its text
@@ -306,8 +306,8 @@ void LoggerCoreTest::startRefused() {
     ordinaryUser.reset();
 
     QVERIFY(!rig().log().LoggingActive);
-    QCOMPARE(core().buttonCaption, caption);
-    QVERIFY(core().workbook() == nullptr);
+    QCOMPARE(rig().view().buttonCaption, caption);
+    QVERIFY(core().book().workbook() == nullptr);
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(QDir(rig().fixture().settings().dataFolder()).entryList(QDir::Files), QStringList());
     const test::PromptRequest &last = prompts.requests.last();
@@ -342,10 +342,10 @@ void LoggerCoreTest::folderNoAsksAgain() {
     core().ToggleDataLogging();
     QVERIFY(rig().log().LoggingActive);
     QVERIFY(QFileInfo(rig().file(QStringLiteral("a/b"))).isDir());
-    QCOMPARE(core().buttonCaption, QStringLiteral("Stop Data Logging"));
+    QCOMPARE(rig().view().buttonCaption, QStringLiteral("Stop Data Logging"));
     QCOMPARE(core().Timer_log.interval(), 1000);
     QCOMPARE(core().Timer_save_to_file.interval(), 30000);
-    QVERIFY(!core().exitEnabled);
+    QVERIFY(!rig().view().exitEnabled);
 }
 
 // The write test never touches a "junk.txt" of the user's.
@@ -384,7 +384,7 @@ void LoggerCoreTest::fileRule() {
     QCOMPARE(asked, before);
     const QString expected = taken ? chosen : before;
     QCOMPARE(rig().log().LogFileName, expected);
-    QCOMPARE(core().nameBoxText, expected);
+    QCOMPARE(core().nameBoxText(), expected);
     QCOMPARE(platform::Settings::get(QStringLiteral("Log_Setting"), QStringLiteral("Filename")),
              taken ? chosen : QString());
 }
@@ -442,13 +442,13 @@ void LoggerCoreTest::rowTiming() {
             }
             rig().tick();
         }
-        if (core().workbook()->dataRowCount() > rows) {
-            rows = core().workbook()->dataRowCount();
+        if (core().book().workbook()->dataRowCount() > rows) {
+            rows = core().book().workbook()->dataRowCount();
             seen << t;
         }
     }
     QCOMPARE(seen, rowTicks);
-    const QList<test::LoggedRow> logged = test::loggedRows(*core().workbook());
+    const QList<test::LoggedRow> logged = test::loggedRows(*core().book().workbook());
     QList<double> b;
     for (const test::LoggedRow &r : logged) {
         b << r.elapsed;
@@ -468,7 +468,7 @@ void LoggerCoreTest::newChoiceStartsAHeaderBlock() {
     rig().ticks(4);
     core().clickChoice(Choice::Total, true);
     rig().tick();
-    const platform::Workbook &book = *core().workbook();
+    const platform::Workbook &book = *core().book().workbook();
     QCOMPARE(test::headerRows(book), (QList<int>{9, 16}));
     const QList<test::LoggedRow> rows = test::loggedRows(book);
     QCOMPARE(rows.size(), 6);
@@ -481,7 +481,7 @@ void LoggerCoreTest::newChoiceStartsAHeaderBlock() {
     QCOMPARE(header.cells[0].text, QStringLiteral("Time Stamp"));
     QCOMPARE(header.cells[1].text, QStringLiteral("Time (sec)"));
     QCOMPARE(header.cells[3].text, QStringLiteral("Total []"));
-    QCOMPARE(core().logRow(), 18);
+    QCOMPARE(core().book().nextRow(), 18);
 }
 
 // All boxes cleared: no rows and no countdown; a box ticked again gives a
@@ -489,20 +489,20 @@ void LoggerCoreTest::newChoiceStartsAHeaderBlock() {
 void LoggerCoreTest::allClearedWritesNothing() {
     QVERIFY(rig().start(5, {Choice::Flow}));
     rig().tick();
-    const int countdown = core().SampleCountdown;
+    const int countdown = core().sampleCountdown();
     QCOMPARE(countdown, 3);
     core().clickChoice(Choice::Flow, false);
     QCOMPARE(rig().log().LogSelCount, 0);
     rig().ticks(10);
-    QCOMPARE(core().SampleCountdown, countdown);
-    QCOMPARE(core().workbook()->dataRowCount(), 1);
+    QCOMPARE(core().sampleCountdown(), countdown);
+    QCOMPARE(core().book().workbook()->dataRowCount(), 1);
     core().clickChoice(Choice::GasTemp, true);
     rig().ticks(1);  // the header block; the countdown goes on from where it stood
-    QCOMPARE(test::headerRows(*core().workbook()), (QList<int>{9, 12}));
-    QCOMPARE(core().SampleCountdown, countdown - 1);
+    QCOMPARE(test::headerRows(*core().book().workbook()), (QList<int>{9, 12}));
+    QCOMPARE(core().sampleCountdown(), countdown - 1);
     rig().ticks(countdown - 1);
-    QCOMPARE(core().workbook()->dataRowCount(), 2);
-    QCOMPARE(test::loggedRows(*core().workbook()).last().row, 13);
+    QCOMPARE(core().book().workbook()->dataRowCount(), 2);
+    QCOMPARE(test::loggedRows(*core().book().workbook()).last().row, 13);
 }
 
 // "Logged Values": each row's time ("m/d/yy hh:mm:ss" and two blanks) and
@@ -537,9 +537,9 @@ void LoggerCoreTest::rowTakesEachHeadersOwnValue() {
     core().clickChoice(Choice::GasTemp, true);  // the choice is now 12, 20
     QVERIFY(!rig().log().LogLastValues.contains(0));
     rig().tick();
-    const QList<test::LoggedRow> rows = test::loggedRows(*core().workbook());
+    const QList<test::LoggedRow> rows = test::loggedRows(*core().book().workbook());
     QCOMPARE(rows.last().values, (QList<std::optional<double>>{std::nullopt, 2.5}));
-    QCOMPARE(core().workbook()->valueNames(),
+    QCOMPARE(core().book().workbook()->valueNames(),
              (QStringList{"Gas_temp [" + shared::currentUnits().TempUnitName + "]", "Total []"}));
 }
 

@@ -17,8 +17,8 @@
 
 #include "LoggerRig.h"
 #include "link/Link.h"
+#include "logger/DataLoggerCore.h"
 #include "logger/Journal.h"
-#include "logger/LoggerCore.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Settings.h"
 #include "shared/ExitHooks.h"
@@ -96,7 +96,7 @@ class LoggerSavesTest : public test::LoggerTestBase {
     // Until the last periodic save's rest is over.
     bool restOver() {
         return platform::pumpUntil(
-            [this] { return core().savePacing().due(platform::monotonicMs()); }, 60000);
+            [this] { return core().book().savePacing().due(platform::monotonicMs()); }, 60000);
     }
 
 private slots:
@@ -120,7 +120,7 @@ private slots:
 // a second sheet.
 void LoggerSavesTest::fileReadBack() {
     const Umask mask(022);
-    core().setSheetRows(13);
+    core().book().setSheetRows(13);
     rig().load(QStringLiteral("2"));
     shared::UpdateUnits();
     const QString target = rig().file(QStringLiteral("run.xlsx"));
@@ -137,9 +137,9 @@ void LoggerSavesTest::fileReadBack() {
     rig().ticks(9);  // rows at ticks 0, 1, 3, 5, 7, 9
     core().ToggleDataLogging();
     QVERIFY(!rig().log().LoggingActive);
-    QCOMPARE(core().buttonCaption, QStringLiteral("Start Data Logging"));
-    QVERIFY(core().exitEnabled);
-    QVERIFY(core().workbook() == nullptr);
+    QCOMPARE(rig().view().buttonCaption, QStringLiteral("Start Data Logging"));
+    QVERIFY(rig().view().exitEnabled);
+    QVERIFY(core().book().workbook() == nullptr);
     QCOMPARE(journalsIn(dataFolder()), QStringList());  // the clean close removed it
 
     XlsxFile file;
@@ -199,22 +199,22 @@ void LoggerSavesTest::overwriteQuestion() {
     if (overwrite) {
         QVERIFY(rig().log().LoggingActive);
         QVERIFY(!QFileInfo::exists(target));  // gone before the first save
-        QCOMPARE(core().workbook()->dataRowCount(), 1);
+        QCOMPARE(core().book().workbook()->dataRowCount(), 1);
         core().ToggleDataLogging();
         XlsxFile file;
         QVERIFY2(file.load(target), qPrintable(file.error()));
     } else {
         QVERIFY(!rig().log().LoggingActive);
-        QCOMPARE(core().buttonCaption, QStringLiteral("Start Data Logger"));
-        QVERIFY(core().exitEnabled);
-        QVERIFY(core().workbook() == nullptr);
+        QCOMPARE(rig().view().buttonCaption, QStringLiteral("Start Data Logger"));
+        QVERIFY(rig().view().exitEnabled);
+        QVERIFY(core().book().workbook() == nullptr);
         QCOMPARE(contentOf(target), QByteArray("last week's log"));
         QCOMPARE(journalsIn(dataFolder()), QStringList());
         // The timers keep their intervals and do nothing.
         QCOMPARE(core().Timer_log.interval(), 1000);
         rig().tick();
         core().saveTick();
-        QVERIFY(!core().backgroundSaveRunning());
+        QVERIFY(!core().book().backgroundSaveRunning());
     }
 }
 
@@ -230,7 +230,7 @@ void LoggerSavesTest::questionOpenOverASaveTick() {
     bool savingDuring = true;
     test::DuringBox during(rig().prompts(), [&] {
         core().saveTick();
-        savingDuring = core().backgroundSaveRunning();
+        savingDuring = core().book().backgroundSaveRunning();
         core().ToggleDataLogging();  // the user stops meanwhile
     });
     rig().prompts().expectMessage(Answer::Ok, "already exists");
@@ -238,7 +238,7 @@ void LoggerSavesTest::questionOpenOverASaveTick() {
     QVERIFY(during.ran());
     QVERIFY(!savingDuring);
     QVERIFY(!rig().log().LoggingActive);
-    QVERIFY(core().workbook() == nullptr);
+    QVERIFY(core().book().workbook() == nullptr);
     QCOMPARE(contentOf(target), QByteArray("old"));
     QCOMPARE(rig().prompts().requests.size(), 1);
 }
@@ -250,11 +250,11 @@ void LoggerSavesTest::periodicSaveOnTheWorker() {
     const QString target = rig().file(QStringLiteral("log.xlsx"));
     rig().ticks(2000);
     core().saveTick();
-    QVERIFY(core().backgroundSaveRunning());
+    QVERIFY(core().book().backgroundSaveRunning());
     rig().ticks(5);     // rows go on meanwhile
     core().saveTick();  // finds the save still running: nothing more
-    core().waitForBackgroundSave();
-    QVERIFY(!core().backgroundSaveRunning());
+    core().book().waitForBackgroundSave();
+    QVERIFY(!core().book().backgroundSaveRunning());
     XlsxFile file;
     QVERIFY2(file.load(target), qPrintable(file.error()));
     QCOMPARE(columnB(file.sheets.first()).size(), 2001);  // the rows of the moment of the copy
@@ -262,18 +262,18 @@ void LoggerSavesTest::periodicSaveOnTheWorker() {
 
     QVERIFY(restOver());
     core().saveTick();  // the later rows
-    core().waitForBackgroundSave();
+    core().book().waitForBackgroundSave();
     QVERIFY(file.load(target));
     QCOMPARE(columnB(file.sheets.first()).size(), 2006);
     const platform::FileStamp second = platform::fileStamp(target);
     QVERIFY(second != first);
     QVERIFY(restOver());
     core().saveTick();  // nothing new
-    QVERIFY(!core().backgroundSaveRunning());
+    QVERIFY(!core().book().backgroundSaveRunning());
     QCOMPARE(platform::fileStamp(target), second);
 
     // The journal knows the good saves.
-    const logger::JournalContents journal = logger::readJournal(core().journalPath());
+    const logger::JournalContents journal = logger::readJournal(core().book().journalPath());
     QVERIFY(journal.valid);
     QCOMPARE(journal.target, target);
     QCOMPARE(journal.lastGoodSave, std::optional<platform::FileStamp>(second));
@@ -291,32 +291,32 @@ void LoggerSavesTest::periodicSaveRests() {
     rig().ticks(20000);
     const qint64 started = platform::monotonicMs();
     core().saveTick();
-    core().waitForBackgroundSave();
+    core().book().waitForBackgroundSave();
     const qint64 ended = platform::monotonicMs();
     const platform::FileStamp first = platform::fileStamp(target);
-    const qint64 next = core().savePacing().nextStartMs();
+    const qint64 next = core().book().savePacing().nextStartMs();
     // Measured around it, the save lasted at most ended - started.
     QVERIFY2(next <= ended + 9 * (ended - started), qPrintable(QString::number(next - ended)));
     QVERIFY(next > ended);
     rig().ticks(3);
     if (platform::monotonicMs() < next) {
         core().saveTick();  // within the rest: nothing starts
-        QVERIFY(!core().backgroundSaveRunning());
+        QVERIFY(!core().book().backgroundSaveRunning());
         QCOMPARE(platform::fileStamp(target), first);
     }
-    QCOMPARE(logger::readJournal(core().journalPath()).workbook.dataRowCount(), 20004);
+    QCOMPARE(logger::readJournal(core().book().journalPath()).workbook.dataRowCount(), 20004);
     QVERIFY(restOver());
     QVERIFY(platform::monotonicMs() >= next);
     core().saveTick();
-    QVERIFY(core().backgroundSaveRunning());
-    core().waitForBackgroundSave();
+    QVERIFY(core().book().backgroundSaveRunning());
+    core().book().waitForBackgroundSave();
     XlsxFile file;
     QVERIFY2(file.load(target), qPrintable(file.error()));
     QCOMPARE(columnB(file.sheets.first()).size(), 20004);
     // A new log saves at its first tick.
     core().ToggleDataLogging();
     QVERIFY(rig().start(1, {}, QStringLiteral("second.xlsx")));
-    QVERIFY(core().savePacing().due(platform::monotonicMs()));
+    QVERIFY(core().book().savePacing().due(platform::monotonicMs()));
 }
 
 // A failed save shows its box; while it is open the saves go on (and fail)
@@ -333,13 +333,13 @@ void LoggerSavesTest::oneFailureBoxAndRetried() {
         rig().tick();
         QVERIFY(restOver());
         core().saveTick();
-        QVERIFY(core().backgroundSaveRunning());
-        core().waitForBackgroundSave();
+        QVERIFY(core().book().backgroundSaveRunning());
+        core().book().waitForBackgroundSave();
         secondFailed = !QFileInfo::exists(target);
     });
     rig().prompts().expectMessage(Answer::Ok, target + kNotSaved);
     core().saveTick();
-    core().waitForBackgroundSave();
+    core().book().waitForBackgroundSave();
     QVERIFY(during.ran());
     QVERIFY(secondFailed);
     QCOMPARE(rig().prompts().requests.size(), 1);
@@ -348,7 +348,7 @@ void LoggerSavesTest::oneFailureBoxAndRetried() {
     QVERIFY(mendFolder(folder));
     QVERIFY(restOver());
     core().saveTick();
-    core().waitForBackgroundSave();
+    core().book().waitForBackgroundSave();
     XlsxFile file;
     QVERIFY2(file.load(target), qPrintable(file.error()));
     QCOMPARE(columnB(file.sheets.first()).size(), 5);
@@ -363,7 +363,7 @@ void LoggerSavesTest::errorClosingFile() {
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("logs/log.xlsx")));
     rig().ticks(3);
-    const QString journal = core().journalPath();
+    const QString journal = core().book().journalPath();
     const QString target = folder + QStringLiteral("/log.xlsx");
     QVERIFY(breakFolder(folder));
     rig().prompts().expectMessage(Answer::Ok, target + kNotSaved + kRowsKept);
@@ -374,7 +374,7 @@ void LoggerSavesTest::errorClosingFile() {
     QCOMPARE(rig().prompts().requests[1].icon, Icon::Exclamation);
     QCOMPARE(rig().prompts().requests[1].title, QStringLiteral("Error"));
     QVERIFY(!rig().log().LoggingActive);
-    QVERIFY(core().exitEnabled);
+    QVERIFY(rig().view().exitEnabled);
     QCOMPARE(core().Timer_log.interval(), 0);
     QCOMPARE(core().Timer_save_to_file.interval(), 0);
     QVERIFY(QFileInfo::exists(journal));
@@ -391,14 +391,14 @@ void LoggerSavesTest::longFinalSaveShowsItsNotice() {
     QVERIFY(rig().start(1, {Choice::Flow}));
     const QString target = rig().file(QStringLiteral("log.xlsx"));
     rig().ticks(10);
-    core().setBusyNoticeAfterMs(0);
+    core().book().setBusyNoticeAfterMs(0);
     bool savingWhenShown = false;
     QObject context;
     QTimer poll;
     poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, &context, [&] {
         if (rig().prompts().busyNotices.size() == 1 && !savingWhenShown) {
-            savingWhenShown = core().backgroundSaveRunning();
+            savingWhenShown = core().book().backgroundSaveRunning();
             rig().tick();  // a log tick while it saves: the rows ended at the click
         }
     });
@@ -425,8 +425,8 @@ void LoggerSavesTest::targetRule() {
     QVERIFY(writeFile(other, "someone else's"));
     core().applyChosenFile(other);
     core().saveTick();
-    core().waitForBackgroundSave();
-    QCOMPARE(core().target(), first);
+    core().book().waitForBackgroundSave();
+    QCOMPARE(core().book().target(), first);
     QCOMPARE(contentOf(other), QByteArray("someone else's"));
     XlsxFile file;
     QVERIFY2(file.load(first), qPrintable(file.error()));
@@ -435,11 +435,11 @@ void LoggerSavesTest::targetRule() {
     rig().tick();
     QVERIFY(restOver());
     core().saveTick();
-    core().waitForBackgroundSave();
-    QCOMPARE(core().target(), fresh);
+    core().book().waitForBackgroundSave();
+    QCOMPARE(core().book().target(), fresh);
     QVERIFY2(file.load(fresh), qPrintable(file.error()));
     QCOMPARE(columnB(file.sheets.first()), (QList<double>{0, 1}));
-    QCOMPARE(logger::readJournal(core().journalPath()).target, fresh);
+    QCOMPARE(logger::readJournal(core().book().journalPath()).target, fresh);
     core().ToggleDataLogging();
     QCOMPARE(contentOf(other), QByteArray("someone else's"));
 }
@@ -456,13 +456,16 @@ void LoggerSavesTest::closeWhileLogging() {
     rig().ticks(12);  // rows at ticks 0, 4 and 11
     const QString target = rig().file(QStringLiteral("log.xlsx"));
     shared::flags().CommEnabled = false;
-    QVERIFY(core().CloseDataLogger());
+    core().close();
+    // Nothing of it runs any more: its window goes at once.
+    QVERIFY(!core().life().isOpen());
+    QCOMPARE(core().life().runningHandlers(), 0);
     QVERIFY(!rig().log().LoggingActive);
     QCOMPARE(rig().log().LogSelCount, 0);
-    QCOMPARE(core().choices, (std::array<bool, logger::kChoiceCount>{}));
+    QCOMPARE(core().choices(), (std::array<bool, logger::kChoiceCount>{}));
     QVERIFY(rig().log().LogLastValues.isEmpty());
     QVERIFY(shared::flags().CommEnabled);
-    QVERIFY(core().GridStop);
+    QVERIFY(core().gridStopped());
     QVERIFY(!core().tmrUpdateGrid.isEnabled());
     QCOMPARE(platform::Settings::get(QStringLiteral("LogSetting"), QStringLiteral("SampleTime")),
              QStringLiteral("7"));
@@ -493,7 +496,7 @@ void LoggerSavesTest::exitSave() {
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("logs/log.xlsx")));
     rig().ticks(20);
-    const QString journal = core().journalPath();
+    const QString journal = core().book().journalPath();
     const QString target = folder + QStringLiteral("/log.xlsx");
     if (!writable) {
         QVERIFY(breakFolder(folder));

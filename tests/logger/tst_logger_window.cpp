@@ -1,8 +1,8 @@
 // The data logger window offscreen, on a started main window and the meter
 // emulator, its timers running: the route that opens it, its controls, the
 // file choice through the program's file window, and its close: while
-// logging, while a refresh waits on a slow meter, and while one of its boxes
-// is open.
+// logging, while a refresh waits on a slow meter (hidden at once, gone once
+// the refresh has returned), and while one of its boxes is open.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,7 +32,7 @@
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
-using logger::Form_Datalog_Excel;
+using logger::DataLoggerWindow;
 using test::Answer;
 using ui::windows;
 namespace WindowNames = ui::WindowNames;
@@ -48,11 +48,11 @@ class LoggerWindowTest : public QObject {
     test::ScriptedPrompts &prompts() { return rig_->prompts(); }
 
     // The window as the main window's "Collect Data To Excel" opens it.
-    Form_Datalog_Excel *open() {
+    DataLoggerWindow *open() {
         main_->Check_Log->press();
-        return qobject_cast<Form_Datalog_Excel *>(windows().loaded(WindowNames::DataLogger));
+        return qobject_cast<DataLoggerWindow *>(windows().loaded(WindowNames::DataLogger));
     }
-    static bool gone(const QPointer<Form_Datalog_Excel> &w, int timeoutMs) {
+    static bool gone(const QPointer<DataLoggerWindow> &w, int timeoutMs) {
         return platform::pumpUntil([&w] { return w.isNull(); }, timeoutMs);
     }
     QString savedInterval() const {
@@ -64,7 +64,7 @@ private slots:
     void init() {
         rig_ = std::make_unique<test::LoggerRig>();
         QVERIFY(rig_->isValid());
-        windows().registerLoadedWindow<logger::Form_Datalog_Excel>(WindowNames::DataLogger);
+        windows().registerLoadedWindow<logger::DataLoggerWindow>(WindowNames::DataLogger);
         main_ = test::startMainWindow(rig_->fixture(), test::MainTimer::Running);
         QVERIFY(main_);
         shared::access().PasswordAccepted = true;  // the route opens at once
@@ -93,7 +93,7 @@ private slots:
 
 // Routing code 10 shows the window; a second route only brings it forward.
 void LoggerWindowTest::routeOpensTheWindow() {
-    Form_Datalog_Excel *w = open();
+    DataLoggerWindow *w = open();
     QVERIFY(w != nullptr);
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), shared::VersionCaption() + QStringLiteral(" Data Logger"));
@@ -109,7 +109,7 @@ void LoggerWindowTest::routeOpensTheWindow() {
 void LoggerWindowTest::controls() {
     platform::Settings::set(QStringLiteral("LogSetting"), QStringLiteral("SampleTime"),
                             QStringLiteral("3725"));
-    Form_Datalog_Excel *w = open();
+    DataLoggerWindow *w = open();
     QVERIFY(w != nullptr);
     QCOMPARE(w->Combo_hr->count(), 25);
     QCOMPARE(w->Combo_min->count(), 61);
@@ -121,7 +121,7 @@ void LoggerWindowTest::controls() {
         QVERIFY(!list->isEditable());  // a typed text is no interval
     }
     w->Combo_min->activated(0);
-    QCOMPARE(w->core().SampleSeconds, 3605);
+    QCOMPARE(w->core().sampleSeconds(), 3605);
     QCOMPARE(w->Check_DataLogEnable->text(), QStringLiteral("Start Data Logger"));
     QVERIFY(!w->txtDataLogFilename->isEnabled());
     QCOMPARE(w->txtDataLogFilename->toPlainText(), rig().log().LogFileName);
@@ -152,7 +152,7 @@ void LoggerWindowTest::fileChoiceThroughTheFileWindow_data() {
 void LoggerWindowTest::fileChoiceThroughTheFileWindow() {
     QFETCH(QString, name);
     QFETCH(bool, taken);
-    Form_Datalog_Excel *w = open();
+    DataLoggerWindow *w = open();
     QVERIFY(w != nullptr);
     const QString before = rig().log().LogFileName;
     prompts().expectFileWindow();
@@ -178,14 +178,14 @@ void LoggerWindowTest::fileChoiceThroughTheFileWindow() {
 // The close box while logging: logging stops (saved), the boxes clear, the
 // interval is kept, CommEnabled is set, the window goes.
 void LoggerWindowTest::closeWhileLogging() {
-    QPointer<Form_Datalog_Excel> w = open();
+    QPointer<DataLoggerWindow> w = open();
     QVERIFY(w);
     w->core().applyChosenFile(rig().file(QStringLiteral("window.xlsx")));
     w->choiceBoxes[Choice::Flow]->click();
     w->Combo_sec->activated(1);
     w->Check_DataLogEnable->press();
     QCOMPARE(w->Check_DataLogEnable->text(), QStringLiteral("Stop Data Logging"));
-    QVERIFY(test::waitFor([&] { return w->core().workbook()->dataRowCount() >= 3; }, 10000));
+    QVERIFY(test::waitFor([&] { return w->core().book().workbook()->dataRowCount() >= 3; }, 10000));
     QVERIFY(w->Text_log->toPlainText().count(u'\n') >= 3);
     shared::flags().CommEnabled = false;
     w->close();
@@ -198,43 +198,43 @@ void LoggerWindowTest::closeWhileLogging() {
     test::XlsxFile file;
     QVERIFY2(file.load(rig().file(QStringLiteral("window.xlsx"))), qPrintable(file.error()));
     // A later route makes a fresh window that finds what this one left.
-    Form_Datalog_Excel *again = open();
+    DataLoggerWindow *again = open();
     QVERIFY(again != nullptr);
-    QCOMPARE(again->core().SampleSeconds, 1);
+    QCOMPARE(again->core().sampleSeconds(), 1);
     QVERIFY(again->Text_log->toPlainText().isEmpty() ||
             again->Text_log->toPlainText() == QStringLiteral(" "));
 }
 
-// A close while the refresh waits on a slow meter is held back: the window
-// stays until the refresh has ended and the shutdown timer's next tick.
+// A close while the refresh waits on a slow meter: the window hides and
+// leaves the registry at once (the preview stopped, the interval kept); it
+// goes once the refresh has returned.
 void LoggerWindowTest::closeDuringASlowRefresh() {
     emu::FaultRule silent;
     silent.fault = emu::Fault::NoReply;
     silent.param = 0;
     rig().fixture().meter().addFault(silent);
-    QPointer<Form_Datalog_Excel> w = open();
+    QPointer<DataLoggerWindow> w = open();
     QVERIFY(w);
     w->choiceBoxes[Choice::Flow]->click();
     // The close comes while the refresh waits for the meter's reply.
     bool closedInRefresh = false;
-    bool stayed = false;
+    bool hidden = false;
     platform::ClockTimer poll;
     connect(&poll, &platform::ClockTimer::timeout, this, [&] {
-        if (!w || !w->core().GridBusy) {
+        if (!w || !w->core().gridBusy()) {
             return;
         }
         poll.stop();
         closedInRefresh = true;
         w->close();
-        stayed = w && w->isVisible() && w->core().tmrShutDown.isEnabled() && w->core().GridStop &&
-                 savedInterval().isEmpty();
+        hidden = w && !w->isVisible() && windows().loaded(WindowNames::DataLogger) == nullptr &&
+                 w->core().gridStopped() && w->core().gridBusy();
     });
     poll.start(10);
     QVERIFY(test::waitFor([&] { return closedInRefresh; }, 5000));
-    QVERIFY(stayed);
-    QVERIFY(w);
-    QVERIFY(gone(w, 10000));
+    QVERIFY(hidden);
     QCOMPARE(savedInterval(), QStringLiteral("5"));
+    QVERIFY(gone(w, 10000));
     QVERIFY(windows().loaded(WindowNames::DataLogger) == nullptr);
 }
 
@@ -244,7 +244,7 @@ void LoggerWindowTest::closeDuringASlowRefresh() {
 void LoggerWindowTest::closeWhileTheOverwriteQuestionIsOpen() {
     const QString target = rig().file(QStringLiteral("old.xlsx"));
     QVERIFY(test::writeFile(target, "old"));
-    QPointer<Form_Datalog_Excel> w = open();
+    QPointer<DataLoggerWindow> w = open();
     QVERIFY(w);
     w->core().applyChosenFile(target);
     w->choiceBoxes[Choice::Flow]->click();

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "LoggerRig.h"
-#include "logger/LoggerCore.h"
+#include "logger/DataLoggerCore.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "paramtable/ParamTableCore.h"
 #include "platform/EventLoop.h"
@@ -32,7 +32,6 @@ public:
     QString tableCell(int, int) const override { return {}; }
     void setScanCell(int, int, const QString &) override {}
     QString scanCell(int, int) const override { return {}; }
-    void handlersEnded() override {}
 };
 
 // The questions of one asker: the table writes the number plainly
@@ -100,7 +99,10 @@ void NanQuestionTest::oneQuestionForTableAndLogger() {
     table.close();
     logger.tmrUpdateGrid.setEnabled(false);
     QVERIFY(platform::pumpUntil(
-        [&] { return table.busyCount() == 0 && !logger.GridBusy && questions.open == 0; }, 5000));
+        [&] {
+            return table.life().runningHandlers() == 0 && !logger.gridBusy() && questions.open == 0;
+        },
+        5000));
 
     QCOMPARE(questions.maxOpen, 1);
     const int byTable = askedBy(questions.asked, true);

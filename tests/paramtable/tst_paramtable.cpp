@@ -36,7 +36,7 @@ public:
     QMap<std::pair<int, int>, QString> scan;
     const Core *core = nullptr;
     int writesAfterClose = 0;
-    int ended = 0;
+    int ended = 0;  // the window's deletions by the core's close rule
 
     void setTableCell(int row, int column, const QString &text) override {
         note();
@@ -48,7 +48,6 @@ public:
         scan[{row, column}] = text;
     }
     QString scanCell(int row, int column) const override { return scan.value({row, column}); }
-    void handlersEnded() override { ++ended; }
 
     QString value(int catalogueRow) const {
         return table.value({Core::gridRow(catalogueRow), Core::kValueColumn});
@@ -165,6 +164,7 @@ void ParamTableTest::init() {
     view_ = std::make_unique<PlainTableView>();
     core_ = std::make_unique<Core>(*view_);
     view_->core = core_.get();
+    core_->life().setSteps({{}, {}, [this] { ++view_->ended; }});
 }
 
 void ParamTableTest::cleanup() {
@@ -175,7 +175,7 @@ void ParamTableTest::cleanup() {
     if (core_ && !core_->closed()) {
         core_->close();
     }
-    platform::pumpUntil([this] { return core_->busyCount() == 0; }, 20000);
+    platform::pumpUntil([this] { return core_->life().runningHandlers() == 0; }, 20000);
     core_.reset();
     view_.reset();
     QCOMPARE(meter_->prompts().remaining(), 0);
@@ -680,7 +680,7 @@ void ParamTableTest::closeEndsTheWork() {
     } else {
         core_->load();
     }
-    QVERIFY(platform::pumpUntil([this] { return core_->busyCount() == 0; }, 5000));
+    QVERIFY(platform::pumpUntil([this] { return core_->life().runningHandlers() == 0; }, 5000));
     QVERIFY(core_->closed());
     // Nothing after the line the close came on, no cell written, the view told once.
     const QStringList lines = sent();

@@ -63,28 +63,6 @@ public:
 
 protected:
     void runLoad() override {
-        loading_ = true;
-        ++loadSeen().loads;
-        loadSeen().found = windows().window(kName);
-        if (closeDuringLoad_) {
-            close();
-        }
-        loading_ = false;
-    }
-    bool loadRunning() const override { return loading_; }
-    bool closedDuringLoad() const override { return unloading(); }
-
-private:
-    bool closeDuringLoad_;
-    bool loading_ = false;
-};
-
-// A window with a load() of its own on another base.
-class OwnLoadWindow : public TopLevelWindow {
-public:
-    explicit OwnLoadWindow(bool closeDuringLoad)
-        : TopLevelWindow(kName), closeDuringLoad_(closeDuringLoad) {}
-    void load() {
         ++loadSeen().loads;
         loadSeen().found = windows().window(kName);
         if (closeDuringLoad_) {
@@ -185,22 +163,14 @@ private slots:
     // during the load finds it, no second one is made), loaded once; one
     // closed during its load is neither returned nor kept.
     void loadedWindowByItsClass_data() {
-        QTest::addColumn<bool>("ownLoad");  // a load() of its own, not the kit's LoadedWindow
         QTest::addColumn<bool>("closeDuringLoad");
-        QTest::newRow("loaded window") << false << false;
-        QTest::newRow("loaded window closed during its load") << false << true;
-        QTest::newRow("own load") << true << false;
-        QTest::newRow("own load closed during it") << true << true;
+        QTest::newRow("loaded window") << false;
+        QTest::newRow("loaded window closed during its load") << true;
     }
     void loadedWindowByItsClass() {
-        QFETCH(bool, ownLoad);
         QFETCH(bool, closeDuringLoad);
         loadSeen() = LoadSeen();
-        if (ownLoad) {
-            windows().registerLoadedWindow<OwnLoadWindow>(kName, closeDuringLoad);
-        } else {
-            windows().registerLoadedWindow<KitLoadedWindow>(kName, closeDuringLoad);
-        }
+        windows().registerLoadedWindow<KitLoadedWindow>(kName, closeDuringLoad);
         QPointer<QWidget> w = windows().window(kName);
         QCOMPARE(loadSeen().loads, 1);
         QVERIFY(loadSeen().found != nullptr);

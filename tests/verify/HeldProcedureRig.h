@@ -44,8 +44,8 @@ public:
         m.setParam(263, QStringLiteral("12"));  // 1.2 s
         m.setSenQBehaviour({5, 3.125, 1.25});   // 0.5 s: done by the first status poll
         shared::settings::verifyLogFileForSenQ().write(bench.logPath);
-        ui::windows().registerLoadedWindow<verify::Form_SENQ>(ui::WindowNames::SenQ);
-        ui::windows().registerLoadedWindow<verify::Form_Zero_check>(ui::WindowNames::ZeroCheck);
+        ui::windows().registerLoadedWindow<verify::SenQWindow>(ui::WindowNames::SenQ);
+        ui::windows().registerLoadedWindow<verify::ZeroCheckWindow>(ui::WindowNames::ZeroCheck);
     }
 
     ~HeldProcedureRig() {
@@ -141,13 +141,13 @@ private:
                                            : mainwindow::RouteCode::ZeroCheck);
         if (isSenQ(p)) {
             auto *w =
-                qobject_cast<verify::Form_SENQ *>(ui::windows().loaded(ui::WindowNames::SenQ));
+                qobject_cast<verify::SenQWindow *>(ui::windows().loaded(ui::WindowNames::SenQ));
             if (w == nullptr) {
                 return nullptr;
             }
             return p == Procedure::SenQSet ? w->Check_Start_SENQ_Set : w->Check_Start_SENQ;
         }
-        auto *w = qobject_cast<verify::Form_Zero_check *>(
+        auto *w = qobject_cast<verify::ZeroCheckWindow *>(
             ui::windows().loaded(ui::WindowNames::ZeroCheck));
         if (w == nullptr) {
             return nullptr;
@@ -170,12 +170,12 @@ private:
     static bool idle(Procedure p) {
         if (isSenQ(p)) {
             auto *w =
-                qobject_cast<verify::Form_SENQ *>(ui::windows().loaded(ui::WindowNames::SenQ));
-            return w != nullptr && w->waitingHandlers() == 0;
+                qobject_cast<verify::SenQWindow *>(ui::windows().loaded(ui::WindowNames::SenQ));
+            return w != nullptr && w->life().runningHandlers() == 0;
         }
-        auto *w = qobject_cast<verify::Form_Zero_check *>(
+        auto *w = qobject_cast<verify::ZeroCheckWindow *>(
             ui::windows().loaded(ui::WindowNames::ZeroCheck));
-        return w != nullptr && w->waitingHandlers() == 0 && w->core().ZeroCheckIdle();
+        return w != nullptr && w->life().runningHandlers() == 0 && w->core().ZeroCheckIdle();
     }
 
     // One run started by start: every request sent from its start to its end.

@@ -39,6 +39,7 @@
 #include "verify/SenQWindow.h"
 #include "verify/VerifyCommon.h"
 #include "verify/VerifyLogWindow.h"
+#include "verify/VerifyViews.h"
 #include "verify/ZeroCheckCore.h"
 #include "verify/ZeroCheckWindow.h"
 
@@ -789,7 +790,8 @@ void TstCertificates::checkAfterATornRecord() {
             shared::ScrambleText("A17\tMarch 02 2024\t11:12:13\tZERO IN-PIPE CHK\t0.1").toUtf8());
     }
     const QByteArray before = test::fileBytes(bench_->bench.logPath);
-    ZeroCheckCore core;
+    test::ZeroCheckRecorder view;
+    ZeroCheckCore core(view);
     core.load();
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core.startOrStop();
@@ -806,7 +808,7 @@ void TstCertificates::checkAfterATornRecord() {
 
     // The viewer shows it as a row of its own, under the torn one.
     showVerifyLog();
-    QPointer<Form_SENQ_Log> viewer = verifyLogViewer();
+    QPointer<VerifyLogWindow> viewer = verifyLogViewer();
     QVERIFY(viewer != nullptr);
     QVERIFY(QTest::qWaitFor([&viewer] { return viewer->Text_log->toPlainText().count(u'\n') == 6; },
                             5000));
@@ -883,14 +885,14 @@ void TstCertificates::viewCertificateButtons() {
             ui::windows().unregisterWindow(name);
         }
     });
-    ui::windows().registerLoadedWindow<Form_SENQ>(WindowNames::SenQ);
-    ui::windows().registerLoadedWindow<Form_Zero_check>(WindowNames::ZeroCheck);
+    ui::windows().registerLoadedWindow<SenQWindow>(WindowNames::SenQ);
+    ui::windows().registerLoadedWindow<ZeroCheckWindow>(WindowNames::ZeroCheck);
     shared::settings::verifyLogFileForSenQ().write(bench_->bench.logPath);
     mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
-    QPointer<Form_SENQ> senQ = qobject_cast<Form_SENQ *>(ui::windows().loaded(WindowNames::SenQ));
-    QPointer<Form_Zero_check> zero =
-        qobject_cast<Form_Zero_check *>(ui::windows().loaded(WindowNames::ZeroCheck));
+    QPointer<SenQWindow> senQ = qobject_cast<SenQWindow *>(ui::windows().loaded(WindowNames::SenQ));
+    QPointer<ZeroCheckWindow> zero =
+        qobject_cast<ZeroCheckWindow *>(ui::windows().loaded(WindowNames::ZeroCheck));
     QVERIFY(senQ != nullptr && zero != nullptr);
 
     bench_->prompts().expectOpenDocument(true, bench_->pdfPath(kSenQForm));

@@ -11,6 +11,7 @@
 #include "verify/SenQCore.h"
 #include "verify/VerifyBench.h"
 #include "verify/VerifyCommon.h"
+#include "verify/VerifyViews.h"
 
 using namespace kestiva;
 using namespace kestiva::verify;
@@ -47,6 +48,7 @@ private:
     void load();
 
     std::unique_ptr<test::VerifyBench> bench_;
+    std::unique_ptr<test::SenQRecorder> view_;
     std::unique_ptr<SenQCore> core_;
 };
 
@@ -54,7 +56,9 @@ void TstVerifySenQ::init() {
     bench_ = std::make_unique<test::VerifyBench>();
     QVERIFY(bench_->fixture.isValid());
     shared::settings::verifyLogFileForSenQ().write(bench_->logPath);
-    core_ = std::make_unique<SenQCore>();
+    view_ = std::make_unique<test::SenQRecorder>();
+    core_ = std::make_unique<SenQCore>(*view_);
+    core_->showAll();
 }
 
 void TstVerifySenQ::cleanup() {
@@ -65,7 +69,7 @@ void TstVerifySenQ::cleanup() {
 
 void TstVerifySenQ::load() {
     core_->load();
-    QCOMPARE(core_->screen().logFilename, bench_->logPath);
+    QCOMPARE(view_->logFilename, bench_->logPath);
     bench_->fixture.clearSent();
 }
 
@@ -100,23 +104,22 @@ void TstVerifySenQ::verdictAndRecord() {
     core_->setMeterTag(boxes.at(1));
     core_->setComments(boxes.at(2));
     QStringList buttons;  // start and stop of the verify, as each change shows them
-    connect(core_.get(), &SenQCore::screenChanged, this, [&] {
-        const QString state = QStringLiteral("%1%2")
-                                  .arg(core_->screen().startVerifyShown)
-                                  .arg(core_->screen().stopVerifyShown);
+    view_->changed = [&] {
+        const QString state =
+            QStringLiteral("%1%2").arg(view_->startVerifyShown).arg(view_->stopVerifyShown);
         if (buttons.isEmpty() || buttons.last() != state) {
             buttons << state;
         }
-    });
+    };
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
     core_->SEN_Q_Verify();
 
     QCOMPARE(buttons, (QStringList{"01", "10"}));
-    QCOMPARE(core_->screen().result, pass ? kSenQPassText : kSenQFailText);
-    QCOMPARE(core_->screen().senQValue, valueBox);
+    QCOMPARE(view_->result, pass ? kSenQPassText : kSenQFailText);
+    QCOMPARE(view_->value, valueBox);
     // Empty boxes are logged, and left, as one blank.
-    QCOMPARE(core_->screen().performedBy, logged.at(1));
-    QCOMPARE(core_->screen().comments, logged.at(3));
+    QCOMPARE(view_->performedBy, logged.at(1));
+    QCOMPARE(view_->comments, logged.at(3));
     QCOMPARE(bench_->logLines().value(0).left(8), QStringLiteral("Ser. NB\t"));
     QCOMPARE(bench_->records(),
              QStringList{fields(QStringList{"100234", "January 05 2025", "09:07:03",
@@ -181,9 +184,9 @@ void TstVerifySenQ::endsWithoutRecord() {
     core_->SEN_Q_Verify();
     QCOMPARE(bench_->fixture.sent().value(bench_->fixture.sent().size() - 1), lastSent);
     QVERIFY(!QFile::exists(bench_->logPath));
-    QVERIFY(core_->screen().result.isEmpty());
-    QVERIFY(core_->screen().startVerifyShown);
-    QVERIFY(!core_->screen().stopVerifyShown);
+    QVERIFY(view_->result.isEmpty());
+    QVERIFY(view_->startVerifyShown);
+    QVERIFY(!view_->stopVerifyShown);
 }
 
 void TstVerifySenQ::shortStatusRepliesKeepWaiting() {
@@ -226,7 +229,7 @@ void TstVerifySenQ::testTypeAtLoad() {
         bench_->model().setParam(248, meterValue);
     }
     core_->load();
-    QCOMPARE(core_->screen().testType, selected);
+    QCOMPARE(view_->testType, selected);
     QCOMPARE(bench_->fixture.sent(), sent);
     // A choice of the user goes to the meter at once.
     bench_->fixture.clearSent();
@@ -251,10 +254,10 @@ void TstVerifySenQ::setButtonForTheFactoryCode() {
     QFETCH(bool, shown);
     shared::access().EnteredPassword = entered;
     core_->load();
-    QCOMPARE(core_->screen().startSetShown, shown);
-    QVERIFY(!core_->screen().stopSetShown);
-    QVERIFY(core_->screen().startVerifyShown);
-    QVERIFY(!core_->screen().stopVerifyShown);
+    QCOMPARE(view_->startSetShown, shown);
+    QVERIFY(!view_->stopSetShown);
+    QVERIFY(view_->startVerifyShown);
+    QVERIFY(!view_->stopVerifyShown);
 }
 
 void TstVerifySenQ::senQSet() {
@@ -263,16 +266,16 @@ void TstVerifySenQ::senQSet() {
     load();
     QStringList values;
     QStringList buttons;
-    connect(core_.get(), &SenQCore::screenChanged, this, [&] {
-        const SenQCore::Screen &s = core_->screen();
-        if (!s.senQValue.isEmpty() && (values.isEmpty() || values.last() != s.senQValue)) {
-            values << s.senQValue;
+    view_->changed = [&] {
+        const test::SenQRecorder &s = *view_;
+        if (!s.value.isEmpty() && (values.isEmpty() || values.last() != s.value)) {
+            values << s.value;
         }
         const QString state = QStringLiteral("%1%2").arg(s.startSetShown).arg(s.stopSetShown);
         if (buttons.isEmpty() || buttons.last() != state) {
             buttons << state;
         }
-    });
+    };
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
     core_->SEN_Q_Set();
     QCOMPARE(buttons, (QStringList{"01", "10"}));

@@ -46,12 +46,12 @@ const QString kCheckPrompt = QStringLiteral("Sensor signal CSV is Stable");
 const QString kProceed = QStringLiteral("stop the measurement for about 4 minutes");
 const QString kNoFolder = QStringLiteral("Directory Does Dot Exist, Create a new one?");
 
-Form_Zero_check *zeroWindow() {
-    return qobject_cast<Form_Zero_check *>(ui::windows().loaded(WindowNames::ZeroCheck));
+ZeroCheckWindow *zeroWindow() {
+    return qobject_cast<ZeroCheckWindow *>(ui::windows().loaded(WindowNames::ZeroCheck));
 }
 
-Form_SENQ *senQWindow() {
-    return qobject_cast<Form_SENQ *>(ui::windows().loaded(WindowNames::SenQ));
+SenQWindow *senQWindow() {
+    return qobject_cast<SenQWindow *>(ui::windows().loaded(WindowNames::SenQ));
 }
 
 }  // namespace
@@ -83,15 +83,15 @@ void TstVerifyWindows::init() {
     QVERIFY(bench_->fixture.isValid());
     shared::settings::verifyLogFileForSenQ().write(bench_->logPath);
     // As the program plugs them in.
-    ui::windows().registerLoadedWindow<Form_SENQ>(WindowNames::SenQ);
-    ui::windows().registerLoadedWindow<Form_Zero_check>(WindowNames::ZeroCheck);
+    ui::windows().registerLoadedWindow<SenQWindow>(WindowNames::SenQ);
+    ui::windows().registerLoadedWindow<ZeroCheckWindow>(WindowNames::ZeroCheck);
 }
 
 void TstVerifyWindows::cleanup() {
     for (const QString &name : {WindowNames::SenQ, WindowNames::ZeroCheck}) {
         ui::windows().unregisterWindow(name);
     }
-    if (Form_SENQ_Log *viewer = verifyLogViewer()) {
+    if (VerifyLogWindow *viewer = verifyLogViewer()) {
         viewer->close();
     }
     setSenQCertificateHook({});
@@ -105,7 +105,7 @@ void TstVerifyWindows::routesOpenTheWindows() {
     shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
     bench_->model().setParam(248, QStringLiteral("1"));
     mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
-    Form_SENQ *senQ = senQWindow();
+    SenQWindow *senQ = senQWindow();
     QVERIFY(senQ != nullptr && senQ->isVisible());
     QCOMPARE(senQ->windowTitle(), shared::VersionCaption() + QStringLiteral(" SEN-Q"));
     QCOMPARE(senQ->Combo_flo_cfg->currentIndex(), 1);
@@ -116,7 +116,7 @@ void TstVerifyWindows::routesOpenTheWindows() {
     QCOMPARE(senQ->Text_log_filename->text(), bench_->logPath);
 
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
-    QPointer<Form_Zero_check> zero = zeroWindow();
+    QPointer<ZeroCheckWindow> zero = zeroWindow();
     QVERIFY(zero != nullptr && zero->isVisible());
     QCOMPARE(zero->windowTitle(),
              shared::VersionCaption() + QStringLiteral(" Zero NUL-Trace\u00ae"));
@@ -133,7 +133,7 @@ void TstVerifyWindows::routesOpenTheWindows() {
     QCOMPARE(zeroWindow(), zero.data());
     // Closed while idle it unloads; the next route loads a fresh one.
     zero->Option_Out_of_Pipe->click();
-    QCOMPARE(zero->core().screen().mode, ZeroMode::OutOfPipe);
+    QCOMPARE(zero->core().mode(), ZeroMode::OutOfPipe);
     zero->close();
     QCOMPARE(zeroWindow(), nullptr);
     platform::pumpPending();
@@ -145,7 +145,7 @@ void TstVerifyWindows::routesOpenTheWindows() {
 
 void TstVerifyWindows::senQWindowControls() {
     mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
-    Form_SENQ *w = senQWindow();
+    SenQWindow *w = senQWindow();
     QVERIFY(w != nullptr);
     QVERIFY(w->Check_Start_SENQ_Set->isHidden());  // no factory code
     bench_->fixture.clearSent();
@@ -183,7 +183,7 @@ void TstVerifyWindows::closeDuringARun_data() {
 void TstVerifyWindows::closeDuringARun() {
     QFETCH(bool, routedAgain);
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
-    QPointer<Form_Zero_check> w = zeroWindow();
+    QPointer<ZeroCheckWindow> w = zeroWindow();
     QVERIFY(w != nullptr);
     bool hiddenDuring = false;
     bench_->duringWaitAfter(QStringLiteral("R 268"), [&] {
@@ -236,7 +236,7 @@ void TstVerifyWindows::browse() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
-    Form_Zero_check *w = zeroWindow();
+    ZeroCheckWindow *w = zeroWindow();
     QVERIFY(w != nullptr);
     bench_->fixture.clearSent();
     const QString path = root + u'/' + chosen;
@@ -269,7 +269,7 @@ void TstVerifyWindows::recordThatCannotBeWritten() {
     QVERIFY(QDir().mkpath(bench_->logPath));  // a folder where the log should be
     bench_->model().setParam(268, QStringLiteral("0"));
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
-    Form_Zero_check *w = zeroWindow();
+    ZeroCheckWindow *w = zeroWindow();
     QVERIFY(w != nullptr);
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     bench_->prompts().expectMessage(Answer::Ok, notWrittenText(bench_->logPath));
@@ -280,10 +280,10 @@ void TstVerifyWindows::recordThatCannotBeWritten() {
 
 void TstVerifyWindows::logViewer() {
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
-    Form_Zero_check *w = zeroWindow();
+    ZeroCheckWindow *w = zeroWindow();
     QVERIFY(w != nullptr);
     w->Check_log->press();
-    QPointer<Form_SENQ_Log> viewer = verifyLogViewer();
+    QPointer<VerifyLogWindow> viewer = verifyLogViewer();
     QVERIFY(viewer != nullptr && viewer->isVisible());
     QCOMPARE(viewer->windowTitle(), shared::VersionCaption() + QStringLiteral(" Zero Check Log"));
     QCOMPARE(viewer->Text_log->toPlainText(), QStringLiteral("No SEN-Q/Zero Check Log File Found"));
@@ -349,7 +349,7 @@ void TstVerifyWindows::logViewerKeepsTheMainLoopGoing() {
     QList<int> shownAtRead;
     const QMetaObject::Connection seen =
         connect(&bench_->fixture.meter(), &emu::MeterEmulator::lineReceived, this, [&] {
-            const Form_SENQ_Log *viewer = verifyLogViewer();
+            const VerifyLogWindow *viewer = verifyLogViewer();
             shownAtRead << (viewer != nullptr ? viewer->Text_log->blockCount() : 0);
         });
     const auto end = qScopeGuard([&] {
@@ -358,7 +358,7 @@ void TstVerifyWindows::logViewerKeepsTheMainLoopGoing() {
     });
     QVERIFY(test::waitFor([&] { return !shownAtRead.isEmpty(); }, 5000));
     showVerifyLog();
-    const Form_SENQ_Log *viewer = verifyLogViewer();
+    const VerifyLogWindow *viewer = verifyLogViewer();
     QVERIFY(viewer != nullptr);
     QVERIFY(test::waitFor([&] { return viewer->Text_log->blockCount() == rows; }, 60000));
     // The reads went on while the log was being shown, at several points of it.
@@ -374,8 +374,8 @@ void TstVerifyWindows::logViewerKeepsTheMainLoopGoing() {
 void TstVerifyWindows::certificateHooks() {
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
     mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
-    Form_Zero_check *zero = zeroWindow();
-    Form_SENQ *senQ = senQWindow();
+    ZeroCheckWindow *zero = zeroWindow();
+    SenQWindow *senQ = senQWindow();
     QVERIFY(zero != nullptr && senQ != nullptr);
     bench_->prompts().expectMessage(Answer::Ok, kZeroCertificateMissing);
     zero->Check_certificate->press();

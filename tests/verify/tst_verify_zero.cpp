@@ -11,6 +11,7 @@
 #include "support/MeterFixture.h"
 #include "verify/VerifyBench.h"
 #include "verify/VerifyCommon.h"
+#include "verify/VerifyViews.h"
 #include "verify/ZeroCheckCore.h"
 
 using namespace kestiva;
@@ -60,6 +61,7 @@ private slots:
 
 private:
     std::unique_ptr<test::VerifyBench> bench_;
+    std::unique_ptr<test::ZeroCheckRecorder> view_;
     std::unique_ptr<ZeroCheckCore> core_;
 };
 
@@ -71,9 +73,11 @@ void TstVerifyZero::init() {
     m.setParam(265, QStringLiteral("0.12"));
     m.setParam(274, QStringLiteral("0.11"));  // 10.45 % off the factory baseline
     m.setParam(270, QStringLiteral("10"));
-    core_ = std::make_unique<ZeroCheckCore>();
+    view_ = std::make_unique<test::ZeroCheckRecorder>();
+    core_ = std::make_unique<ZeroCheckCore>(*view_);
+    core_->showAll();
     core_->load();
-    QCOMPARE(core_->screen().logFilename, bench_->logPath);
+    QCOMPARE(view_->logFilename, bench_->logPath);
     bench_->fixture.clearSent();
 }
 
@@ -128,20 +132,19 @@ void TstVerifyZero::zeroChecks() {
     bench_->model().setZeroVerdict(emu::MeterModel::ZeroVerdict(verdict));
     core_->selectMode(mode);
     bool stopShownDuring = false;
-    connect(core_.get(), &ZeroCheckCore::screenChanged, this, [&] {
-        stopShownDuring |=
-            core_->screen().stopShown && !core_->screen().startShown && !core_->ZeroCheckIdle();
-    });
+    view_->changed = [&] {
+        stopShownDuring |= view_->stopShown && !view_->startShown && !core_->ZeroCheckIdle();
+    };
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core_->startOrStop();
 
     QVERIFY(stopShownDuring);
     QVERIFY(core_->ZeroCheckIdle());
-    QVERIFY(core_->screen().startShown && !core_->screen().stopShown);
-    QCOMPARE(core_->screen().inBottle, mode == ZeroMode::OutOfPipe);
-    QCOMPARE(core_->screen().value, valueBox);
-    QCOMPARE(core_->screen().timeRemaining, timeBox);
-    QCOMPARE(core_->screen().result, result);
+    QVERIFY(view_->startShown && !view_->stopShown);
+    QCOMPARE(view_->inBottle, mode == ZeroMode::OutOfPipe);
+    QCOMPARE(view_->value, valueBox);
+    QCOMPARE(view_->timeRemaining, timeBox);
+    QCOMPARE(view_->result, result);
     QCOMPARE(bench_->logLines().value(0).left(7), QStringLiteral("Ser.Nb\t"));
     QCOMPARE(bench_->records(), QStringList{fields(QStringList{"100234"} + tail)});
     const QStringList sent = bench_->fixture.sent();
@@ -158,9 +161,9 @@ void TstVerifyZero::noStatusReplyNoRecord() {
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
     core_->startOrStop();
-    QVERIFY(core_->screen().result.isEmpty());
+    QVERIFY(view_->result.isEmpty());
     QVERIFY(!QFile::exists(bench_->logPath));
-    QVERIFY(core_->ZeroCheckIdle() && core_->screen().startShown);
+    QVERIFY(core_->ZeroCheckIdle() && view_->startShown);
 }
 
 void TstVerifyZero::endBeforeTheFourthPass_data() {
@@ -188,7 +191,7 @@ void TstVerifyZero::cancelLeavesNoRecord() {
     core_->startOrStop();
     QCOMPARE(bench_->fixture.sent(), QStringList());
     QVERIFY(!QFile::exists(bench_->logPath));
-    QVERIFY(core_->ZeroCheckIdle() && core_->screen().startShown && !core_->screen().stopShown);
+    QVERIFY(core_->ZeroCheckIdle() && view_->startShown && !view_->stopShown);
 }
 
 void TstVerifyZero::abortAndACheckStartedMeanwhile_data() {
@@ -206,7 +209,7 @@ void TstVerifyZero::abortAndACheckStartedMeanwhile() {
     bench_->duringWaitAfter(QStringLiteral("R 266"), [&] {
         core_->selectMode(ZeroMode::OutOfPipe);
         core_->startOrStop();  // the abort
-        idleAfterAbort = core_->ZeroCheckIdle() && core_->screen().startShown;
+        idleAfterAbort = core_->ZeroCheckIdle() && view_->startShown;
         core_->startOrStop();  // a new check, run to its end
     });
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
@@ -220,7 +223,7 @@ void TstVerifyZero::abortAndACheckStartedMeanwhile() {
     const QStringList records = bench_->records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().section(u'\t', 3, 3), QStringLiteral("ZERO OUT-PIPE CHK"));
-    QVERIFY(core_->ZeroCheckIdle() && core_->screen().startShown);
+    QVERIFY(core_->ZeroCheckIdle() && view_->startShown);
 }
 
 void TstVerifyZero::accessGate_data() {
@@ -246,30 +249,30 @@ void TstVerifyZero::accessGate() {
     shared::access().EnteredPassword = entered;
     core_->load();
     core_->setInBottle(inBottle);
-    QCOMPARE(core_->screen().baselineOptionShown, shown);
+    QCOMPARE(view_->baselineOptionShown, shown);
     core_->setInBottle(!inBottle);
     core_->setInBottle(inBottle);
-    QCOMPARE(core_->screen().baselineOptionShown, shown);
+    QCOMPARE(view_->baselineOptionShown, shown);
 }
 
 void TstVerifyZero::gateFollowsTheChecks() {
     shared::access().EnteredPassword = test::MeterFixture::kFieldServiceCode;
     core_->load();
-    QVERIFY(core_->screen().baselineOptionShown);
+    QVERIFY(view_->baselineOptionShown);
     bench_->model().setParam(268, QStringLiteral("0"));
     core_->selectMode(ZeroMode::OutOfPipe);
     bool hiddenDuring = false;
-    connect(core_.get(), &ZeroCheckCore::screenChanged, this, [&] {
-        hiddenDuring |= !core_->ZeroCheckIdle() && !core_->screen().baselineOptionShown;
-    });
+    view_->changed = [&] {
+        hiddenDuring |= !core_->ZeroCheckIdle() && !view_->baselineOptionShown;
+    };
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core_->startOrStop();
     QVERIFY(hiddenDuring);
-    QVERIFY(!core_->screen().baselineOptionShown);
+    QVERIFY(!view_->baselineOptionShown);
     core_->selectMode(ZeroMode::InSitu);
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core_->startOrStop();
-    QVERIFY(core_->screen().baselineOptionShown);
+    QVERIFY(view_->baselineOptionShown);
 }
 
 void TstVerifyZero::baselineSet() {
@@ -278,12 +281,12 @@ void TstVerifyZero::baselineSet() {
     core_->load();
     core_->selectMode(ZeroMode::SetBaseline);
     QStringList values;
-    connect(core_.get(), &ZeroCheckCore::screenChanged, this, [&] {
-        const QString &v = core_->screen().value;
+    view_->changed = [&] {
+        const QString &v = view_->value;
         if (!v.isEmpty() && (values.isEmpty() || values.last() != v)) {
             values << v;
         }
-    });
+    };
     // A new file, then an append: the dashes of the two cases.
     for (int run = 0; run < 2; ++run) {
         bench_->prompts().expectMessage(Answer::Ok, kSetPrompt);
@@ -291,8 +294,8 @@ void TstVerifyZero::baselineSet() {
     }
     QCOMPARE(values.first(), QStringLiteral("Zero Check Set: 0.V    "));
     QVERIFY(values.contains(QStringLiteral("Zero Check Set: 0.1215V    ")));
-    QCOMPARE(core_->screen().result, QStringLiteral("ZERO SET COMPLETED: 0.1215"));
-    QVERIFY(core_->screen().startShown && core_->ZeroCheckIdle());
+    QCOMPARE(view_->result, QStringLiteral("ZERO SET COMPLETED: 0.1215"));
+    QVERIFY(view_->startShown && core_->ZeroCheckIdle());
     QCOMPARE(bench_->model().param(265), QStringLiteral("0.1215"));  // the new field baseline
     const QStringList set{"100234",           "January 05 2025", "09:07:03",
                           "ZERO IN-PIPE SET", "0.12150",         "0.12150"};
@@ -363,8 +366,8 @@ void TstVerifyZero::commentsRule() {
     core_->setPerformedBy(QString());
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core_->startOrStop();
-    QCOMPARE(core_->screen().comments, boxAfter);
-    QCOMPARE(core_->screen().performedBy, QStringLiteral(" "));
+    QCOMPARE(view_->comments, boxAfter);
+    QCOMPARE(view_->performedBy, QStringLiteral(" "));
     const QString record = bench_->records().value(0);
     QCOMPARE(record.section(u'\t', 11), field);
     QCOMPARE(record.section(u'\t', 9, 9), QStringLiteral(" "));

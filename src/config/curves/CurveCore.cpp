@@ -52,16 +52,6 @@ const CurveDesign &curveDesign(int curve) {
     return kDesigns[curve >= 1 && curve <= 3 ? curve - 1 : 0];
 }
 
-CurveCore::Busy::Busy(CurveCore &core) : core_(core) {
-    ++core_.busy_;
-}
-
-CurveCore::Busy::~Busy() {
-    if (--core_.busy_ == 0 && core_.closed_) {
-        core_.view_.handlersEnded();
-    }
-}
-
 CurveCore::CurveCore(int curve, CurveView &view, QObject *parent)
     : QObject(parent), design_(curveDesign(curve)), view_(view) {}
 
@@ -91,13 +81,6 @@ QString CurveCore::noReadingText(int row, int column) {
            shared::numberText(row) + QStringLiteral(" = -----");
 }
 
-void CurveCore::close() {
-    closed_ = true;
-    if (busy_ == 0) {
-        view_.handlersEnded();
-    }
-}
-
 // ---- The load ----
 
 CurveCore::Reading CurveCore::readWithTries(int param, bool waitFirst) {
@@ -106,14 +89,14 @@ CurveCore::Reading CurveCore::readWithTries(int param, bool waitFirst) {
     for (int attempt = 0; attempt < kReadTries && !ok; ++attempt) {
         if (waitFirst) {
             link::Wait_ms(kTryWaitMs);
-            if (closed_) {
+            if (closed()) {
                 r.stopped = true;
                 return r;
             }
         }
         r.reply.clear();
         ok = link::MeterTransaction(link::readRequest(param), r.reply);
-        if (closed_) {
+        if (closed()) {
             r.stopped = true;
             return r;
         }
@@ -133,7 +116,7 @@ void CurveCore::unsupported() {
 bool CurveCore::curveTypeSupported() {
     QString reply;
     const bool ok = link::MeterTransaction(link::readRequest(216), reply);
-    if (closed_) {
+    if (closed()) {
         return false;
     }
     if (ok && !reply.contains(u'*')) {
@@ -162,7 +145,7 @@ bool CurveCore::loadPoint(int n) {
         view_.setCell(n, 1, pointText(n, 1, flow.value, false));
     } else if (design_.flowNanMessage && flow.reply.contains(QStringLiteral("NaN"))) {
         platform::messageBox(kNanPoint + shared::numberText(n), platform::Buttons::Ok);
-        return !closed_;  // the cell stays empty
+        return !closed();  // the cell stays empty
     } else {
         view_.setCell(n, 1, noReadingText(n, 1));
     }
@@ -202,16 +185,16 @@ void CurveCore::loadKFactor() {
     QString reply;
     link::MeterTransaction(link::readRequest(kKFactorParam), reply);
     link::Wait_ms(100);
-    if (!closed_) {
+    if (!closed()) {
         view_.setControlText(CurveView::Text_kfact, shared::numberText(replyValue(reply)));
     }
 }
 
 void CurveCore::load() {
-    if (closed_) {
+    if (closed()) {
         return;
     }
-    const Busy busy(*this);
+    const Handler running(life_);
     loading_ = true;
     struct LoadEnd {
         bool &loading;
@@ -221,7 +204,7 @@ void CurveCore::load() {
     if (design_.ownsSharedState) {
         link::linkState().PauseRefresh = true;  // left set: the factory window clears it
         const double type = shared::ReadParamValue(216);
-        if (closed_) {
+        if (closed()) {
             return;
         }
         const int curveType = int(std::lround(type));
@@ -234,7 +217,7 @@ void CurveCore::load() {
     }
     setUpGrid();
     link::Wait_ms(10);
-    if (closed_ || (design_.typeCheck == Design::TypeCheck::AfterGrid && !curveTypeSupported())) {
+    if (closed() || (design_.typeCheck == Design::TypeCheck::AfterGrid && !curveTypeSupported())) {
         return;
     }
     for (int n = 1; n <= kPoints; ++n) {
@@ -243,7 +226,7 @@ void CurveCore::load() {
         }
     }
     loadRefTemp();
-    if (design_.kFactor && !closed_) {
+    if (design_.kFactor && !closed()) {
         loadKFactor();
     }
 }
@@ -256,7 +239,7 @@ bool CurveCore::setAndReadBack(const QString &request, int param, int waitMs, do
     if (waitMs > 0) {
         link::Wait_ms(waitMs);
     }
-    if (closed_) {
+    if (closed()) {
         return false;
     }
     reply.clear();
@@ -265,22 +248,22 @@ bool CurveCore::setAndReadBack(const QString &request, int param, int waitMs, do
         link::Wait_ms(waitMs);
     }
     *value = replyValue(reply);
-    return !closed_;
+    return !closed();
 }
 
 void CurveCore::cellClicked(int row, int column) {
     const int param = cellParam(row, column);
-    if (param < 0 || closed_) {
+    if (param < 0 || closed()) {
         return;  // the heading row is no point
     }
-    const Busy busy(*this);
+    const Handler running(life_);
     const bool volt = column == 0;
     QString typed;
     if (!askedText(
             volt ? QStringLiteral("Enter volt value:") : QStringLiteral("Enter flow value:"),
             volt ? QStringLiteral("Enter volt cal value") : QStringLiteral("Enter flow cal value"),
             &typed) ||
-        closed_) {
+        closed()) {
         return;
     }
     double value = 0;
@@ -290,14 +273,14 @@ void CurveCore::cellClicked(int row, int column) {
 }
 
 void CurveCore::refTempClicked() {
-    if (closed_) {
+    if (closed()) {
         return;
     }
-    const Busy busy(*this);
+    const Handler running(life_);
     QString typed;
     if (!askedText(QStringLiteral("Reference Temperature in Deg C"),
                    QStringLiteral("Enter reference Temperature in Deg C:"), &typed) ||
-        closed_) {
+        closed()) {
         return;
     }
     double value = 0;
@@ -309,13 +292,13 @@ void CurveCore::refTempClicked() {
 }
 
 void CurveCore::kFactorClicked() {
-    if (!design_.kFactor || closed_) {
+    if (!design_.kFactor || closed()) {
         return;
     }
-    const Busy busy(*this);
+    const Handler running(life_);
     QString typed;
     if (!askedText(QStringLiteral("K factor"), QStringLiteral("Enter K Factor:"), &typed) ||
-        closed_) {
+        closed()) {
         return;
     }
     // Two blanks stand between 231 and the value.
@@ -329,15 +312,15 @@ void CurveCore::kFactorClicked() {
 // ---- Print, curve buttons ----
 
 void CurveCore::printClicked() {
-    if (closed_) {
+    if (closed()) {
         return;
     }
-    const Busy busy(*this);
+    const Handler running(life_);
     platform::PrintDocument document;
     document.addBlankLines(10);
     document.addLine(caption(curve()), kPrintPosition);
     link::Wait_ms(500);
-    if (closed_) {
+    if (closed()) {
         return;
     }
     document.addPicture(view_.gridPicture(), kPictureCornerTwips);
@@ -349,15 +332,15 @@ void CurveCore::printClicked() {
 }
 
 void CurveCore::curveButtonClicked(int target) {
-    if (curve() != 1 || (target != 2 && target != 3) || closed_) {
+    if (curve() != 1 || (target != 2 && target != 3) || closed()) {
         return;
     }
-    const Busy busy(*this);
+    const Handler running(life_);
     const CurveView::Control button =
         target == 2 ? CurveView::Check_Curve2 : CurveView::Check_Curve3;
     view_.setControlText(button, QStringLiteral("Please Wait"));
     view_.openCurveWindow(target);
-    if (!closed_) {
+    if (!closed()) {
         view_.setControlText(button, QStringLiteral("Curve #") + QString::number(target));
     }
 }

@@ -9,13 +9,16 @@
 //
 // Everything runs on the UI thread and every exchange pumps events, so
 // clicks and other windows' timers run inside one another's waits. Each
-// value shown comes from the reply of its own read. Once the window has
-// gone (close()), every handler stops at its next wait or box without
-// touching the view, and the view hears handlersEnded() once none runs.
+// value shown comes from the reply of its own read. The window closes by the
+// program's one close rule (ui/WindowLife.h, held here and bound by the
+// window): once closed, every handler stops at its next wait or box without
+// touching the view, and the window goes once none runs.
 
 #include <QImage>
 #include <QObject>
 #include <QString>
+
+#include "ui/WindowLife.h"
 
 namespace kestiva::platform {
 class PrintDocument;
@@ -45,8 +48,6 @@ public:
     // Makes curve window 2 or 3 visible; its load runs first when it is not
     // loaded, and this returns once it has ended.
     virtual void openCurveWindow(int curve) = 0;
-    // After close(): no handler runs any more, the window may go.
-    virtual void handlersEnded() = 0;
 };
 
 // One window's row of the table of differences.
@@ -95,26 +96,18 @@ public:
     void printClicked();
     void curveButtonClicked(int curve);  // curve 1's Check_Curve2 and Check_Curve3
 
-    // The window went (its close box, or an unload from code).
-    void close();
-    bool closed() const { return closed_; }
-    int busyCount() const { return busy_; }
+    // The window's close rule; close() is its close (the close box, or an
+    // unload from code).
+    ui::WindowLife &life() { return life_; }
+    void close() { life_.close(); }
+    bool closed() const { return !life_.isOpen(); }
 
     // The cell texts.
     static QString pointText(int row, int column, double value, bool edited);
     static QString noReadingText(int row, int column);
 
 private:
-    class Busy {
-    public:
-        explicit Busy(CurveCore &core);
-        ~Busy();
-        Busy(const Busy &) = delete;
-        Busy &operator=(const Busy &) = delete;
-
-    private:
-        CurveCore &core_;
-    };
+    using Handler = ui::WindowLife::Handler;
     struct Reading {
         bool stopped = false;  // the window went meanwhile
         bool isReading = false;
@@ -134,8 +127,7 @@ private:
 
     const CurveDesign &design_;
     CurveView &view_;
-    int busy_ = 0;
-    bool closed_ = false;
+    ui::WindowLife life_;
     bool loading_ = false;
 };
 

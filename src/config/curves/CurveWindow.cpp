@@ -1,6 +1,5 @@
 #include "config/curves/CurveWindow.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +79,7 @@ CurveWindow::CurveWindow(int curve)
               }
           },
           this)) {
+    bindLife(core_->life());
     const int n = core_->curve();
     setVersionCaption(CurveCore::caption(n));
     setFixedBorder();
@@ -219,19 +219,6 @@ void CurveWindow::print(const platform::PrintDocument &document) {
 
 void CurveWindow::openCurveWindow(int curve) {
     ui::windows().show(nameOf(curve));  // nothing when that window is not plugged in
-}
-
-void CurveWindow::handlersEnded() {
-    unload();
-}
-
-// ---- Events ----
-
-void CurveWindow::closeBox(QCloseEvent *event) {
-    event->accept();
-    hide();
-    ui::windows().release(windowName(), this);
-    core_->close();  // the window goes once no handler runs
 }
 
 }  // namespace kestiva::config

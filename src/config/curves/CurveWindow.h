@@ -5,9 +5,9 @@
 // click meanwhile finds it instead of making a second one) and runs its
 // load; a show asked for during the load waits for the load's end.
 //
-// The close box hides the window and releases it from the registry at once
-// (a route then makes a fresh one); the window is deleted once none of its
-// handlers runs any more.
+// The window closes by its core's close rule: hidden and out of the
+// registry at once (a route then makes a fresh one), deleted once none of
+// its handlers runs any more.
 
 #include "config/curves/CurveCore.h"
 #include "ui/LoadedWindow.h"
@@ -55,13 +55,9 @@ public:
     QImage gridPicture() override;
     void print(const platform::PrintDocument &document) override;
     void openCurveWindow(int curve) override;
-    void handlersEnded() override;
 
 protected:
     void runLoad() override { core_->load(); }
-    bool loadRunning() const override { return core_->loading(); }
-    bool closedDuringLoad() const override { return core_->closed(); }
-    void closeBox(QCloseEvent *event) override;
 
 private:
     QWidget *control(Control control) const;

@@ -1,13 +1,13 @@
-#include "logger/LoggerCore.h"
+#include "logger/DataLoggerCore.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
-#include "logger/Journal.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "shared/ExitHooks.h"
@@ -137,46 +137,22 @@ qint64 DataLoggerCore::systemSeconds() {
     return QDateTime::currentSecsSinceEpoch();
 }
 
-// Marks a procedure of the core that may wait (a box, the meter, the file
-// window): the window does not unload while one runs.
-class DataLoggerCore::Procedure {
-public:
-    explicit Procedure(DataLoggerCore &core) : core_(core) { ++core_.procedures_; }
-    ~Procedure() { --core_.procedures_; }
-    Procedure(const Procedure &) = delete;
-    Procedure &operator=(const Procedure &) = delete;
-
-private:
-    DataLoggerCore &core_;
-};
-
-DataLoggerCore::DataLoggerCore(QObject *parent) : QObject(parent), clock_(&systemSeconds) {
+DataLoggerCore::DataLoggerCore(DataLoggerView &view, QObject *parent)
+    : QObject(parent), view_(view), clock_(&systemSeconds) {
     liveCores().append(this);
     shared::addExitHook("data logger", &finishAllForExit);
-    connect(&saveWatcher_, &QFutureWatcherBase::finished, this,
-            &DataLoggerCore::backgroundSaveEnded);
+    connect(&life_, &ui::WindowLife::closing, this, &DataLoggerCore::closeSequence);
 }
 
 DataLoggerCore::~DataLoggerCore() {
     liveCores().removeAll(QPointer<DataLoggerCore>(this));
     liveCores().removeAll(QPointer<DataLoggerCore>());
-    takeBackgroundSave();
-    // The journal stays with its rows unless a clean close removed it.
 }
 
 void DataLoggerCore::connectTimers() {
     connect(&tmrUpdateGrid, &platform::FormTimer::tick, this, &DataLoggerCore::refreshTick);
-    connect(&tmrShutDown, &platform::FormTimer::tick, this, &DataLoggerCore::shutDownTick);
     connect(&Timer_log, &platform::FormTimer::tick, this, &DataLoggerCore::logTick);
     connect(&Timer_save_to_file, &platform::FormTimer::tick, this, &DataLoggerCore::saveTick);
-}
-
-int DataLoggerCore::logRow() const {
-    return workbook_ ? workbook_->nextPlace().row : 0;
-}
-
-QString DataLoggerCore::journalPath() const {
-    return journal_ ? journal_->path() : QString();
 }
 
 QString DataLoggerCore::gridCell(int row, int column) const {
@@ -184,6 +160,30 @@ QString DataLoggerCore::gridCell(int row, int column) const {
         return QString();
     }
     return grid_[row][column];
+}
+
+void DataLoggerCore::setGridCell(int row, int column, const QString &text) {
+    grid_[row][column] = text;
+    view_.showGridCell(row, column, text);
+}
+
+void DataLoggerCore::clearGrid() {
+    for (int r = 0; r < kGridRows; ++r) {
+        for (int c = 0; c < kGridColumns; ++c) {
+            setGridCell(r, c, QString());
+        }
+    }
+    setGridHeader();
+}
+
+void DataLoggerCore::setGridHeader() {
+    setGridCell(0, 0, QStringLiteral("Index"));
+    setGridCell(0, 1, QStringLiteral("Name"));
+    setGridCell(0, 2, QStringLiteral("Value"));
+}
+
+void DataLoggerCore::setButtonCaption(const QString &caption) {
+    view_.showButtonCaption(caption);
 }
 
 bool DataLoggerCore::isChosen(int prm) const {
@@ -199,80 +199,88 @@ bool DataLoggerCore::isChosen(int prm) const {
 // ---- load ----
 
 void DataLoggerCore::load() {
-    FormLoading = true;
+    formLoading_ = true;
     shared::LogState &log = logState();
     log.LogFileName = shared::settings::logWorkbookFile().read();
     // The folder of the saved path is probed; nothing acts on the answer.
     shared::FolderWritable(log.LogFileName);
-    nameBoxText = log.LogFileName;
+    nameBoxText_ = log.LogFileName;
+    view_.showFileName(nameBoxText_);
 
-    for (auto &row : grid_) {
-        row.fill(QString());
-    }
-    gridRows_ = kGridRows;
-    setGridHeader();
+    clearGrid();
 
-    buttonCaption = log.LoggingActive ? kStopLogger : kStartLogger;
+    setButtonCaption(log.LoggingActive ? kStopLogger : kStartLogger);
 
     const shared::ParamTables &tables = shared::paramTables();
-    hiddenListNames.clear();
+    hiddenListNames_.clear();
     for (int k = 0; k < kHiddenListEntries; ++k) {
-        hiddenListNames << tables.prmByNumber(tables.loggableParam(k)).Name;
+        hiddenListNames_ << tables.prmByNumber(tables.loggableParam(k)).Name;
     }
-    hiddenListSelected = QList<bool>(kHiddenListEntries, false);
+    hiddenListSelected_ = QList<bool>(kHiddenListEntries, false);
     for (int i = 0; i < log.LogSelCount; ++i) {
         for (int k = 0; k < kHiddenListEntries; ++k) {
             if (tables.loggableParam(k) == log.LogSelParams[i]) {
-                hiddenListSelected[k] = true;
-                clickHiddenList();  // ignored while loading
+                hiddenListSelected_[k] = true;
+                clickHiddenList(hiddenListSelected_);  // ignored while loading
                 break;
             }
         }
     }
+    showHiddenList();
 
-    GridStop = false;
+    gridStop_ = false;
     tmrUpdateGrid.setEnabled(true);
 
     const int saved = savedInterval();
-    SampleCountdown = saved;
-    listPositions = {-1, -1, -1};
+    sampleCountdown_ = saved;
+    listPositions_ = {-1, -1, -1};
     const IntervalPositions at = splitInterval(saved);
     clickIntervalList(IntervalList::Hours, at.hours);
     clickIntervalList(IntervalList::Minutes, at.minutes);
     clickIntervalList(IntervalList::Seconds, at.seconds);
 
-    FormLoading = false;
-    emit changed();
+    for (int k = 0; k < kChoiceCount; ++k) {
+        view_.showChoice(k, choices_[k]);
+    }
+    view_.showLoggedLines(logText_);
+    formLoading_ = false;
 }
 
-void DataLoggerCore::setGridHeader() {
-    grid_[0] = {QStringLiteral("Index"), QStringLiteral("Name"), QStringLiteral("Value")};
+void DataLoggerCore::showHiddenList() {
+    view_.showHiddenList(hiddenListNames_, hiddenListSelected_);
 }
 
 // ---- the choice of readings ----
+
+void DataLoggerCore::setChoice(int choice, bool checked) {
+    choices_[choice] = checked;
+    view_.showChoice(choice, checked);
+}
 
 void DataLoggerCore::clickChoice(int choice, bool checked) {
     if (choice < 0 || choice >= kChoiceCount) {
         return;
     }
-    choices[choice] = checked;
+    setChoice(choice, checked);
     RebuildLogSelection();
-    emit changed();
 }
 
 void DataLoggerCore::RebuildLogSelection() {
-    if (FormLoading) {
+    if (formLoading_) {
         return;
     }
-    selectFrom(kChoiceCount, [this](int k) { return choices[k]; });
+    selectFrom(kChoiceCount, [this](int k) { return choices_[k]; });
 }
 
-void DataLoggerCore::clickHiddenList() {
-    if (FormLoading) {
+void DataLoggerCore::clickHiddenList(const QList<bool> &selected) {
+    for (qsizetype k = 0; k < selected.size() && k < hiddenListSelected_.size(); ++k) {
+        hiddenListSelected_[k] = selected[k];
+    }
+    if (formLoading_) {
         return;
     }
-    selectFrom(int(std::min<qsizetype>(hiddenListSelected.size(), kHiddenListEntries)),
-               [this](int k) { return hiddenListSelected[k]; });
+    selectFrom(int(std::min<qsizetype>(hiddenListSelected_.size(), kHiddenListEntries)),
+               [this](int k) { return hiddenListSelected_[k]; });
 }
 
 void DataLoggerCore::selectFrom(int count, const std::function<bool(int)> &selected) {
@@ -284,7 +292,7 @@ void DataLoggerCore::selectFrom(int count, const std::function<bool(int)> &selec
             log.LogSelParams[log.LogSelCount++] = tables.loggableParam(k);
         }
     }
-    SelectionChanged = true;
+    selectionChanged_ = true;
     // A reading that left the choice forgets its value, so a row after a
     // change holds each header's own value or a blank.
     for (auto it = log.LogLastValues.begin(); it != log.LogLastValues.end();) {
@@ -295,37 +303,37 @@ void DataLoggerCore::selectFrom(int count, const std::function<bool(int)> &selec
 // ---- the interval ----
 
 qint32 DataLoggerCore::intervalFromLists() const {
-    return listPositions[0] * 3600 + listPositions[1] * 60 + listPositions[2];
+    return listPositions_[0] * 3600 + listPositions_[1] * 60 + listPositions_[2];
 }
 
 void DataLoggerCore::clickIntervalList(IntervalList list, int position) {
-    listPositions[static_cast<int>(list)] = position;
-    SampleSeconds = intervalFromLists();
-    if (list == IntervalList::Seconds && SampleSeconds == 0) {
+    listPositions_[static_cast<int>(list)] = position;
+    sampleSeconds_ = intervalFromLists();
+    if (list == IntervalList::Seconds && sampleSeconds_ == 0) {
         // The seconds list does not stay at a zero interval.
         clickIntervalList(IntervalList::Seconds, 1);
         return;
     }
-    emit changed();
+    view_.showInterval(list, position);
 }
 
 // ---- the file ----
 
 void DataLoggerCore::chooseFile(const std::function<QString(const QString &)> &select) {
-    const Procedure procedure(*this);
+    const Handler running(life_);
     applyChosenFile(select(logState().LogFileName));
 }
 
 void DataLoggerCore::applyChosenFile(const QString &path) {
-    const Procedure procedure(*this);
+    const Handler running(life_);
     if (!path.contains(QLatin1String(".xl"))) {
         platform::messageBox(QStringLiteral("Log Filename needs to be an Excel type"));
         return;
     }
     logState().LogFileName = path;
-    nameBoxText = path;
+    nameBoxText_ = path;
     shared::settings::logWorkbookFile().write(path);
-    emit changed();
+    view_.showFileName(path);
 }
 
 // ---- start and stop ----
@@ -334,7 +342,7 @@ void DataLoggerCore::ToggleDataLogging() {
     if (stopRunning_) {
         return;  // the stop's saves are under way: the click waits for nothing
     }
-    const Procedure procedure(*this);
+    const Handler running(life_);
     shared::LogState &log = logState();
     log.LoggingActive = !log.LoggingActive;
     if (log.LoggingActive) {
@@ -342,7 +350,6 @@ void DataLoggerCore::ToggleDataLogging() {
     } else {
         stopLogging();
     }
-    emit changed();
 }
 
 void DataLoggerCore::refuseStart() {
@@ -362,15 +369,15 @@ void DataLoggerCore::startLogging() {
         refuseStart();
         return;
     }
-    SampleSeconds = intervalFromLists();
-    if (SampleSeconds == 0) {
+    sampleSeconds_ = intervalFromLists();
+    if (sampleSeconds_ == 0) {
         platform::messageBox(
             QStringLiteral("Sample Time Interval is zero, select it and try again"),
             Buttons::OkCancel);
         refuseStart();
         return;
     }
-    log.LogFileName = nameBoxText;
+    log.LogFileName = nameBoxText_;
     const QString folder = folderOf(log.LogFileName);
     if (!folder.isEmpty() && !platform::folderExists(folder)) {
         const Answer create = platform::messageBox(QStringLiteral("Directory :") + folder +
@@ -381,7 +388,7 @@ void DataLoggerCore::startLogging() {
             return;
         }
         if (create != Answer::Yes) {
-            buttonCaption = kStartLogging;
+            setButtonCaption(kStartLogging);
             Timer_log.setInterval(0);
             Timer_save_to_file.setInterval(0);
             refuseStart();
@@ -407,14 +414,13 @@ void DataLoggerCore::startLogging() {
     if (stoppedMeanwhile()) {
         return;
     }
-    buttonCaption = kStopLogging;
+    setButtonCaption(kStopLogging);
     Timer_log.setInterval(kLogTickMs);
     Timer_save_to_file.setInterval(kSaveTickMs);
-    WorkbookReady = false;
-    exitEnabled = false;
+    workbookReady_ = false;
+    view_.enableExit(false);
     started.dismiss();
     starting_ = false;
-    emit changed();
     logTick();
 }
 
@@ -422,48 +428,46 @@ void DataLoggerCore::stopLogging() {
     shared::LogState &log = logState();
     stopRunning_ = true;
     const auto done = qScopeGuard([this] { stopRunning_ = false; });
-    buttonCaption = kStartLogging;
-    emit changed();
+    setButtonCaption(kStartLogging);
     // One save tick, run directly; its failure is told with the close's
     // below (which tries once more), when the rows are left to the journal.
     log.LoggingActive = true;
-    finalSave();
+    book_.finalSave();
     log.LoggingActive = false;
     Timer_log.setInterval(0);
     Timer_save_to_file.setInterval(0);
-    closeWorkbook();
-    exitEnabled = true;
+    book_.close();
+    view_.enableExit(true);
 }
 
 // ---- the log tick ----
 
 void DataLoggerCore::logTick() {
     shared::LogState &log = logState();
-    if (log.LogSelCount <= 0 || !log.LoggingActive || starting_ || creating_ || stopRunning_) {
+    if (log.LogSelCount <= 0 || !log.LoggingActive || starting_ || creating_ || stopRunning_ ||
+        book_.journalBoxOpen()) {
         return;  // the stop's saves end the rows at its click
     }
-    const Procedure procedure(*this);
-    if (!WorkbookReady) {
+    const Handler running(life_);
+    if (!workbookReady_) {
         if (!createWorkbook()) {
-            emit changed();
             return;
         }
-    } else if (SelectionChanged) {
-        writeHeader();
+    } else if (selectionChanged_) {
+        book_.addHeader(headerNames());
     }
-    SelectionChanged = false;
+    selectionChanged_ = false;
 
-    if (SampleCountdown == 0) {
-        SampleCountdown = SampleSeconds;
+    if (sampleCountdown_ == 0) {
+        sampleCountdown_ = sampleSeconds_;
     }
-    if (SampleCountdown > 0) {
-        --SampleCountdown;
-        if (SampleCountdown != 0 && !FirstSample) {
+    if (sampleCountdown_ > 0) {
+        --sampleCountdown_;
+        if (sampleCountdown_ != 0 && !firstSample_) {
             return;
         }
     }
     writeRow();
-    emit changed();
 }
 
 QStringList DataLoggerCore::headerNames() const {
@@ -477,7 +481,7 @@ QStringList DataLoggerCore::headerNames() const {
 
 bool DataLoggerCore::createWorkbook() {
     shared::LogState &log = logState();
-    FirstSample = true;
+    firstSample_ = true;
     const QString name = log.LogFileName;
     if (platform::literalFileExists(name)) {
         Timer_log.setEnabled(false);
@@ -493,42 +497,18 @@ bool DataLoggerCore::createWorkbook() {
         }
         if (answer != Answer::Ok) {
             log.LoggingActive = false;
-            exitEnabled = true;
-            buttonCaption = kStartLogger;
+            view_.enableExit(true);
+            setButtonCaption(kStartLogger);
             return false;
         }
         // The user's answer: the old file goes now (a failure is not fatal:
         // the saves then replace it).
         platform::removeLiteralFile(name);
     }
-    workbook_ = std::make_unique<platform::Workbook>(sheetRows_);
-    pacing_.reset();
-    ElapsedSeconds = 0;
-    target_ = name;
-    savedTarget_.clear();
-    savedRevision_ = 0;
-    savedStamp_ = {};
-    journalBoxShown_ = false;
-    QString error;
-    journal_ = Journal::create(platform::dataFolder(), target_, workbook_->sheetRows(), &error);
-    const QStringList names = headerNames();
-    workbook_->addHeader(names);
-    if (journal_) {
-        journal_->header(names);
-    }
-    WorkbookReady = true;
-    if (!journal_) {
-        showJournalBox(error);
-    }
+    elapsedSeconds_ = 0;
+    workbookReady_ = true;
+    book_.create(name, headerNames());
     return true;
-}
-
-void DataLoggerCore::writeHeader() {
-    const QStringList names = headerNames();
-    workbook_->addHeader(names);
-    if (journal_ && !journal_->header(names)) {
-        showJournalBox(journal_->error());
-    }
 }
 
 void DataLoggerCore::writeRow() {
@@ -548,10 +528,8 @@ void DataLoggerCore::writeRow() {
         line += QStringLiteral("  ");
         values.push_back(value);
     }
-    const double date = platform::spreadsheetDate(t);
-    workbook_->addRow(date, ElapsedSeconds, values);
-    const bool journalled = !journal_ || journal_->row(date, ElapsedSeconds, values);
-    ElapsedSeconds += SampleSeconds;
+    const double elapsed = elapsedSeconds_;
+    elapsedSeconds_ += sampleSeconds_;
 
     line += QStringLiteral("\r\n");
     if (++log.LogLineCount == shared::kLogLineSlots) {
@@ -565,322 +543,96 @@ void DataLoggerCore::writeRow() {
     for (const QString &l : log.LogLines) {
         logText_ += l;
     }
-    FirstSample = false;
-    if (!journalled) {
-        showJournalBox(journal_->error());
-    }
-}
-
-void DataLoggerCore::showJournalBox(const QString &error) {
-    if (journalBoxShown_) {
-        return;
-    }
-    journalBoxShown_ = true;
-    creating_ = true;  // no tick of this core runs meanwhile
-    platform::messageBox(QStringLiteral("The data log journal cannot be written (%1). Logging "
-                                        "goes on, but rows not yet saved are lost if the "
-                                        "program ends abnormally.")
-                             .arg(error),
-                         Buttons::Ok, Icon::Exclamation);
-    creating_ = false;
+    firstSample_ = false;
+    // Into the workbook and its journal (a journal failure's box waits here).
+    book_.addRow(platform::spreadsheetDate(t), elapsed, values);
+    view_.showLoggedLines(logText_);
 }
 
 // ---- saving ----
 
-QString DataLoggerCore::resolveTarget() {
-    // A new name where no file exists becomes the target; any other
-    // existing file is never written.
-    const QString name = logState().LogFileName;
-    if (name != target_ && !platform::literalFileExists(name)) {
-        target_ = name;
-        if (journal_) {
-            journal_->target(name);
-        }
-    }
-    return target_;
-}
-
-bool DataLoggerCore::unchangedSinceSave(const QString &target) const {
-    return workbook_ && !savedTarget_.isEmpty() && savedTarget_ == target &&
-           savedRevision_ == workbook_->revision() && platform::fileStamp(target) == savedStamp_;
-}
-
 void DataLoggerCore::saveTick() {
-    if (!logState().LoggingActive || starting_ || !workbook_ || backgroundSave_ ||
-        finalSaves_ > 0) {
-        return;  // no workbook yet (the overwrite question), or a save still running
+    if (!logState().LoggingActive || starting_) {
+        return;  // no workbook yet (the overwrite question)
     }
-    // The last save's rest: the bigger the log, the longer a save and the
-    // longer the wait after it.
-    if (!pacing_.due(platform::monotonicMs())) {
-        return;
-    }
-    startSave(true);
-}
-
-bool DataLoggerCore::startSave(bool periodic) {
-    const QString target = resolveTarget();
-    if (unchangedSinceSave(target)) {
-        return false;
-    }
-    const QString temporary = platform::temporaryPathFor(target);
-    if (journal_) {
-        journal_->saving(temporary);
-    }
-    backgroundSave_ = BackgroundSave{target, workbook_->revision(), periodic};
-    if (periodic) {
-        pacing_.started(platform::monotonicMs());
-    }
-    saveWatcher_.setFuture(workbook_->saveCopy(target, temporary));
-    return true;
-}
-
-void DataLoggerCore::backgroundSaveEnded() {
-    if (!backgroundSave_) {
-        return;  // already taken by a wait for it
-    }
-    const Procedure procedure(*this);
-    const bool periodic = backgroundSave_->periodic;
-    // A stop's or an exit's save: its box is its waiter's.
-    if (takeBackgroundSave() == SaveOutcome::Failed && periodic) {
-        showNotSavedBox(NotSavedBox::Periodic);
-    }
-}
-
-DataLoggerCore::SaveOutcome DataLoggerCore::takeBackgroundSave() {
-    if (!backgroundSave_) {
-        return SaveOutcome::NoWorkbook;
-    }
-    saveWatcher_.waitForFinished();  // at once when it has ended
-    const BackgroundSave done = *backgroundSave_;
-    backgroundSave_.reset();
-    if (done.periodic) {
-        pacing_.ended(platform::monotonicMs());
-    }
-    const platform::SaveResult result = saveWatcher_.result();
-    recordSave(result, done.target, done.revision);
-    if (!result.ok()) {
-        lastFailedTarget_ = done.target;
-    }
-    lastOutcome_ = result.ok() ? SaveOutcome::Saved : SaveOutcome::Failed;
-    return lastOutcome_;
-}
-
-bool DataLoggerCore::backgroundSaveDone() const {
-    return !backgroundSave_ || saveWatcher_.future().isFinished();
-}
-
-void DataLoggerCore::waitForBackgroundSave() {
-    // The future is asked directly: the wait ends also where no event loop
-    // would deliver the watcher's signal.
-    platform::pumpUntil([this] { return backgroundSaveDone(); });
-    backgroundSaveEnded();
-}
-
-DataLoggerCore::SaveOutcome DataLoggerCore::finalSave() {
-    if (!workbook_) {
-        return SaveOutcome::NoWorkbook;
-    }
-    ++finalSaves_;
-    const auto done = qScopeGuard([this] { --finalSaves_; });
-    waitForBackgroundSave();  // a periodic save under way ends first (its own box)
-    if (!workbook_) {
-        return SaveOutcome::NoWorkbook;  // the exit finished it meanwhile
-    }
-    if (!startSave(false)) {
-        return SaveOutcome::Unchanged;
-    }
-    // On the worker while events go on; one that takes long shows that it runs.
-    const QString target = backgroundSave_->target;
-    if (!platform::pumpUntil([this] { return backgroundSaveDone(); }, busyNoticeAfterMs_)) {
-        const platform::BusyNotice notice(
-            QStringLiteral("Saving the data log workbook %1 ...").arg(target));
-        platform::pumpUntil([this] { return backgroundSaveDone(); });
-    }
-    takeBackgroundSave();
-    return lastOutcome_;
-}
-
-void DataLoggerCore::recordSave(const platform::SaveResult &result, const QString &target,
-                                quint64 revision) {
-    if (!result.ok()) {
-        return;
-    }
-    if (journal_) {
-        journal_->saved(result.stamp);
-    }
-    savedTarget_ = target;
-    savedRevision_ = revision;
-    savedStamp_ = result.stamp;
-}
-
-void DataLoggerCore::showNotSavedBox(NotSavedBox kind) {
-    QString text =
-        lastFailedTarget_ + QStringLiteral(" was not saved.\r\r") +
-        QStringLiteral("Possible cause is insufficient permission or file is read-only.\r") +
-        QStringLiteral("Please try changing folder or file name.");
-    if (kind == NotSavedBox::Final) {
-        // The last save of the log failed: the journal keeps every row, and
-        // the next start writes them (the recovery's own box names the file).
-        platform::messageBox(
-            text + QStringLiteral("\r\rThe logged rows are kept: the program writes them into "
-                                  "it when it next starts (or, if it still cannot, into a "
-                                  "recovered copy it names then)."));
-        return;
-    }
-    // One box at a time; the saves go on meanwhile.
-    if (notSavedBoxOpen_) {
-        return;
-    }
-    notSavedBoxOpen_ = true;
-    platform::messageBox(text);
-    notSavedBoxOpen_ = false;
-}
-
-void DataLoggerCore::closeWorkbook() {
-    if (!workbook_) {
-        return;
-    }
-    // "Save" of the close: skipped when the stop's save has just written it.
-    if (finalSave() == SaveOutcome::Failed) {
-        releaseWorkbook(false);
-        showNotSavedBox(NotSavedBox::Final);
-        platform::messageBox(QStringLiteral("Error closing file "), Buttons::Ok, Icon::Exclamation,
-                             QStringLiteral("Error"));
-        return;
-    }
-    releaseWorkbook(true);
-}
-
-void DataLoggerCore::releaseWorkbook(bool clean) {
-    if (journal_) {
-        if (clean) {
-            journal_->discard();
-        }
-        journal_.reset();  // otherwise kept, unlocked, for the next start
-    }
-    workbook_.reset();
-    target_.clear();
-    savedTarget_.clear();
-    savedRevision_ = 0;
-    savedStamp_ = {};
+    book_.periodicSave();
 }
 
 // ---- the preview ----
 
 void DataLoggerCore::refreshTick() {
-    if (GridStop) {
-        GridBusy = false;
+    if (gridStop_) {
+        gridBusy_ = false;
         tmrUpdateGrid.setEnabled(false);
         return;
     }
-    QPointer<DataLoggerCore> self(this);
-    GridBusy = true;
+    gridBusy_ = true;
     UpdatePreviewGrid();
-    if (!self) {
-        return;
-    }
-    GridBusy = false;
-    if (GridStop) {
+    gridBusy_ = false;
+    if (gridStop_) {
         tmrUpdateGrid.setEnabled(false);
     }
 }
 
 void DataLoggerCore::UpdatePreviewGrid() {
-    const Procedure procedure(*this);
+    const Handler running(life_);
     shared::LogState &log = logState();
-    if (gridRows_ - 1 != log.LogSelCount) {
-        for (auto &row : grid_) {
-            row.fill(QString());
-        }
-        gridRows_ = kGridRows;
-        setGridHeader();
-        emit changed();
+    if (kGridRows - 1 != log.LogSelCount) {
+        clearGrid();
     }
-    QPointer<DataLoggerCore> self(this);
     // The choice may change during the meter's waits: each position is
     // looked at afresh.
-    for (int i = 1; !GridStop && i <= log.LogSelCount && i < gridRows_; ++i) {
+    for (int i = 1; !gridStop_ && i <= log.LogSelCount && i < kGridRows; ++i) {
         const int p = log.LogSelParams[i - 1];
-        grid_[i][0] = QString::number(p);
-        grid_[i][1] = parameterHeader(p, HeaderUse::Grid);
-        emit changed();
+        setGridCell(i, 0, QString::number(p));
+        setGridCell(i, 1, parameterHeader(p, HeaderUse::Grid));
         const double first = shared::ReadParamValue(p);
-        if (!self) {
-            return;
-        }
         if (isChosen(p)) {
             log.LogLastValues[p] = first;  // what a row logs
         }
         if (first == shared::NoReadingValue) {
             continue;  // the cell keeps what it showed
         }
-        const double shown = shared::ReadParamValue(p);
-        if (!self) {
-            return;
+        if (gridStop_) {
+            return;  // closed during the read: nothing more goes out
         }
-        grid_[i][2] = readingText(shown);
-        emit changed();
+        const double shown = shared::ReadParamValue(p);
+        setGridCell(i, 2, readingText(shown));
     }
 }
 
 // ---- closing ----
 
-void DataLoggerCore::shutDownTick() {
-    if (!tmrUpdateGrid.isEnabled() && procedures_ == 0) {
-        tmrShutDown.setEnabled(false);
-        emit closeRequested();
-    }
-}
-
-bool DataLoggerCore::CloseDataLogger() {
-    if (closeRunning_) {
-        return false;  // this close is already under way
-    }
-    closeRunning_ = true;
-    const auto done = qScopeGuard([this] { closeRunning_ = false; });
+void DataLoggerCore::closeSequence() {
+    // The sequence pumps events: the window stays until it has returned.
+    const Handler running(life_);
     shared::LogState &log = logState();
     if (log.LoggingActive) {
         ToggleDataLogging();
     }
     platform::pumpPending();
     for (int k = 0; k < kChoiceCount; ++k) {
-        if (choices[k]) {
-            choices[k] = false;  // the box's click follows its change
+        if (choices_[k]) {
+            setChoice(k, false);  // the box's click follows its change
             RebuildLogSelection();
         }
     }
     RebuildLogSelection();
     shared::flags().CommEnabled = true;
-    GridStop = true;
-    emit changed();
-    // A refresh waiting on the meter, or a box of this window still open:
-    // the shutdown timer closes the window once they have ended.
-    if (GridBusy || procedures_ > 0) {
-        tmrShutDown.setEnabled(true);
-        return false;
-    }
+    // A refresh waiting on the meter stops at its next read; the window goes
+    // once it (and any box of this window still open) has ended.
+    gridStop_ = true;
     tmrUpdateGrid.setEnabled(false);
-    shared::settings::logSampleTime().write(QString::number(SampleSeconds));
-    return true;
+    shared::settings::logSampleTime().write(QString::number(sampleSeconds_));
 }
 
 void DataLoggerCore::finishForExit() {
-    GridStop = true;
+    gridStop_ = true;
     tmrUpdateGrid.setEnabled(false);
-    tmrShutDown.setEnabled(false);
     Timer_log.setInterval(0);
     Timer_save_to_file.setInterval(0);
-    const bool failed = finalSave() == SaveOutcome::Failed;
-    if (workbook_) {  // not finished by another exit meanwhile
-        releaseWorkbook(!failed);
-        if (failed) {
-            // Told, and the exit goes on: the journal waits for the next start.
-            showNotSavedBox(NotSavedBox::Final);
-        }
-    }
+    book_.finishForExit();
     logState().LoggingActive = false;
-    emit changed();
 }
 
 }  // namespace kestiva::logger

@@ -1,0 +1,376 @@
+// The one close rule, window by window: a close that comes while one of the
+// window's handlers waits, at every kind of wait (a reply, a pause of a
+// handler, a box or input, the file window, a procedure's pause between its
+// polls), offscreen against the meter emulator. Every window hides at once; a
+// window whose handlers end at their next check sends nothing more and leaves
+// the registry at once, a verification's run goes on to its end; no window is
+// deleted while its handler still runs (the deferred deletes are forced
+// inside the wait), and each is deleted once the last one has returned.
+//
+// A row is a window (its registry name and factory), the handler it starts
+// and the wait the close comes in; rows for more windows take a few lines.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "charts/ChartSetupWindow.h"
+#include "config/curves/CurveWindow.h"
+#include "link/Link.h"
+#include "logger/DataLoggerWindow.h"
+#include "meter-emulator/MeterEmulator.h"
+#include "paramtable/ParamTableWindow.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "shared/MeterAccess.h"
+#include "shared/ParamReaders.h"
+#include "shared/ParamTables.h"
+#include "shared/SharedState.h"
+#include "support/FileWindowDriver.h"
+#include "ui/PushCheckButton.h"
+#include "ui/WindowRegistry.h"
+#include "verify/VerifyBench.h"
+#include "verify/ZeroCheckWindow.h"
+
+using namespace kestiva;
+using test::Answer;
+namespace WindowNames = ui::WindowNames;
+
+namespace {
+
+// The kinds of wait a close may come in.
+enum class Wait { Reply, Pause, Prompt, FileWindow, Procedure };
+
+// The meter fixture with the procedures sped up (verify/VerifyBench.h), the
+// meter identified and the tables built as the program's start leaves them.
+struct Rig {
+    test::VerifyBench bench;
+    std::function<void()> closeNow;  // the close, with its checks; the rows' file windows call it
+
+    Rig() {
+        shared::IdentifyMeter();
+        shared::initSharedTables(shared::meter().MeterVersion);
+        shared::UpdateUnits();
+        bench.fixture.clearSent();
+    }
+    test::ScriptedPrompts &prompts() { return bench.prompts(); }
+};
+
+struct CloseRow {
+    QString window;                   // the registry name
+    std::function<QWidget *()> make;  // the registry's factory
+    Wait wait;
+    QString after;                                // Reply, Pause, Procedure: once the meter got it
+    std::function<void(Rig &, QWidget *)> start;  // starts the handler that waits
+    std::function<bool(Rig &)> ranOn = nullptr;   // a run that goes on: what it left
+};
+
+template <class W>
+W *as(QWidget *w) {
+    return qobject_cast<W *>(w);
+}
+
+// The file window of a row: the close comes while it waits, then path is
+// chosen with OK.
+void closeInFileWindow(Rig &rig, const std::function<void()> &open, const QString &path) {
+    rig.prompts().expectFileWindow();
+    test::driveFileWindow(open, [&rig, path](filewindow::FileSelectWindow &files) {
+        rig.closeNow();
+        files.DirListBox->setPath(path.section(u'/', 0, -2));
+        files.textFilename->setCurrentText(path.section(u'/', -1));
+        files.Check_Ok->press();
+    });
+}
+
+QString settingsFile(Rig &rig, const QString &name) {
+    return rig.bench.fixture.settings().folder() + u'/' + name;
+}
+
+// ---- the windows ----
+
+// The parameter table with its scan stopped, so that only the row's
+// handler talks to the meter.
+QWidget *paramTable() {
+    paramtable::ParamTableWindow *w =
+        ui::LoadedWindow::adoptAndLoad(new paramtable::ParamTableWindow);
+    if (w != nullptr) {
+        paramtable::ParamTableCore &core = w->core();
+        core.Timer3.stop();
+        platform::pumpUntil([&core] { return !core.scanPassRunning(); }, 5000);
+    }
+    return w;
+}
+paramtable::ParamTableCore &tableCore(QWidget *w) {
+    return as<paramtable::ParamTableWindow>(w)->core();
+}
+QWidget *curve1() {
+    return ui::LoadedWindow::adoptAndLoad(new config::CurveWindow(1));
+}
+QWidget *chart1() {
+    return new charts::ChartSetupWindow(0);
+}
+QWidget *zeroCheck() {
+    return ui::LoadedWindow::adoptAndLoad(new verify::ZeroCheckWindow);
+}
+QWidget *dataLogger() {
+    return ui::LoadedWindow::adoptAndLoad(new logger::DataLoggerWindow);
+}
+
+void startZeroCheck(Rig &rig, QWidget *w) {
+    rig.prompts().expectMessage(Answer::Ok, QStringLiteral("Sensor signal CSV is Stable"));
+    as<verify::ZeroCheckWindow>(w)->Check_Start_Zero_Cal->press();
+}
+bool zeroCheckLogged(Rig &rig) {
+    return rig.bench.records().size() == 1;
+}
+
+QList<std::pair<const char *, CloseRow>> closeRows() {
+    using Row = CloseRow;
+    const int flowPoint5 = 1;  // curve 1's grid column of the flows
+    return {
+        {"parameter table, reply wait",
+         Row{WindowNames::ParamTable, paramTable, Wait::Reply, "R 050",
+             [](Rig &, QWidget *w) { tableCore(w).displayClicked(); }}},
+        {"parameter table, pause", Row{WindowNames::ParamTable, paramTable, Wait::Pause, "",
+                                       [](Rig &, QWidget *w) { tableCore(w).displayClicked(); }}},
+        {"parameter table, input box", Row{WindowNames::ParamTable, paramTable, Wait::Prompt, "",
+                                           [](Rig &rig, QWidget *w) {
+                                               rig.prompts().expectInput("5", "Enter Value");
+                                               tableCore(w).tableClicked(
+                                                   paramtable::ParamTableCore::gridRow(102),
+                                                   paramtable::ParamTableCore::kValueColumn);
+                                           }}},
+        {"curve window, reply wait", Row{WindowNames::CalCurve1, curve1, Wait::Reply, "S 069 99.5",
+                                         [=](Rig &rig, QWidget *w) {
+                                             rig.prompts().expectInput("99.5");
+                                             as<config::CurveWindow>(w)->core().cellClicked(
+                                                 5, flowPoint5);
+                                         }}},
+        {"curve window, pause",
+         Row{WindowNames::CalCurve1, curve1, Wait::Pause, "",
+             [](Rig &, QWidget *w) { as<config::CurveWindow>(w)->Check_Print->press(); }}},
+        {"curve window, input box", Row{WindowNames::CalCurve1, curve1, Wait::Prompt, "",
+                                        [=](Rig &rig, QWidget *w) {
+                                            rig.prompts().expectInput("99.5");
+                                            as<config::CurveWindow>(w)->core().cellClicked(
+                                                5, flowPoint5);
+                                        }}},
+        {"chart window, reply wait",
+         Row{WindowNames::Chart1, chart1, Wait::Reply, "R 0",
+             [](Rig &, QWidget *w) { as<charts::ChartSetupWindow>(w)->UpdateChart(); }}},
+        {"zero check, reply wait", Row{WindowNames::ZeroCheck, zeroCheck, Wait::Reply, "R 268",
+                                       startZeroCheck, zeroCheckLogged}},
+        {"zero check, procedure wait", Row{WindowNames::ZeroCheck, zeroCheck, Wait::Procedure,
+                                           "R 268", startZeroCheck, zeroCheckLogged}},
+        {"zero check, box",
+         Row{WindowNames::ZeroCheck, zeroCheck, Wait::Prompt, "", startZeroCheck, zeroCheckLogged}},
+        {"zero check, file window",
+         Row{WindowNames::ZeroCheck, zeroCheck, Wait::FileWindow, "",
+             [](Rig &rig, QWidget *w) {
+                 closeInFileWindow(
+                     rig, [w] { as<verify::ZeroCheckWindow>(w)->Check_Browse->press(); },
+                     settingsFile(rig, "chosen log.txt"));
+             },
+             [](Rig &rig) {
+                 return shared::flags().VerifyLogFilename == settingsFile(rig, "chosen log.txt");
+             }}},
+        {"data logger, reply wait",
+         Row{WindowNames::DataLogger, dataLogger, Wait::Reply, "R 0",
+             [](Rig &, QWidget *w) {
+                 // The preview's refresh reads the flow within a second.
+                 as<logger::DataLoggerWindow>(w)->choiceBoxes[1]->click();
+                 platform::pumpUntil([w] { return w->isHidden(); }, 5000);
+             }}},
+        {"data logger, box", Row{WindowNames::DataLogger, dataLogger, Wait::Prompt, "",
+                                 [](Rig &rig, QWidget *w) {
+                                     rig.prompts().expectMessage(Answer::Ok,
+                                                                 "choose at least one parameter");
+                                     as<logger::DataLoggerWindow>(w)->Check_DataLogEnable->press();
+                                 }}},
+        {"data logger, file window",
+         Row{WindowNames::DataLogger, dataLogger, Wait::FileWindow, "",
+             [](Rig &rig, QWidget *w) {
+                 closeInFileWindow(
+                     rig,
+                     [w] { as<logger::DataLoggerWindow>(w)->Check_excel_file_select->press(); },
+                     settingsFile(rig, "log.xlsx"));
+             }}},
+    };
+}
+
+// A prompt service that closes the window when the next box or input is
+// asked (as the user would while it is open), then lets the script answer.
+class CloseAtBox : public platform::PromptService {
+public:
+    CloseAtBox(test::ScriptedPrompts &inner, std::function<void()> close)
+        : inner_(inner), close_(std::move(close)), guard_(*this) {}
+    Answer message(const QString &text, const QString &title, platform::Buttons buttons,
+                   platform::Icon icon) override {
+        closeOnce();
+        return inner_.message(text, title, buttons, icon);
+    }
+    platform::InputAnswer input(const QString &prompt, const QString &title,
+                                const QString &defaultText, bool masked) override {
+        closeOnce();
+        return inner_.input(prompt, title, defaultText, masked);
+    }
+    platform::FileChoice chooseFile(const QString &defaultPath) override {
+        return inner_.chooseFile(defaultPath);
+    }
+    platform::PrintOutcome print(const platform::PrintDocument &document) override {
+        return inner_.print(document);
+    }
+
+private:
+    void closeOnce() {
+        if (std::function<void()> close = std::exchange(close_, nullptr)) {
+            close();
+        }
+    }
+    test::ScriptedPrompts &inner_;
+    std::function<void()> close_;
+    test::PromptServiceGuard guard_;
+};
+
+// What the close saw, checked once the handler has returned.
+struct AtClose {
+    bool closed = false;
+    bool hidden = false;
+    bool registryAsRuled = false;
+    bool aliveInTheWait = false;
+    bool exchangeRunning = false;
+    qsizetype sent = 0;
+};
+
+}  // namespace
+
+class TstCloseRule : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closeDuringAWait_data();
+    void closeDuringAWait();
+};
+
+void TstCloseRule::closeDuringAWait_data() {
+    QTest::addColumn<int>("row");
+    const auto rows = closeRows();
+    for (int i = 0; i < rows.size(); ++i) {
+        QTest::newRow(rows[i].first) << i;
+    }
+}
+
+void TstCloseRule::closeDuringAWait() {
+    QFETCH(int, row);
+    const CloseRow r = closeRows().at(row).second;
+    Rig rig;
+    QVERIFY(rig.bench.fixture.isValid());
+    ui::windows().registerFactory(r.window, r.make);
+    const auto unregister = qScopeGuard([&r] {
+        ui::windows().unregisterWindow(r.window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    QVERIFY(ui::windows().show(r.window));
+    QPointer<QWidget> w = ui::windows().loaded(r.window);
+    QVERIFY(w != nullptr && w->isVisible());
+    auto *top = qobject_cast<ui::TopLevelWindow *>(w.data());
+    QVERIFY(top != nullptr);
+    const bool letsFinish =
+        top->life().closePolicy() == ui::WindowLife::ClosePolicy::LetHandlersFinish;
+    QCOMPARE(letsFinish, bool(r.ranOn));
+    rig.prompts().clear();
+    rig.bench.fixture.clearSent();
+
+    AtClose at;
+    rig.closeNow = [&] {
+        if (at.closed || w.isNull()) {
+            return;
+        }
+        at.closed = true;
+        at.sent = rig.bench.fixture.sent().size();
+        at.exchangeRunning = link::exchangeRunning();
+        w->close();
+        at.hidden = !w->isVisible();
+        QWidget *registered = ui::windows().loaded(r.window);
+        at.registryAsRuled = letsFinish ? registered == w : registered == nullptr;
+        // A handler of it is on the stack: whatever was left for deleting goes
+        // now, but not the window.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        at.aliveInTheWait = !w.isNull() && top->life().runningHandlers() > 0;
+    };
+
+    // The trigger of the row's wait.
+    QList<QMetaObject::Connection> hooks;
+    std::unique_ptr<CloseAtBox> atBox;
+    platform::ClockTimer inPause;
+    bool afterSeen = r.after.isEmpty();
+    if (!r.after.isEmpty()) {
+        // A late reply keeps the wait open long enough to close in.
+        emu::FaultRule late;
+        late.fault = emu::Fault::LateReply;
+        late.param = r.after.section(u' ', 1, 1).toInt();
+        late.lateMs = 60;  // within the reply time-out: no retry
+        rig.bench.fixture.meter().addFault(late);
+        hooks << connect(&rig.bench.fixture.meter(), &emu::MeterEmulator::lineReceived, this,
+                         [&](const QString &line) {
+                             if (!line.startsWith(r.after) || afterSeen) {
+                                 return;
+                             }
+                             afterSeen = true;
+                             if (r.wait == Wait::Reply) {
+                                 platform::ClockTimer::singleShot(0, this, [&] { rig.closeNow(); });
+                             }
+                         });
+    }
+    switch (r.wait) {
+        case Wait::Pause:
+        case Wait::Procedure:
+            // A turn of the event loop inside the handler while no exchange
+            // runs: its pause.
+            connect(&inPause, &platform::ClockTimer::timeout, this, [&] {
+                if (afterSeen && !w.isNull() && top->life().runningHandlers() > 0 &&
+                    !link::exchangeRunning()) {
+                    rig.closeNow();
+                }
+            });
+            inPause.start(5);
+            break;
+        case Wait::Prompt:
+            atBox = std::make_unique<CloseAtBox>(rig.prompts(), [&] { rig.closeNow(); });
+            break;
+        case Wait::Reply:
+        case Wait::FileWindow:
+            break;
+    }
+
+    r.start(rig, w);
+    QVERIFY2(at.closed, "the close never came in the wait");
+    inPause.stop();
+    for (const auto &c : hooks) {
+        disconnect(c);
+    }
+    // The handler has returned (or returns once its run ends).
+    QVERIFY(platform::pumpUntil([&] { return w.isNull() || top->life().runningHandlers() == 0; },
+                                20000));
+    QVERIFY(at.hidden);
+    QVERIFY(at.registryAsRuled);
+    QVERIFY(at.aliveInTheWait);
+    QCOMPARE(at.exchangeRunning, r.wait == Wait::Reply);
+    if (letsFinish) {
+        QVERIFY(r.ranOn(rig));  // the run went on to its end
+    } else {
+        platform::pumpUntil([] { return false; }, 300);
+        QCOMPARE(rig.bench.fixture.sent().mid(at.sent), QStringList());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
+    QVERIFY(ui::windows().loaded(r.window) == nullptr);
+    QCOMPARE(rig.prompts().remaining(), 0);
+}
+
+QTEST_MAIN(TstCloseRule)
+#include "tst_close_rule.moc"
