@@ -14,9 +14,11 @@ endfunction()
 # The two libraries of a window folder: <prefix>_core without widgets (what
 # the tests link directly) and <prefix>, the windows, which only wire their
 # controls to the core.
-#   kestiva_window_libraries(kestiva_config
-#     CORE_SOURCES ConfigCore.h ConfigCore.cpp   CORE_LIBS kestiva_shared
-#     WINDOW_SOURCES ConfigWindow.h ConfigWindow.cpp   WINDOW_LIBS kestiva_ui)
+#   kestiva_window_libraries(kestiva_logger
+#     CORE_SOURCES DataLoggerCore.h DataLoggerCore.cpp   CORE_LIBS kestiva_platform_workbook
+#     WINDOW_SOURCES DataLoggerWindow.h DataLoggerWindow.cpp   WINDOW_LIBS kestiva_filewindow)
+# (the core links kestiva_shared and kestiva_ui_core, the windows kestiva_ui,
+# without being told).
 function(kestiva_window_libraries prefix)
   cmake_parse_arguments(K "" "" "CORE_SOURCES;CORE_LIBS;WINDOW_SOURCES;WINDOW_LIBS" ${ARGN})
   kestiva_library(${prefix}_core SOURCES ${K_CORE_SOURCES}

@@ -19,7 +19,6 @@
 #include "link/Link.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "platform/EventLoop.h"
-#include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "support/EmulatorProgram.h"
 
@@ -36,10 +35,6 @@ double cpuMs() {
 constexpr double kMsPerChar = 10.0 * 1000.0 / 9600.0;
 constexpr int kParams[] = {0, 12, 20, 21, 22, 38, 36, 106};
 
-QString readRequest(int param) {
-    return QStringLiteral("R %1\r").arg(param, 3, 10, QLatin1Char('0'));
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -48,7 +43,7 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir;
     platform::Settings::setFolder(dir.path());
-    link::linkState().MSComm1->setPortNumber(1);
+    link::usePort(1);
 
     // The meter for the throughput run: the emulator program, or one in process.
     const QString programLink = dir.filePath(QStringLiteral("kx4-program"));
@@ -68,7 +63,7 @@ int main(int argc, char **argv) {
 
     QString reply;
     for (int i = 0; i < 8; ++i) {  // opens the port and settles the emulator
-        link::MeterTransaction(readRequest(kParams[i]), reply);
+        link::MeterTransaction(link::readRequest(kParams[i]), reply);
     }
 
     int valid = 0;
@@ -76,7 +71,7 @@ int main(int argc, char **argv) {
     const double cpu0 = cpuMs();
     const qint64 t0 = platform::monotonicMs();
     for (int i = 0; i < count; ++i) {
-        const QString request = readRequest(kParams[i % std::size(kParams)]);
+        const QString request = link::readRequest(kParams[i % std::size(kParams)]);
         if (link::MeterTransaction(request, reply)) {
             ++valid;
         }
@@ -87,12 +82,12 @@ int main(int argc, char **argv) {
     const double cpu = cpuMs() - cpu0;
 
     // One failed transaction: the in-process meter stays silent.
-    link::linkState().MSComm1->close();
+    link::closePort();
     platform::Settings::set(QStringLiteral("Port Map"), QStringLiteral("COM1"), inProcessLink);
-    link::MeterTransaction(readRequest(0), reply);
+    link::MeterTransaction(link::readRequest(0), reply);
     meter.addFault(emu::FaultRule{emu::Fault::NoReply});
     const qint64 f0 = platform::monotonicMs();
-    const bool failedOk = link::MeterTransaction(readRequest(0), reply);
+    const bool failedOk = link::MeterTransaction(link::readRequest(0), reply);
     const qint64 failedMs = platform::monotonicMs() - f0;
     meter.clearFaults();
     program.stop();

@@ -20,7 +20,6 @@
 #include "meter-emulator/MeterModel.h"
 #include "paramtable/ParamTableWindow.h"
 #include "platform/EventLoop.h"
-#include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "shared/MeterAccess.h"
 #include "shared/ParamReaders.h"
@@ -59,7 +58,7 @@ int main(int argc, char **argv) {
     }
     platform::Settings::set(QStringLiteral("Port Map"), QStringLiteral("COM1"),
                             external ? programLink : inProcessLink);
-    link::linkState().MSComm1->setPortNumber(1);
+    link::usePort(1);
     std::printf("emulator: %s\n", external ? "kx4-emulator program (cpu is the window's alone)"
                                            : "in process (cpu includes the emulator)");
     shared::IdentifyMeter();

@@ -19,6 +19,7 @@
 #include "portwindow/PortWindow.h"
 #include "shared/ExitHooks.h"
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ void scheduleScreenshot(kestiva::mainwindow::MainWindow &window, const QString &
         }
         poll->stop();
         if (withConfiguration) {
-            ClockTimer::singleShot(afterMs / 2, &window, &openConfiguration);
+            // As a click would: held while other work waits for the meter.
+            ClockTimer::singleShot(afterMs / 2, &window, [&window] {
+                kestiva::ui::runUserAction(&window, openConfiguration);
+            });
         }
         ClockTimer::singleShot(afterMs, &window, [&window, file, withConfiguration] {
             saveImage(window, file, withConfiguration);

@@ -11,7 +11,7 @@
 #include <QString>
 #include <array>
 
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 #include "ui/WindowLife.h"
 
 namespace kestiva::charts {

@@ -135,9 +135,8 @@ void ConfigureCore::save(const FileChooser &choose) {
 
 void ConfigureCore::recall(const FileChooser &choose) {
     // Paused from here on; every way out clears it again.
-    link::LinkState &linkState = link::linkState();
-    linkState.PauseRefresh = true;
-    const auto endEarly = [&linkState] { linkState.PauseRefresh = false; };
+    link::pauseRefresh();
+    const auto endEarly = [] { link::resumeRefresh(); };
 
     const QString path = choose(rememberedPath());
     if (path.isEmpty() || closing()) {
@@ -170,7 +169,7 @@ void ConfigureCore::recall(const FileChooser &choose) {
     file.close();
     view_.showControl(Ctl::lblParmProgress, false);
     DisableWaitFlashMessage();
-    linkState.PauseRefresh = false;
+    link::resumeRefresh();
     if (end == backupfile::ReplayEnd::Stopped || closing()) {
         return;  // the window goes: nothing is refreshed or restarted
     }

@@ -47,10 +47,12 @@ public:
     // The frame's rows under its title: captions from its left, fields from
     // fieldLeft on, 30 twips between rows (the captions' column ends 30 twips
     // before the fields').
-    void form(int frame, int fieldLeft, int fieldWidth, std::initializer_list<Row> rows) {
+    // The rows from firstTop within the frame, 360 twips apart.
+    void form(int frame, int fieldLeft, int fieldWidth, std::initializer_list<Row> rows,
+              int firstTop = 255) {
         const TwipsRect f = table.placeOf(frame);
         const int captionLeft = f.left + 60;
-        int top = f.top + 255;
+        int top = f.top + firstTop;
         for (const Row &r : rows) {
             if (r.caption != nullptr) {
                 ui::ControlSpec &caption =
@@ -143,28 +145,30 @@ ui::ControlTable build() {
             {"TSI Volt", -1, "", ID(Text_tsi), 1, 2},
             {"TSI Amp", -1, "", ID(Text_tsv), 2, 2},
         };
-        // Each column's caption left and width, and its box's left.
-        const int captionLefts[] = {4260, 7140, 10590};
-        const int captionWidths[] = {570, 1140, 645};
-        const int boxLefts[] = {4860, 8310, 11265};
+        // The boxes at 840, 4320 and 7440 within the frame, a row every 360
+        // from 360; each caption fills the room to the left of its box.
+        const int captionLefts[] = {4260, 6900, 10380};
+        const int captionWidths[] = {750, 1590, 1230};
+        const int boxLefts[] = {5040, 8520, 11640};
         for (const Cell &c : cells) {
-            const int top = 375 + 360 * c.row;
+            const int top = 480 + 360 * c.row;
             b.table.add(c.captionCtl, QString::fromLatin1(c.captionName), K::Label,
                         Ctl::frmProcessVariables, QString::fromLatin1(c.caption),
                         {captionLefts[c.column], top, captionWidths[c.column], 330});
             b.table
                 .add(c.box, QString::fromLatin1(c.boxName), K::ValueBox, Ctl::frmProcessVariables,
-                     QString(), {boxLefts[c.column], top, 2250, 330})
+                     QString(), {boxLefts[c.column], top, 1815, 330})
                 .face = shaded;
         }
     }
 
-    // Current Alarms: six bold lines, red at first.
+    // Current Alarms: six bold lines, red at first, at 360 to 2160 within the
+    // frame, 3615 wide.
     b.headedFrame(ID(Frame11), "Current Alarms", {4200, 2040, 3975, 2535});
     for (int k = 0; k < kConfigAlarmLines; ++k) {
         ui::ControlSpec &line = b.table.add(
             Ctl::lblAlarms0 + k, QStringLiteral("lblAlarms%1").arg(k), K::Label, Ctl::Frame11,
-            QStringLiteral("Alarm Mesg"), {4260, 2295 + 225 * k, 3855, 195});
+            QStringLiteral("Alarm Mesg"), {4260, 2400 + 360 * k, 3615, 195});
         line.font.bold = true;
         line.face = ConfigFace::Alarm;
     }
@@ -188,14 +192,16 @@ ui::ControlTable build() {
     b.headedFrame(ID(Frame12), "Digital Output Select", {8400, 5760, 4095, 855});
     b.form(Ctl::Frame12, 0, 0, {{nullptr, ID(cmbOutputSelect), K::List}});
     b.headedFrame(ID(Frame2), "Frequency Output Configuration", {8400, 6720, 4095, 2175});
-    b.form(Ctl::Frame2, 9630, 2805,
+    // Its boxes at 1320 within the frame, 720 to 1800 down, the list above them.
+    b.form(Ctl::Frame2, 9720, 2655,
            {
                {"Pulse Option", ID(cmbFrequencyOutput), K::List},
                {"Max Frequency", ID(Text_maxfreq), K::ValueBox, "Max Freq="},
                {"Max Flow", ID(Text_maxflo), K::ValueBox, "Maxflo="},
                {"Pulses Per Unit", ID(Text_pu), K::ValueBox, "P/u="},
                {"Units Per Pulse", ID(Text_up), K::ValueBox, "U/p="},
-           });
+           },
+           360);
 
     // Save / Restore Parameters (hidden by the first activation).
     b.headedFrame(ID(frmLevel2Password), "Save / Restore Parameters", {4080, 7920, 4095, 975});

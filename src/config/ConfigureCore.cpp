@@ -22,9 +22,10 @@ const QString kNoResponseDetected = QStringLiteral("No response detected");
 const int kUnitLists[] = {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit};
 const int kFreqBoxes[] = {Ctl::Text_maxfreq, Ctl::Text_maxflo, Ctl::Text_pu, Ctl::Text_up};
 
-QString exchange(const QString &request, bool *ok = nullptr) {
+// A read of prm ("R 017").
+QString exchange(int prm, bool *ok = nullptr) {
     QString reply;
-    const bool valid = link::MeterTransaction(request + u'\r', reply);
+    const bool valid = link::MeterTransaction(link::readRequest(prm), reply);
     if (ok != nullptr) {
         *ok = valid;
     }
@@ -48,9 +49,9 @@ ConfigureCore::ConfigureCore(ConfigView &view, QObject *parent)
       timer_msg_flash(1000, false),
       tmrShutDown(0, false),
       view_(view) {
-    connect(&Timer_page_update, &platform::FormTimer::tick, this, &ConfigureCore::pageTick);
-    connect(&timer_msg_flash, &platform::FormTimer::tick, this, &ConfigureCore::flashTick);
-    connect(&tmrShutDown, &platform::FormTimer::tick, this, &ConfigureCore::shutdownTick);
+    connect(&Timer_page_update, &platform::WindowTimer::tick, this, &ConfigureCore::pageTick);
+    connect(&timer_msg_flash, &platform::WindowTimer::tick, this, &ConfigureCore::flashTick);
+    connect(&tmrShutDown, &platform::WindowTimer::tick, this, &ConfigureCore::shutdownTick);
     connect(&life_, &ui::WindowLife::closing, this, &ConfigureCore::windowClosed);
 }
 
@@ -72,7 +73,7 @@ void ConfigureCore::show(int box, const QString &text) {
 void ConfigureCore::load() {
     const ui::WindowLife::Handler running(life_);
     ConfigLoading = true;
-    shared::access().AccessLevel = shared::accessLevelFromReply(exchange(QStringLiteral("R 017")));
+    shared::access().AccessLevel = shared::accessLevelFromReply(exchange(17));
     const bool gated = shared::access().AccessLevel >= 2;
     for (int ctl : {Ctl::Check_kfactor_table, Ctl::Label_kfact, Ctl::Text_kfact}) {
         view_.showControl(ctl, gated);
@@ -86,8 +87,8 @@ void ConfigureCore::load() {
 }
 
 void ConfigureCore::activate() {
-    if (!loaded_ || firstActivationRunning_) {
-        return;  // a nested activation waits for the first one's end
+    if (!loaded_ || firstActivationRunning_ || stopping()) {
+        return;  // a nested activation waits for the first one's end; a closed window has none
     }
     if (!activated_) {
         activated_ = true;
@@ -139,7 +140,7 @@ void ConfigureCore::UpdateCfgScreen() {
     const ui::WindowLife::Handler running(life_);
     const quint64 since = unitChanges_;
     link::Wait_ms(200);
-    link::linkState().PauseRefresh = true;
+    link::pauseRefresh();
     walk(settingsRows(), BadUnit::KeepBox, since);
 }
 
@@ -157,7 +158,7 @@ void ConfigureCore::updateAlarms() {
     const ui::WindowLife::Handler running(life_);
     using Kind = shared::AlarmReading::Kind;
     bool ok = false;
-    const QString reply = exchange(QStringLiteral("R 106"), &ok);
+    const QString reply = exchange(106, &ok);
     const shared::AlarmReading reading = shared::readAlarmReply(ok, reply);
     if (reading.kind == Kind::NoResponse) {
         view_.setControlText(Ctl::lblAlarms0, QStringLiteral("No response"));
@@ -181,8 +182,8 @@ void ConfigureCore::updateAlarms() {
     }
 }
 
-void ConfigureCore::selectReplyCode(int ctl, const QString &request, int *store) {
-    const std::optional<int> code = replyCode(exchange(request));
+void ConfigureCore::selectReplyCode(int ctl, int prm, int *store) {
+    const std::optional<int> code = replyCode(exchange(prm));
     if (store != nullptr) {
         *store = code.value_or(0);
     }
@@ -215,20 +216,19 @@ void ConfigureCore::runSpecial(int id) {
             break;
         }
         case Special::CurveType:
-            selectReplyCode(Ctl::Combo_curve_type, QStringLiteral("R 216"), &meter.CurveType);
+            selectReplyCode(Ctl::Combo_curve_type, 216, &meter.CurveType);
             break;
         case Special::GasCurve: {
             const bool twoGasCurves = meter.CurveType == 3;
             view_.showControl(Ctl::Label_Gas_Curve_Select, twoGasCurves);
             view_.showControl(Ctl::Combo_curve_select, twoGasCurves);
             if (twoGasCurves) {
-                selectReplyCode(Ctl::Combo_curve_select, QStringLiteral("R 211"),
-                                &meter.CurveSelect);
+                selectReplyCode(Ctl::Combo_curve_select, 211, &meter.CurveSelect);
             }
             break;
         }
         case Special::NamurList:
-            selectReplyCode(Ctl::Combo_namur, QStringLiteral("R 249"));
+            selectReplyCode(Ctl::Combo_namur, 249);
             break;
         case Special::SpanLabels: {
             const bool second = meter.CurveType == 3 && meter.CurveSelect == 1;
@@ -238,20 +238,22 @@ void ConfigureCore::runSpecial(int id) {
             break;
         }
         case Special::InputList:
-            selectReplyCode(Ctl::Combo_input_select, QStringLiteral("R 107"));
+            selectReplyCode(Ctl::Combo_input_select, 107);
             break;
         case Special::OutputList:
-            selectReplyCode(Ctl::cmbOutputSelect, QStringLiteral("R 243"));
+            selectReplyCode(Ctl::cmbOutputSelect, 243);
             break;
         case Special::FreqValues:
             UpdateFreqValues();
             break;
         case Special::KFactor: {
-            const QString request = kFactorRequest(meter.MeterVersion);
+            const int prm = kFactorParam(meter.MeterVersion);
             bool ok = false;
-            const QString reply = request.isEmpty() ? QString() : exchange(request, &ok);
+            const QString reply = prm < 0 ? QString() : exchange(prm, &ok);
+            // The value with the blank before it.
             show(Ctl::Text_kfact,
-                 ok ? replyText(reply, 6) + QStringLiteral(" %") : QStringLiteral("---"));
+                 ok ? replyText(reply, valueStart(prm, true)) + QStringLiteral(" %")
+                    : QStringLiteral("---"));
             break;
         }
         case Special::SecondTotal: {
@@ -299,7 +301,8 @@ void ConfigureCore::applyPulseOption(int option) {
 
 void ConfigureCore::sendListCode(int ctl, int code) {
     QString reply;
-    link::SendSetCommand(listSetPrefix(ctl) + QString::number(code) + u'\r', reply);
+    link::SendSetCommand(
+        link::setRequest(listParam(ctl), link::Digits::Plain, QString::number(code)), reply);
 }
 
 void ConfigureCore::listChanged(int ctl, int index) {
@@ -383,7 +386,8 @@ void ConfigureCore::setterClicked(int box) {
         return;
     }
     const ui::WindowLife::Handler running(life_);
-    const SetterResult result = runSetter(*row, boxSink(unitChanges_));
+    const SetterResult result =
+        runSetter(*row, boxSink(unitChanges_), [this] { return stopping(); });
     if (result.sent && row->followUp == FollowUp::FreqValues) {
         UpdateFreqValues();
     }

@@ -92,9 +92,9 @@ public:
     int FlashOnTime = 1000;
     int FlashOffTime = 1000;
 
-    platform::FormTimer Timer_page_update;
-    platform::FormTimer timer_msg_flash;
-    platform::FormTimer tmrShutDown;
+    platform::WindowTimer Timer_page_update;
+    platform::WindowTimer timer_msg_flash;
+    platform::WindowTimer tmrShutDown;
 
     // The page ticks that did their reads, and their time (benchmark).
     int pageTickCount() const { return pageTicks_; }
@@ -125,7 +125,7 @@ private:
     BoxSink boxSink(quint64 since);
     void unitListChanged(int ctl, int code);
     void sendListCode(int ctl, int code);
-    void selectReplyCode(int ctl, const QString &request, int *store = nullptr);
+    void selectReplyCode(int ctl, int prm, int *store = nullptr);
 
     ui::WindowLife life_;
     ConfigView &view_;

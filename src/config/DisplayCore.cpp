@@ -7,18 +7,22 @@
 
 namespace kestiva::config {
 
+namespace {
+
+// The lists read their parameter in three digits ("R 052") and set it in
+// plain ones ("S 52 1").
+constexpr link::Digits kReadDigits = link::Digits::Three;
+constexpr link::Digits kSetDigits = link::Digits::Plain;
+
+}  // namespace
+
 const std::vector<DisplayLine> &displayLines() {
     static const std::vector<DisplayLine> lines = {
-        {DisplayCtl::Combo_dsp1l1, QStringLiteral("Display 1 Line 1"), 52, QStringLiteral("R 052"),
-         QStringLiteral("S 52 ")},
-        {DisplayCtl::Combo_dsp1l2, QStringLiteral("Display 1 Line 2"), 53, QStringLiteral("R 053"),
-         QStringLiteral("S 53 ")},
-        {DisplayCtl::Combo_dsp2l1, QStringLiteral("Display 2 Line 1"), 54, QStringLiteral("R 054"),
-         QStringLiteral("S 54 ")},
-        {DisplayCtl::Combo_dsp2l2, QStringLiteral("Display 2 Line 2"), 55, QStringLiteral("R 055"),
-         QStringLiteral("S 55 ")},
-        {DisplayCtl::Combo_dsp_alt, QString(), 56, QStringLiteral("R 056"),
-         QStringLiteral("S 56 ")},
+        {DisplayCtl::Combo_dsp1l1, QStringLiteral("Display 1 Line 1"), 52},
+        {DisplayCtl::Combo_dsp1l2, QStringLiteral("Display 1 Line 2"), 53},
+        {DisplayCtl::Combo_dsp2l1, QStringLiteral("Display 2 Line 1"), 54},
+        {DisplayCtl::Combo_dsp2l2, QStringLiteral("Display 2 Line 2"), 55},
+        {DisplayCtl::Combo_dsp_alt, QString(), 56},
     };
     return lines;
 }
@@ -69,12 +73,12 @@ void DisplayCore::load() {
     loading_ = true;
     for (const DisplayLine &line : displayLines()) {
         QString reply;
-        link::MeterTransaction(line.readRequest + u'\r', reply);
+        link::MeterTransaction(link::readRequest(line.prm, kReadDigits), reply);
         if (!open) {
             return;
         }
         // The value's first character alone.
-        const long code = std::lround(replyValue(reply, 6, 1));
+        const long code = std::lround(replyValue(reply, valueStart(line.prm), 1));
         view_.setListIndex(line.list,
                            code >= 0 && code < view_.listCount(line.list) ? int(code) : -1);
     }
@@ -94,7 +98,7 @@ void DisplayCore::listChosen(int list, int index) {
         const ui::WindowLife::StillOpen open = life_.stillOpen();
         view_.enableControl(list, false);
         QString reply;
-        link::SendSetCommand(line.setPrefix + QString::number(index) + u'\r', reply);
+        link::SendSetCommand(link::setRequest(line.prm, kSetDigits, QString::number(index)), reply);
         if (open) {
             view_.enableControl(list, true);
         }

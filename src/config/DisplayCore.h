@@ -22,14 +22,12 @@ namespace DisplayCtl {
 enum : int { Combo_dsp1l1, Combo_dsp1l2, Combo_dsp2l1, Combo_dsp2l2, Combo_dsp_alt, Frame8, Count };
 }
 
-// One list: its label (none for the alternate list), its parameter, and the
-// read and set requests as written ("R 052", "S 52 ").
+// One list: its label (none for the alternate list) and its parameter, read
+// as "R 052" and set as "S 52 " and the code.
 struct DisplayLine {
     int list;
     QString label;
     int prm;
-    QString readRequest;
-    QString setPrefix;
 };
 // The five lists in window order (the load reads them in this order).
 const std::vector<DisplayLine> &displayLines();

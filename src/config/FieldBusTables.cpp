@@ -23,28 +23,35 @@ BoxRecipe asText() {
     return r;
 }
 
-// A box that sends the typed text unchanged and shows the read-back from
-// the reply's sixth character; a read-back without reply empties it.
+// A box that sends the typed text unchanged and shows the read-back; a
+// read-back without reply empties it.
 SetterRow typedSetter(int box, const QString &prompt, const QString &title, int prm,
                       const BoxRecipe &shown) {
     SetterRow r;
     r.box = box;
     r.prompt = prompt;
     r.title = title;
-    r.setPrefix = QStringLiteral("S %1 ").arg(prm, 3, 10, QLatin1Char('0'));
-    r.readBack = QStringLiteral("R %1").arg(prm, 3, 10, QLatin1Char('0'));
+    r.prm = prm;
     r.kind = ValueKind::RawText;
-    r.column = 6;
     r.shown = shown;
     r.emptyWhenNoReply = true;
     return r;
 }
 
-ReadRow boxRead(int box, const QString &request) {
+// A BACnet box: its text is the value with the blank before it, read and
+// read back alike.
+SetterRow bacnetBox(int box, const QString &prompt, const QString &title, int prm,
+                    const BoxRecipe &shown) {
+    SetterRow r = typedSetter(box, prompt, title, prm, shown);
+    r.withBlank = true;
+    return r;
+}
+
+ReadRow boxRead(int box, int prm) {
     ReadRow r;
     r.box = box;
-    r.request = request;
-    r.column = 6;  // the blank before the value included
+    r.prm = prm;
+    r.withBlank = true;
     r.shown = asText();
     return r;
 }
@@ -179,31 +186,29 @@ bool busFieldEnabled(int busType, int ctl) {
 
 const BusAddress *busAddress(int busType) {
     static const BusAddress modbus{
-        QStringLiteral("R 039"),
         addressRow(QStringLiteral("Enter Meter address"), QStringLiteral("Meter Address"), 39)};
-    static const BusAddress bacnet{QStringLiteral("R 280"),
-                                   addressRow(QStringLiteral("Enter MAC address"),
+    static const BusAddress bacnet{addressRow(QStringLiteral("Enter MAC address"),
                                               QStringLiteral("BACnet Meter Address"), 280)};
     return busType == BusType::Modbus ? &modbus : busType == BusType::BACnet ? &bacnet : nullptr;
 }
 
 const std::vector<ReadRow> &bacnetReadRows() {
     static const std::vector<ReadRow> rows = {
-        boxRead(SerialCtl::Text_bacnet_max_master, QStringLiteral("R 281")),
-        boxRead(SerialCtl::Text_bacnet_id, QStringLiteral("R 283")),
-        boxRead(SerialCtl::Text_bacnet_name, QStringLiteral("R 282")),
+        boxRead(SerialCtl::Text_bacnet_max_master, 281),
+        boxRead(SerialCtl::Text_bacnet_id, 283),
+        boxRead(SerialCtl::Text_bacnet_name, 282),
     };
     return rows;
 }
 
 const SetterRow *bacnetSetter(int box) {
     static const std::vector<SetterRow> rows = {
-        typedSetter(SerialCtl::Text_bacnet_max_master, QStringLiteral("Enter Max Master"),
-                    QStringLiteral("BACnet Max Master"), 281, wholeNumber()),
-        typedSetter(SerialCtl::Text_bacnet_id, QStringLiteral("Enter MAC Address"),
-                    QStringLiteral("BACnet MAC Address"), 283, wholeNumber()),
-        typedSetter(SerialCtl::Text_bacnet_name, QStringLiteral("Enter BACnet Name"),
-                    QStringLiteral("BACnet Name"), 282, asText()),
+        bacnetBox(SerialCtl::Text_bacnet_max_master, QStringLiteral("Enter Max Master"),
+                  QStringLiteral("BACnet Max Master"), 281, wholeNumber()),
+        bacnetBox(SerialCtl::Text_bacnet_id, QStringLiteral("Enter MAC Address"),
+                  QStringLiteral("BACnet MAC Address"), 283, wholeNumber()),
+        bacnetBox(SerialCtl::Text_bacnet_name, QStringLiteral("Enter BACnet Name"),
+                  QStringLiteral("BACnet Name"), 282, asText()),
     };
     for (const SetterRow &row : rows) {
         if (row.box == box) {

@@ -60,10 +60,9 @@ bool busFieldEnabled(int busType, int ctl);
 // The fields EnableBusFields switches.
 const std::vector<int> &busFields();
 
-// The address box on a bus: its read request ("R 039" Modbus, "R 280"
-// BACnet) and its setter; nullptr on buses without an address.
+// The address box on a bus: its setter, whose parameter (039 Modbus, 280
+// BACnet) the window also reads; nullptr on buses without an address.
 struct BusAddress {
-    QString readRequest;
     SetterRow setter;
 };
 const BusAddress *busAddress(int busType);

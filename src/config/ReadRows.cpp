@@ -17,6 +17,12 @@ bool RequestChoice::takesOther() const {
     return false;
 }
 
+ReadRow cutToTen(ReadRow row) {
+    row.withBlank = row.prm >= 100;
+    row.cut = 10;
+    return row;
+}
+
 ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit) {
     ReadOutcome out;
     if (row.textPrm >= 0) {
@@ -24,12 +30,13 @@ ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit) {
         show(row.box, boxText(row.shown, shared::ReadParamText(row.textPrm, row.displayRow)));
         return out;
     }
-    const QString &request = row.choice.takesOther() ? row.otherRequest : row.request;
-    out.ok = link::MeterTransaction(request + u'\r', out.reply);
-    const QString value = replyText(out.reply, row.column, row.cut);
+    const int prm = row.choice.takesOther() ? row.otherPrm : row.prm;
+    out.ok = link::MeterTransaction(link::readRequest(prm, row.digits), out.reply);
+    const int column = valueStart(prm, row.withBlank);
+    const QString value = replyText(out.reply, column, row.cut);
     shared::ParamCache &cache = shared::paramCache();
     if (row.number != nullptr) {
-        cache.*row.number = replyValue(out.reply, row.column, row.cut);
+        cache.*row.number = replyValue(out.reply, column, row.cut);
     }
     if (row.text != nullptr) {
         cache.*row.text = value;

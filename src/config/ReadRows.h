@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/ValueText.h"
+#include "link/Protocol.h"
 #include "shared/SharedState.h"
 
 namespace kestiva::config {
@@ -31,13 +32,14 @@ struct RequestChoice {
 struct ReadRow {
     int special = -1;  // >= 0: a step of the caller's own instead of a read
     int box = -1;      // the control the row writes
-    QString request;   // "R 029" exactly as written (the CR is added)
-    QString otherRequest;
+    int prm = -1;      // the parameter read: "R 029" is 29
+    link::Digits digits = link::Digits::Three;  // how the read writes it ("R 23": Plain)
+    int otherPrm = -1;                          // read instead when the choice holds
     RequestChoice choice;
     int textPrm = -1;  // >= 0: read with shared::ReadParamText(textPrm, displayRow)
     int displayRow = 0;
-    int column = 6;  // the value starts at this character of the reply
-    int cut = 0;     // at most this many characters of it (0: all)
+    bool withBlank = false;  // the value's text starts at the blank before it (valueStart)
+    int cut = 0;             // at most this many characters of it (0: all)
     double shared::ParamCache::*number = nullptr;
     QString shared::ParamCache::*text = nullptr;
     BoxRecipe shown;
@@ -45,6 +47,11 @@ struct ReadRow {
                                  // the empty reply's value in the box's form
     std::function<bool()> when;  // empty: always
 };
+
+// At most ten characters of a row's value, as the meter's tables take them:
+// from the reply's sixth character (for a three-digit parameter the blank
+// before the value and nine characters of it).
+ReadRow cutToTen(ReadRow row);
 
 // A box text for a control.
 using BoxSink = std::function<void(int box, const QString &text)>;

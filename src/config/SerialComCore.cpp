@@ -125,7 +125,7 @@ void SerialComCore::ReadBusAddress() {
     }
     const ui::WindowLife::StillOpen open = life_.stillOpen();
     QString reply;
-    const bool replied = link::MeterTransaction(address->readRequest + u'\r', reply);
+    const bool replied = link::MeterTransaction(link::readRequest(address->setter.prm), reply);
     if (open) {
         showAddress(replied, link::replyNumber(reply, 6));
     }
@@ -219,11 +219,14 @@ void SerialComCore::boxClicked(int box) {
     }
     const ui::WindowLife::Handler running(life_);
     const ui::WindowLife::StillOpen open = life_.stillOpen();
-    const SetterResult result = runSetter(*row, [this, &open](int ctl, const QString &text) {
-        if (open) {
-            view_.setControlText(ctl, text);
-        }
-    });
+    const SetterResult result = runSetter(
+        *row,
+        [this, &open](int ctl, const QString &text) {
+            if (open) {
+                view_.setControlText(ctl, text);
+            }
+        },
+        [&open] { return !open; });
     if (open && address && result.sent) {
         showAddress(result.readBackOk, result.value);
     }

@@ -9,6 +9,18 @@
 
 namespace kestiva::config {
 
+namespace {
+
+constexpr int kPipeAreaParam = 32;
+
+// The read-back of a row for the parameter its set went to.
+QString readBackRequest(const SetterRow &row, int prm) {
+    return row.readBackBlank ? link::readRequestWithBlank(prm, row.digits)
+                             : link::readRequest(prm, row.digits);
+}
+
+}  // namespace
+
 double pipeAreaFromId(double diameter, bool inches) {
     const double metres = diameter / (inches ? 12.0 : 1000.0);
     return metres * metres * kPipePi / 4.0;
@@ -21,12 +33,17 @@ double pipeIdFromArea(double area, bool inches) {
     return std::sqrt(area * 4.0 / kPipePi) * (inches ? 12.0 : 1000.0);
 }
 
+SetterRow readBackBlank(SetterRow row) {
+    row.readBackBlank = true;
+    return row;
+}
+
 SetterRow pipeIdSetter(int box, BoxRecipe typed, int areaBox, BoxRecipe areaShown) {
     SetterRow r;
     r.box = box;
     r.prompt = QStringLiteral("Enter Pipe Id in ");
     r.promptUnit = UnitName::PipeLength;
-    r.setPrefix = QStringLiteral("S 032 ");
+    r.prm = kPipeAreaParam;
     r.kind = ValueKind::PipeId;
     r.from = ReadBack::SetReply;
     r.number = &shared::ParamCache::CfgPipeArea;
@@ -44,8 +61,7 @@ SetterRow pipeAreaSetter(int box, UnitName promptUnit, BoxRecipe shown, int pipe
     r.box = box;
     r.prompt = QStringLiteral("Enter Pipe Area in ");
     r.promptUnit = promptUnit;
-    r.setPrefix = QStringLiteral("S 032 ");
-    r.readBack = QStringLiteral("R 032");
+    r.prm = kPipeAreaParam;
     r.kind = ValueKind::PipeArea;
     r.number = &shared::ParamCache::CfgPipeArea;
     r.shown = std::move(shown);
@@ -105,8 +121,8 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show,
         show(row.box, result.boxText);
     }
 
-    const bool other = row.choice.takesOther();
-    result.setRequest = (other ? row.otherSetPrefix : row.setPrefix) + text + u'\r';
+    const int prm = row.choice.takesOther() ? row.otherPrm : row.prm;
+    result.setRequest = link::setRequest(prm, row.digits, text);
     result.sent = true;
     QString setReply;
     link::SendSetCommand(result.setRequest, setReply);
@@ -118,17 +134,18 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show,
     result.readBackOk = true;
     if (row.from == ReadBack::Unused) {
         QString unused;
-        link::MeterTransaction(row.readBack + u'\r', unused);
+        link::MeterTransaction(readBackRequest(row, prm), unused);
     } else if (row.from != ReadBack::None) {
         QString reply;
         if (row.from == ReadBack::SetReply) {
             reply = setReply;
         } else {
-            link::MeterTransaction((other ? row.otherReadBack : row.readBack) + u'\r', reply);
+            link::MeterTransaction(readBackRequest(row, prm), reply);
         }
         result.readBackOk = !reply.isEmpty();
-        text = replyText(reply, row.column, row.cut);
-        value = replyValue(reply, row.column, row.cut);
+        const int column = valueStart(prm, row.withBlank);
+        text = replyText(reply, column, row.cut);
+        value = replyValue(reply, column, row.cut);
         store(value, text);
     }
     result.value = value;

@@ -6,7 +6,8 @@
 //
 // runSetter: asks the row's prompt (an empty answer or Cancel ends it with
 // nothing sent); turns the answer into the value its kind sends and stores
-// it in the row's field; sends the set request with SendSetCommand; takes the
+// it in the row's field; sends the set request (its parameter's, written by
+// link::setRequest) with SendSetCommand; takes the
 // meter's value from the read-back (MeterTransaction), from the set's own
 // reply, or keeps the typed one; stores it and writes the box texts. No
 // message is shown; a failed exchange counts as an empty reply (the value 0,
@@ -44,15 +45,15 @@ struct SetterRow {
     QString title;  // empty: the application title
     bool masked = false;
     UnitName promptUnit = UnitName::None;  // its name follows the prompt ("Enter Pipe Id in mm")
-    QString setPrefix;                     // "S 102 " exactly as written
-    QString readBack;                      // "R 102" or "R 027 " exactly as written
-    QString otherSetPrefix;                // when the choice takes the other pair
-    QString otherReadBack;
+    int prm = -1;                          // set and read back: "S 102 " and "R 102"
+    link::Digits digits = link::Digits::Three;  // how both write the number
+    bool readBackBlank = false;                 // the read-back has a blank after it ("R 027 ")
+    int otherPrm = -1;                          // set and read back when the choice holds
     RequestChoice choice;
     ValueKind kind = ValueKind::Number;
     ReadBack from = ReadBack::Request;
-    int column = 6;  // the meter's value starts at this character of its reply
-    int cut = 0;     // at most this many characters of it (0: all)
+    bool withBlank = false;  // the meter's value starts at the blank before it (valueStart)
+    int cut = 0;             // at most this many characters of it (0: all)
     double shared::ParamCache::*number = nullptr;
     QString shared::ParamCache::*text = nullptr;
     bool showsTypedFirst = false;   // the box shows the answer (by its recipe) before the set
@@ -78,6 +79,9 @@ struct SetterResult {
 // the setter ends there: nothing more is sent or shown.
 SetterResult runSetter(const SetterRow &row, const BoxSink &show,
                        const std::function<bool()> &stopped = {});
+
+// The row with its read-back written with a blank after the number ("R 027 ").
+SetterRow readBackBlank(SetterRow row);
 
 // The two pipe size rows, both "S 032 " with ten decimals into CfgPipeArea:
 // the pipe ID (a diameter in the length unit; its box shows the answer as

@@ -17,6 +17,9 @@ using link::Digits;
 
 const QString kNoResponseDetected = QStringLiteral("No response detected");
 
+// The simulation's state: what it simulates, 0x80 while it runs.
+constexpr int kSimulationParam = 100;
+
 const SimulationBox *boxRow(int box) {
     for (const SimulationBox &row : simulationBoxes()) {
         if (row.box == box) {
@@ -52,15 +55,14 @@ const std::vector<SimulationBox> &simulationBoxes() {
     static const std::vector<SimulationBox> rows = {
         {SimCtl::txtFlow, SimCtl::Check_flow_sim, 45, QStringLiteral("Flow Simulation"),
          QStringLiteral("Flow enable"), QStringLiteral("Enter Flow simulation value:"),
-         QStringLiteral("Flow Simulation"), QStringLiteral("S 045 "), QStringLiteral("R 045")},
+         QStringLiteral("Flow Simulation")},
         {SimCtl::txtTemperature, SimCtl::Check_temp_sim, 46,
          QStringLiteral("Temperature Simulation"), QStringLiteral("Temp enable"),
          QStringLiteral("Enter Temperature simulation value:"),
-         QStringLiteral("Temperature Simulation"), QStringLiteral("S 046 "),
-         QStringLiteral("R 046")},
+         QStringLiteral("Temperature Simulation")},
         {SimCtl::txtCSV, SimCtl::Check_csv_sim, 58, QStringLiteral("CSV Simulation"),
          QStringLiteral("CSV enable"), QStringLiteral("Enter CSV simulation value:"),
-         QStringLiteral("CSV Simulation"), QStringLiteral("S 058 "), QStringLiteral("R 058")},
+         QStringLiteral("CSV Simulation")},
     };
     return rows;
 }
@@ -115,10 +117,11 @@ void SimulationCore::setMainTimer(bool on) {
 void SimulationCore::readValue(const SimulationBox &row) {
     const auto open = stillOpen();
     QString reply;
-    const bool ok = link::MeterTransaction(row.readRequest + u'\r', reply);
+    const bool ok = link::MeterTransaction(link::readRequest(row.prm), reply);
     if (open()) {
         // No reply leaves the box empty.
-        view_.setControlText(row.box, ok ? link::replyFrom(reply, 6) : QString());
+        view_.setControlText(row.box,
+                             ok ? link::replyFrom(reply, link::valueColumn(row.prm)) : QString());
     }
 }
 
@@ -143,12 +146,11 @@ void SimulationCore::load() {
             return;
         }
     }
-    QString &reply = link::linkState().MeterReply;
-    link::MeterTransaction(link::readRequest(100), reply);
+    const link::Reply state = link::transaction(link::readRequest(kSimulationParam));
     if (!open()) {
         return;
     }
-    const bool simulating = (simulationState(reply) & 0x80) != 0;
+    const bool simulating = (simulationState(state.text) & 0x80) != 0;
     view_.setControlText(SimCtl::Check_Start_Sim, simulating ? kHaltSimulation : kStartSimulation);
     loadEnded_ = true;
     setMainTimer(true);
@@ -189,7 +191,8 @@ void SimulationCore::start() {
                      (view_.isChecked(SimCtl::Check_flow_sim) ? 2 : 0) +
                      (view_.isChecked(SimCtl::Check_temp_sim) ? 4 : 0);
     QString reply;
-    link::MeterTransaction(QStringLiteral("S 100 %1\r").arg(mode), reply);
+    link::MeterTransaction(link::setRequest(kSimulationParam, Digits::Three, QString::number(mode)),
+                           reply);
     if (!open()) {
         return;
     }
@@ -215,7 +218,7 @@ void SimulationCore::halt() {
     if (!open()) {
         return;
     }
-    link::SendSetCommand(link::readRequest(100), reply);  // its reply is not used
+    link::SendSetCommand(link::readRequest(kSimulationParam), reply);  // its reply is not used
     if (!open()) {
         return;
     }
@@ -244,7 +247,7 @@ void SimulationCore::valueBoxClicked(int box) {
     }
     // The typed text goes as typed; the link refuses a line it would not send.
     QString reply;
-    link::MeterTransaction(row->setPrefix + answer.text + u'\r', reply);
+    link::MeterTransaction(link::setRequest(row->prm, Digits::Three, answer.text), reply);
     if (open()) {
         readValue(*row);
     }

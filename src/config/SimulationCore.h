@@ -48,8 +48,8 @@ enum : int {
 };
 }  // namespace SimCtl
 
-// A value box: its parameter, the input box's prompt and title, and its
-// requests as written ("S 045 " and the typed text, "R 045").
+// A value box: its parameter (set as "S 045 " and the typed text, read as
+// "R 045"), the input box's prompt and title.
 struct SimulationBox {
     int box;
     int enable;  // its enable box
@@ -58,8 +58,6 @@ struct SimulationBox {
     QString check;  // its enable box's caption
     QString prompt;
     QString title;
-    QString setPrefix;
-    QString readRequest;
 };
 // Flow, temperature, CSV: the window's order.
 const std::vector<SimulationBox> &simulationBoxes();

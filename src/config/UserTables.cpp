@@ -21,7 +21,7 @@ const QStringList kFlowUnits = {"SCFM",   "SCFH",   "NM3/hr",  "NM3/min", "Kg/hr
 struct ListInfo {
     QStringList entries;
     QString designText;
-    QString setPrefix;
+    int prm = -1;  // what a choice sets (the code in plain digits); -1: nothing
     bool guarded = false;
 };
 
@@ -31,23 +31,23 @@ const QHash<int, ListInfo> &lists() {
          {{"None", "Frequency Output", "High Flow Alarm", "Low Flow Alarm",
            "High Temperature Alarm", "Low Temperature Alarm", "System Alarm"},
           {},
-          "S 243 ",
+          243,
           false}},
         {Ctl::cmbFrequencyOutput,
-         {{"Max Flow & Max Frequency", "Pulses per Unit", "Units per Pulses"}, {}, {}, false}},
+         {{"Max Flow & Max Frequency", "Pulses per Unit", "Units per Pulses"}, {}, -1, false}},
         {Ctl::Combo_input_select,
-         {{"CTC inp=Not used", "CTC inp =Reset Total", "CTC inp =Curve Sel"}, {}, "S 107 ", true}},
-        {Ctl::Combo_namur, {{"Not used", "3.6 mA", "21 mA"}, "Not used", "S 249 ", false}},
+         {{"CTC inp=Not used", "CTC inp =Reset Total", "CTC inp =Curve Sel"}, {}, 107, true}},
+        {Ctl::Combo_namur, {{"Not used", "3.6 mA", "21 mA"}, "Not used", 249, false}},
         {Ctl::Combo_curve_select,
-         {{"Gas Curve 1 Selected", "Gas Curve 2 Selected"}, "Gas Curve Select", "S 211 ", false}},
+         {{"Gas Curve 1 Selected", "Gas Curve 2 Selected"}, "Gas Curve Select", 211, false}},
         {Ctl::Combo_curve_type,
          {{"1 tmp curve", "2 tmp curve", "3 tmp curve", "2 gas curve"},
           "Combo_crv_type",
-          "S 216 ",
+          216,
           false}},
-        {Ctl::Combo_flo_unit, {kFlowUnits, {}, "S 22 ", true}},
-        {Ctl::Combo_temp_unit, {{"Deg F", "Deg C"}, {}, "S 38 ", true}},
-        {Ctl::Combo_press_unit, {{"mmHG", "PSIA", "Bara"}, {}, "S 36 ", true}},
+        {Ctl::Combo_flo_unit, {kFlowUnits, {}, 22, true}},
+        {Ctl::Combo_temp_unit, {{"Deg F", "Deg C"}, {}, 38, true}},
+        {Ctl::Combo_press_unit, {{"mmHG", "PSIA", "Bara"}, {}, 36, true}},
     };
     return table;
 }
@@ -102,22 +102,19 @@ ReadRow special(int id, std::function<bool()> when = {}) {
     return r;
 }
 
-ReadRow read(int box, const QString &request, double ParamCache::*field, BoxRecipe shown,
-             int cut = 0) {
+ReadRow read(int box, int prm, double ParamCache::*field, BoxRecipe shown) {
     ReadRow r;
     r.box = box;
-    r.request = request;
+    r.prm = prm;
     r.number = field;
     r.shown = std::move(shown);
-    r.cut = cut;
     return r;
 }
 
-// A live value: its column, and "no response" when the exchange fails.
-ReadRow live(int box, const QString &request, int column, BoxRecipe shown,
+// A live value, with "no response" when the exchange fails.
+ReadRow live(int box, int prm, BoxRecipe shown,
              const QString &failText = QStringLiteral("no response")) {
-    ReadRow r = read(box, request, nullptr, std::move(shown));
-    r.column = column;
+    ReadRow r = read(box, prm, nullptr, std::move(shown));
     r.failText = failText;
     return r;
 }
@@ -131,36 +128,33 @@ ReadRow elapsed(int box, int prm) {
     return r;
 }
 
-ReadRow secondGasCurveChoice(ReadRow r, const QString &other) {
-    r.otherRequest = other;
+ReadRow secondGasCurveChoice(ReadRow r, int other) {
+    r.otherPrm = other;
     r.choice.when = RequestChoice::When::SecondGasCurve;
     return r;
 }
 
 // Setter rows.
-SetterRow setter(int box, const QString &prompt, const QString &prefix, const QString &readBack,
-                 double ParamCache::*field, BoxRecipe shown) {
+SetterRow setter(int box, const QString &prompt, int prm, double ParamCache::*field,
+                 BoxRecipe shown) {
     SetterRow r;
     r.box = box;
     r.prompt = prompt;
-    r.setPrefix = prefix;
-    r.readBack = readBack;
+    r.prm = prm;
     r.number = field;
     r.shown = std::move(shown);
     return r;
 }
 
-SetterRow secondGasCurve(SetterRow r, const QString &prefix, const QString &readBack) {
-    r.otherSetPrefix = prefix;
-    r.otherReadBack = readBack;
+SetterRow secondGasCurve(SetterRow r, int other) {
+    r.otherPrm = other;
     r.choice.when = RequestChoice::When::SecondGasCurve;
     return r;
 }
 
 // The frequency output's setters leave their boxes to UpdateFreqValues.
-SetterRow frequency(int box, const QString &prompt, const QString &prefix,
-                    double ParamCache::*field) {
-    SetterRow r = setter(box, prompt, prefix, {}, field, {});
+SetterRow frequency(int box, const QString &prompt, int prm, double ParamCache::*field) {
+    SetterRow r = setter(box, prompt, prm, field, {});
     r.from = ReadBack::None;
     r.writesBox = false;
     r.followUp = FollowUp::FreqValues;
@@ -170,55 +164,52 @@ SetterRow frequency(int box, const QString &prompt, const QString &prefix,
 std::vector<SetterRow> buildSetters() {
     using U = UnitName;
     std::vector<SetterRow> rows;
-    rows.push_back(secondGasCurve(setter(Ctl::Text_20maFlo, "Enter 20 ma value for flow", "S 025 ",
-                                         "R 025", &ParamCache::CfgFlow20mA, number(U::Flow)),
-                                  "S 228 ", "R 228"));
-    rows.push_back(secondGasCurve(setter(Ctl::Text_4maFlo, "Enter 4 ma value for flow", "S 026 ",
-                                         "R 026", &ParamCache::CfgFlow4mA, number(U::Flow)),
-                                  "S 229 ", "R 229"));
-    rows.push_back(setter(Ctl::Text_20matmp, "Enter 20 ma value for temperature", "S 027 ",
-                          "R 027 ", &ParamCache::CfgTemp20mA, number(U::Temperature)));
-    rows.push_back(setter(Ctl::Text_4matmp, "Enter 4 ma value for temperature", "S 028 ", "R 028",
+    rows.push_back(secondGasCurve(setter(Ctl::Text_20maFlo, "Enter 20 ma value for flow", 25,
+                                         &ParamCache::CfgFlow20mA, number(U::Flow)),
+                                  228));
+    rows.push_back(secondGasCurve(setter(Ctl::Text_4maFlo, "Enter 4 ma value for flow", 26,
+                                         &ParamCache::CfgFlow4mA, number(U::Flow)),
+                                  229));
+    rows.push_back(readBackBlank(setter(Ctl::Text_20matmp, "Enter 20 ma value for temperature", 27,
+                                        &ParamCache::CfgTemp20mA, number(U::Temperature))));
+    rows.push_back(setter(Ctl::Text_4matmp, "Enter 4 ma value for temperature", 28,
                           &ParamCache::CfgTemp4mA, number(U::Temperature)));
-    rows.push_back(setter(Ctl::Text_cutoff, "Enter Cutoff in selected flow unit", "S 029 ", "R 029",
+    rows.push_back(setter(Ctl::Text_cutoff, "Enter Cutoff in selected flow unit", 29,
                           &ParamCache::CfgCutoff, number(U::Flow)));
-    rows.push_back(setter(Ctl::Text_density, "Enter Gas Density", "S 043 ", "R 043",
-                          &ParamCache::CfgDensity, number(U::None, " Kg/M3")));
-    rows.push_back(setter(Ctl::Text_filter, "filter (0.1-1.0)", "S 040 ", "R 040",
-                          &ParamCache::CfgFilter, number()));
-    rows.push_back(setter(Ctl::Text_hiflolmt, "Enter Hi Flow Alarm", "S 102 ", "R 102",
+    rows.push_back(setter(Ctl::Text_density, "Enter Gas Density", 43, &ParamCache::CfgDensity,
+                          number(U::None, " Kg/M3")));
+    rows.push_back(
+        setter(Ctl::Text_filter, "filter (0.1-1.0)", 40, &ParamCache::CfgFilter, number()));
+    rows.push_back(setter(Ctl::Text_hiflolmt, "Enter Hi Flow Alarm", 102,
                           &ParamCache::CfgHiFlowLimit, number(U::Flow)));
-    rows.push_back(setter(Ctl::Text_loflolmt, "Enter Lo Flow Alarm", "S 103 ", "R 103",
+    rows.push_back(setter(Ctl::Text_loflolmt, "Enter Lo Flow Alarm", 103,
                           &ParamCache::CfgLoFlowLimit, number(U::Flow)));
-    rows.push_back(setter(Ctl::Text_hitmplmt, "Enter Hi Temp Limit", "S 104 ", "R 104",
+    rows.push_back(setter(Ctl::Text_hitmplmt, "Enter Hi Temp Limit", 104,
                           &ParamCache::CfgHiTempLimit, number(U::Temperature)));
-    rows.push_back(setter(Ctl::Text_lotmplmt, "Enter Lo Temp Limit", "S 105 ", "R 105 ",
-                          &ParamCache::CfgLoTempLimit, number(U::Temperature)));
-    rows.push_back(setter(Ctl::Text_pressure, "Enter reference pressure", "S 035 ", "R 035",
+    rows.push_back(readBackBlank(setter(Ctl::Text_lotmplmt, "Enter Lo Temp Limit", 105,
+                                        &ParamCache::CfgLoTempLimit, number(U::Temperature))));
+    rows.push_back(setter(Ctl::Text_pressure, "Enter reference pressure", 35,
                           &ParamCache::CfgRefPress, number(U::Pressure)));
-    SetterRow refTemp = setter(Ctl::Text_ref_temp, "Reference Temperature", "S 037 ", "R 037",
+    SetterRow refTemp = setter(Ctl::Text_ref_temp, "Reference Temperature", 37,
                                &ParamCache::CfgRefTemp, number(U::Temperature));
     refTemp.cut = 10;
     rows.push_back(refTemp);
-    SetterRow rtd9 = setter(Ctl::Text_RTD9Max, "Enter RTD9 Max value", "S 127 ", {},
-                            &ParamCache::CfgRtd9Max, number(U::None, " Ohm"));
+    SetterRow rtd9 = setter(Ctl::Text_RTD9Max, "Enter RTD9 Max value", 127, &ParamCache::CfgRtd9Max,
+                            number(U::None, " Ohm"));
     rtd9.from = ReadBack::SetReply;
     rows.push_back(rtd9);
-    SetterRow kfact =
-        setter(Ctl::Text_kfact, "Enter K factor", "S 231 ", "R 231", nullptr, number());
-    kfact.otherSetPrefix = "S 137 ";
-    kfact.otherReadBack = "R 137";
+    SetterRow kfact = setter(Ctl::Text_kfact, "Enter K factor", 231, nullptr, number());
+    kfact.otherPrm = 137;
     kfact.choice = {RequestChoice::When::VersionHasTag, "KX4 V"};
     rows.push_back(kfact);
-    SetterRow maxFlow = setter(Ctl::Text_maxflo, "Maximum flow", "S 044 ", "R 044",
-                               &ParamCache::CfgMaxFlow, number(U::Flow, {}, "Max Flow="));
+    SetterRow maxFlow = setter(Ctl::Text_maxflo, "Maximum flow", 44, &ParamCache::CfgMaxFlow,
+                               number(U::Flow, {}, "Max Flow="));
     maxFlow.followUp = FollowUp::FreqValues;
     rows.push_back(maxFlow);
+    rows.push_back(frequency(Ctl::Text_maxfreq, "Enter Max Freq", 30, &ParamCache::CfgMaxFreq));
     rows.push_back(
-        frequency(Ctl::Text_maxfreq, "Enter Max Freq", "S 030 ", &ParamCache::CfgMaxFreq));
-    rows.push_back(frequency(Ctl::Text_pu, "Enter pulse per unit of flow", "S 114 ",
-                             &ParamCache::CfgPulsePerUnit));
-    rows.push_back(frequency(Ctl::Text_up, "Enter unit per pulse of total", "S 115 ",
+        frequency(Ctl::Text_pu, "Enter pulse per unit of flow", 114, &ParamCache::CfgPulsePerUnit));
+    rows.push_back(frequency(Ctl::Text_up, "Enter unit per pulse of total", 115,
                              &ParamCache::CfgUnitPerPulse));
 
     rows.push_back(pipeAreaSetter(Ctl::Text_area, U::Area, decimals(10, U::Area), Ctl::Text_pipe_id,
@@ -226,15 +217,15 @@ std::vector<SetterRow> buildSetters() {
     rows.push_back(pipeIdSetter(Ctl::Text_pipe_id, form(ValueForm::Text, U::PipeLength),
                                 Ctl::Text_area, decimals(8, U::PipeArea)));
 
-    SetterRow password = setter(Ctl::Text_pswd, "Enter new password:", "S 042 ", "R 042", nullptr,
-                                form(ValueForm::Masked));
+    SetterRow password =
+        setter(Ctl::Text_pswd, "Enter new password:", 42, nullptr, form(ValueForm::Masked));
     password.title = "Password setting";
     password.masked = true;
     password.kind = ValueKind::RawText;
     rows.push_back(password);
 
-    SetterRow serial = setter(Ctl::Text_serial_nb, "Enter Serial Number", "S 034 ", {}, nullptr,
-                              form(ValueForm::Text));
+    SetterRow serial =
+        setter(Ctl::Text_serial_nb, "Enter Serial Number", 34, nullptr, form(ValueForm::Text));
     serial.kind = ValueKind::RawText;
     serial.from = ReadBack::SetReply;
     serial.cut = 10;
@@ -252,49 +243,46 @@ std::vector<ReadRow> buildSettingsRows() {
     using U = UnitName;
     std::vector<ReadRow> rows;
     rows.push_back(special(Special::UnitLists));
-    rows.push_back(read(Ctl::Text_cutoff, "R 029", &ParamCache::CfgCutoff, number(U::Flow)));
-    rows.push_back(read(Ctl::Text_area, "R 032", &ParamCache::CfgPipeArea, number(U::Area)));
+    rows.push_back(read(Ctl::Text_cutoff, 29, &ParamCache::CfgCutoff, number(U::Flow)));
+    rows.push_back(read(Ctl::Text_area, 32, &ParamCache::CfgPipeArea, number(U::Area)));
     rows.push_back(special(Special::PipeId));
+    rows.push_back(read(Ctl::Text_pressure, 35, &ParamCache::CfgRefPress, number(U::Pressure)));
     rows.push_back(
-        read(Ctl::Text_pressure, "R 035", &ParamCache::CfgRefPress, number(U::Pressure)));
-    rows.push_back(
-        read(Ctl::Text_ref_temp, "R 037", &ParamCache::CfgRefTemp, number(U::Temperature), 10));
-    rows.push_back(read(Ctl::Text_filter, "R 040", &ParamCache::CfgFilter, pattern("0.0")));
-    rows.push_back(
-        read(Ctl::Text_density, "R 043", &ParamCache::CfgDensity, number(U::None, " Kg/M3")));
-    ReadRow serial = read(Ctl::Text_serial_nb, "R 034", nullptr, form(ValueForm::Text));
+        cutToTen(read(Ctl::Text_ref_temp, 37, &ParamCache::CfgRefTemp, number(U::Temperature))));
+    rows.push_back(read(Ctl::Text_filter, 40, &ParamCache::CfgFilter, pattern("0.0")));
+    rows.push_back(read(Ctl::Text_density, 43, &ParamCache::CfgDensity, number(U::None, " Kg/M3")));
+    ReadRow serial = read(Ctl::Text_serial_nb, 34, nullptr, form(ValueForm::Text));
     serial.text = &ParamCache::CfgSerialNo;
     rows.push_back(serial);
-    rows.push_back(
-        read(Ctl::Text_RTD9Max, "R 127", &ParamCache::CfgRtd9Max, number(U::None, " ohm")));
-    rows.push_back(read(Ctl::Text_hiflolmt, "R 102", &ParamCache::CfgHiFlowLimit, number(U::Flow)));
-    rows.push_back(read(Ctl::Text_loflolmt, "R 103", &ParamCache::CfgLoFlowLimit, number(U::Flow)));
-    rows.push_back(
-        read(Ctl::Text_hitmplmt, "R 104", &ParamCache::CfgHiTempLimit, number(U::Temperature), 10));
-    rows.push_back(
-        read(Ctl::Text_lotmplmt, "R 105", &ParamCache::CfgLoTempLimit, number(U::Temperature), 10));
+    rows.push_back(read(Ctl::Text_RTD9Max, 127, &ParamCache::CfgRtd9Max, number(U::None, " ohm")));
+    rows.push_back(read(Ctl::Text_hiflolmt, 102, &ParamCache::CfgHiFlowLimit, number(U::Flow)));
+    rows.push_back(read(Ctl::Text_loflolmt, 103, &ParamCache::CfgLoFlowLimit, number(U::Flow)));
+    rows.push_back(cutToTen(
+        read(Ctl::Text_hitmplmt, 104, &ParamCache::CfgHiTempLimit, number(U::Temperature))));
+    rows.push_back(cutToTen(
+        read(Ctl::Text_lotmplmt, 105, &ParamCache::CfgLoTempLimit, number(U::Temperature))));
     rows.push_back(special(Special::CurveType));
     rows.push_back(special(Special::GasCurve));
     ReadRow span20 = secondGasCurveChoice(
-        read(Ctl::Text_20maFlo, "R 025", &ParamCache::CfgFlow20mA, number(U::Flow)), "R 228");
+        read(Ctl::Text_20maFlo, 25, &ParamCache::CfgFlow20mA, number(U::Flow)), 228);
     span20.when = spansRead;
     rows.push_back(span20);
     ReadRow span4 = secondGasCurveChoice(
-        read(Ctl::Text_4maFlo, "R 026", &ParamCache::CfgFlow4mA, number(U::Flow)), "R 229");
+        read(Ctl::Text_4maFlo, 26, &ParamCache::CfgFlow4mA, number(U::Flow)), 229);
     span4.when = spansRead;
     rows.push_back(span4);
     rows.push_back(special(Special::NamurList, spansRead));
     rows.push_back(special(Special::SpanLabels, spansRead));
-    rows.push_back(
-        read(Ctl::Text_20matmp, "R 027", &ParamCache::CfgTemp20mA, number(U::Temperature)));
-    rows.push_back(
-        read(Ctl::Text_4matmp, "R 028", &ParamCache::CfgTemp4mA, number(U::Temperature)));
-    const ReadRow password = read(Ctl::Text_pswd, "R 042", nullptr, form(ValueForm::Masked));
+    rows.push_back(read(Ctl::Text_20matmp, 27, &ParamCache::CfgTemp20mA, number(U::Temperature)));
+    rows.push_back(read(Ctl::Text_4matmp, 28, &ParamCache::CfgTemp4mA, number(U::Temperature)));
+    const ReadRow password = read(Ctl::Text_pswd, 42, nullptr, form(ValueForm::Masked));
     rows.push_back(password);
     rows.push_back(special(Special::InputList));
     rows.push_back(special(Special::OutputList));
     rows.push_back(special(Special::FreqValues));
-    rows.push_back(read(Ctl::Text_main_version, "R 23", nullptr, form(ValueForm::Text)));
+    ReadRow version = read(Ctl::Text_main_version, 23, nullptr, form(ValueForm::Text));
+    version.digits = link::Digits::Plain;  // "R 23"
+    rows.push_back(version);
     rows.push_back(password);  // read twice
     rows.push_back(special(Special::KFactor));
     return rows;
@@ -303,39 +291,39 @@ std::vector<ReadRow> buildSettingsRows() {
 std::vector<ReadRow> buildLiveRows() {
     using U = UnitName;
     std::vector<ReadRow> rows;
-    ReadRow csv = live(Ctl::Text_csv, "R 015", 6, pattern("0.00000", U::None, " V"));
-    csv.otherRequest = "R 234";
+    ReadRow csv = live(Ctl::Text_csv, 15, pattern("0.00000", U::None, " V"));
+    csv.otherPrm = 234;
     csv.choice = {RequestChoice::When::VersionHasTag, "KX5"};
     rows.push_back(csv);
     rows.push_back(elapsed(Ctl::Text_elapsed, 21));
-    rows.push_back(live(Ctl::Text_tsi, "R 117", 7, pattern("0.000000", U::None, " V")));
+    rows.push_back(live(Ctl::Text_tsi, 117, pattern("0.000000", U::None, " V")));
     // The current's failed read is not looked at: 0 in its pattern.
-    rows.push_back(live(Ctl::Text_tsv, "R 118", 6, pattern("0.000000", U::None, " Amps"), {}));
-    rows.push_back(live(Ctl::Text_res, "R 120", 7, pattern("0.##", U::None, " Ohm")));
-    rows.push_back(live(Ctl::Text_vel, "R 007", 5, pattern("0.##", U::Velocity)));
-    rows.push_back(live(Ctl::Text_flo_eng, "R 000", 5, pattern("0.###", U::Flow)));
-    rows.push_back(live(Ctl::Text_total, "R 020", 5, form(ValueForm::Total, U::Total)));
+    rows.push_back(live(Ctl::Text_tsv, 118, pattern("0.000000", U::None, " Amps"), {}));
+    rows.push_back(live(Ctl::Text_res, 120, pattern("0.##", U::None, " Ohm")));
+    rows.push_back(live(Ctl::Text_vel, 7, pattern("0.##", U::Velocity)));
+    rows.push_back(live(Ctl::Text_flo_eng, 0, pattern("0.###", U::Flow)));
+    rows.push_back(live(Ctl::Text_total, 20, form(ValueForm::Total, U::Total)));
     rows.push_back(special(Special::SecondTotal));
     BoxRecipe total2 = form(ValueForm::Total, U::Total);
     total2.pattern = "0.###";
-    ReadRow second = live(Ctl::Text_total2, "R 214", 6, total2);
+    ReadRow second = live(Ctl::Text_total2, 214, total2);
     second.when = curveType3;
     rows.push_back(second);
     ReadRow elapsed2 = elapsed(Ctl::Text_elp2, 215);
     elapsed2.when = curveType3;
     rows.push_back(elapsed2);
-    rows.push_back(live(Ctl::Text_temp, "R 012", 6, pattern("0.##", U::Temperature)));
-    rows.push_back(live(Ctl::Text_alarm, "R 013", 6, form(ValueForm::Text), "No response"));
+    rows.push_back(live(Ctl::Text_temp, 12, pattern("0.##", U::Temperature)));
+    rows.push_back(live(Ctl::Text_alarm, 13, form(ValueForm::Text), "No response"));
     return rows;
 }
 
 std::vector<ReadRow> buildFreqRows() {
     return {
-        read(Ctl::Text_maxfreq, "R 030", &ParamCache::CfgMaxFreq,
+        read(Ctl::Text_maxfreq, 30, &ParamCache::CfgMaxFreq,
              number(UnitName::None, " Hz", "Max Freq=")),
-        read(Ctl::Text_maxflo, "R 044", nullptr, number(UnitName::Flow, {}, "Max Flow=")),
-        read(Ctl::Text_pu, "R 114", nullptr, number(UnitName::None, {}, "Pulse per Unit=")),
-        read(Ctl::Text_up, "R 115", nullptr, number(UnitName::None, {}, "Unit per Pulse=")),
+        read(Ctl::Text_maxflo, 44, nullptr, number(UnitName::Flow, {}, "Max Flow=")),
+        read(Ctl::Text_pu, 114, nullptr, number(UnitName::None, {}, "Pulse per Unit=")),
+        read(Ctl::Text_up, 115, nullptr, number(UnitName::None, {}, "Unit per Pulse=")),
     };
 }
 
@@ -349,8 +337,8 @@ QString listDesignText(int ctl) {
     return listInfo(ctl).designText;
 }
 
-QString listSetPrefix(int ctl) {
-    return listInfo(ctl).setPrefix;
+int listParam(int ctl) {
+    return listInfo(ctl).prm;
 }
 
 bool listGuardedWhileLoading(int ctl) {
@@ -379,17 +367,17 @@ const QStringList &configAlarmTexts() {
     return texts;
 }
 
-QString kFactorRequest(const QString &meterVersion) {
-    static const std::pair<const char *, const char *> kTags[] = {
-        {"KX4 V", "R 137"}, {"KX4 G.r", "R 231"}, {"KX4 S", "R 231"}, {"KX4 G", "R 231"},
-        {"Vr", "R 137"},    {"KX5 V", "R 231"},   {"KX4B", "R 231"},
+int kFactorParam(const QString &meterVersion) {
+    static const std::pair<const char *, int> kTags[] = {
+        {"KX4 V", 137}, {"KX4 G.r", 231}, {"KX4 S", 231}, {"KX4 G", 231},
+        {"Vr", 137},    {"KX5 V", 231},   {"KX4B", 231},
     };
-    for (const auto &[tag, request] : kTags) {
+    for (const auto &[tag, prm] : kTags) {
         if (meterVersion.contains(QLatin1String(tag))) {
-            return QLatin1String(request);
+            return prm;
         }
     }
-    return QString();
+    return -1;
 }
 
 const SetterRow *userSetterRow(int box) {

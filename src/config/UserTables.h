@@ -18,9 +18,9 @@ const QStringList &listEntries(int ctl);
 // The edit field's design text of the three lists that have one (NAMUR, gas
 // curve, curve type); empty for the others.
 QString listDesignText(int ctl);
-// What a list's choice sends before the code ("S 243 ", "S 22 "); empty for
-// the pulse option, which sends nothing.
-QString listSetPrefix(int ctl);
+// The parameter a list's choice sets, the code following in plain digits
+// ("S 243 1", "S 22 1"); -1 for the pulse option, which sends nothing.
+int listParam(int ctl);
 // The lists that stay quiet while the window loads: the unit lists and the
 // digital input list (the digital output list only enables boxes then).
 bool listGuardedWhileLoading(int ctl);
@@ -29,9 +29,9 @@ bool listGuardedWhileLoading(int ctl);
 // stands for any higher bit.
 const QStringList &configAlarmTexts();
 
-// The K factor read of the settings screen by the meter's version text:
-// "R 137" or "R 231" by the first tag it holds, "" for none of them.
-QString kFactorRequest(const QString &meterVersion);
+// The K factor's parameter of the settings screen by the meter's version
+// text: 137 or 231 by the first tag it holds, -1 for none of them.
+int kFactorParam(const QString &meterVersion);
 
 // The setter of a value box, or nullptr for a control without one.
 const SetterRow *userSetterRow(int box);
@@ -43,12 +43,12 @@ namespace Special {
 enum : int {
     UnitLists,    // the unit lists select the current unit codes
     PipeId,       // the pipe ID box from the area just read
-    CurveType,    // "R 216": CurveType and the curve type list
-    GasCurve,     // "R 211" at curve type 3: CurveSelect and the gas curve list
-    NamurList,    // "R 249": the NAMUR list
+    CurveType,    // 216: CurveType and the curve type list
+    GasCurve,     // 211 at curve type 3: CurveSelect and the gas curve list
+    NamurList,    // 249: the NAMUR list
     SpanLabels,   // the CH1 labels by gas curve
-    InputList,    // "R 107": the digital input list
-    OutputList,   // "R 243": the digital output list
+    InputList,    // 107: the digital input list
+    OutputList,   // 243: the digital output list
     FreqValues,   // the four frequency-output boxes
     KFactor,      // the K factor by model
     SecondTotal,  // Total 2 and Elapsed Time 2 shown or hidden by curve type

@@ -2,12 +2,17 @@
 
 #include <cmath>
 
+#include "link/Protocol.h"
 #include "platform/Numbers.h"
 #include "shared/Formats.h"
 #include "shared/ParamReaders.h"
 #include "shared/UnitNames.h"
 
 namespace kestiva::config {
+
+int valueStart(int prm, bool withBlank) {
+    return link::valueColumn(prm) - (withBlank ? 1 : 0);
+}
 
 QString replyText(const QString &reply, int column, int cut) {
     const QString text = reply.mid(qMax(0, column - 1));

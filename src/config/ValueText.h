@@ -1,6 +1,6 @@
 #pragma once
-// The pieces every configuration window builds its box texts and requests
-// from: values taken from replies at fixed columns, number forms, unit names
+// The pieces every configuration window builds its box texts from: values
+// taken from replies where the parameter's value stands, number forms, unit names
 // by the current unit codes, and the recipe of a box text (label, value
 // form, unit or suffix).
 
@@ -12,6 +12,11 @@ namespace kestiva::config {
 
 // ---- Reply values ----
 
+// The column a table row takes the value of a reply to prm from:
+// link::valueColumn(prm), or the blank before it when withBlank (the blank
+// then shows in a text and counts in a cut, as the meter's tables have it
+// for some rows).
+int valueStart(int prm, bool withBlank = false);
 // The reply from its column-th character (1-based), at most cut characters
 // of it (0: to the end). Empty for an empty (failed) reply.
 QString replyText(const QString &reply, int column, int cut = 0);

@@ -69,7 +69,7 @@ void FactoryActions::AmpMeter_Remote() {
 
 void FactoryActions::AmpMeter_Local() {
     ammeterCommand(QStringLiteral("SYSTem:LOCal"));
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
     core_.DisableWaitFlashMessage();
 }
 
@@ -172,14 +172,13 @@ bool FactoryActions::Adjust_4_20mA(int selection, int countLoaded, int initialCo
 // ---- The whole calibration ----
 
 void FactoryActions::Calibrate_4_20mA() {
-    link::LinkState &ls = link::linkState();
-    ls.PauseRefresh = true;
+    link::pauseRefresh();
     const platform::InputAnswer answer =
         platform::inputBox(QStringLiteral("Enter AmpMeter COM port (i.e 2)"),
                            QStringLiteral("4-20 mA Calibration"), QStringLiteral("2"));
     const int port = int(std::lround(platform::LeadingNumber(answer.text)));
     if (answer.cancelled || port < 1 || port > 15 || closing()) {
-        ls.PauseRefresh = false;
+        link::resumeRefresh();
         return;
     }
     if (ammeter_->isOpen()) {
@@ -284,7 +283,7 @@ void FactoryActions::Calibrate_4_20mA() {
     AmpMeter_Local();
     ammeter_->close();
     core_.UpdateCfgScreen();
-    ls.PauseRefresh = false;
+    link::resumeRefresh();
     core_.DisableWaitFlashMessage();
 }
 

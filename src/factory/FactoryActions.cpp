@@ -11,13 +11,15 @@ namespace kestiva::factory {
 
 ServiceState &serviceState() {
     static ServiceState state;
-    static const bool registered = [] {
-        shared::addStateReset("factory-service", [] { state = ServiceState(); });
-        return true;
-    }();
-    (void)registered;
     return state;
 }
+
+namespace {
+
+// Registered at start-up with the program's one reset.
+const shared::StateReset serviceReset("factory-service", [] { serviceState() = ServiceState(); });
+
+}  // namespace
 
 FactoryActions::FactoryActions(FactoryCore &core)
     : QObject(&core), core_(core), ammeter_(new platform::SerialPort(this)) {

@@ -86,7 +86,7 @@ void FactoryActions::RecallCfgFromFile() {
         return;
     }
     // Stopped from here on; an early end leaves it so until the next refresh.
-    link::linkState().PauseRefresh = true;
+    link::pauseRefresh();
     const QString path = chooseFile_(kProposedName);
     if (path.isEmpty() ||
         !confirm(QStringLiteral("Recall configuration from ") + path +
@@ -106,7 +106,7 @@ void FactoryActions::RecallCfgFromFile() {
     file.close();
     progress.hide();
     core_.DisableWaitFlashMessage();
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
     if (end != backupfile::ReplayEnd::Stopped && !closing()) {
         core_.UpdateCfgScreen();
     }

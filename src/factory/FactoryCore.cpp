@@ -47,11 +47,11 @@ FactoryCore::FactoryCore(FactoryView &view, QObject *parent)
       view_(view) {
     connect(&life_, &ui::WindowLife::closing, this, &FactoryCore::stopTimers);
     connect(&life_, &ui::WindowLife::finished, this, &FactoryCore::closeFinished);
-    connect(&Timer1, &platform::FormTimer::tick, this, &FactoryCore::readoutTick);
-    connect(&Timer_msg_flash, &platform::FormTimer::tick, this, &FactoryCore::flashTick);
+    connect(&Timer1, &platform::WindowTimer::tick, this, &FactoryCore::readoutTick);
+    connect(&Timer_msg_flash, &platform::WindowTimer::tick, this, &FactoryCore::flashTick);
     // The one-shot timers: a tick only turns its timer off.
-    for (platform::FormTimer *t : {&Timer_delay, &Timer_page_Update, &Timer_cal}) {
-        connect(t, &platform::FormTimer::tick, t, [t] { t->setEnabled(false); });
+    for (platform::WindowTimer *t : {&Timer_delay, &Timer_page_Update, &Timer_cal}) {
+        connect(t, &platform::WindowTimer::tick, t, [t] { t->setEnabled(false); });
     }
     installOwnHandlers();
     installActions(*this);
@@ -74,14 +74,14 @@ void FactoryCore::holdMainLoop() {
 
 void FactoryCore::closeFinished() {
     // The close's last work has returned; the window goes right after.
-    if (userLoginSent_ && !link::linkState().ExitStarted) {
+    if (userLoginSent_ && !link::exitStarted()) {
         view_.setMainTimerEnabled(true);
         view_.setConfigureCaption(QStringLiteral("Configure"));
     }
 }
 
 void FactoryCore::stopTimers() {
-    for (platform::FormTimer *t :
+    for (platform::WindowTimer *t :
          {&Timer1, &Timer_delay, &Timer_msg_flash, &Timer_page_Update, &Timer_cal}) {
         t->setEnabled(false);
     }
@@ -96,8 +96,7 @@ void FactoryCore::load() {
     const auto ended = qScopeGuard([this] { loadEnded_ = true; });
     OnTime = OffTime = 1000;
     FormLoading = true;
-    link::LinkState &ls = link::linkState();
-    ls.PauseRefresh = false;
+    link::resumeRefresh();
     holdMainLoop();
     if (!waitOnDelay(kLoadWaitMs)) {
         return;
@@ -121,7 +120,7 @@ void FactoryCore::load() {
     applyModel();
     FormLoading = false;
     Timer1.setEnabled(true);
-    ls.PauseRefresh = false;
+    link::resumeRefresh();
     loadComplete_ = true;
 }
 
@@ -138,14 +137,14 @@ void FactoryCore::closeBox() {
     }
     const ui::WindowLife::Handler running(life_);
     life_.close();  // timers off, hidden and out of the registry now; deleted once no work runs
-    if (link::linkState().ExitStarted) {
+    if (link::exitStarted()) {
         return;  // the program is ending: the window only goes
     }
     // No password is known from here on, so a route during the login below
     // opens the user configuration window rather than a second factory one.
     shared::access().EnteredPassword = QStringLiteral("-");
-    link::SendSetCommand(loginRequest(platform::accessCodes().defaultUserPassword),
-                         link::linkState().MeterReply);
+    QString reply;
+    link::SendSetCommand(loginRequest(platform::accessCodes().defaultUserPassword), reply);
     userLoginSent_ = true;
 }
 
@@ -198,20 +197,19 @@ void FactoryCore::rowText(int ctl, const QString &text) {
 // ---- Readout, refresh ----
 
 void FactoryCore::readoutTick() {
-    link::LinkState &ls = link::linkState();
-    if (ls.PauseRefresh || closing()) {
+    if (link::refreshPaused() || closing()) {
         return;
     }
     const ui::WindowLife::Handler running(life_);
     holdMainLoop();
-    const auto cleared = qScopeGuard([] { link::linkState().PauseRefresh = false; });
+    const auto cleared = qScopeGuard([] { link::resumeRefresh(); });
     config::walkRows(
         readoutRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
         BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); });
     if (closing()) {
         return;
     }
-    shared::UpdateUnits();
+    shared::UpdateUnits([this] { return closing(); });
     ++readoutTicks_;
 }
 
@@ -225,8 +223,7 @@ void FactoryCore::UpdateCfgScreen() {
     if (closing()) {
         return;
     }
-    link::LinkState &ls = link::linkState();
-    ls.PauseRefresh = true;
+    link::pauseRefresh();
     if (Timer_page_Update.isEnabled()) {
         return;  // a pass started within the guard's time runs; it clears the flag
     }
@@ -236,7 +233,7 @@ void FactoryCore::UpdateCfgScreen() {
         refreshRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
         BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); });
     if (!closing()) {
-        ls.PauseRefresh = false;
+        link::resumeRefresh();
     }
 }
 
@@ -299,11 +296,11 @@ void FactoryCore::runSpecial(int id) {
             break;
         }
         case Special::KFactor: {
-            const QString request = config::kFactorRequest(shared::meter().MeterVersion);
-            if (request.isEmpty()) {
+            const int prm = config::kFactorParam(shared::meter().MeterVersion);
+            if (prm < 0) {
                 show(Ctl::Text_Kfact, kNoKFactor);
             } else {
-                config::readRow(kFactorRow(request), sink, BadUnit::KeepBox);
+                config::readRow(kFactorRow(prm), sink, BadUnit::KeepBox);
             }
             break;
         }
@@ -346,7 +343,7 @@ void FactoryCore::flashTick() {
     }
 }
 
-bool FactoryCore::oneShotWait(platform::FormTimer &timer, int ms) {
+bool FactoryCore::oneShotWait(platform::WindowTimer &timer, int ms) {
     if (closing()) {
         return false;
     }
@@ -418,7 +415,7 @@ void FactoryCore::installOwnHandlers() {
     setClickHandler(Ctl::Check_rs485, [this] {
         if (view_.windowPlugged(OtherWindow::SerialCom)) {
             // The readout stays paused until the next screen refresh.
-            link::linkState().PauseRefresh = true;
+            link::pauseRefresh();
             view_.showWindow(OtherWindow::SerialCom);
         }
     });

@@ -40,7 +40,6 @@ public:
 
     // The window's close rule; every piece of work runs as its handler.
     ui::WindowLife &life() { return life_; }
-    const ui::WindowLife &life() const { return life_; }
 
     // The window has been made: the main loop stops.
     void created();
@@ -65,9 +64,8 @@ public:
     void EnableWaitFlashMessage(int onMs, int offMs);
     void DisableWaitFlashMessage();
 
-    // One-shot waits on the window's own timers (ms divided by the link's
-    // procedure divisor): false when the window closed meanwhile, and the
-    // caller's work then ends.
+    // One-shot waits of ms on the window's own timers (on the one clock):
+    // false when the window closed meanwhile, and the caller's work then ends.
     bool waitOnDelay(int ms);
     bool waitOnCal(int ms);
 
@@ -101,11 +99,11 @@ public:
     int OffTime = 1000;
     bool OutputTestRunning = false;  // the 4-20 mA output test runs (factory/OutputTest.h)
 
-    platform::FormTimer Timer1;
-    platform::FormTimer Timer_delay;
-    platform::FormTimer Timer_msg_flash;
-    platform::FormTimer Timer_page_Update;
-    platform::FormTimer Timer_cal;
+    platform::WindowTimer Timer1;
+    platform::WindowTimer Timer_delay;
+    platform::WindowTimer Timer_msg_flash;
+    platform::WindowTimer Timer_page_Update;
+    platform::WindowTimer Timer_cal;
 
     // Readout ticks that did their reads, refresh passes past the guard.
     int readoutTickCount() const { return readoutTicks_; }
@@ -117,7 +115,7 @@ private:
     void openWindow(OtherWindow window, int button, const QString &busyCaption,
                     const QString &doneCaption);
     void holdMainLoop();
-    bool oneShotWait(platform::FormTimer &timer, int ms);
+    bool oneShotWait(platform::WindowTimer &timer, int ms);
     void applyModel();
     void rowText(int ctl, const QString &text);
     void runSpecial(int id);

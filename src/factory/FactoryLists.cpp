@@ -17,16 +17,16 @@ constexpr int kSecondGasCurve[] = {Ctl::Frame_curve2_2gas, Ctl::Text_2gs_20ma, C
                                    Ctl::Text_2gs_dns};
 constexpr int kTwoGasCurves = 3;
 
-ListRow row(int list, ListKind kind, const char *prefix) {
+ListRow row(int list, ListKind kind, int prm) {
     ListRow r;
     r.list = list;
     r.kind = kind;
-    r.setPrefix = QString::fromLatin1(prefix);
+    r.prm = prm;
     return r;
 }
 
-ListRow unit(int list, const char *prefix, int shared::CurrentUnits::*held) {
-    ListRow r = row(list, ListKind::Unit, prefix);
+ListRow unit(int list, int prm, int shared::CurrentUnits::*held) {
+    ListRow r = row(list, ListKind::Unit, prm);
     r.heldCode = held;
     return r;
 }
@@ -34,22 +34,22 @@ ListRow unit(int list, const char *prefix, int shared::CurrentUnits::*held) {
 std::vector<ListRow> build() {
     using K = ListKind;
     using shared::CurrentUnits;
-    ListRow output = row(Ctl::Combo_output_select, K::InputOutput, "S 108 ");
-    output.otherSetPrefix = QStringLiteral("S 243 ");
+    ListRow output = row(Ctl::Combo_output_select, K::InputOutput, 108);
+    output.otherPrm = 243;
     output.choice = {RequestChoice::When::VersionHasTag, QStringLiteral("KX5")};
     return {
-        row(Ctl::Combo_curve_type, K::CurveType, "S 216 "),
-        row(Ctl::Combo_dsp1l1, K::Display, "S 52 "),
-        row(Ctl::Combo_dsp1l2, K::Display, "S 53 "),
-        row(Ctl::Combo_dsp2l1, K::Display, "S 54 "),
-        row(Ctl::Combo_dsp2l2, K::Display, "S 55 "),
-        row(Ctl::Combo_dsp_alt, K::Display, "S 56 "),
-        unit(Ctl::Combo_flo_unit, "S 22 ", &CurrentUnits::FlowUnitIndex),
-        unit(Ctl::Combo_temp_unit, "S 38 ", &CurrentUnits::TempUnitIndex),
-        unit(Ctl::Combo_press_unit, "S 36 ", &CurrentUnits::PressUnitIndex),
+        row(Ctl::Combo_curve_type, K::CurveType, 216),
+        row(Ctl::Combo_dsp1l1, K::Display, 52),
+        row(Ctl::Combo_dsp1l2, K::Display, 53),
+        row(Ctl::Combo_dsp2l1, K::Display, 54),
+        row(Ctl::Combo_dsp2l2, K::Display, 55),
+        row(Ctl::Combo_dsp_alt, K::Display, 56),
+        unit(Ctl::Combo_flo_unit, 22, &CurrentUnits::FlowUnitIndex),
+        unit(Ctl::Combo_temp_unit, 38, &CurrentUnits::TempUnitIndex),
+        unit(Ctl::Combo_press_unit, 36, &CurrentUnits::PressUnitIndex),
         output,
-        row(Ctl::Combo_input_select, K::InputOutput, "S 107 "),
-        row(Ctl::Combo_sim, K::Simulation, ""),
+        row(Ctl::Combo_input_select, K::InputOutput, 107),
+        row(Ctl::Combo_sim, K::Simulation, -1),  // actions 3 and 4
     };
 }
 
@@ -69,8 +69,8 @@ bool send(FactoryCore &core, const QString &request) {
 }
 
 QString codeRequest(const ListRow &row, int index) {
-    const QString &prefix = row.choice.takesOther() ? row.otherSetPrefix : row.setPrefix;
-    return prefix + QString::number(index) + u'\r';
+    const int prm = row.choice.takesOther() ? row.otherPrm : row.prm;
+    return link::setRequest(prm, link::Digits::Plain, QString::number(index));
 }
 
 void displayChosen(FactoryCore &core, const ListRow &row, int index) {
@@ -85,7 +85,7 @@ void unitChosen(FactoryCore &core, const ListRow &row, int index) {
         return;
     }
     // A failed read keeps the code held before: the list returns to it.
-    shared::UpdateUnits();
+    shared::UpdateUnits([&core] { return core.closing(); });
     core.selectCode(row.list, shared::currentUnits().*row.heldCode);
     link::Wait_ms(100);
     core.UpdateCfgScreen();

@@ -30,9 +30,9 @@ enum class ListKind { Display, Unit, InputOutput, CurveType, Simulation };
 struct ListRow {
     int list = -1;
     ListKind kind = ListKind::Display;
-    QString setPrefix;  // "S 52 "; the code follows
-    QString otherSetPrefix;
-    config::RequestChoice choice;                   // when otherSetPrefix goes out
+    int prm = -1;       // set with the code in plain digits: "S 52 1"
+    int otherPrm = -1;  // set instead when the choice holds
+    config::RequestChoice choice;
     int shared::CurrentUnits::*heldCode = nullptr;  // Unit: the code the list shows after
 };
 

@@ -9,6 +9,7 @@
 namespace kestiva::factory {
 
 using config::BoxRecipe;
+using config::cutToTen;
 using config::ReadRow;
 using config::RequestChoice;
 using config::UnitName;
@@ -109,22 +110,28 @@ BoxRecipe shownAs(ValueForm form, const char *label, const char *pattern = "",
     return r;
 }
 
-// A read at the reply's sixth character: V, or V10 with cut 10, or T.
-ReadRow read(int box, const char *request, double ParamCache::*field, BoxRecipe recipe, int cut = 0,
+// A read of prm into its box (and field), when `when` holds.
+ReadRow read(int box, int prm, double ParamCache::*field, BoxRecipe recipe,
              std::function<bool()> when = {}) {
     ReadRow r;
     r.box = box;
-    r.request = QString::fromLatin1(request);
-    r.cut = cut;
+    r.prm = prm;
     r.number = field;
     r.shown = std::move(recipe);
     r.when = std::move(when);
     return r;
 }
 
-ReadRow listRead(int list, const char *request, int column, std::function<bool()> when = {}) {
-    ReadRow r = read(list, request, nullptr, shownAs(ValueForm::Text, ""), 1, std::move(when));
-    r.column = column;
+// The read written with plain digits ("R 23").
+ReadRow plainDigits(ReadRow r) {
+    r.digits = link::Digits::Plain;
+    return r;
+}
+
+// A list's code: the value's first character.
+ReadRow listRead(int list, int prm, std::function<bool()> when = {}) {
+    ReadRow r = read(list, prm, nullptr, shownAs(ValueForm::Text, ""), std::move(when));
+    r.cut = 1;
     return r;
 }
 
@@ -134,10 +141,9 @@ ReadRow special(int id) {
     return r;
 }
 
-// A live value from its column on, with its own text for a failed read.
-ReadRow live(int box, const char *request, int column, BoxRecipe recipe, const QString &failText) {
-    ReadRow r = read(box, request, nullptr, std::move(recipe));
-    r.column = column;
+// A live value, with its own text for a failed read.
+ReadRow live(int box, int prm, BoxRecipe recipe, const QString &failText) {
+    ReadRow r = read(box, prm, nullptr, std::move(recipe));
     r.failText = failText;
     return r;
 }
@@ -146,78 +152,75 @@ std::vector<ReadRow> buildRefreshRows() {
     using U = UnitName;
     const auto g5b = [] { return versionHasAny({"KX4 G", "KX5", "KX4B"}); };
     const auto s5b = [] { return versionHasAny({"KX4 S", "KX5", "KX4B"}); };
-    ReadRow serial =
-        read(Ctl::Text_serial_nb, "R 034", nullptr, shownAs(ValueForm::Text, "Serial Nb="));
+    ReadRow serial = read(Ctl::Text_serial_nb, 34, nullptr, shownAs(ValueForm::Text, "Serial Nb="));
     serial.text = &ParamCache::CfgSerialNo;
     return {
         special(Special::UnitLists),
-        listRead(Ctl::Combo_dsp1l1, "R 052", 6),
-        listRead(Ctl::Combo_dsp1l2, "R 053", 6),
-        listRead(Ctl::Combo_dsp2l1, "R 054", 6),
-        listRead(Ctl::Combo_dsp2l2, "R 055", 6),
-        listRead(Ctl::Combo_dsp_alt, "R 056", 6),
-        read(Ctl::Text_cutoff, "R 029", &ParamCache::CfgCutoff, shown("Cuttoff=", U::Flow)),
-        read(Ctl::Text_area, "R 032", &ParamCache::CfgPipeArea, shown("Pipe Area=", U::Area)),
+        listRead(Ctl::Combo_dsp1l1, 52),
+        listRead(Ctl::Combo_dsp1l2, 53),
+        listRead(Ctl::Combo_dsp2l1, 54),
+        listRead(Ctl::Combo_dsp2l2, 55),
+        listRead(Ctl::Combo_dsp_alt, 56),
+        read(Ctl::Text_cutoff, 29, &ParamCache::CfgCutoff, shown("Cuttoff=", U::Flow)),
+        read(Ctl::Text_area, 32, &ParamCache::CfgPipeArea, shown("Pipe Area=", U::Area)),
         special(Special::PipeId),
-        read(Ctl::Text_pressure, "R 035", &ParamCache::CfgRefPress,
+        read(Ctl::Text_pressure, 35, &ParamCache::CfgRefPress,
              shown("Ref Pressure = ", U::Pressure)),
-        read(Ctl::Text_ref_temp, "R 037", &ParamCache::CfgRefTemp,
-             shown("Ref Temp=", U::Temperature), 10),
-        read(Ctl::Text_filter, "R 040", &ParamCache::CfgFilter, shown("Filter=")),
-        read(Ctl::Text_density, "R 043", &ParamCache::CfgDensity,
+        cutToTen(read(Ctl::Text_ref_temp, 37, &ParamCache::CfgRefTemp,
+                      shown("Ref Temp=", U::Temperature))),
+        read(Ctl::Text_filter, 40, &ParamCache::CfgFilter, shown("Filter=")),
+        read(Ctl::Text_density, 43, &ParamCache::CfgDensity,
              shown("Gas Density=", U::None, " Kg/M3")),
-        read(Ctl::Text_maxflo, "R 044", &ParamCache::CfgMaxFlow, shown("Max Flow=", U::Flow)),
+        read(Ctl::Text_maxflo, 44, &ParamCache::CfgMaxFlow, shown("Max Flow=", U::Flow)),
         serial,
-        read(Ctl::Text_adc_factor, "R 047", &ParamCache::CfgAdcFactor,
+        read(Ctl::Text_adc_factor, 47, &ParamCache::CfgAdcFactor,
              shownAs(ValueForm::Pattern, "AdcF=", "#.000000e-0")),
-        read(Ctl::Text_adc24_cv, "R 235", &ParamCache::CfgAdcFactor,
-             shownAs(ValueForm::Pattern, "Adc24F=", "#.0000000e-0"), 0, kx5),
-        read(Ctl::Text_tsi_ratio, "R 126", &ParamCache::CfgTsiRatio, shown("Tsi ratio=")),
-        read(Ctl::Text_rtd9_ratio, "R 245", nullptr,
-             shownAs(ValueForm::Pattern, "RTD9_ratio=", "#.0000000e-0"), 0, kx5),
-        read(Ctl::Text_RTD9Max, "R 127", &ParamCache::CfgRtd9Max,
-             shown("RTD9Max=", U::None, " ohm")),
-        read(Ctl::Text_Rx, "R 113", nullptr, shown("Rx=", U::None, " 0hm")),
-        read(Ctl::Text_hiflolmt, "R 102", &ParamCache::CfgHiFlowLimit,
+        read(Ctl::Text_adc24_cv, 235, &ParamCache::CfgAdcFactor,
+             shownAs(ValueForm::Pattern, "Adc24F=", "#.0000000e-0"), kx5),
+        read(Ctl::Text_tsi_ratio, 126, &ParamCache::CfgTsiRatio, shown("Tsi ratio=")),
+        read(Ctl::Text_rtd9_ratio, 245, nullptr,
+             shownAs(ValueForm::Pattern, "RTD9_ratio=", "#.0000000e-0"), kx5),
+        read(Ctl::Text_RTD9Max, 127, &ParamCache::CfgRtd9Max, shown("RTD9Max=", U::None, " ohm")),
+        read(Ctl::Text_Rx, 113, nullptr, shown("Rx=", U::None, " 0hm")),
+        read(Ctl::Text_hiflolmt, 102, &ParamCache::CfgHiFlowLimit,
              shown("Hi Flow Alarm=", U::Flow)),
-        read(Ctl::Text_loflolmt, "R 103", &ParamCache::CfgLoFlowLimit,
+        read(Ctl::Text_loflolmt, 103, &ParamCache::CfgLoFlowLimit,
              shown("Lo Flow Alarm=", U::Flow)),
-        read(Ctl::Text_hitmplmt, "R 104", &ParamCache::CfgHiTempLimit,
-             shown("Hi Temp Alarm=", U::Temperature), 10),
-        read(Ctl::Text_lotmplmt, "R 105", &ParamCache::CfgLoTempLimit,
-             shown("Lo Temp Alarm=", U::Temperature), 10),
-        read(Ctl::Text_20maFlo, "R 025", &ParamCache::CfgFlow20mA, shown("20 ma Flo=", U::Flow)),
-        read(Ctl::Text_4maFlo, "R 026", &ParamCache::CfgFlow4mA, shown("4 ma Flo=", U::Flow)),
-        read(Ctl::Text_20maflocnt, "R 049", &ParamCache::CfgFlow20mACount, shown("20 ma Flo Cnt="),
-             10),
-        read(Ctl::Text_4maflocnt, "R 048", &ParamCache::CfgFlow4mACount, shown("4 ma Flo Cnt="),
-             10),
-        read(Ctl::Text_20matmp, "R 027", &ParamCache::CfgTemp20mA,
-             shown("20 ma Temp=", U::Temperature)),
-        read(Ctl::Text_4matmp, "R 028", &ParamCache::CfgTemp4mA,
-             shown("4 ma Temp=", U::Temperature)),
-        read(Ctl::Text_20matmpcnt, "R 051", &ParamCache::CfgTemp20mACount, shown("20 ma Cnt="), 10),
-        read(Ctl::Text_4matmpcnt, "R 050", &ParamCache::CfgTemp4mACount, shown("4 ma Cnt="), 10),
+        cutToTen(read(Ctl::Text_hitmplmt, 104, &ParamCache::CfgHiTempLimit,
+                      shown("Hi Temp Alarm=", U::Temperature))),
+        cutToTen(read(Ctl::Text_lotmplmt, 105, &ParamCache::CfgLoTempLimit,
+                      shown("Lo Temp Alarm=", U::Temperature))),
+        read(Ctl::Text_20maFlo, 25, &ParamCache::CfgFlow20mA, shown("20 ma Flo=", U::Flow)),
+        read(Ctl::Text_4maFlo, 26, &ParamCache::CfgFlow4mA, shown("4 ma Flo=", U::Flow)),
+        cutToTen(
+            read(Ctl::Text_20maflocnt, 49, &ParamCache::CfgFlow20mACount, shown("20 ma Flo Cnt="))),
+        cutToTen(
+            read(Ctl::Text_4maflocnt, 48, &ParamCache::CfgFlow4mACount, shown("4 ma Flo Cnt="))),
+        read(Ctl::Text_20matmp, 27, &ParamCache::CfgTemp20mA, shown("20 ma Temp=", U::Temperature)),
+        read(Ctl::Text_4matmp, 28, &ParamCache::CfgTemp4mA, shown("4 ma Temp=", U::Temperature)),
+        cutToTen(
+            read(Ctl::Text_20matmpcnt, 51, &ParamCache::CfgTemp20mACount, shown("20 ma Cnt="))),
+        cutToTen(read(Ctl::Text_4matmpcnt, 50, &ParamCache::CfgTemp4mACount, shown("4 ma Cnt="))),
         special(Special::FreqValues),
-        read(Ctl::Text_hires, "R 109", &ParamCache::CfgHiResPoint, shown("HiRes=", U::None, " Ohm"),
-             10),
-        read(Ctl::Text_lores, "R 110", &ParamCache::CfgLoResPoint, shown("LoRes=", U::None, " Ohm"),
-             10),
-        read(Ctl::Text_hitmp, "R 111", &ParamCache::CfgHiTempPoint, shown("HiTemp=", U::None, " F"),
-             10),
-        read(Ctl::Text_lotmp, "R 112", &ParamCache::CfgLoTempPoint, shown("LoTemp=", U::None, " F"),
-             10),
-        read(Ctl::Text_pswd, "R 042", nullptr, shownAs(ValueForm::Masked, "Password=")),
-        read(Ctl::Text_flosim, "R 045", nullptr, shownAs(ValueForm::Text, "Flo=")),
-        read(Ctl::Text_temp_sim, "R 046", nullptr, shownAs(ValueForm::Text, "Temp=")),
-        read(Ctl::Text_csvsim, "R 058", nullptr, shownAs(ValueForm::Text, "Csv=")),
-        listRead(Ctl::Combo_input_select, "R 107", 7),
-        listRead(Ctl::Combo_output_select, "R 243", 7),
-        read(Ctl::Text_main_version, "R 23", nullptr, shownAs(ValueForm::Text, "")),
-        read(Ctl::Text_2gs_20ma, "R 228", nullptr, shown("20 ma =", U::Flow), 0, g5b),
-        read(Ctl::Text_2gs_4ma, "R 229", nullptr, shown("4 ma=", U::Flow), 0, g5b),
-        read(Ctl::Text_2gs_dns, "R 116", nullptr, shown("Dns=", U::None, " Kg/M3"), 0, g5b),
-        listRead(Ctl::Combo_curve_type, "R 216", 7, s5b),
+        cutToTen(read(Ctl::Text_hires, 109, &ParamCache::CfgHiResPoint,
+                      shown("HiRes=", U::None, " Ohm"))),
+        cutToTen(read(Ctl::Text_lores, 110, &ParamCache::CfgLoResPoint,
+                      shown("LoRes=", U::None, " Ohm"))),
+        cutToTen(read(Ctl::Text_hitmp, 111, &ParamCache::CfgHiTempPoint,
+                      shown("HiTemp=", U::None, " F"))),
+        cutToTen(read(Ctl::Text_lotmp, 112, &ParamCache::CfgLoTempPoint,
+                      shown("LoTemp=", U::None, " F"))),
+        read(Ctl::Text_pswd, 42, nullptr, shownAs(ValueForm::Masked, "Password=")),
+        read(Ctl::Text_flosim, 45, nullptr, shownAs(ValueForm::Text, "Flo=")),
+        read(Ctl::Text_temp_sim, 46, nullptr, shownAs(ValueForm::Text, "Temp=")),
+        read(Ctl::Text_csvsim, 58, nullptr, shownAs(ValueForm::Text, "Csv=")),
+        listRead(Ctl::Combo_input_select, 107),
+        listRead(Ctl::Combo_output_select, 243),
+        plainDigits(read(Ctl::Text_main_version, 23, nullptr, shownAs(ValueForm::Text, ""))),
+        read(Ctl::Text_2gs_20ma, 228, nullptr, shown("20 ma =", U::Flow), g5b),
+        read(Ctl::Text_2gs_4ma, 229, nullptr, shown("4 ma=", U::Flow), g5b),
+        read(Ctl::Text_2gs_dns, 116, nullptr, shown("Dns=", U::None, " Kg/M3"), g5b),
+        listRead(Ctl::Combo_curve_type, 216, s5b),
     };
 }
 
@@ -227,31 +230,30 @@ std::vector<ReadRow> buildFreqRows() {
     // stays, and the pulse values are not read.
     const auto flowCodeKnown = [] { return config::unitCodeInTable(U::Flow); };
     return {
-        read(Ctl::Text_maxfreq, "R 030", &ParamCache::CfgMaxFreq,
-             shown("Max Freq=", U::None, " Hz")),
-        read(Ctl::Text_maxflo, "R 044", nullptr, shown("Max Flow=", U::Flow)),
-        read(Ctl::Text_pu, "R 114", nullptr, shown("Pulse per Unit="), 0, flowCodeKnown),
-        read(Ctl::Text_up, "R 115", nullptr, shown("Unit per Pulse="), 0, flowCodeKnown),
+        read(Ctl::Text_maxfreq, 30, &ParamCache::CfgMaxFreq, shown("Max Freq=", U::None, " Hz")),
+        read(Ctl::Text_maxflo, 44, nullptr, shown("Max Flow=", U::Flow)),
+        read(Ctl::Text_pu, 114, nullptr, shown("Pulse per Unit="), flowCodeKnown),
+        read(Ctl::Text_up, 115, nullptr, shown("Unit per Pulse="), flowCodeKnown),
     };
 }
 
 std::vector<ReadRow> buildReadoutRows() {
     using U = UnitName;
-    ReadRow csv = live(Ctl::Text_csv, "R 015", 6, shown("Csv=", U::None, " V"), "Csv=no response");
-    csv.otherRequest = QStringLiteral("R 234");
+    ReadRow csv = live(Ctl::Text_csv, 15, shown("Csv=", U::None, " V"), "Csv=no response");
+    csv.otherPrm = 234;
     csv.choice = {RequestChoice::When::VersionHasTag, QStringLiteral("KX5")};
     return {
         csv,
-        live(Ctl::Text_tsi, "R 117", 6, shown("Tsi=", U::None, " V"), "Tsi=no response"),
-        live(Ctl::Text_res, "R 120", 6, shown("Res=", U::None, " Ohm"), "Res=no response"),
-        live(Ctl::Text_vel, "R 008", 5, shown("Vel@ref=", U::None, " m/hr"), "Vel@ref=no response"),
-        live(Ctl::Text_flo_eng, "R 000", 5, shown("Flo@ref=", U::Flow), "Flo@ref=no response"),
-        live(Ctl::Text_total, "R 020", 6, shownAs(ValueForm::TotalNumber, "Tot=", "", U::Total),
+        live(Ctl::Text_tsi, 117, shown("Tsi=", U::None, " V"), "Tsi=no response"),
+        live(Ctl::Text_res, 120, shown("Res=", U::None, " Ohm"), "Res=no response"),
+        live(Ctl::Text_vel, 8, shown("Vel@ref=", U::None, " m/hr"), "Vel@ref=no response"),
+        live(Ctl::Text_flo_eng, 0, shown("Flo@ref=", U::Flow), "Flo@ref=no response"),
+        live(Ctl::Text_total, 20, shownAs(ValueForm::TotalNumber, "Tot=", "", U::Total),
              "Tot=no response"),
         special(Special::SecondTotal),
-        live(Ctl::Text_temp, "R 012", 6,
-             shownAs(ValueForm::Pattern, "Temp=", "0.##", U::Temperature), "Temp=no response"),
-        live(Ctl::Text_alarm, "R 013", 6, shownAs(ValueForm::Text, "Alarm:"), "Alarm=no response"),
+        live(Ctl::Text_temp, 12, shownAs(ValueForm::Pattern, "Temp=", "0.##", U::Temperature),
+             "Temp=no response"),
+        live(Ctl::Text_alarm, 13, shownAs(ValueForm::Text, "Alarm:"), "Alarm=no response"),
         special(Special::KFactor),
     };
 }
@@ -313,16 +315,17 @@ const std::vector<ReadRow> &readoutRows() {
 }
 
 const ReadRow &secondTotalRow() {
-    static const ReadRow row =
-        live(Ctl::Text_tot2, "R 214", 6, shownAs(ValueForm::Text, "Tot2=", "", UnitName::Total),
-             kNoSecondTotal);
+    static const ReadRow row = [] {
+        ReadRow r = live(Ctl::Text_tot2, 214,
+                         shownAs(ValueForm::Text, "Tot2=", "", UnitName::Total), kNoSecondTotal);
+        r.withBlank = true;  // the text shows the blank before the value
+        return r;
+    }();
     return row;
 }
 
-ReadRow kFactorRow(const QString &request) {
-    ReadRow row = live(Ctl::Text_Kfact, "", 6, shown("Kfact=", UnitName::None, " %"), kNoKFactor);
-    row.request = request;
-    return row;
+ReadRow kFactorRow(int prm) {
+    return live(Ctl::Text_Kfact, prm, shown("Kfact=", UnitName::None, " %"), kNoKFactor);
 }
 
 }  // namespace kestiva::factory

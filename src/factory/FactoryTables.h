@@ -51,9 +51,9 @@ const std::vector<config::ReadRow> &freqRows();
 // The live readout's reads, in order.
 const std::vector<config::ReadRow> &readoutRows();
 // The second total's read (when the version holds "KX4 G" or "KX5") and
-// the K factor's (its request by model; none for a version without a tag).
+// the K factor's (its parameter by model; none for a version without a tag).
 const config::ReadRow &secondTotalRow();
-config::ReadRow kFactorRow(const QString &request);
+config::ReadRow kFactorRow(int prm);
 
 // What the readout's boxes show in place of a value.
 inline const QString kNoSecondTotal = QStringLiteral("Tot2=no response");

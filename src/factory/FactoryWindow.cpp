@@ -5,7 +5,6 @@
 #include "factory/FactoryActions.h"
 #include "factory/FactoryCore.h"
 #include "filewindow/FileSelectWindow.h"
-#include "platform/Clock.h"
 #include "platform/Printing.h"
 #include "ui/ControlAccess.h"
 #include "ui/DesignFont.h"

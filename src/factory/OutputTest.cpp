@@ -22,22 +22,30 @@ const QString kIntroduction = QStringLiteral(
     "correctly to have the output change as expected."
     "This test is use mostly to test and troubleshoot 4-20 ma circuitry");
 
-void sendAll(std::initializer_list<const char *> requests) {
-    for (const char *request : requests) {
+// The simulated flow and temperature, set with plain digits ("S 45 0").
+constexpr int kFlowSimulation = 45;
+constexpr int kTemperatureSimulation = 46;
+
+QString simulated(int prm, const char *value) {
+    return link::setRequest(prm, link::Digits::Plain, QString::fromLatin1(value));
+}
+
+void sendAll(std::initializer_list<QString> requests) {
+    for (const QString &request : requests) {
         QString reply;  // not looked at: a silent meter only makes the test slower
-        link::SendSetCommand(QString::fromLatin1(request) + u'\r', reply);
+        link::SendSetCommand(request, reply);
     }
 }
 
 void sendZeroValues() {
-    sendAll({"S 45 0", "S 46 0"});
+    sendAll({simulated(kFlowSimulation, "0"), simulated(kTemperatureSimulation, "0")});
 }
 
 // The end of every run: out of simulation, the readout free again.
 void finish(FactoryCore &core) {
-    sendAll({"S 57 4"});
+    sendAll({link::actionRequest(4)});
     core.OutputTestRunning = false;
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
 }
 
 // A half-cycle's wait; false when the window closed meanwhile, after the
@@ -64,12 +72,13 @@ void Test_4_20mA(FactoryCore &core) {
         return;
     }
     core.OutputTestRunning = true;
-    link::linkState().PauseRefresh = true;
+    link::pauseRefresh();
     const int button = Ctl::Check_420_test;
     for (int i = 0; i < kCycles; ++i) {
         core.show(button, QStringLiteral("Testing   ") + shared::numberText(kCycles - 1 - i));
         core.setButtonFace(button, Face::Orange);
-        sendAll({"S 57 3", "S 45 5000", "S 46 200"});
+        sendAll({link::actionRequest(3), simulated(kFlowSimulation, "5000"),
+                 simulated(kTemperatureSimulation, "200")});
         if (!halfCycleWait(core)) {
             return;
         }

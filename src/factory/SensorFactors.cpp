@@ -50,7 +50,7 @@ Outcome outcome(FactoryCore &core, bool ok) {
 
 Outcome readNumber(FactoryCore &core, const QString &request, double &value) {
     QString reply;
-    const bool ok = link::MeterTransaction(request + u'\r', reply);
+    const bool ok = link::MeterTransaction(request, reply);
     value = config::replyValue(reply, kValueColumn);
     return outcome(core, ok);
 }
@@ -60,7 +60,7 @@ Outcome readNumber(FactoryCore &core, const QString &request, double &value) {
 // computed from 0.
 Outcome readInput(FactoryCore &core, const QString &request, double &value) {
     QString reply;
-    const bool ok = link::MeterTransaction(request + u'\r', reply);
+    const bool ok = link::MeterTransaction(request, reply);
     const Outcome o = outcome(core, ok);
     if (o != Outcome::Ok) {
         return o;
@@ -70,7 +70,7 @@ Outcome readInput(FactoryCore &core, const QString &request, double &value) {
     if (!number) {
         platform::messageBox(QStringLiteral("The meter's reply to %1 holds no number; nothing was "
                                             "written.")
-                                 .arg(request));
+                                 .arg(request.chopped(1)));
         return Outcome::NotANumber;
     }
     value = *number;
@@ -79,7 +79,7 @@ Outcome readInput(FactoryCore &core, const QString &request, double &value) {
 
 Outcome sendSet(FactoryCore &core, const QString &request) {
     QString reply;
-    return outcome(core, link::SendSetCommand(request + u'\r', reply));
+    return outcome(core, link::SendSetCommand(request, reply));
 }
 
 // True when the operation ends at this exchange: silently once the window
@@ -91,8 +91,9 @@ bool endsHere(Outcome o) {
     return o != Outcome::Ok;
 }
 
+// The reads and sets of the ratios and points write their numbers plainly.
 QString readRequest(int prm) {
-    return QStringLiteral("R %1").arg(prm);
+    return link::readRequest(prm, link::Digits::Plain);
 }
 
 // What a calculation starts from: the entry, then the meter's measured
@@ -119,18 +120,11 @@ std::optional<Start> start(FactoryCore &core, const QString &prompt, const QStri
 
 }  // namespace
 
-QString setRequestWithValue(const QString &prefix, double value) {
-    const QString number = shared::numberText(value);
-    const bool separated = prefix.endsWith(u' ') || number.startsWith(u' ');
-    return prefix + (separated ? QString() : QStringLiteral(" ")) + number;
-}
-
 FactorRecord adcFactor() {
     return {QStringLiteral("Enter actual CVS voltage or offset with +/- sign"),
             QStringLiteral("Calculate CSV factor"),
-            QStringLiteral("R 015"),
-            QStringLiteral("R 047"),
-            QStringLiteral("S 047 "),
+            15,
+            47,
             Ctl::Text_adc_factor,
             QStringLiteral("AdcF=")};
 }
@@ -138,9 +132,8 @@ FactorRecord adcFactor() {
 FactorRecord adc24Factor() {
     return {QStringLiteral("Enter actual CVS voltage or offset with a +/-sign"),
             QStringLiteral("Calculate CSV factor"),
-            QStringLiteral("R 234"),
-            QStringLiteral("R 235"),
-            QStringLiteral("S 235 "),
+            234,
+            235,
             Ctl::Text_adc24_cv,
             QStringLiteral("Adc24F=")};
 }
@@ -157,7 +150,6 @@ RatioRecord tsiRatio() {
     r.computedField = &shared::ParamCache::CfgTsiRatio;
     r.box = Ctl::Text_tsi_ratio;
     r.label = QStringLiteral("TsiRatio=");
-    r.setPrefix = QStringLiteral("S 126 ");
     return r;
 }
 
@@ -174,7 +166,7 @@ RatioRecord rtd9Ratio() {
         "do you want to set a default rtd9 ratio to 0.2 ?");
     r.box = Ctl::Text_rtd9_ratio;
     r.label = QStringLiteral("RTD9Ratio=");
-    r.setPrefix = QStringLiteral("S %1").arg(r.ratioPrm);
+    r.oneBlank = true;
     return r;
 }
 
@@ -187,8 +179,9 @@ SampleRecord loResPoint() {
 }
 
 void calcFactor(FactoryCore &core, const FactorRecord &record) {
+    const QString factorRead = link::readRequest(record.factorPrm);
     const std::optional<Start> s =
-        start(core, record.prompt, record.title, record.voltageRead, record.factorRead);
+        start(core, record.prompt, record.title, link::readRequest(record.voltagePrm), factorRead);
     if (!s) {
         return;
     }
@@ -200,13 +193,14 @@ void calcFactor(FactoryCore &core, const FactorRecord &record) {
     const double next =
         s->entry.offset ? s->present + s->present * x / s->measured : x / s->measured * s->present;
     double held = 0;
-    if (endsHere(sendSet(core, setRequestWithValue(record.setPrefix, next))) ||
-        endsHere(readNumber(core, record.factorRead, held))) {
+    const QString set =
+        link::setRequest(record.factorPrm, link::Digits::Three, shared::numberText(next));
+    if (endsHere(sendSet(core, set)) || endsHere(readNumber(core, factorRead, held))) {
         return;
     }
     shared::paramCache().CfgAdcFactor = held;  // either ADC's factor
     core.show(record.box, record.label + shared::numberText(held));
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
 }
 
 void calcRatio(FactoryCore &core, const RatioRecord &record) {
@@ -224,13 +218,13 @@ void calcRatio(FactoryCore &core, const RatioRecord &record) {
     if (measured == 0 || (record.defaultWhenRatioZero && ratio == 0)) {
         if (platform::messageBox(record.defaultQuestion, platform::Buttons::YesNo) !=
             platform::Answer::Yes) {
-            link::linkState().PauseRefresh = false;
+            link::resumeRefresh();
             return;
         }
         if (core.closing()) {
             return;
         }
-        if (sendSet(core, QStringLiteral("S %1 ").arg(record.ratioPrm) + kDefaultRatio) ==
+        if (sendSet(core, link::setRequest(record.ratioPrm, link::Digits::Plain, kDefaultRatio)) ==
                 Outcome::Closed ||
             readNumber(core, readRequest(record.ratioPrm), held) == Outcome::Closed) {
             return;
@@ -241,7 +235,10 @@ void calcRatio(FactoryCore &core, const RatioRecord &record) {
             return;
         }
         const double next = measured / s->entry.value * ratio;
-        if (sendSet(core, setRequestWithValue(record.setPrefix, next)) == Outcome::Closed ||
+        const QString value =
+            record.oneBlank ? shared::plainNumberText(next) : shared::numberText(next);
+        if (sendSet(core, link::setRequest(record.ratioPrm, link::Digits::Plain, value)) ==
+                Outcome::Closed ||
             readNumber(core, readRequest(record.ratioPrm), held) == Outcome::Closed) {
             return;
         }
@@ -250,7 +247,7 @@ void calcRatio(FactoryCore &core, const RatioRecord &record) {
         }
     }
     core.show(record.box, record.label + shared::numberText(held));
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
 }
 
 void sampleResistance(FactoryCore &core, const SampleRecord &record) {
@@ -258,11 +255,11 @@ void sampleResistance(FactoryCore &core, const SampleRecord &record) {
     if (endsHere(readInput(core, readRequest(kLiveResistance), resistance))) {
         return;
     }
-    const QString set =
-        setRequestWithValue(QStringLiteral("S %1 ").arg(record.pointPrm), resistance);
+    const QString value = shared::numberText(resistance);
+    const QString set = link::setRequest(record.pointPrm, link::Digits::Plain, value);
     // The read-back is the set request with "R" for "S", its value text kept.
-    QString readBack = set;
-    readBack[0] = u'R';
+    const QString readBack =
+        link::request(link::Verb::Read, record.pointPrm, link::Digits::Plain, value);
     double held = 0;
     if (endsHere(sendSet(core, set)) || endsHere(readNumber(core, readBack, held))) {
         return;

@@ -24,9 +24,8 @@ class FactoryCore;
 struct FactorRecord {
     QString prompt;
     QString title;
-    QString voltageRead;  // "R 015"
-    QString factorRead;   // "R 047", also the read-back
-    QString setPrefix;    // "S 047 "; the number text follows
+    int voltagePrm = 0;  // read as "R 015"
+    int factorPrm = 0;   // read as "R 047", set as "S 047 " and the number text, read back
     int box = -1;
     QString label;  // "AdcF="
 };
@@ -40,8 +39,10 @@ struct RatioRecord {
     QString defaultQuestion;
     double shared::ParamCache::*computedField = nullptr;  // takes a computed ratio's read-back
     int box = -1;
-    QString label;      // "TsiRatio="
-    QString setPrefix;  // "S 126 " or "S 245"; a blank always stands before the value
+    QString label;  // "TsiRatio="
+    // The set: "S 126 " and the number text ("S 126  0.25"), or with one
+    // blank before the value alone ("S 245 0.25", "S 245 -0.25").
+    bool oneBlank = false;
 };
 
 struct SampleRecord {
@@ -63,10 +64,6 @@ SampleRecord loResPoint();
 void calcFactor(FactoryCore &core, const FactorRecord &record);  // Calc_AdcFactor, Calc_Adc24Factor
 void calcRatio(FactoryCore &core, const RatioRecord &record);    // Calc_TsiRatio, Calc_Rtd9Ratio
 void sampleResistance(FactoryCore &core, const SampleRecord &record);  // SampleHiRes, SampleLoRes
-
-// "S nnn" and a value's number text, with one blank between them at least
-// (a negative value keeps the blank the number text leaves out).
-QString setRequestWithValue(const QString &prefix, double value);
 
 void installFactorHandlers(FactoryCore &core);
 

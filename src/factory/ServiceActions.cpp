@@ -123,14 +123,14 @@ void FactoryActions::InitializeEe() {
         return;
     }
     core_.EnableWaitFlashMessage(3000, 1000);
-    link::linkState().PauseRefresh = true;
+    link::pauseRefresh();
     core_.waitOnDelay(kMemoryWaitMs);
     core_.DisableWaitFlashMessage();
     core_.UpdateCfgScreen();  // it clears PauseRefresh
 }
 
 void FactoryActions::SaveEe() {
-    link::linkState().PauseRefresh = true;  // stays set after Cancel or no answer
+    link::pauseRefresh();  // stays set after Cancel or no answer
     if (!confirm(kSwitchHeld + QStringLiteral(". EE database will saved to EE backup region of "
                                               "chip. Press OK when Total reset switch is "
                                               "activated")) ||
@@ -138,7 +138,7 @@ void FactoryActions::SaveEe() {
         return;
     }
     memoryWait();
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
 }
 
 void FactoryActions::RecallEe() {
@@ -149,9 +149,9 @@ void FactoryActions::RecallEe() {
         !sendAction(152)) {
         return;
     }
-    link::linkState().PauseRefresh = true;
+    link::pauseRefresh();
     memoryWait();
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
     core_.UpdateCfgScreen();
 }
 

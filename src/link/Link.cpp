@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "link/ComLog.h"
+#include "link/LinkTesting.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/SerialPort.h"
@@ -18,6 +20,52 @@ namespace kestiva::link {
 // One timer shared by every Wait_ms. Each pending wait keeps its due time; when
 // the timer fires it is re-armed for the earliest wait still pending, so no
 // wait ends before its own time.
+class WaitTimer;
+
+// One request on the wire and what came back for it (see SendRequest).
+struct Exchange;
+
+namespace {
+
+// The program-wide link state: the link's alone.
+struct LinkState {
+    bool CommBusy = false;          // a transaction holds the link lock
+    bool ChecksumDisabled = false;  // requests without checksum, unlogged; replies end at CR
+    QString RxBuffer;               // characters received so far for the current reply
+    QString RxReply;                // the last complete raw reply (with CR and checksum)
+    bool RxComplete = false;        // the receive handler has seen a complete reply
+    int RxDropped = 0;              // characters of the current reply dropped (over-long line)
+    unsigned RxDroppedXor = 0;      // their checksum share, so the line's checksum still holds
+    qint64 DroppedCharCount = 0;    // characters dropped in the run
+    qint32 CommErrorCount = 0;      // failed reply waits (and NaN replies counted by readers)
+    bool PauseRefresh = false;      // shared refresh-pause flag, restored around each exchange
+    int InputLen = 0;               // the port's read length; 0 reads every waiting character
+    ErrorBox text_comm_error;
+
+    int TransactionDepth = 0;     // MeterTransaction calls now running (nested ones included)
+    int MaxTransactionDepth = 0;  // the deepest nesting seen in the run
+    // Requests on the wire whose reply wait has not ended, innermost last.
+    std::vector<std::shared_ptr<Exchange>> exchanges;
+    // Once the exit has begun only the exit sequence's own requests go out.
+    bool ExitStarted = false;
+    bool ExitPermit = false;  // the next MeterTransaction is the exit's own
+
+    platform::SerialPort *MSComm1 = nullptr;  // the meter's port
+    platform::ClockTimer *Timer1 = nullptr;   // reply time-out
+    WaitTimer *timer_wait = nullptr;          // the shared wait
+};
+
+// The one link of the program. Its port and timers are made on first use and
+// released when the application object goes away.
+LinkState &linkState();
+
+// Event handlers: receive notification of the port, reply time-out, end of a wait.
+void MSComm1_OnComm();
+void Timer1_Timer();
+void timer_wait_Timer();
+
+}  // namespace
+
 class WaitTimer {
 public:
     WaitTimer() {
@@ -72,8 +120,6 @@ void releaseLinkObjects() {
     s.timer_wait = nullptr;
 }
 
-}  // namespace
-
 LinkState &linkState() {
     LinkState &s = stateStorage();
     if (s.MSComm1 == nullptr) {
@@ -81,6 +127,8 @@ LinkState &linkState() {
     }
     return s;
 }
+
+}  // namespace
 
 void resetLinkState() {
     LinkState &s = linkState();
@@ -95,7 +143,6 @@ void resetLinkState() {
     s.RxDropped = 0;
     s.RxDroppedXor = 0;
     s.DroppedCharCount = 0;
-    s.MeterReply.clear();
     s.CommErrorCount = 0;
     s.PauseRefresh = false;
     s.InputLen = 0;
@@ -159,8 +206,12 @@ bool receiveInto(ReceptionRefs r, const QString &chars, bool checksumDisabled, q
     return true;
 }
 
-}  // namespace
-
+// The body of the receive handler, for text that has been read from the port:
+// appends to RxBuffer and, once the reply is complete, moves it to RxReply and
+// sets RxComplete. Returns true when the reply became complete. The reply
+// kept is at most the longest valid one: kMaxLineLength characters of the
+// line (the rest up to the CR dropped and counted in RxDropped), the CR and,
+// with checksum on, two characters; what follows in the same text is dropped.
 bool ReceiveText(LinkState &state, const QString &chars) {
     qint64 trailing = 0;
     const bool complete = receiveInto(
@@ -171,6 +222,8 @@ bool ReceiveText(LinkState &state, const QString &chars) {
     }
     return complete;
 }
+
+}  // namespace
 
 // ---- Exchanges ----
 
@@ -206,6 +259,8 @@ Exchange *wireExchange(LinkState &s) {
 }  // namespace
 
 // ---- Event handlers ----
+
+namespace {
 
 void MSComm1_OnComm() {
     LinkState &s = linkState();
@@ -250,6 +305,8 @@ void timer_wait_Timer() {
         w.timer.start(int(next - now));
     }
 }
+
+}  // namespace
 
 // ---- Waits ----
 
@@ -364,7 +421,6 @@ void SendRequest(const QString &request) {
 
 bool WaitForReply(QString &reply) {
     LinkState &s = linkState();
-    s.MeterReply.clear();
     // The exchange of the SendRequest just before this call, if there is one.
     std::shared_ptr<Exchange> exchange;
     if (!s.exchanges.empty() && !s.exchanges.back()->waiting) {
@@ -411,10 +467,7 @@ bool WaitForReply(QString &reply) {
         result = true;
     } else {
         AddComLog(QStringLiteral("Err Response Detected, rx=") + logged(s.RxReply) + note);
-        ++s.CommErrorCount;
-        s.text_comm_error.background = ErrorBox::Background::WindowBackground;
-        s.text_comm_error.text =
-            QString::number(s.CommErrorCount) + QStringLiteral(": No Response Detected");
+        countCommError(QStringLiteral("No Response Detected"));
     }
     s.RxComplete = false;
     return result;
@@ -502,5 +555,147 @@ bool SendExitCommand(const QString &request, QString &reply) {
     linkState().ExitPermit = true;
     return SendSetCommand(request, reply);
 }
+
+Reply transaction(const QString &request) {
+    Reply r;
+    r.ok = MeterTransaction(request, r.text);
+    return r;
+}
+
+// ---- Flags, errors, the line ----
+
+void pauseRefresh() {
+    linkState().PauseRefresh = true;
+}
+
+void resumeRefresh() {
+    linkState().PauseRefresh = false;
+}
+
+bool refreshPaused() {
+    return linkState().PauseRefresh;
+}
+
+bool exitStarted() {
+    return linkState().ExitStarted;
+}
+
+const ErrorBox &errorBox() {
+    return linkState().text_comm_error;
+}
+
+qint32 commErrorCount() {
+    return linkState().CommErrorCount;
+}
+
+void countCommError(const QString &what) {
+    LinkState &s = linkState();
+    ++s.CommErrorCount;
+    s.text_comm_error.background = ErrorBox::Background::WindowBackground;
+    s.text_comm_error.text = QString::number(s.CommErrorCount) + QStringLiteral(": ") + what;
+}
+
+void setChecksumDisabled(bool disabled) {
+    linkState().ChecksumDisabled = disabled;
+}
+
+bool checksumDisabled() {
+    return linkState().ChecksumDisabled;
+}
+
+// ---- The port ----
+
+void usePort(int number) {
+    platform::SerialPort &port = *linkState().MSComm1;
+    if (port.isOpen()) {
+        port.close();
+    }
+    port.setSettings(kLineSettings);
+    port.setPortNumber(number);
+}
+
+bool openPort(int number) {
+    usePort(number);
+    return linkState().MSComm1->open();
+}
+
+void closePort() {
+    platform::SerialPort &port = *linkState().MSComm1;
+    if (port.isOpen()) {
+        port.close();
+    }
+}
+
+bool portOpen() {
+    return linkState().MSComm1->isOpen();
+}
+
+// ---- What the tests see ----
+
+namespace testing {
+
+int portNumber() {
+    return linkState().MSComm1->portNumber();
+}
+
+bool commBusy() {
+    return linkState().CommBusy;
+}
+
+void setCommBusy(bool busy) {
+    linkState().CommBusy = busy;
+}
+
+int transactionDepth() {
+    return linkState().TransactionDepth;
+}
+
+int maxTransactionDepth() {
+    return linkState().MaxTransactionDepth;
+}
+
+void clearMaxTransactionDepth() {
+    linkState().MaxTransactionDepth = 0;
+}
+
+bool exchangesOpen() {
+    return !linkState().exchanges.empty();
+}
+
+Reception reception() {
+    const LinkState &s = linkState();
+    return {s.RxBuffer, s.RxReply, s.RxComplete, s.RxDropped};
+}
+
+void clearReception() {
+    LinkState &s = linkState();
+    s.RxBuffer.clear();
+    s.RxReply.clear();
+    s.RxComplete = false;
+    s.RxDropped = 0;
+    s.RxDroppedXor = 0;
+}
+
+bool receiveText(const QString &chars) {
+    return ReceiveText(linkState(), chars);
+}
+
+qint64 droppedCharCount() {
+    return linkState().DroppedCharCount;
+}
+
+int inputLen() {
+    return linkState().InputLen;
+}
+
+void setInputLen(int length) {
+    linkState().InputLen = length;
+}
+
+void endExit() {
+    linkState().ExitStarted = false;
+}
+
+}  // namespace testing
 
 }  // namespace kestiva::link

@@ -4,8 +4,9 @@
 // wait pumps events, so timer ticks and clicks may start another transaction
 // while one is waiting (the link lock CommBusy is advisory).
 //
-// Requests and replies are Latin-1 text; CR is "\r". A request is built by the
-// caller ("R 023\r", "S 57 2\r") and checked here before anything is sent.
+// Requests and replies are Latin-1 text; CR is "\r". A request is written by
+// the builders of link/Protocol.h from a parameter number ("R 023\r",
+// "S 57 2\r") and checked here before anything is sent.
 //
 // Nesting: a transaction started inside another one's reply wait (a timer of
 // another window, a click) lets the interrupted exchange finish first (its
@@ -15,22 +16,10 @@
 // lock held lower on its own stack (that holder cannot go on before it returns).
 
 #include <QString>
-#include <memory>
-#include <vector>
 
 #include "link/Protocol.h"
 
-namespace kestiva::platform {
-class ClockTimer;
-class SerialPort;
-}  // namespace kestiva::platform
-
 namespace kestiva::link {
-
-// The shared wait timer: one timer for every Wait_ms, each wait keeping its own
-// due time, so a nested wait can neither cut short nor stretch the one it
-// interrupts beyond what the call stack forces.
-class WaitTimer;
 
 // The hidden error box of the main window: its text and background follow the
 // failed reply waits; the main window shows it (it stays hidden).
@@ -40,41 +29,9 @@ struct ErrorBox {
     Background background = Background::Initial;
 };
 
-// One request on the wire and what came back for it (see SendRequest).
-struct Exchange;
-
-// The program-wide link state.
-struct LinkState {
-    bool CommBusy = false;          // a transaction holds the link lock
-    bool ChecksumDisabled = false;  // requests without checksum, unlogged; replies end at CR
-    QString RxBuffer;               // characters received so far for the current reply
-    QString RxReply;                // the last complete raw reply (with CR and checksum)
-    bool RxComplete = false;        // the receive handler has seen a complete reply
-    int RxDropped = 0;              // characters of the current reply dropped (over-long line)
-    unsigned RxDroppedXor = 0;      // their checksum share, so the line's checksum still holds
-    qint64 DroppedCharCount = 0;    // characters dropped in the run
-    QString MeterReply;             // shared reply buffer; cleared at every reply wait
-    qint32 CommErrorCount = 0;      // failed reply waits (and NaN replies counted by readers)
-    bool PauseRefresh = false;      // shared refresh-pause flag, restored around each exchange
-    int InputLen = 0;               // the port's read length; 0 reads every waiting character
-    ErrorBox text_comm_error;
-
-    int TransactionDepth = 0;     // MeterTransaction calls now running (nested ones included)
-    int MaxTransactionDepth = 0;  // the deepest nesting seen in the run
-    // Requests on the wire whose reply wait has not ended, innermost last.
-    std::vector<std::shared_ptr<Exchange>> exchanges;
-    // Once the exit has begun only the exit sequence's own requests go out.
-    bool ExitStarted = false;
-    bool ExitPermit = false;  // the next MeterTransaction is the exit's own
-
-    platform::SerialPort *MSComm1 = nullptr;  // the meter's port
-    platform::ClockTimer *Timer1 = nullptr;   // reply time-out
-    WaitTimer *timer_wait = nullptr;          // the shared wait
-};
-
-// The one link of the program. Its port and timers are made on first use and
-// released when the application object goes away.
-LinkState &linkState();
+// The link's state (its lock, reception, counters, flags, port and timers)
+// is its own: the calls below are all that the rest of the program sees of
+// it. Tests reach a little more through link/LinkTesting.h.
 
 // Puts the link's flags, counters and reception state back as at program
 // start (the port, its settings and the timers stay). For tests.
@@ -126,17 +83,48 @@ void ProcedureWait_ms(qint32 ms);
 // Sets the port's read length to 0 (a read returns every waiting character).
 void ClearInputLen();
 
-// Event handlers: receive notification of the port, reply time-out, end of a wait.
-void MSComm1_OnComm();
-void Timer1_Timer();
-void timer_wait_Timer();
+// One transaction's outcome as its result: ok when a valid reply came, and
+// the reply up to its CR (empty when none came).
+struct Reply {
+    bool ok = false;
+    QString text;
+};
+Reply transaction(const QString &request);
 
-// The body of the receive handler, for text that has been read from the port:
-// appends to RxBuffer and, once the reply is complete, moves it to RxReply and
-// sets RxComplete. Returns true when the reply became complete. The reply
-// kept is at most the longest valid one: kMaxLineLength characters of the
-// line (the rest up to the CR dropped and counted in RxDropped), the CR and,
-// with checksum on, two characters; what follows in the same text is dropped.
-bool ReceiveText(LinkState &state, const QString &chars);
+// ---- The refresh pause ----
+// Set while a window's long operation runs (a backup, a calibration step, a
+// curve window's reading of the meter), so that the factory window's live
+// readout and screen refresh leave the link to it; cleared at its end. Every
+// exchange puts the flag back as it was just before its request went out: a
+// handler that changes it inside a reply wait is undone.
+void pauseRefresh();
+void resumeRefresh();
+bool refreshPaused();
+
+// Whether the program's exit has begun (BeginExit): no request but the exit
+// sequence's own goes out any more.
+bool exitStarted();
+
+// ---- Errors ----
+// The failed reply waits, and the NaN values the readers count, as the error
+// box shows them.
+const ErrorBox &errorBox();
+qint32 commErrorCount();
+// One more error: the box reads "<count>: <what>" on the window background.
+void countCommError(const QString &what);
+
+// ---- The line ----
+// Requests without checksum (not logged); replies end at their CR.
+void setChecksumDisabled(bool disabled);
+bool checksumDisabled();
+
+// The meter's port, COM1 to COM255 (platform::SerialPort). usePort closes it
+// and points it at the port number: the next request opens it. openPort does
+// that and opens it at once; false when it cannot be opened (the port stays
+// closed). Both apply the line settings.
+void usePort(int number);
+bool openPort(int number);
+void closePort();
+bool portOpen();
 
 }  // namespace kestiva::link

@@ -24,21 +24,41 @@ double roundedNumber(QStringView text) {
 
 }  // namespace
 
+Digits digitsOfWidth(int width) {
+    return width >= 3 ? Digits::Three : width == 2 ? Digits::Two : Digits::Plain;
+}
+
 QString requestNumber(int prm, Digits digits) {
     if (digits == Digits::Plain) {
         return QString::number(prm);
     }
-    // Three digits after the sign: -1 is "-001" (which the request check refuses).
-    const QString magnitude = QString::number(qAbs(qint64(prm))).rightJustified(3, u'0');
+    // The digits after the sign: -1 is "-001" (which the request check refuses).
+    const int width = digits == Digits::Two ? 2 : 3;
+    const QString magnitude = QString::number(qAbs(qint64(prm))).rightJustified(width, u'0');
     return prm < 0 ? u'-' + magnitude : magnitude;
 }
 
+QString request(Verb verb, int prm, Digits digits) {
+    return (verb == Verb::Read ? QStringLiteral("R ") : QStringLiteral("S ")) +
+           requestNumber(prm, digits) + kCR;
+}
+
+QString request(Verb verb, int prm, Digits digits, const QString &value) {
+    QString text = request(verb, prm, digits);
+    text.chop(1);
+    return text + u' ' + value + kCR;
+}
+
 QString readRequest(int prm, Digits digits) {
-    return QStringLiteral("R ") + requestNumber(prm, digits) + kCR;
+    return request(Verb::Read, prm, digits);
+}
+
+QString readRequestWithBlank(int prm, Digits digits) {
+    return request(Verb::Read, prm, digits, QString());
 }
 
 QString setRequest(int prm, Digits digits, const QString &value) {
-    return QStringLiteral("S ") + requestNumber(prm, digits) + u' ' + value + kCR;
+    return request(Verb::Set, prm, digits, value);
 }
 
 QString actionRequest(int action) {
@@ -195,6 +215,15 @@ void StripAtCR(QString &text) {
 int valueColumn(int prm) {
     const int digits = prm >= 100 ? 3 : (prm >= 10 ? 2 : 1);
     return 4 + digits;
+}
+
+std::optional<QString> valueAfterSecondBlank(const QString &reply) {
+    const qsizetype first = reply.indexOf(u' ');
+    const qsizetype second = first < 0 ? -1 : reply.indexOf(u' ', first + 1);
+    if (second < 0) {
+        return std::nullopt;
+    }
+    return reply.mid(second + 1);
 }
 
 QString replyFrom(const QString &reply, int column) {

@@ -7,12 +7,15 @@
 // number, optionally a blank and a value, and CR. The number is written with
 // three digits ("R 023") or plainly ("S 57 2"); which one a request uses is
 // part of its exact text on the wire, so the builders take it explicitly.
+// Requests are written here alone: the program names a parameter number
+// and its digit width, and these builders write the text.
 // A reply echoes the verb and the number without leading zeros ("R 23 ..."):
 // its value starts at the fifth character for a one-digit number, the sixth
 // for two digits, the seventh for three.
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace kestiva::link {
 
@@ -37,16 +40,32 @@ inline constexpr int kMaxParamNumber = 300;
 
 // ---- Requests ----
 
-// How a request writes its parameter number.
+// How a request writes its parameter number: at least this many digits,
+// leading zeros filling up (a number with more digits is written whole).
 enum class Digits {
-    Plain,  // "S 57 2", "R 23"
+    Plain,  // "S 57 2", "R 23", "S 5 1"
+    Two,    // "R 05": as a backup file may hold a number
     Three,  // "R 023", "S 024 "
 };
+// The Digits of a number written with width digits (1 to 3; Plain below).
+Digits digitsOfWidth(int width);
 
-// The number as the request writes it: 23 -> "23" or "023".
+enum class Verb {
+    Read,  // "R"
+    Set,   // "S"
+};
+
+// The number as the request writes it: 23 -> "23", "23" or "023".
 QString requestNumber(int prm, Digits digits);
+// Verb, blank, number, CR; with a value, a blank and the value before the CR.
+QString request(Verb verb, int prm, Digits digits);
+QString request(Verb verb, int prm, Digits digits, const QString &value);
 // "R " + number + CR.
 QString readRequest(int prm, Digits digits = Digits::Three);
+// "R " + number + " " + CR: a read written with a blank after the number, as
+// some of the meter's tables have it ("R 027 "); the meter answers it as the
+// plain read.
+QString readRequestWithBlank(int prm, Digits digits = Digits::Three);
 // "S " + number + " " + value + CR. The value goes as given: a number from
 // shared::numberText brings its own leading blank ("S 102  12.5").
 QString setRequest(int prm, Digits digits, const QString &value);
@@ -101,6 +120,9 @@ unsigned CharChecksumCode(QChar ch);
 // The column (1-based) at which the value of a reply to parameter prm starts:
 // 5 for a one-digit number, 6 for two digits, 7 for three.
 int valueColumn(int prm);
+// The value of a reply (or of a line in its form): everything after its
+// second blank, possibly nothing; none when it has no second blank.
+std::optional<QString> valueAfterSecondBlank(const QString &reply);
 // The reply from its column-th character on (columns count from 1).
 QString replyFrom(const QString &reply, int column);
 // The leading number of the reply from its column-th character (0 when none).

@@ -1,8 +1,10 @@
 #include "logger/DataLogWorkbook.h"
 
 #include <QScopeGuard>
+#include <memory>
 
 #include "logger/Journal.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -40,14 +42,14 @@ void DataLogWorkbook::create(const QString &target, const QStringList &header) {
     savedTarget_.clear();
     savedRevision_ = 0;
     savedStamp_ = {};
-    journalBoxShown_ = false;
+    journalFailed_ = false;
     QString error;
     journal_ = Journal::create(platform::dataFolder(), target_, workbook_->sheetRows(), &error);
     workbook_->addHeader(header);
-    if (journal_) {
-        journal_->header(header);
-    } else {
+    if (!journal_) {
         showJournalBox(error);
+    } else if (!journal_->header(header)) {
+        showJournalBox(journal_->error());
     }
 }
 
@@ -67,17 +69,26 @@ void DataLogWorkbook::addRow(double date, double elapsed,
 }
 
 void DataLogWorkbook::showJournalBox(const QString &error) {
-    if (journalBoxShown_) {
+    if (journalFailed_) {
         return;
     }
-    journalBoxShown_ = true;
-    journalBoxOpen_ = true;
-    platform::messageBox(QStringLiteral("The data log journal cannot be written (%1). Logging "
-                                        "goes on, but rows not yet saved are lost if the "
-                                        "program ends abnormally.")
-                             .arg(error),
-                         Buttons::Ok, Icon::Exclamation);
-    journalBoxOpen_ = false;
+    journalFailed_ = true;  // once per log
+    if (journalBoxPending_) {
+        return;  // one box at a time: the one still to come or open tells it
+    }
+    journalBoxPending_ = true;
+    // The failure comes inside a log tick: the box waits for the event loop,
+    // so the tick returns and the rows go on while the box is open. It is one
+    // of the window's handlers from now until it is answered.
+    auto running = std::make_shared<const ui::WindowLife::Handler>(life_);
+    platform::ClockTimer::singleShot(0, this, [this, running, error] {
+        platform::messageBox(QStringLiteral("The data log journal cannot be written (%1). "
+                                            "Logging goes on, but rows not yet saved are lost if "
+                                            "the program ends abnormally.")
+                                 .arg(error),
+                             Buttons::Ok, Icon::Exclamation);
+        journalBoxPending_ = false;
+    });
 }
 
 // ---- saving ----
@@ -212,12 +223,16 @@ void DataLogWorkbook::showNotSavedBox(NotSavedBox kind) {
         QStringLiteral("Possible cause is insufficient permission or file is read-only.\r") +
         QStringLiteral("Please try changing folder or file name.");
     if (kind == NotSavedBox::Final) {
-        // The last save of the log failed: the journal keeps every row, and
-        // the next start writes them (the recovery's own box names the file).
+        // The last save of the log failed: a whole journal keeps every row,
+        // and the next start writes them (the recovery's own box names the
+        // file); without one, the rows since its failure are gone.
         platform::messageBox(
-            text + QStringLiteral("\r\rThe logged rows are kept: the program writes them into "
-                                  "it when it next starts (or, if it still cannot, into a "
-                                  "recovered copy it names then)."));
+            text + (journalFailed_
+                        ? QStringLiteral("\r\rThe data log journal failed during this log: the "
+                                         "rows logged since then are lost.")
+                        : QStringLiteral("\r\rThe logged rows are kept: the program writes them "
+                                         "into it when it next starts (or, if it still cannot, "
+                                         "into a recovered copy it names then).")));
         return;
     }
     // One box at a time; the saves go on meanwhile.
@@ -235,7 +250,8 @@ void DataLogWorkbook::close() {
     if (!workbook_) {
         return;
     }
-    // "Save" of the close: skipped when the stop's save has just written it.
+    // The last save: skipped when the workbook is unchanged since the one
+    // before.
     if (finalSave() == SaveOutcome::Failed) {
         release(false);
         showNotSavedBox(NotSavedBox::Final);

@@ -53,18 +53,19 @@ public:
 
     // A new workbook whose saves go to target, with its first header block,
     // and its journal in the program's data folder. A journal that cannot be
-    // made is told in a box; the log goes on without it.
+    // made is told in a box (as a row's failure, below); the log goes on
+    // without it.
     void create(const QString &target, const QStringList &header);
     bool isOpen() const { return workbook_ != nullptr; }
     // A header block for a new choice of readings.
     void addHeader(const QStringList &names);
     // A data row (spreadsheet date, elapsed seconds, a blank where a value
-    // is missing), journalled; a journal that fails is told once per log.
+    // is missing), journalled. A journal that fails is told once per log, in
+    // a box that opens from the event loop once the caller has returned (the
+    // log goes on meanwhile), one such box at a time.
     void addRow(double date, double elapsed, const std::vector<std::optional<double>> &values);
     // The row the next data row takes (10 in a new workbook); 0 without one.
     int nextRow() const;
-    // A box of this workbook's journal is open (the log's rows wait for it).
-    bool journalBoxOpen() const { return journalBoxOpen_; }
 
     // The periodic save, on the worker: nothing while a save runs or within
     // the last one's rest. Its failure is told in a box (one at a time).
@@ -128,8 +129,8 @@ private:
     int finalSaves_ = 0;  // stop's or exit's saves running (nested)
     QString lastFailedTarget_;
     bool notSavedBoxOpen_ = false;
-    bool journalBoxShown_ = false;
-    bool journalBoxOpen_ = false;
+    bool journalFailed_ = false;      // in this log (told once)
+    bool journalBoxPending_ = false;  // to come or open
 };
 
 }  // namespace kestiva::logger

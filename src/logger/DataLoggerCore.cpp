@@ -141,7 +141,7 @@ DataLoggerCore::DataLoggerCore(DataLoggerView &view, QObject *parent)
     : QObject(parent), view_(view), clock_(&systemSeconds) {
     liveCores().append(this);
     shared::addExitHook("data logger", &finishAllForExit);
-    connect(&life_, &ui::WindowLife::closing, this, &DataLoggerCore::closeSequence);
+    connect(&life_, &ui::WindowLife::closing, this, &DataLoggerCore::stopTimers);
 }
 
 DataLoggerCore::~DataLoggerCore() {
@@ -150,9 +150,9 @@ DataLoggerCore::~DataLoggerCore() {
 }
 
 void DataLoggerCore::connectTimers() {
-    connect(&tmrUpdateGrid, &platform::FormTimer::tick, this, &DataLoggerCore::refreshTick);
-    connect(&Timer_log, &platform::FormTimer::tick, this, &DataLoggerCore::logTick);
-    connect(&Timer_save_to_file, &platform::FormTimer::tick, this, &DataLoggerCore::saveTick);
+    connect(&tmrUpdateGrid, &platform::WindowTimer::tick, this, &DataLoggerCore::refreshTick);
+    connect(&Timer_log, &platform::WindowTimer::tick, this, &DataLoggerCore::logTick);
+    connect(&Timer_save_to_file, &platform::WindowTimer::tick, this, &DataLoggerCore::saveTick);
 }
 
 QString DataLoggerCore::gridCell(int row, int column) const {
@@ -425,17 +425,13 @@ void DataLoggerCore::startLogging() {
 }
 
 void DataLoggerCore::stopLogging() {
-    shared::LogState &log = logState();
     stopRunning_ = true;
     const auto done = qScopeGuard([this] { stopRunning_ = false; });
     setButtonCaption(kStartLogging);
-    // One save tick, run directly; its failure is told with the close's
-    // below (which tries once more), when the rows are left to the journal.
-    log.LoggingActive = true;
-    book_.finalSave();
-    log.LoggingActive = false;
     Timer_log.setInterval(0);
     Timer_save_to_file.setInterval(0);
+    // The last save, once; its failure leaves the rows to the journal and
+    // says so.
     book_.close();
     view_.enableExit(true);
 }
@@ -444,8 +440,7 @@ void DataLoggerCore::stopLogging() {
 
 void DataLoggerCore::logTick() {
     shared::LogState &log = logState();
-    if (log.LogSelCount <= 0 || !log.LoggingActive || starting_ || creating_ || stopRunning_ ||
-        book_.journalBoxOpen()) {
+    if (log.LogSelCount <= 0 || !log.LoggingActive || starting_ || creating_ || stopRunning_) {
         return;  // the stop's saves end the rows at its click
     }
     const Handler running(life_);
@@ -544,7 +539,7 @@ void DataLoggerCore::writeRow() {
         logText_ += l;
     }
     firstSample_ = false;
-    // Into the workbook and its journal (a journal failure's box waits here).
+    // Into the workbook and its journal.
     book_.addRow(platform::spreadsheetDate(t), elapsed, values);
     view_.showLoggedLines(logText_);
 }
@@ -603,14 +598,30 @@ void DataLoggerCore::UpdatePreviewGrid() {
 
 // ---- closing ----
 
-void DataLoggerCore::closeSequence() {
-    // The sequence pumps events: the window stays until it has returned.
-    const Handler running(life_);
-    shared::LogState &log = logState();
-    if (log.LoggingActive) {
-        ToggleDataLogging();
+void DataLoggerCore::close() {
+    if (!life_.isOpen()) {
+        return;
     }
-    platform::pumpPending();
+    const Handler running(life_);
+    // The timers off, hidden and out of the registry now, so a route during
+    // the stop's waits below makes a fresh window; this one is deleted once
+    // they (and any other handler of it) have returned.
+    life_.close();
+    closeSequence();
+}
+
+void DataLoggerCore::stopTimers() {
+    // A refresh waiting on the meter stops at its next read.
+    gridStop_ = true;
+    tmrUpdateGrid.setEnabled(false);
+    Timer_log.setInterval(0);
+    Timer_save_to_file.setInterval(0);
+}
+
+void DataLoggerCore::closeSequence() {
+    shared::LogState &log = logState();
+    // First what a window made meanwhile finds: no choice, the interval
+    // kept, CommEnabled set.
     for (int k = 0; k < kChoiceCount; ++k) {
         if (choices_[k]) {
             setChoice(k, false);  // the box's click follows its change
@@ -619,11 +630,12 @@ void DataLoggerCore::closeSequence() {
     }
     RebuildLogSelection();
     shared::flags().CommEnabled = true;
-    // A refresh waiting on the meter stops at its next read; the window goes
-    // once it (and any box of this window still open) has ended.
-    gridStop_ = true;
-    tmrUpdateGrid.setEnabled(false);
     shared::settings::logSampleTime().write(QString::number(sampleSeconds_));
+    // Then the stop: its last save and its boxes, waiting.
+    if (log.LoggingActive) {
+        ToggleDataLogging();
+    }
+    platform::pumpPending();
 }
 
 void DataLoggerCore::finishForExit() {

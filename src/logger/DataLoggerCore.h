@@ -12,11 +12,13 @@
 // connects them (connectTimers), while tests leave them alone and run the
 // ticks themselves. Row times come from an injected clock in whole seconds.
 //
-// The close (the close box): logging stops (its last save), the choice is
-// cleared, CommEnabled is set and the interval kept; then the window closes
-// by the program's one close rule (ui/WindowLife.h): hidden and out of the
-// registry at once, deleted once none of its handlers (a preview refresh, a
-// box, the file window) runs any more. A refresh stops at its next read.
+// The close (the close box, a close from code): the window closes by the
+// program's one close rule (ui/WindowLife.h) first: its timers stop, it is
+// hidden and out of the registry at once, and deleted once none of its
+// handlers (a preview refresh, a box, the file window, the close's own
+// work) runs any more; a refresh stops at its next read. Then the choice is
+// cleared, CommEnabled set and the interval kept, and logging stops (its
+// last save and its boxes, which wait).
 
 #include <QObject>
 #include <QString>
@@ -124,10 +126,10 @@ public:
     void saveTick();  // Timer_save_to_file: the periodic save, on the worker thread
 
     // ---- the close ----
-    // The window's close rule; close() is the window's close (the close
-    // sequence above, then the rule's close).
+    // The window's close rule; close() is the window's close (the rule's
+    // close, then the close sequence above). Once.
     ui::WindowLife &life() { return life_; }
-    void close() { life_.close(); }
+    void close();
 
     // The program's exit (an exit hook): a running log is finished: timers
     // stopped, the last save, the journal removed when it was good; else it
@@ -135,9 +137,9 @@ public:
     void finishForExit();
 
     // The timers; connectTimers() makes their ticks run the handlers above.
-    platform::FormTimer tmrUpdateGrid{1000, false};
-    platform::FormTimer Timer_log{0, true};
-    platform::FormTimer Timer_save_to_file{0, true};
+    platform::WindowTimer tmrUpdateGrid{1000, false};
+    platform::WindowTimer Timer_log{0, true};
+    platform::WindowTimer Timer_save_to_file{0, true};
     void connectTimers();
 
     // ---- the state, for the window and tests ----
@@ -161,6 +163,7 @@ public:
 private:
     using Handler = ui::WindowLife::Handler;
 
+    void stopTimers();  // at the rule's close
     void closeSequence();
     void startLogging();
     void stopLogging();

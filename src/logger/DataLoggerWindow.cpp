@@ -1,6 +1,7 @@
 #include "logger/DataLoggerWindow.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -189,6 +190,11 @@ DataLoggerWindow::DataLoggerWindow(QWidget *parent)
 void DataLoggerWindow::runLoad() {
     setVersionCaption(QStringLiteral("Data Logger"));
     core_.load();
+}
+
+void DataLoggerWindow::closeBox(QCloseEvent *event) {
+    event->accept();
+    core_.close();
 }
 
 QComboBox *DataLoggerWindow::list(IntervalList which) const {

@@ -59,6 +59,8 @@ public:
 
 protected:
     void runLoad() override;
+    // The close box and a close from code: the core's close.
+    void closeBox(QCloseEvent *event) override;
 
 private:
     QComboBox *list(IntervalList which) const;

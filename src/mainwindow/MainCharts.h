@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 
 namespace kestiva::mainwindow {
 

@@ -11,7 +11,7 @@
 #include "shared/ParamReaders.h"
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 #include "ui/ChartPreview.h"
 
 namespace kestiva::mainwindow {
@@ -171,14 +171,13 @@ void MainLoop::refreshValues() {
     view_.setControlText(MainLoopView::ElapsedTimeFrame, second ? QStringLiteral("Elapsed Time #2")
                                                                 : QStringLiteral("Elapsed Time"));
     UpdateMainAlarms();
-    view_.setControlText(MainLoopView::CommError, link::linkState().text_comm_error.text.trimmed());
+    view_.setControlText(MainLoopView::CommError, link::errorBox().text.trimmed());
 }
 
 void MainLoop::UpdateMainAlarms() {
-    link::LinkState &ls = link::linkState();
-    const bool ok = link::MeterTransaction(link::readRequest(106), ls.MeterReply);
+    const link::Reply reply = link::transaction(link::readRequest(106));
     AlarmLines lines = alarmLines();
-    applyAlarmReply(ok, ls.MeterReply, lines);
+    applyAlarmReply(reply.ok, reply.text, lines);
     for (int k = 0; k < kAlarmLineCount; ++k) {
         view_.setControlText(MainLoopView::AlarmLine0 + k, lines[k]);
     }

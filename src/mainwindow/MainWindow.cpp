@@ -22,14 +22,13 @@
 #include "platform/EventLoop.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
-#include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "portwindow/PortWindow.h"
 #include "shared/Captions.h"
 #include "shared/MeterAccess.h"
 #include "shared/ParamTables.h"
 #include "shared/SharedState.h"
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 #include "ui/ControlAccess.h"
 #include "ui/PushCheckButton.h"
 #include "ui/StripChartView.h"
@@ -108,7 +107,7 @@ MainWindow::MainWindow()
     Check_chart = new PushCheckButton(QStringLiteral("Charts"));
     Command_print_log = new QPushButton(QStringLiteral("Print Log"));
     Command_print_log->setVisible(false);
-    text_comm_error = new QLineEdit(link::linkState().text_comm_error.text.trimmed());
+    text_comm_error = new QLineEdit(link::errorBox().text.trimmed());
     text_comm_error->setEnabled(false);
     text_comm_error->setVisible(false);
     Label1 = new QLabel(QStringLiteral("Last Comm. Error"));
@@ -184,11 +183,7 @@ MainWindow::MainWindow()
 MainWindow::~MainWindow() {
     // Unloaded other than by the close box: the port is closed.
     tmrCharts_->setEnabled(false);
-    if (platform::SerialPort *port = link::linkState().MSComm1) {
-        if (port->isOpen()) {
-            port->close();
-        }
-    }
+    link::closePort();
     if (portWindow_ != nullptr) {
         delete portWindow_;
     }
@@ -208,13 +203,7 @@ bool MainWindow::startUp() {
     }
     setVersionCaption(QString());
 
-    platform::SerialPort *port = link::linkState().MSComm1;
-    if (port != nullptr) {
-        if (port->isOpen()) {
-            port->close();
-        }
-        port->setSettings(link::kLineSettings);
-    }
+    link::closePort();
 
     // The port window searches for the meter; the start-up waits until the
     // user has confirmed a port (or closed the window, which ends the program).
@@ -257,9 +246,7 @@ bool MainWindow::startUp() {
 
 void MainWindow::setControlText(int text, const QString &value) {
     QWidget *control = texts_.at(text);
-    if (auto *frame = qobject_cast<QGroupBox *>(control)) {
-        frame->setTitle(value);
-    } else if (auto *box = qobject_cast<QLineEdit *>(control)) {
+    if (auto *box = qobject_cast<QLineEdit *>(control)) {
         box->setText(value);  // shown as QLineEdit shows a text set (from its end when too long)
     } else {
         ui::setControlText(control, value);
@@ -267,11 +254,7 @@ void MainWindow::setControlText(int text, const QString &value) {
 }
 
 QString MainWindow::controlText(int text) const {
-    const QWidget *control = texts_.at(text);
-    if (auto *frame = qobject_cast<const QGroupBox *>(control)) {
-        return frame->title();
-    }
-    return ui::controlText(control);
+    return ui::controlText(texts_.at(text));
 }
 
 void MainWindow::holdUserActionsDuring(const std::function<void()> &work) {

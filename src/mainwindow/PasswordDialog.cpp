@@ -105,7 +105,7 @@ void PasswordDialog::CheckPassword() {
     Check_Enter->setEnabled(false);
     const int caller = caller_;
     const int next = next_;
-    const bool accepted = shared::SendPassword(Text_Password->text());
+    const bool accepted = shared::SendPassword(Text_Password->text(), [&open] { return !open; });
     if (!open) {
         // Closed with its close box while the meter was being asked: the
         // close routes nothing and has already enabled the main window.

@@ -4,7 +4,6 @@
 #include "link/ComLog.h"
 #include "link/Link.h"
 #include "platform/EventLoop.h"
-#include "platform/Prompts.h"
 #include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
 
@@ -100,16 +99,12 @@ void ParamTableCore::load() {
 
 bool ParamTableCore::askNan(const QString &reply, int prm) {
     // The program's one NaN question, in this window's words.
-    return !shared::askNanQuestion(reply, nanQuestion(prm)) || !closed();
+    return !shared::askNanQuestion(reply, prm, nanQuestion) || !closed();
 }
 
 bool ParamTableCore::ReadParameterToGrid(int prm, int row) {
-    link::LinkState &link = link::linkState();
-    link.RxReply.clear();
-    ReadOutcome read;
-    read.ok = link::MeterTransaction(link::readRequest(prm), link.RxReply);
-    // A copy before the question pumps events.
-    read.reply = read.ok ? link.RxReply : QString();
+    ReadOutcome read;  // the reply its own copy before the question pumps events
+    read.ok = link::MeterTransaction(link::readRequest(prm), read.reply);
     if (closed() || (read.ok && !askNan(read.reply, prm))) {
         return false;
     }
@@ -221,8 +216,7 @@ void ParamTableCore::EditParameterValue(int gridRowClicked, int column) {
     setter.box = gridRowClicked;
     setter.prompt = kEnterValue;
     setter.masked = password;
-    setter.setPrefix =
-        QStringLiteral("S ") + link::requestNumber(prm, link::Digits::Three) + QLatin1Char(' ');
+    setter.prm = prm;
     setter.kind = config::ValueKind::RawText;  // sent as typed
     setter.from = config::ReadBack::None;
     setter.showsTypedFirst = true;
@@ -240,7 +234,6 @@ void ParamTableCore::EditParameterValue(int gridRowClicked, int column) {
         return;
     }
     if (result.sent) {
-        link::linkState().RxReply.clear();
         if (!ReadParameterToGrid(prm, r)) {
             return;
         }

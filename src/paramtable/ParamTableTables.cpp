@@ -1,5 +1,6 @@
 #include "paramtable/ParamTableTables.h"
 
+#include "link/Protocol.h"
 #include "platform/Numbers.h"
 #include "shared/Formats.h"
 
@@ -266,18 +267,6 @@ int endOf(const List &list) {
     return int(list.size());
 }
 
-// The value text of a reply: everything after its second blank (possibly
-// empty); false when it has no second blank.
-bool valueAfterSecondBlank(const QString &reply, QString *value) {
-    const qsizetype first = reply.indexOf(QLatin1Char(' '));
-    const qsizetype second = first < 0 ? -1 : reply.indexOf(QLatin1Char(' '), first + 1);
-    if (second < 0) {
-        return false;
-    }
-    *value = reply.mid(second + 1);
-    return true;
-}
-
 // The unit name a kind appends, or nothing (false) for kind 0 and unknown kinds.
 bool unitOfKind(int kind, const QString &ownText, const shared::CurrentUnits &units,
                 QString *unit) {
@@ -311,7 +300,8 @@ bool unitOfKind(int kind, const QString &ownText, const shared::CurrentUnits &un
 QString numberCell(const QString &valueText, const QString &pattern, int kind,
                    const QString &ownText, const shared::CurrentUnits &units) {
     const double value = platform::LeadingNumber(valueText);
-    QString text = pattern.isEmpty() ? plainNumber(value) : shared::formatNumber(value, pattern);
+    QString text =
+        pattern.isEmpty() ? shared::plainNumberText(value) : shared::formatNumber(value, pattern);
     if (QString unit; unitOfKind(kind, ownText, units, &unit)) {
         text += QLatin1Char(' ') + unit;
     }
@@ -400,30 +390,22 @@ bool isPasswordRow(int row) {
     return false;
 }
 
-QString plainNumber(double value) {
-    QString text = shared::numberText(value);
-    if (text.startsWith(QLatin1Char(' '))) {
-        text.remove(0, 1);
-    }
-    return text;
-}
-
 QString tableCellText(const ReadOutcome &read, const shared::PrmEntry &entry,
                       const shared::CurrentUnits &units, bool masked) {
     if (!read.ok) {
         return kNoResponse + read.reply;
     }
-    QString value;
-    if (!valueAfterSecondBlank(read.reply, &value)) {
+    const std::optional<QString> value = link::valueAfterSecondBlank(read.reply);
+    if (!value) {
         return kNoValue;
     }
     QString text;
     if (entry.isText()) {
-        text = value;
+        text = *value;
     } else if (read.reply.contains(QLatin1String("Nan"))) {
         text = QStringLiteral("NaN");
     } else {
-        text = numberCell(value, entry.DispFormat, entry.UnitType, entry.UnitText, units);
+        text = numberCell(*value, entry.DispFormat, entry.UnitType, entry.UnitText, units);
     }
     return masked ? QString(text.size(), QLatin1Char('*')) : text;
 }
@@ -433,13 +415,13 @@ QString scanCellText(const ReadOutcome &read, const shared::ScanEntry &entry,
     if (!read.ok) {
         return kScanNoResponse + read.reply;
     }
-    QString value;
-    if (!valueAfterSecondBlank(read.reply, &value)) {
+    const std::optional<QString> value = link::valueAfterSecondBlank(read.reply);
+    if (!value) {
         return kScanNoValue;
     }
     // The scan knows units of kinds 1 to 6 only.
     const int kind = entry.UnitType == UT::Pressure ? UT::None : entry.UnitType;
-    return numberCell(value, entry.DispFormat, kind, entry.UnitText, units);
+    return numberCell(*value, entry.DispFormat, kind, entry.UnitText, units);
 }
 
 QString nanQuestion(int prm) {

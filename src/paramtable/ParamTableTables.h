@@ -60,8 +60,6 @@ QString tableCellText(const ReadOutcome &read, const shared::PrmEntry &entry,
 // its kind (1 to 6).
 QString scanCellText(const ReadOutcome &read, const shared::ScanEntry &entry,
                      const shared::CurrentUnits &units);
-// A number without the sign blank of number text (".5", "-3", "124").
-QString plainNumber(double value);
 
 // The NaN question of this window, the parameter written plainly.
 QString nanQuestion(int prm);

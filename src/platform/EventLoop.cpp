@@ -101,28 +101,28 @@ void Poller::fire() {
     }
 }
 
-FormTimer::FormTimer(QObject *parent) : FormTimer(0, false, parent) {}
+WindowTimer::WindowTimer(QObject *parent) : WindowTimer(0, false, parent) {}
 
-FormTimer::FormTimer(int intervalMs, bool enabled, QObject *parent)
+WindowTimer::WindowTimer(int intervalMs, bool enabled, QObject *parent)
     : QObject(parent),
       timer_(new ClockTimer(this)),
       interval_(std::max(0, intervalMs)),
       enabled_(enabled) {
     timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_, &ClockTimer::timeout, this, &FormTimer::fire);
+    connect(timer_, &ClockTimer::timeout, this, &WindowTimer::fire);
     apply();
 }
 
-void FormTimer::setInterval(int ms) {
+void WindowTimer::setInterval(int ms) {
     interval_ = std::max(0, ms);
     apply();
 }
 
-int FormTimer::interval() const {
+int WindowTimer::interval() const {
     return interval_;
 }
 
-void FormTimer::setEnabled(bool on) {
+void WindowTimer::setEnabled(bool on) {
     if (on == enabled_) {
         return;
     }
@@ -130,33 +130,33 @@ void FormTimer::setEnabled(bool on) {
     apply();
 }
 
-bool FormTimer::isEnabled() const {
+bool WindowTimer::isEnabled() const {
     return enabled_;
 }
 
-bool FormTimer::isRunning() const {
+bool WindowTimer::isRunning() const {
     return timer_->isActive();
 }
 
-bool FormTimer::inTick() const {
+bool WindowTimer::inTick() const {
     return inTick_;
 }
 
-void FormTimer::fire() {
+void WindowTimer::fire() {
     // A periodic timer does not fire again while its tick runs, but a restart
     // inside the tick makes it due again, and it would fire in a wait there.
     if (inTick_) {
         return;
     }
     inTick_ = true;
-    QPointer<FormTimer> self(this);
+    QPointer<WindowTimer> self(this);
     emit tick();
     if (self) {
         inTick_ = false;
     }
 }
 
-void FormTimer::apply() {
+void WindowTimer::apply() {
     if (enabled_ && interval_ > 0) {
         timer_->start(interval_);  // (re)starts the count from now
     } else {

@@ -54,11 +54,11 @@ private:
 // while this timer's own tick is still inside a wait is skipped (the timer is
 // not re-entered, also when the tick restarted it), while other timers go on
 // ticking in that wait.
-class FormTimer : public QObject {
+class WindowTimer : public QObject {
     Q_OBJECT
 public:
-    explicit FormTimer(QObject *parent = nullptr);
-    FormTimer(int intervalMs, bool enabled, QObject *parent = nullptr);
+    explicit WindowTimer(QObject *parent = nullptr);
+    WindowTimer(int intervalMs, bool enabled, QObject *parent = nullptr);
     void setInterval(int ms);
     int interval() const;
     void setEnabled(bool on);

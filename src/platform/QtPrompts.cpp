@@ -35,8 +35,11 @@ protected:
         if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
             if (auto *widget = qobject_cast<QWidget *>(watched); widget != nullptr) {
                 QWidget *top = widget->window();
+                // The program's own boxes and notice are never a box's window:
+                // the notice goes when its work ends, with whatever it holds.
                 if (qobject_cast<QMessageBox *>(top) == nullptr &&
-                    qobject_cast<QInputDialog *>(top) == nullptr) {
+                    qobject_cast<QInputDialog *>(top) == nullptr &&
+                    qobject_cast<QProgressDialog *>(top) == nullptr) {
                     window = top;
                 }
             }
@@ -48,11 +51,6 @@ protected:
 PressedWindow &pressedWindow() {
     static auto *watch = new PressedWindow;
     return *watch;
-}
-
-PromptWindowScope *&innermostScope() {
-    static PromptWindowScope *scope = nullptr;
-    return scope;
 }
 
 // Once the dialog is shown and has its size: centred over window (on the
@@ -98,7 +96,11 @@ QMessageBox::Icon toQt(Icon icon) {
 Answer QtPromptService::message(const QString &text, const QString &title, Buttons buttons,
                                 Icon icon) {
     QWidget *window = raisingWindow();
-    QMessageBox box(toQt(icon), titleOrDefault(title), text, QMessageBox::NoButton, window);
+    // On the heap: should its window be deleted while it is open, the box goes
+    // with it, and the answer is the escape button's.
+    QPointer<QMessageBox> owned =
+        new QMessageBox(toQt(icon), titleOrDefault(title), text, QMessageBox::NoButton, window);
+    QMessageBox &box = *owned;
     QMessageBox::StandardButton escape = QMessageBox::Ok;
     switch (buttons) {
         case Buttons::Ok:
@@ -124,7 +126,10 @@ Answer QtPromptService::message(const QString &text, const QString &title, Butto
     }
     box.setEscapeButton(escape);
     centreWhenShown(&box, window);
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    const bool answered = !owned.isNull();
+    delete owned.data();
+    switch (answered ? pressed : int(escape)) {
         case QMessageBox::Ok:
             return Answer::Ok;
         case QMessageBox::Yes:
@@ -150,17 +155,20 @@ Answer QtPromptService::message(const QString &text, const QString &title, Butto
 InputAnswer QtPromptService::input(const QString &prompt, const QString &title,
                                    const QString &defaultText, bool masked) {
     QWidget *window = raisingWindow();
-    QInputDialog dialog(window);
+    // On the heap, as a message box is: gone with its window, it reads as Cancel.
+    QPointer<QInputDialog> owned = new QInputDialog(window);
+    QInputDialog &dialog = *owned;
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(titleOrDefault(title));
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     centreWhenShown(&dialog, window);
-    if (dialog.exec() != QDialog::Accepted) {
-        return InputAnswer{QString(), true};
-    }
-    return InputAnswer{dialog.textValue(), false};
+    const bool accepted = dialog.exec() == QDialog::Accepted && !owned.isNull();
+    const InputAnswer answer =
+        accepted ? InputAnswer{owned->textValue(), false} : InputAnswer{QString(), true};
+    delete owned.data();
+    return answer;
 }
 
 PrintOutcome QtPromptService::print(const PrintDocument &document) {
@@ -177,21 +185,7 @@ bool QtPromptService::openDocument(const QString &path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-PromptWindowScope::PromptWindowScope(QWidget *window) : outer_(innermostScope()), window_(window) {
-    innermostScope() = this;
-}
-
-PromptWindowScope::~PromptWindowScope() {
-    innermostScope() = outer_;
-}
-
 QWidget *QtPromptService::raisingWindow() {
-    if (const PromptWindowScope *scope = innermostScope()) {
-        QWidget *named = scope->window();
-        if (named != nullptr && named->isVisible()) {
-            return named;
-        }
-    }
     QWidget *pressed = pressedWindow().window;
     if (pressed != nullptr && pressed->isVisible()) {
         return pressed;

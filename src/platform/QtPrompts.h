@@ -6,11 +6,11 @@
 //
 // A box belongs to the window that raised it: its parent is that window and
 // it is centred over it once shown, with or without a window manager's
-// placement. That window is the one a caller names for the boxes it raises
-// (PromptWindowScope: a timer's or a procedure's box, raised with no press of
-// the user's); else the one the user last pressed a mouse button or a key in
-// (the window whose handler raises the box), while it is shown; else the
-// active window; else the box is centred on the screen.
+// placement. That window is the one the user last pressed a mouse button or a
+// key in (the window whose handler raises the box), while it is shown; else
+// the active window; else the box is centred on the screen. A box whose
+// window is deleted while it is open goes with it and answers as its escape
+// button would (an input box: cancelled).
 
 #include <QPointer>
 #include <QWidget>
@@ -34,22 +34,6 @@ public:
     // A progress dialog without buttons that only shows that work goes on,
     // application-modal while it is shown.
     void busyNotice(const QString &text) override;
-};
-
-// Names the window of the boxes raised while the scope lives (the innermost
-// scope wins; a window that is gone or hidden names none).
-class PromptWindowScope {
-public:
-    explicit PromptWindowScope(QWidget *window);
-    ~PromptWindowScope();
-    PromptWindowScope(const PromptWindowScope &) = delete;
-    PromptWindowScope &operator=(const PromptWindowScope &) = delete;
-
-    QWidget *window() const { return window_; }
-
-private:
-    PromptWindowScope *outer_;
-    QPointer<QWidget> window_;
 };
 
 // Makes the Qt dialogs the default prompt service, and starts noting the

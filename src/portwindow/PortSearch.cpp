@@ -2,7 +2,6 @@
 
 #include "link/Link.h"
 #include "platform/Prompts.h"
-#include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
@@ -18,12 +17,6 @@ bool inSearchRange(int p) {
 void tellInvalidPort() {
     platform::messageBox(QStringLiteral("Invalid Port !"), platform::Buttons::Ok,
                          platform::Icon::Critical, QStringLiteral("Com Port Error"));
-}
-
-bool openOnPort(platform::SerialPort &port, int number) {
-    port.setSettings(link::kLineSettings);
-    port.setPortNumber(number);
-    return port.open();
 }
 
 }  // namespace
@@ -48,33 +41,23 @@ int searchMeterPort(int remembered, int start, const std::function<bool(int)> &m
     return kPortNotFound;
 }
 
-bool askMeterModelOn(platform::SerialPort &port, int p) {
-    if (port.isOpen()) {
-        port.close();
-    }
-    if (!port.setSettings(link::kLineSettings)) {
-        return false;
-    }
-    port.setPortNumber(p);
-    if (!port.open()) {
+bool askMeterModelOn(int p) {
+    if (!link::openPort(p)) {
         return false;
     }
     // The search runs before the checksum setting is applied: the link still
     // sends checksum characters, so a meter with checksum off is not found.
     QString reply;
     link::MeterTransaction(link::readRequest(59), reply);
-    port.close();
+    link::closePort();
     return reply.contains(QStringLiteral("KX"));
 }
 
-int FindUsbPort(platform::SerialPort &port, int start, const std::function<bool()> &stop) {
+int FindUsbPort(int start, const std::function<bool()> &stop) {
     // A stored text that is not a port of the search reads as none remembered.
     const int remembered = shared::settings::usbPort().readInt();
-    const int found = searchMeterPort(
-        remembered, start, [&port](int p) { return askMeterModelOn(port, p); }, stop);
-    if (port.isOpen()) {
-        port.close();
-    }
+    const int found = searchMeterPort(remembered, start, askMeterModelOn, stop);
+    link::closePort();
     if (found == kSearchAbandoned) {
         return found;
     }
@@ -85,25 +68,17 @@ int FindUsbPort(platform::SerialPort &port, int start, const std::function<bool(
     return found;
 }
 
-bool OpenChosenPort(platform::SerialPort *port, int number, bool checksumOff) {
-    bool opened = false;
-    if (port != nullptr && number >= 1) {
-        if (port->isOpen()) {
-            port->close();
-        }
-        opened = openOnPort(*port, number);
-    }
-    if (!opened) {
+bool OpenChosenPort(int number, bool checksumOff) {
+    if (number < 1 || !link::openPort(number)) {
         tellInvalidPort();
         return false;
     }
     shared::settings::commPort().write(QString::number(number));
-    link::linkState().ChecksumDisabled = checksumOff;
+    link::setChecksumDisabled(checksumOff);
     shared::settings::checksumDisabled().write(checksumOff ? QStringLiteral("1")
                                                            : QStringLiteral("0"));
     // Open once more with the final settings, as the link will use it.
-    port->close();
-    if (!openOnPort(*port, number)) {
+    if (!link::openPort(number)) {
         tellInvalidPort();
         return false;
     }

@@ -9,10 +9,6 @@
 
 #include "shared/SettingsKeys.h"
 
-namespace kestiva::platform {
-class SerialPort;
-}
-
 namespace kestiva::portwindow {
 
 // The result of a search that found no meter (and the port it never opens).
@@ -32,15 +28,15 @@ inline constexpr int kLastSearchedPort = shared::settings::kLastSearchedPort;
 int searchMeterPort(int remembered, int start, const std::function<bool(int)> &meterAnswersOn,
                     const std::function<bool()> &stop = {});
 
-// Opens port p on the meter's serial port (closing it first), asks "R 059"
-// and leaves the port closed. True when the reply contains "KX".
-bool askMeterModelOn(platform::SerialPort &port, int p);
+// Opens port p as the meter's port (closing it first), asks "R 059" and
+// leaves the port closed. True when the reply contains "KX".
+bool askMeterModelOn(int p);
 
 // The full search on the meter's port: reads "USBPort" ("Comm Settings"),
 // searches from it or from start, stores the result as "USBPort" and, when no
 // meter answered, says so in a message box. Leaves the port closed. A search
 // abandoned by stop (the user closed the port window) stores and shows nothing.
-int FindUsbPort(platform::SerialPort &port, int start, const std::function<bool()> &stop = {});
+int FindUsbPort(int start, const std::function<bool()> &stop = {});
 
 // The port window's OK: opens port number (the list's index: 1 to 100; 0 is
 // "NONE", -1 none chosen) on the meter's serial port with the meter's line
@@ -48,6 +44,6 @@ int FindUsbPort(platform::SerialPort &port, int start, const std::function<bool(
 // and gives it to the link, opens the port once more as the link will use it
 // and sets CommEnabled. False, after an "Invalid Port !" box, when no port is
 // chosen or the port does not open (the first time: nothing is stored then).
-bool OpenChosenPort(platform::SerialPort *port, int number, bool checksumOff);
+bool OpenChosenPort(int number, bool checksumOff);
 
 }  // namespace kestiva::portwindow

@@ -79,10 +79,9 @@ void PortWindow::load() {
     searching_ = true;
     Check_Ok->setEnabled(false);
     Combo_com_select->setEnabled(false);
-    platform::SerialPort *port = link::linkState().MSComm1;
     // Closing the window ends the program at once, also in the middle of
     // the search: the ports not yet asked are left alone.
-    found_ = port ? FindUsbPort(*port, start, [this] { return exitRequested_; }) : kPortNotFound;
+    found_ = FindUsbPort(start, [this] { return exitRequested_; });
     searching_ = false;
     if (exitRequested_) {
         return;
@@ -102,7 +101,7 @@ bool PortWindow::okAction() {
     if (searching_) {
         return false;
     }
-    if (!OpenChosenPort(link::linkState().MSComm1, Combo_com_select->currentIndex(),
+    if (!OpenChosenPort(Combo_com_select->currentIndex(),
                         Check_USB_checksum_disabled->isChecked())) {
         return false;
     }

@@ -13,7 +13,9 @@ AlarmReading readAlarmReply(bool replyValid, const QString &reply) {
     if (!replyValid || reply.isEmpty()) {
         return r;
     }
-    if (reply == QStringLiteral("R 106 0") || reply.contains(QStringLiteral("None"))) {
+    // The reply "R 106 0": its value exactly "0".
+    if (link::valueAfterSecondBlank(reply) == QStringLiteral("0") ||
+        reply.contains(QStringLiteral("None"))) {
         r.kind = AlarmReading::Kind::NoAlarms;
         return r;
     }

@@ -195,6 +195,11 @@ QString numberText(double value) {
     return numberTextOf(value, 15);
 }
 
+QString plainNumberText(double value) {
+    const QString text = numberText(value);
+    return text.startsWith(u' ') ? text.mid(1) : text;
+}
+
 QString singleNumberText(float value) {
     return numberTextOf(static_cast<double>(value), 7);
 }

@@ -28,6 +28,8 @@ namespace kestiva::shared {
 //   1/3 -> " .333333333333333".
 // Not-a-number gives "NaN", infinities " Inf" and "-Inf".
 QString numberText(double value);
+// numberText without the blank before a non-negative number (".5", "-3", "124").
+QString plainNumberText(double value);
 
 // The same for a single-precision value: at most 7 significant digits, the
 // exponent form from 1E+07 up and below 1E-04.

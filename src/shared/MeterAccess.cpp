@@ -31,11 +31,16 @@ int readCode(int prm) {
     return link::replyInt(reply, 6);
 }
 
-// "S 024 " + password, then "R 017": the level, or nullopt-like -1 when the
-// meter did not answer the password ("No Answer Detected" shown).
-bool sendPasswordAndReadLevel(const QString &password, int *level) {
+// "S 024 " + password, then "R 017" into level; false when the meter did not
+// answer the password ("No Answer Detected" shown), or when stopped says so
+// after the password's exchange (nothing more sent or shown).
+bool sendPasswordAndReadLevel(const QString &password, int *level,
+                              const std::function<bool()> &stopped = {}) {
     QString reply;
     link::SendSetCommand(link::setRequest(24, Digits::Three, password), reply);
+    if (stopped && stopped()) {
+        return false;
+    }
     if (reply.isEmpty()) {
         platform::messageBox(QStringLiteral("No Answer Detected"));
         return false;
@@ -79,10 +84,10 @@ bool noPasswordKnown() {
     return pw.isEmpty() || pw == QStringLiteral("-");
 }
 
-bool SendPassword(const QString &password) {
+bool SendPassword(const QString &password, const std::function<bool()> &stopped) {
     access().EnteredPassword = password;
     int level = 0;
-    if (!sendPasswordAndReadLevel(password, &level)) {
+    if (!sendPasswordAndReadLevel(password, &level, stopped)) {
         return false;
     }
     // A 16-bit level: anything beyond that range is still not 0.

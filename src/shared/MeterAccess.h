@@ -5,6 +5,7 @@
 // their controls by the results.
 
 #include <QString>
+#include <functional>
 
 namespace kestiva::shared {
 
@@ -33,7 +34,9 @@ bool noPasswordKnown();
 // Tries one password with the meter ("S 024 " + password, then "R 017"); the
 // password is stored as EnteredPassword first. "No Answer Detected" when the
 // meter does not answer the password. True when the access level is not 0.
-bool SendPassword(const QString &password);
+// When stopped says so after the password's exchange (the asking window
+// closed meanwhile), it ends there: no level read, no box, false.
+bool SendPassword(const QString &password, const std::function<bool()> &stopped = {});
 
 // The main window's own prompt: asks "Enter Password:" (masked) when no
 // password is known, sends it and reads the access level into AccessLevel.

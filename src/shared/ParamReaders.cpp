@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
 
 #include "link/Link.h"
@@ -19,18 +20,6 @@ namespace {
 const QString kNoResponse = QStringLiteral("no_resp/");
 const QString kNoValue = QStringLiteral("????");
 const QString kNaN = QStringLiteral("NaN");
-
-// One "R" exchange with the link's RxReply as reply variable. On success
-// *reply is a copy of the reply line, taken before anything else can run.
-bool readExchange(const QString &request, QString *reply) {
-    link::LinkState &link = link::linkState();
-    if (!link::MeterTransaction(request, link.RxReply)) {
-        reply->clear();
-        return false;
-    }
-    *reply = link.RxReply;
-    return true;
-}
 
 // The unit name that a display row's unit kind appends; false when the kind
 // appends nothing (an empty name still gets its blank).
@@ -102,14 +91,15 @@ QString pressUnitByCode() {
     return unitNames().pressName(currentUnits().PressUnitIndex);
 }
 
-bool askNanQuestion(const QString &reply, const QString &question) {
+bool askNanQuestion(const QString &reply, int prm, QString (*questionFor)(int)) {
     static bool questionOpen = false;
     if (flags().NanDetectOff || questionOpen || !reply.contains(kNaN)) {
         return false;
     }
     questionOpen = true;
     const auto closed = qScopeGuard([] { questionOpen = false; });
-    const platform::Answer answer = platform::messageBox(question, platform::Buttons::YesNo);
+    const platform::Answer answer =
+        platform::messageBox(questionFor(prm), platform::Buttons::YesNo);
     if (answer == platform::Answer::Yes) {
         flags().NanDetectOff = true;
     }
@@ -122,34 +112,21 @@ QString nanQuestionText(int prm) {
 }
 
 bool replyValueText(const QString &reply, QString *valueText) {
-    valueText->clear();
-    const qsizetype first = reply.indexOf(QLatin1Char(' '));
-    if (first < 0) {
+    const std::optional<QString> value = link::valueAfterSecondBlank(reply);
+    if (!value) {
+        valueText->clear();
         return false;
     }
-    const qsizetype second = reply.indexOf(QLatin1Char(' '), first + 1);
-    if (second < 0) {
-        return false;
-    }
-    *valueText = reply.mid(second);
-    for (const QChar c : *valueText) {
-        if (c != QLatin1Char(' ')) {
-            return true;
-        }
-    }
-    return false;
+    *valueText = QLatin1Char(' ') + *value;  // the second blank
+    return std::any_of(value->cbegin(), value->cend(), [](QChar c) { return c != u' '; });
 }
 
 double ReadParamValue(int prm) {
-    link::LinkState &link = link::linkState();
-    link.RxBuffer.clear();
-    link.RxReply.clear();
-
     QString reply;
-    if (!readExchange(link::readRequest(prm, link::Digits::Plain), &reply)) {
+    if (!link::MeterTransaction(link::readRequest(prm, link::Digits::Plain), reply)) {
         return NoReadingValue;
     }
-    askNanQuestion(reply, nanQuestionText(prm));
+    askNanQuestion(reply, prm, nanQuestionText);
 
     QString valueText;
     const bool hasValue = replyValueText(reply, &valueText);
@@ -158,16 +135,13 @@ double ReadParamValue(int prm) {
 }
 
 QString ReadParamText(int prm, int row) {
-    link::LinkState &link = link::linkState();
-    link.RxReply.clear();
-
     QString reply;
     const QString request = link::readRequest(prm, link::Digits::Three);
-    if (!readExchange(request, &reply)) {
+    if (!link::MeterTransaction(request, reply)) {
         // The reply of a failed exchange is empty.
         return kNoResponse + reply;
     }
-    askNanQuestion(reply, nanQuestionText(prm));
+    askNanQuestion(reply, prm, nanQuestionText);
 
     QString valueText;
     if (!replyValueText(reply, &valueText)) {
@@ -188,10 +162,7 @@ QString ReadParamText(int prm, int row) {
         }
         if (reply.contains(QLatin1String("Nan"))) {
             result = kNaN;
-            ++link.CommErrorCount;
-            link.text_comm_error.background = link::ErrorBox::Background::WindowBackground;
-            link.text_comm_error.text =
-                QString::number(link.CommErrorCount) + QStringLiteral(": Nan");
+            link::countCommError(QStringLiteral("Nan"));
         }
     }
     link::ClearInputLen();
@@ -231,7 +202,7 @@ void UpdateUnits(const std::function<bool()> &stopped) {
     // it, or a newer reading was stored while it waited.
     const auto read = [&](int prm, bool *failed) {
         const quint64 before = unitStores;
-        const bool ok = readExchange(link::readRequest(prm), &reply);
+        const bool ok = link::MeterTransaction(link::readRequest(prm), reply);
         if (stop() || unitStores != before) {
             return false;
         }

@@ -2,11 +2,10 @@
 // Readers that turn one meter parameter into a number or display text, and the
 // current unit codes and names kept in step with the meter.
 //
-// Every reader runs one "R" exchange through the meter link with the link's
-// shared reply buffer RxReply as reply variable, and pumps events while it
-// waits. A reader works on its own copy of the reply, so an exchange started
-// by a handler during the wait or during the NaN question cannot hand it
-// another parameter's value.
+// Every reader runs one "R" exchange through the meter link and pumps events
+// while it waits. A reader works on its own copy of the reply, so an exchange
+// started by a handler during the wait or during the NaN question cannot
+// hand it another parameter's value.
 
 #include <QString>
 #include <functional>
@@ -95,12 +94,12 @@ QString nanQuestionText(int prm);
 
 // The NaN question, one open in the whole program at a time: when reply
 // holds "NaN", the question is on (NanDetectOff clear) and no NaN question is
-// open anywhere, asks question in a Yes/No box; Yes switches the question off
-// for the rest of the run. Every reader of every window asks through here, so
-// while one question is open the others go on as with the question off. The
-// box pumps events: the caller must hold its own copy of the reply. True
-// when it asked.
-bool askNanQuestion(const QString &reply, const QString &question);
+// open anywhere, asks questionFor(prm) (the text made only then) in a Yes/No
+// box; Yes switches the question off for the rest of the run. Every reader of
+// every window asks through here, so while one question is open the others go
+// on as with the question off. The box pumps events: the caller must hold its
+// own copy of the reply. True when it asked.
+bool askNanQuestion(const QString &reply, int prm, QString (*questionFor)(int));
 
 // The value text of a reply line (without CR): from its second blank, the
 // blank included, to the end. False when a blank is missing or nothing but

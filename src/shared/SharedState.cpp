@@ -9,7 +9,7 @@
 #include "shared/ExitHooks.h"
 #include "shared/ParamReaders.h"
 #include "shared/ParamTables.h"
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 #include "shared/UnitNames.h"
 
 namespace kestiva::shared {

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -23,6 +24,8 @@ void setControlText(QWidget *control, const QString &text) {
         label->setText(text);
     } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
         button->setText(text);
+    } else if (auto *frame = qobject_cast<QGroupBox *>(control)) {
+        frame->setTitle(text);
     }
 }
 
@@ -35,6 +38,9 @@ QString controlText(const QWidget *control) {
     }
     if (auto *button = qobject_cast<const QAbstractButton *>(control)) {
         return button->text();
+    }
+    if (auto *frame = qobject_cast<const QGroupBox *>(control)) {
+        return frame->title();
     }
     if (auto *list = qobject_cast<const QComboBox *>(control)) {
         return list->isEditable() || list->currentIndex() >= 0 ? list->currentText()

@@ -5,7 +5,7 @@
 #include <QLineSeries>
 #include <QValueAxis>
 
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 
 namespace kestiva::ui {
 

@@ -18,7 +18,7 @@ void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height)
 }
 
 TopLevelWindow::TopLevelWindow(const QString &name, QWidget *parent)
-    : QWidget(parent), name_(name), ownLife_(new WindowLife(this)), life_(ownLife_) {
+    : QWidget(parent), name_(name), life_(new WindowLife(this)) {
     setSteps();
     setWindowFlag(Qt::Window);
     // The design's window font; a window or control that names its own sets it.

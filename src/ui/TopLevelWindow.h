@@ -79,7 +79,6 @@ private:
     void setSteps();
 
     QString name_;
-    WindowLife *ownLife_;
     WindowLife *life_;
     int closes_ = 0;
 };

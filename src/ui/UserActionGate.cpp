@@ -34,16 +34,14 @@ struct GateState {
 
 GateState &gate() {
     static GateState state;
-    static const bool registered = [] {
-        shared::addStateReset("user action gate", [] {
-            gate().held.clear();
-            gate().checkQueued = false;
-        });
-        return true;
-    }();
-    (void)registered;
     return state;
 }
+
+// Registered at start-up with the program's one reset.
+const shared::StateReset gateReset("user action gate", [] {
+    gate().held.clear();
+    gate().checkQueued = false;
+});
 
 HeldAction holdFor(QWidget *owner, std::function<void()> action) {
     HeldAction h;

@@ -37,7 +37,9 @@ void WindowLife::close() {
 }
 
 void WindowLife::reopen() {
-    if (closed_ && !released_ && !destroyed_) {
+    // An EndHandlers close is never taken back, also not while its closing
+    // signal runs (before the window is hidden and released).
+    if (policy_ == ClosePolicy::LetHandlersFinish && closed_ && !released_ && !destroyed_) {
         closed_ = false;
     }
 }

@@ -91,7 +91,8 @@ public:
     // The close (the close box, a close from code, an unload). Once; a later
     // call does nothing until reopen().
     void close();
-    // Shown again during a LetHandlersFinish close: the close is off.
+    // Shown again during a LetHandlersFinish close: the close is off. Under
+    // EndHandlers it does nothing.
     void reopen();
 
 signals:

@@ -102,7 +102,7 @@ platform::OfficeResult convertUnlessExiting(const QString &copy, const QString &
     platform::ClockTimer watch;
     watch.setInterval(kExitWatchMs);
     QObject::connect(&watch, &platform::ClockTimer::timeout, [] {
-        if (link::linkState().ExitStarted) {
+        if (link::exitStarted()) {
             platform::stopOffice();
         }
     });
@@ -166,7 +166,7 @@ public:
             platform::messageBox(kCertificateFileOpenText);
             return;
         }
-        if (link::linkState().ExitStarted) {
+        if (link::exitStarted()) {
             return;  // the program ends: no office is started
         }
         // The copy the office converts keeps the sheet's protection.
@@ -177,7 +177,7 @@ public:
             return;
         }
         const platform::OfficeResult converted = convertUnlessExiting(copy, work.path());
-        if (link::linkState().ExitStarted) {
+        if (link::exitStarted()) {
             return;
         }
         if (converted.status == platform::OfficeStatus::NotInstalled) {
@@ -277,7 +277,7 @@ void makeCertificate(const CertificateForm &form, const QStringList &kinds,
         }
     }
     if (!run.keptOpen()) {
-        link::linkState().PauseRefresh = false;
+        link::resumeRefresh();
     }
 }
 

@@ -26,7 +26,7 @@ public:
     // file's, and the results frame's (the SEN-Q window's value box is its
     // "SEN-Q Value").
     enum class Box { PerformedBy, MeterTag, Comments, LogFile, Value, TimeRemaining, Result };
-    static constexpr int kBoxCount = 7;
+    static constexpr int kBoxCount = int(Box::Result) + 1;
 
     virtual ~ProcedureView() = default;
     // A box's text (a box that already shows it is left alone, so typing
@@ -51,7 +51,6 @@ public:
     void setComments(const QString &text);
     // The result of the browse's file window.
     void browsed(const QString &chosen);
-    const LoggedBoxes &loggedBoxes() const { return boxes_; }
 
     ui::WindowLife &life() { return life_; }
 

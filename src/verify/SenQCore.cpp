@@ -25,6 +25,9 @@ int &giveUpMs() {
     return ms;
 }
 
+// Registered at start-up with the program's one reset.
+const shared::StateReset giveUpReset("verify.senQGiveUp", [] { giveUpMs() = kSenQGiveUpMs; });
+
 QString percentText(double value, const QString &pattern) {
     return shared::formatNumber(value, pattern) + u'%';
 }
@@ -32,7 +35,6 @@ QString percentText(double value, const QString &pattern) {
 }  // namespace
 
 void setSenQGiveUpMs(int ms) {
-    shared::addStateReset("verify.senQGiveUp", [] { giveUpMs() = kSenQGiveUpMs; });
     giveUpMs() = ms;
 }
 
@@ -59,10 +61,9 @@ void SenQCore::load() {
                          false);
     setLogFilename(loadVerifyLogFilename(shared::settings::verifyLogFileForSenQ()));
 
-    QString &reply = link::linkState().MeterReply;
-    const bool answered = link::MeterTransaction(link::readRequest(248), reply);
+    const link::Reply reply = link::transaction(link::readRequest(248));
     const std::optional<double> value =
-        answered ? platform::parseLeadingNumber(link::replyFrom(reply, 7)) : std::nullopt;
+        reply.ok ? platform::parseLeadingNumber(link::replyFrom(reply.text, 7)) : std::nullopt;
     if (!value) {
         testType_ = 0;  // nothing is sent: the meter keeps what it has
         view_.showTestType(testType_);
@@ -95,12 +96,11 @@ void SenQCore::showValue(const QString &text) {
 }
 
 SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value, bool &gotValue,
-                                          const std::function<void()> &show, bool sharedReply) {
+                                          const std::function<void()> &show) {
     int status = kSenQBusyBit;
     int pass = 0;
     qint64 lastStatusAt = platform::monotonicMs();
-    QString own;
-    QString &reply = sharedReply ? link::linkState().MeterReply : own;
+    QString reply;
     while ((status & kSenQBusyBit) != 0) {
         show();
         if (++pass > 10) {
@@ -122,7 +122,7 @@ SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value, bool &g
                 return WaitEnd::GaveUp;
             }
         }
-        if (link::linkState().ExitStarted) {
+        if (link::exitStarted()) {
             return WaitEnd::ProgramEnds;  // no request goes out any more
         }
         link::ProcedureWait_ms(500);
@@ -149,7 +149,7 @@ void SenQCore::SEN_Q_Verify() {
     const auto show = [this, &deviation] {
         showValue(percentText(deviation, QStringLiteral("0.##")));
     };
-    const WaitEnd end = waitWhileBusy(239, deviation, gotDeviation, show, false);
+    const WaitEnd end = waitWhileBusy(239, deviation, gotDeviation, show);
     if (end == WaitEnd::ProgramEnds) {
         return;
     }
@@ -188,7 +188,7 @@ void SenQCore::SEN_Q_Set() {
     if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
     }
-    if (!link::SendSetCommand(link::actionRequest(160), link::linkState().MeterReply)) {
+    if (QString reply; !link::SendSetCommand(link::actionRequest(160), reply)) {
         platform::messageBox(kNoResponse);
         return;
     }
@@ -198,8 +198,8 @@ void SenQCore::SEN_Q_Set() {
     const auto show = [this, &reference](const QString &label) {
         showValue(label + shared::formatNumber(reference, QStringLiteral("0.##")));
     };
-    switch (waitWhileBusy(
-        232, reference, gotReference, [&show] { show(QStringLiteral("SEN-Q  Set: ")); }, true)) {
+    switch (waitWhileBusy(232, reference, gotReference,
+                          [&show] { show(QStringLiteral("SEN-Q  Set: ")); })) {
         case WaitEnd::Done:
             show(QStringLiteral("SEN-Q Set: "));
             break;

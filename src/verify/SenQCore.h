@@ -73,7 +73,7 @@ private:
     // polls "R 106" and valueParam (each taken from a reply longer than six
     // characters), then waits 500 ms.
     WaitEnd waitWhileBusy(int valueParam, double &value, bool &gotValue,
-                          const std::function<void()> &show, bool sharedReply);
+                          const std::function<void()> &show);
     // The verdict, shown and logged.
     void recordVerify(double deviation);
     void setVerifyRunning(bool running);

@@ -20,6 +20,9 @@ std::function<QDateTime()> &clockOverride() {
     return clock;
 }
 
+// Registered at start-up with the program's one reset.
+const shared::StateReset clockReset("verify.recordClock", [] { clockOverride() = {}; });
+
 QByteArray fileBytes(const QString &plainLines) {
     return shared::ScrambleText(plainLines).toUtf8();
 }
@@ -106,7 +109,6 @@ QDateTime recordClock() {
 }
 
 void setRecordClock(std::function<QDateTime()> clock) {
-    shared::addStateReset("verify.recordClock", [] { clockOverride() = {}; });
     clockOverride() = std::move(clock);
 }
 

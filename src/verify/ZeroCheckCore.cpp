@@ -108,7 +108,7 @@ bool ZeroCheckCore::pollUntilDone(const std::function<void(int)> &show,
             pass = 0;
             fourthPass();
         }
-        if (link::linkState().ExitStarted) {
+        if (link::exitStarted()) {
             return false;
         }
         link::ProcedureWait_ms(500);

@@ -92,7 +92,6 @@ private:
     bool pollUntilDone(const std::function<void(int remaining)> &show,
                        const std::function<void()> &fourthPass);
     void applyGate();
-    void showRunning(bool running);
     void endZeroCheck();
     void showReading(const QString &value, const QString &timeRemaining);
     void showResult(const QString &result);

@@ -18,7 +18,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Settings.h"
 #include "shared/SharedState.h"
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 #include "support/MainWindowStarter.h"
 #include "support/MeterFixture.h"
 

@@ -11,7 +11,7 @@
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "shared/SharedState.h"
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 #include "support/MeterFixture.h"
 #include "ui/StripChartView.h"
 

@@ -16,7 +16,7 @@ std::unique_ptr<MeterFixture> curveMeter() {
         fixture->model().fillCurve(curve, kCurveRefTemps[curve - 1]);
     }
     fixture->model().setParam(216, QStringLiteral("2"));
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
     fixture->clearSent();
     return fixture;
 }

@@ -23,8 +23,6 @@ private slots:
     void readerLineEnds();
     void replayLineCheck_data();
     void replayLineCheck();
-    void compareRequests_data();
-    void compareRequests();
     void setErrorBoxMasksPasswords_data();
     void setErrorBoxMasksPasswords();
     void savedLineBytes();
@@ -77,6 +75,13 @@ void BackupFileTest::replayLineCheck_data() {
                                   << "R 300\r";
     QTest::newRow("leading zeros") << "R 022 3" << crLf << ok << "S 022 3\r"
                                    << "R 022\r";
+    // The number goes out as the line writes it.
+    QTest::newRow("two digits, a leading zero") << "R 05 1" << crLf << ok << "S 05 1\r"
+                                                << "R 05\r";
+    QTest::newRow("one digit") << "R 7 2" << crLf << ok << "S 7 2\r"
+                               << "R 7\r";
+    QTest::newRow("zero in three digits") << "R 000 1" << crLf << ok << "S 000 1\r"
+                                          << "R 000\r";
     QTest::newRow("empty line") << "" << crLf << LineVerdict::NotAReading << ""
                                 << "";
     QTest::newRow("lower-case r") << "r 22 0" << crLf << LineVerdict::NotAReading << ""
@@ -125,28 +130,6 @@ void BackupFileTest::replayLineCheck() {
         QCOMPARE(text.at(line.valueColumn - 1), QChar(u' '));
         QCOMPARE(text.indexOf(u' ', 2) + 1, line.valueColumn);
     }
-}
-
-void BackupFileTest::compareRequests_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("request");  // empty: none
-    QTest::newRow("unit code") << "R 22 0"
-                               << "R 22\r";
-    QTest::newRow("login read is harmless") << "R 24 ?"
-                                            << "R 24\r";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("set line") << "S 24 x"
-                              << "";
-    QTest::newRow("no second blank") << "R 22"
-                                     << "";
-}
-
-void BackupFileTest::compareRequests() {
-    QFETCH(QString, text);
-    QFETCH(QString, request);
-    const std::optional<QString> built = compareRequest(FileLine{text, End::CrLf});
-    QCOMPARE(built.value_or(QString()), request);
 }
 
 void BackupFileTest::setErrorBoxMasksPasswords_data() {

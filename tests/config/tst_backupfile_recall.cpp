@@ -90,7 +90,7 @@ void BackupRecallTest::init() {
     unitReads_ = 0;
     onEveryLine([this](const QString &line) {
         if (line == "R 022" && unitReads_++ == 0) {
-            pauseAtUnitRead_ = link::linkState().PauseRefresh;
+            pauseAtUnitRead_ = link::refreshPaused();
         }
     });
 }
@@ -146,7 +146,7 @@ void BackupRecallTest::replaysEachLine() {
             at.insert(line, clock.elapsed());
         }
         if (line.startsWith("S ")) {
-            paused = paused && link::linkState().PauseRefresh;
+            paused = paused && link::refreshPaused();
         }
         if (line == "S 22 3" && progress.isEmpty()) {
             progress = rig_.view->controlText(Ctl::lblParmProgress);
@@ -206,7 +206,7 @@ void BackupRecallTest::waysOutBeforeTheFile() {
     }
     recall();
     QVERIFY(sets().isEmpty());
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(rig_.core->Timer_page_update.isEnabled());
     QVERIFY(!rig_.core->timer_msg_flash.isEnabled());
     QCOMPARE(unitReads_, 0);
@@ -309,7 +309,7 @@ void BackupRecallTest::closeEndsTheRecall() {
     recall();
     QCOMPARE(sets(), (QStringList{"S 102 900", "S 103 5"}));
     QVERIFY(rig_.meter->sent().contains("R 103"));
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     expectEndSteps(false);
     QVERIFY(platform::pumpUntil([this] { return rig_.view->unloads == 1; }, 3000));
 }

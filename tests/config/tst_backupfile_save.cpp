@@ -340,7 +340,7 @@ void BackupSaveTest::windowButtonsAreWired() {
         QCOMPARE(asked.kind, test::PromptRequest::Kind::File);
         QCOMPARE(asked.text, dir_->filePath("remembered.txt"));
     }
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 QTEST_MAIN(BackupSaveTest)

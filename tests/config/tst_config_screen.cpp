@@ -12,6 +12,7 @@
 #include "config/ConfigureCore.h"
 #include "config/UserTables.h"
 #include "link/Link.h"
+#include "link/LinkTesting.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "shared/ParamReaders.h"
@@ -138,7 +139,7 @@ void ConfigScreenTest::settingsScreen() {
     QCOMPARE(c.CfgFlow20mA, 1000.0);
     QCOMPARE(c.CfgLoTempLimit, -40.0);
     QCOMPARE(c.CfgMaxFreq, 1000.0);
-    QVERIFY(link::linkState().PauseRefresh);  // set by the refresh and left set
+    QVERIFY(link::refreshPaused());  // set by the refresh and left set
     // The password is read twice, 211 not at all (curve type 0).
     QCOMPARE(test::linesStartingWith(rig_.meter->sent(), "R 042").size(), 2);
     QVERIFY(!rig_.meter->sent().contains("R 211"));
@@ -308,7 +309,8 @@ void ConfigScreenTest::kFactorTags_data() {
 void ConfigScreenTest::kFactorTags() {
     QFETCH(QString, version);
     QFETCH(QString, request);
-    QCOMPARE(kFactorRequest(version), request);
+    const int prm = kFactorParam(version);
+    QCOMPARE(prm < 0 ? QString() : link::readRequest(prm).chopped(1), request);
 }
 
 void ConfigScreenTest::kFactorWithoutTag() {
@@ -694,7 +696,7 @@ void ConfigScreenTest::noNestedTicksWhenSilent() {
     // A silent meter: every exchange takes its four attempts, a tick about 5 s.
     rig_.core->ConfigLoading = false;
     rig_.meter->meter().addFault({emu::Fault::NoReply});
-    link::linkState().MaxTransactionDepth = 0;
+    link::testing::clearMaxTransactionDepth();
     rig_.core->Timer_page_update.setEnabled(true);
     const qint64 t0 = platform::monotonicMs();
     platform::pumpUntil([] { return false; }, 7000);
@@ -703,7 +705,7 @@ void ConfigScreenTest::noNestedTicksWhenSilent() {
     const qint64 seconds = (platform::monotonicMs() - t0) / 1000;
     // One tick at a time: no exchange started inside another's wait, and at
     // most one tick's worth of live reads per 5 s.
-    QCOMPARE(link::linkState().MaxTransactionDepth, 1);
+    QCOMPARE(link::testing::maxTransactionDepth(), 1);
     const int csvReads = test::linesStartingWith(rig_.meter->sent(), "R 015").size();
     QVERIFY2(csvReads <= 4 * (seconds / 4 + 1), qPrintable(QString::number(csvReads)));
     QVERIFY(csvReads >= 4);

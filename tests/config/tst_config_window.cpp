@@ -17,11 +17,13 @@
 #include "config/ConfigureWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "shared/Captions.h"
 #include "shared/SharedState.h"
 #include "support/MainWindowStarter.h"
 #include "ui/PushCheckButton.h"
+#include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
@@ -53,6 +55,8 @@ private slots:
     void cleanup();
 
     void routeOpensTheWindow();
+    void designedPlaces_data();
+    void designedPlaces();
     void accessLevelGates_data();
     void accessLevelGates();
     void passwordLevel_data();
@@ -403,6 +407,23 @@ void ConfigWindowTest::closeWhileRunning() {
 }
 
 void ConfigWindowTest::closeFromCode() {
+    // During the load's wait for the meter: the first activation never runs,
+    // so the main window's polling is not left paused behind the closed window.
+    QPointer<QWidget> loading;
+    onLine("R 017", [&] {
+        platform::ClockTimer::singleShot(0, this, [&] {
+            if (loading) {
+                loading->close();
+            }
+        });
+    });
+    QVERIFY(windows().show(WindowNames::UserConfigure));
+    loading = windows().loaded(WindowNames::UserConfigure);
+    QVERIFY(loading);
+    QVERIFY(platform::pumpUntil([&] { return loading.isNull(); }, 5000));
+    QVERIFY(!shared::flags().MainPollPaused);
+    QVERIFY(!meter_->sent().contains("R 106"));  // nothing of the first activation
+
     QPointer<ConfigureWindow> w = openWindow();
     QVERIFY(w);
     w->close();
@@ -410,17 +431,62 @@ void ConfigWindowTest::closeFromCode() {
     QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 1000));
     QVERIFY(!shared::flags().MainPollPaused);
 
-    // While a setter waits for the meter: hidden at once, gone when it ends.
+    // While a setter waits for the meter: hidden at once, not deleted while
+    // the setter runs (whatever is left for deleting goes in its wait), the
+    // setter ends at its set (no read-back), and the window goes once it has
+    // returned.
     w = openWindow();
     QVERIFY(w);
-    bool aliveForReadBack = false;
-    onLine("S 043  .07", [&] { w->close(); });
-    onLine("R 043", [&] { aliveForReadBack = !w.isNull() && w->isHidden(); });
+    bool aliveInTheSet = false;
+    onLine("S 043  .07", [&] {
+        platform::ClockTimer::singleShot(0, this, [&] {
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveInTheSet = !w.isNull() && w->isHidden() && w->core().life().runningHandlers() > 0;
+        });
+    });
     meter_->prompts().expectInput("0.07");
     test::fromEventLoop([&] { QTest::mouseClick(w->box(Ctl::Text_density), Qt::LeftButton); });
-    QVERIFY(aliveForReadBack);
+    QVERIFY(aliveInTheSet);
+    const QStringList sent = meter_->sent();
+    QVERIFY(sent.contains("S 043  .07"));
+    QVERIFY(!sent.mid(sent.indexOf("S 043  .07")).contains("R 043"));
     QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 1000));
     QCOMPARE(meter_->model().param(43), "0.07");
+}
+
+// The boxes and lines whose places within their frame the design gives.
+void ConfigWindowTest::designedPlaces_data() {
+    QTest::addColumn<int>("ctl");
+    QTest::addColumn<int>("left");  // twips within the frame
+    QTest::addColumn<int>("top");
+    QTest::newRow("Flow") << int(Ctl::Text_flo_eng) << 840 << 360;
+    QTest::newRow("Total 2") << int(Ctl::Text_total2) << 840 << 1440;
+    QTest::newRow("Temperature") << int(Ctl::Text_temp) << 4320 << 360;
+    QTest::newRow("Elapsed Time 2") << int(Ctl::Text_elp2) << 4320 << 1440;
+    QTest::newRow("TSI Amp") << int(Ctl::Text_tsv) << 7440 << 1080;
+    QTest::newRow("first alarm line") << int(Ctl::lblAlarms0) << -1 << 360;
+    QTest::newRow("last alarm line") << int(Ctl::lblAlarms0 + 5) << -1 << 2160;
+    QTest::newRow("Max Frequency") << int(Ctl::Text_maxfreq) << 1320 << 720;
+    QTest::newRow("Units Per Pulse") << int(Ctl::Text_up) << 1320 << 1800;
+}
+
+void ConfigWindowTest::designedPlaces() {
+    QFETCH(int, ctl);
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QPointer<ConfigureWindow> w = openWindow();
+    QVERIFY(w);
+    const QWidget *control = w->control(ctl);
+    QVERIFY(control != nullptr);
+    const QPoint at = control->mapTo(control->parentWidget(), QPoint(0, 0));
+    if (left >= 0) {
+        QCOMPARE(at.x(), ui::pixelsFromTwips(left));
+    }
+    QCOMPARE(at.y(), ui::pixelsFromTwips(top));
+    if (ctl >= Ctl::lblAlarms0 && ctl < Ctl::lblAlarms0 + 6) {
+        QCOMPARE(control->width(), ui::pixelsFromTwips(3615));
+    }
 }
 
 QTEST_MAIN(ConfigWindowTest)

@@ -152,7 +152,7 @@ void CurvesTest::loadReadsEveryPoint() {
     QCOMPARE(view_->controlText(CurveView::Text_temp), shared::numberText(kRefTemps[curve - 1]));
     QVERIFY(view_->controlShown(CurveView::Text_temp));
     QCOMPARE(view_->controlText(CurveView::Text_kfact), curve == 1 ? " 100" : " ");
-    QCOMPARE(link::linkState().PauseRefresh, curve == 1);
+    QCOMPARE(link::refreshPaused(), curve == 1);
     QCOMPARE(shared::meter().CurveType, curve == 1 ? 2 : 7);
     QVERIFY(meter_->prompts().requests.isEmpty());
 }

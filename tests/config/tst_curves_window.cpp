@@ -120,7 +120,7 @@ void CurvesWindowTest::calibrationTableOpensCurveOne() {
     QVERIFY(!config->control(config::Ctl::Check_kfactor_table)->isHidden());
     config->core().Timer_page_update.setEnabled(false);
     platform::pumpUntil([config] { return !config->core().PageTickRunning; }, 3000);
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
     meter_->clearSent();
 
     bool shownDuringLoad = false;
@@ -142,7 +142,7 @@ void CurvesWindowTest::calibrationTableOpensCurveOne() {
     QVERIFY(!w->Check_Curve3->isHidden());
     QCOMPARE(w->Text_temp->text(), " 20");
     QCOMPARE(w->Text_kfact->text(), " 100");
-    QVERIFY(link::linkState().PauseRefresh);
+    QVERIFY(link::refreshPaused());
     QCOMPARE(meter_->sent().count("R 060"), 1);
 
     config->controlAs<ui::PushCheckButton>(config::Ctl::Check_kfactor_table)->press();

@@ -420,10 +420,10 @@ void FieldBusTest::failedReadBacks() {
 }
 
 void FieldBusTest::window() {
-    link::linkState().PauseRefresh = true;  // as the factory window sets it before the show
+    link::pauseRefresh();  // as the factory window sets it before the show
     SerialComWindow *w = openWindow();
     QVERIFY(w);
-    QVERIFY(link::linkState().PauseRefresh);  // the window leaves it alone
+    QVERIFY(link::refreshPaused());  // the window leaves it alone
     QCOMPARE(w->windowTitle(), shared::productVersionCaption() + " Configure Serial Com");
     QCOMPARE(w->size(), QSize(435, 156));
     QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));

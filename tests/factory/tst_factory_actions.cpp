@@ -140,7 +140,7 @@ void FactoryActionsTest::singleActions() {
             QCOMPARE(prompts().requests.at(0).buttons, test::Buttons::OkCancel);
         }
         QCOMPARE(sent(), answer == Answer::Ok ? QStringList{request} : QStringList{});
-        QVERIFY(!link::linkState().PauseRefresh);
+        QVERIFY(!link::refreshPaused());
     }
 }
 
@@ -221,8 +221,8 @@ void FactoryActionsTest::memoryActions() {
     test::Stopwatch clock;
     qint64 waitStarted = -1;
     qint64 waitEnded = -1;
-    hooks_ << connect(&rig_.core->Timer_delay, &platform::FormTimer::tick, this, [&] {
-        pausedInWait = link::linkState().PauseRefresh;
+    hooks_ << connect(&rig_.core->Timer_delay, &platform::WindowTimer::tick, this, [&] {
+        pausedInWait = link::refreshPaused();
         blinking = rig_.core->Timer_msg_flash.isEnabled() && rig_.core->OnTime == 3000 &&
                    rig_.core->OffTime == 1000;
         waitEnded = clock.elapsed();
@@ -244,7 +244,7 @@ void FactoryActionsTest::memoryActions() {
              qPrintable(QString::number(waitEnded - waitStarted)));
     QCOMPARE(rig_.core->refreshPassCount(), passes + (refresh ? 1 : 0));
     QCOMPARE(sent().size() > requests.size(), refresh);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(!rig_.view->controlShown(Ctl::Text_wait_msg));
     QCOMPARE(rig_.view->controlText(Ctl::Text_wait_msg), QStringLiteral("Please Wait..."));
 }
@@ -264,9 +264,9 @@ void FactoryActionsTest::memoryActionCancelled() {
     prompts().expectMessage(Answer::Cancel, kSwitch);
     rig_.core->clicked(button);
     QVERIFY(sent().isEmpty());
-    QCOMPARE(link::linkState().PauseRefresh, pausedAfter);
+    QCOMPARE(link::refreshPaused(), pausedAfter);
     rig_.core->clicked(Ctl::Check_refresh);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 void FactoryActionsTest::memoryActionUnanswered_data() {

@@ -355,7 +355,7 @@ void FactoryBackupTest::recallRequests() {
     bool pausedDuring = false;
     bool blinking = false;
     hooks_ << test::onLine(rig_.meter->meter(), this, "S 102 900", [&] {
-        pausedDuring = link::linkState().PauseRefresh;
+        pausedDuring = link::refreshPaused();
         blinking = rig_.core->Timer_msg_flash.isEnabled() &&
                    rig_.view->controlShown(Ctl::Textfile) && rig_.core->OnTime == 3000 &&
                    rig_.core->OffTime == 1000;
@@ -379,7 +379,7 @@ void FactoryBackupTest::recallRequests() {
     QVERIFY(pausedDuring);
     QVERIFY(blinking);
     QCOMPARE(rig_.core->refreshPassCount(), passes + 1);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
     QVERIFY(!rig_.core->Timer_msg_flash.isEnabled());
 }
@@ -425,7 +425,7 @@ void FactoryBackupTest::recallValueKeptOff() {
     actions().RecallCfgFromFile();
     QCOMPARE(sent().count("S 29 0.5"), 3);
     QCOMPARE(sent().contains("S 22 0"), answer == Answer::Ok);
-    QVERIFY(!link::linkState().PauseRefresh);  // the end steps ran either way
+    QVERIFY(!link::refreshPaused());  // the end steps ran either way
 }
 
 void FactoryBackupTest::recallWaysOut_data() {
@@ -446,7 +446,7 @@ void FactoryBackupTest::recallWaysOut() {
     }
     actions().RecallCfgFromFile();
     QVERIFY(sent().isEmpty());
-    QVERIFY(link::linkState().PauseRefresh);
+    QVERIFY(link::refreshPaused());
     rig_.core->readoutTick();
     QVERIFY(sent().isEmpty());
 }
@@ -472,7 +472,7 @@ void FactoryBackupTest::recallRefusedLines() {
     actions().RecallCfgFromFile();
     QCOMPARE(test::linesStartingWith(sent(), "S "), QStringList{"S 22 0"});
     QCOMPARE(rig_.core->refreshPassCount(), passes + 1);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(prompts().requests.last().text.endsWith(
         QStringLiteral(" It and the lines after it were not replayed.")));
 }

@@ -112,7 +112,7 @@ void FactoryCalibrationTest::expectAbortEnd() {
         },
         2000));
     QVERIFY(!ammeter_->isRemote());
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(!rig_.core->Timer_msg_flash.isEnabled());
     QVERIFY(!rig_.view->controlShown(Ctl::Text_wait_msg));
 }
@@ -196,7 +196,7 @@ void FactoryCalibrationTest::portAnswerRefused() {
     QVERIFY(sent().isEmpty());
     QVERIFY(ammeter_->receivedLines().isEmpty());
     QVERIFY(!actions().MSComm2().isOpen());
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 void FactoryCalibrationTest::cancelAtConfirmation_data() {
@@ -333,7 +333,7 @@ void FactoryCalibrationTest::portCannotBeOpened() {
     rig_.core->clicked(Ctl::Check_420cal);
     QCOMPARE(prompts().remaining(), 0);
     QVERIFY(sent().isEmpty());
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(!rig_.core->Timer_msg_flash.isEnabled());
 }
 

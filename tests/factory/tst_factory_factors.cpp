@@ -66,7 +66,7 @@ void FactoryFactorsTest::init() {
     rig_.meter->model().setAccessLevel(emu::kLevelFactory);
     shared::paramCache().CfgAdcFactor = 7;
     shared::paramCache().CfgTsiRatio = 7;
-    link::linkState().PauseRefresh = true;
+    link::pauseRefresh();
 }
 
 void FactoryFactorsTest::cleanup() {
@@ -129,7 +129,7 @@ void FactoryFactorsTest::adcFactors() {
     QCOMPARE(rig_.sent(), sent);
     QCOMPARE(shown(box), shownAfter);
     QCOMPARE(shared::paramCache().CfgAdcFactor, shownAfter.section(' ', 1).toDouble());
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 void FactoryFactorsTest::tsiRatio_data() {
@@ -172,7 +172,7 @@ void FactoryFactorsTest::tsiRatio() {
     QCOMPARE(rig_.sent(), sent);
     QCOMPARE(shown(Ctl::Text_tsi_ratio), shownAfter);
     QCOMPARE(shared::paramCache().CfgTsiRatio, cached);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 void FactoryFactorsTest::rtd9Ratio_data() {
@@ -257,7 +257,7 @@ void FactoryFactorsTest::sampledResistances() {
     QCOMPARE(shown(box), shownAfter);
     QCOMPARE(rig_.meter->model().param(button == Ctl::Check_hiressmpl ? 109 : 110), resistance);
     QVERIFY(rig_.meter->prompts().requests.isEmpty());  // no confirmation
-    QVERIFY(link::linkState().PauseRefresh);            // left as it was
+    QVERIFY(link::refreshPaused());                     // left as it was
 }
 
 void FactoryFactorsTest::zeroDivisorsWriteNothing_data() {
@@ -412,7 +412,7 @@ void FactoryFactorsTest::failedExchangeEndsThere() {
     QCOMPARE(shown(box), before);
     QCOMPARE(shared::paramCache().CfgAdcFactor, 7.0);
     QCOMPARE(shared::paramCache().CfgTsiRatio, 7.0);
-    QVERIFY(link::linkState().PauseRefresh);  // ended before its clearing
+    QVERIFY(link::refreshPaused());  // ended before its clearing
 }
 
 void FactoryFactorsTest::cancelledEntrySendsNothing() {

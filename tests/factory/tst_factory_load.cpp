@@ -152,7 +152,7 @@ void FactoryLoadTest::loadByModel() {
     QVERIFY(!rig_.core->FormLoading);
     QVERIFY(rig_.core->Timer1.isEnabled());
     rig_.core->Timer1.setEnabled(false);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(!rig_.view->mainTimer);
     QCOMPARE(shared::meter().CurveType, curveType);  // the refresh's "R 216" only shows it
 
@@ -182,7 +182,7 @@ void FactoryLoadTest::unansweredLogin() {
     QCOMPARE(test::linesStartingWith(rig_.sent(), "S "), QStringList(4, kFactoryLogin));
     QVERIFY(rig_.core->FormLoading);
     QVERIFY(rig_.core->CfgSaveList.isEmpty());
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(!rig_.view->mainTimer);
     for (int ctl : kModelControls) {
         QVERIFY(!rig_.view->controlShown(ctl));  // the KX5's controls stay hidden

@@ -80,7 +80,7 @@ void FactoryOutputTestTest::init() {
                       [this](const QString &line) {
                           const int b = Ctl::Check_420_test;
                           seen_ << Seen{line, rig_.view->controlText(b), rig_.view->faces.value(b),
-                                        link::linkState().PauseRefresh};
+                                        link::refreshPaused()};
                       });
 }
 
@@ -127,7 +127,7 @@ void FactoryOutputTestTest::fullRun() {
     QCOMPARE(rig_.view->controlText(Ctl::Check_420_test), "4-20 Test");
     QCOMPARE(rig_.view->faces.value(Ctl::Check_420_test), Face::None);
     QVERIFY(!rig_.core->OutputTestRunning);
-    QVERIFY(!link::linkState().PauseRefresh);  // the readout runs again
+    QVERIFY(!link::refreshPaused());  // the readout runs again
     QVERIFY(!rig_.meter->model().simulationRunning());
     QCOMPARE(rig_.meter->model().param(45), "0");
 }
@@ -156,7 +156,7 @@ void FactoryOutputTestTest::stop() {
     QCOMPARE(rig_.sent(), cycles(cyclesRun));
     QCOMPARE(rig_.meter->prompts().requests.size(), 1);  // the stop asks nothing
     QCOMPARE(rig_.view->controlText(Ctl::Check_420_test), "4-20 Test");
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     // A new click starts a new test.
     onNthLine("S 45 5000", 1, [this] { rig_.core->clicked(Ctl::Check_420_test); });
     run();
@@ -175,7 +175,7 @@ void FactoryOutputTestTest::silentMeter() {
     QCOMPARE(rig_.sent().size(), 4 * cycles(1).size());
     QCOMPARE(rig_.meter->prompts().requests.size(), 1);
     QCOMPARE(rig_.view->controlText(Ctl::Check_420_test), "4-20 Test");
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 void FactoryOutputTestTest::closeWhileRunning() {

@@ -9,6 +9,7 @@
 #include "config/ConfigTestSupport.h"
 #include "factory/FactoryControls.h"
 #include "link/Link.h"
+#include "link/LinkTesting.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "shared/Formats.h"
@@ -43,6 +44,8 @@ private slots:
     void unitCodesOutsideTables();
     void pausedTickDoesNothing();
     void noNestedTicksWhenSilent();
+    void closeDuringTheUnitReads_data();
+    void closeDuringTheUnitReads();
 
 private:
     QString shown(int ctl) const { return rig_.view->controlText(ctl); }
@@ -91,7 +94,7 @@ void FactoryReadoutTest::requestsByModel() {
     test::setMeterVersion(*rig_.meter, version);
     tick();
     QCOMPARE(rig_.sent(), requests + kUnitReads);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     const bool kFactor = requests.last() == "R 137" || requests.last() == "R 231";
     QCOMPARE(shown(Ctl::Text_Kfact), kFactor ? QString("Kfact= 100 %") : QString("Kfact=---"));
 }
@@ -209,7 +212,7 @@ void FactoryReadoutTest::failureTexts() {
         QCOMPARE(shown(ctl), text);
     }
     QCOMPARE(rig_.meter->prompts().requests.size(), 0);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 void FactoryReadoutTest::nanReadsAsZero() {
@@ -243,34 +246,54 @@ void FactoryReadoutTest::unitCodesOutsideTables() {
 }
 
 void FactoryReadoutTest::pausedTickDoesNothing() {
-    link::linkState().PauseRefresh = true;
+    link::pauseRefresh();
     const QMap<int, QString> before = rig_.view->texts;
     tick();
     QVERIFY(rig_.sent().isEmpty());
     QCOMPARE(rig_.view->texts, before);
-    QVERIFY(link::linkState().PauseRefresh);
+    QVERIFY(link::refreshPaused());
     QCOMPARE(rig_.core->readoutTickCount(), 0);
     // A tick that runs clears the flag at its end.
-    link::linkState().PauseRefresh = false;
+    link::resumeRefresh();
     tick();
     QCOMPARE(rig_.core->readoutTickCount(), 1);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 void FactoryReadoutTest::noNestedTicksWhenSilent() {
     // A silent meter: every exchange takes its four attempts, a tick about 6 s.
     rig_.meter->meter().addFault({emu::Fault::NoReply});
-    link::linkState().MaxTransactionDepth = 0;
+    link::testing::clearMaxTransactionDepth();
     rig_.core->Timer1.setEnabled(true);
     platform::pumpUntil([] { return false; }, 3000);
     rig_.core->Timer1.setEnabled(false);
     platform::pumpUntil([this] { return !rig_.core->Timer1.inTick(); }, 10000);
-    QCOMPARE(link::linkState().MaxTransactionDepth, 1);
+    QCOMPARE(link::testing::maxTransactionDepth(), 1);
     // One tick's reads: no request of a later tick came in between.
     const QStringList sent = rig_.sent();
     QCOMPARE(test::linesStartingWith(sent, "R 015").size(), 4);
     QCOMPARE(sent.indexOf("R 015"), 0);
     QVERIFY(rig_.core->life().runningHandlers() == 0);
+}
+
+// A close during the tick's unit reads: the rest of them is not sent.
+void FactoryReadoutTest::closeDuringTheUnitReads_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("the flow unit") << kUnitReads[0];
+    QTest::newRow("the temperature unit") << kUnitReads[1];
+}
+
+void FactoryReadoutTest::closeDuringTheUnitReads() {
+    QFETCH(QString, trigger);
+    const QMetaObject::Connection hook =
+        test::afterLine(rig_.meter->meter(), this, trigger, [this] { rig_.core->closeBox(); });
+    tick();
+    disconnect(hook);
+    const QStringList sent = rig_.sent();
+    QVERIFY(sent.contains(trigger));
+    // The close's own user login, and nothing after it.
+    QCOMPARE(sent.mid(sent.indexOf(trigger) + 1),
+             QStringList{"S 024 " + test::MeterFixture::kUserPassword});
 }
 
 QTEST_MAIN(FactoryReadoutTest)

@@ -166,7 +166,7 @@ void FactoryRefreshTest::pass() {
     QCOMPARE(test::linesStartingWith(rig_.sent(), "R "), rig_.sent());
     QCOMPARE(rig_.sent().count("R 044"), 2);
     QVERIFY(rig_.sent().contains("R 23"));
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(rig_.core->Timer_page_Update.isEnabled());
 }
 
@@ -216,7 +216,7 @@ void FactoryRefreshTest::everyExchangeFails() {
     QCOMPARE(shared::paramCache().CfgCutoff, 0.0);
     QCOMPARE(shared::paramCache().CfgSerialNo, "");
     QCOMPARE(test::linesStartingWith(rig_.sent(), "R "), rig_.sent());
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 void FactoryRefreshTest::pipeId_data() {
@@ -389,7 +389,7 @@ void FactoryRefreshTest::guardWithin500ms() {
     hooks_ << test::afterLine(rig_.meter->meter(), this, "R 029", [&] {
         nestedDone = true;
         rig_.core->clicked(Ctl::Check_refresh);
-        pausedAfterNested = link::linkState().PauseRefresh;
+        pausedAfterNested = link::refreshPaused();
         passesInNested = rig_.core->refreshPassCount();
     });
     refresh();
@@ -398,7 +398,7 @@ void FactoryRefreshTest::guardWithin500ms() {
     QVERIFY(pausedAfterNested);  // the running pass clears it at its end
     QCOMPARE(rig_.core->refreshPassCount(), 1);
     QCOMPARE(rig_.sent().count("R 029"), 1);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 QTEST_MAIN(FactoryRefreshTest)

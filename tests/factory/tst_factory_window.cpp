@@ -328,7 +328,7 @@ void FactoryWindowTest::buttonsOpenWindows() {
     press(w, Ctl::Check_cal_table);
     press(w, Ctl::Check_code_list);
     press(w, Ctl::Check_prm);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QCOMPARE(w->controlText(Ctl::Check_cal_table), "Calibration Table");
     QCOMPARE(w->controlText(Ctl::Check_prm), "Prm Menu");
 
@@ -339,13 +339,13 @@ void FactoryWindowTest::buttonsOpenWindows() {
     // "Serial Comms" pauses the readout until the next screen refresh.
     press(w, Ctl::Check_rs485);
     QVERIFY(windows().loaded(WindowNames::SerialCom)->isVisible());
-    QVERIFY(link::linkState().PauseRefresh);
+    QVERIFY(link::refreshPaused());
     meter_->clearSent();
     w->core().readoutTick();
     QVERIFY(meter_->sent().isEmpty());
     QVERIFY(platform::pumpUntil([&] { return !w->core().Timer_page_Update.isEnabled(); }, 2000));
     press(w, Ctl::Check_refresh);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     w->core().readoutTick();
     QVERIFY(meter_->sent().contains("R 013"));
 

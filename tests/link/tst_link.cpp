@@ -20,11 +20,11 @@
 
 #include "link/ComLog.h"
 #include "link/Link.h"
+#include "link/LinkTesting.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "platform/Numbers.h"
-#include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "support/MeterFixture.h"
 #include "support/ScriptedPrompts.h"
@@ -33,7 +33,6 @@
 using namespace kestiva;
 using emu::Fault;
 using emu::FaultRule;
-using link::linkState;
 
 Q_DECLARE_METATYPE(kestiva::emu::Fault)
 
@@ -131,7 +130,7 @@ private slots:
         QVERIFY(fixture_->isValid());
         emu_ = &fixture_->meter();
         // The link opens the port by itself at its first send.
-        QVERIFY(!linkState().MSComm1->isOpen());
+        QVERIFY(!link::portOpen());
     }
 
     void init() {
@@ -140,10 +139,10 @@ private slots:
         emu_->setPacing(false, 0);
         emu_->model().setAccessLevel(emu::kLevelFactory);
         emu_->clearLog();
-        linkState().ChecksumDisabled = false;
-        linkState().PauseRefresh = false;
-        linkState().CommBusy = false;
-        linkState().ExitStarted = false;
+        link::setChecksumDisabled(false);
+        link::resumeRefresh();
+        link::testing::setCommBusy(false);
+        link::testing::endExit();
         logMark_ = link::ComLog().nextSlot();
     }
 
@@ -179,13 +178,11 @@ private slots:
         QCOMPARE(link::CalcChecksum(request), checksum);
 
         QString reply = QStringLiteral("stale");
-        linkState().MeterReply = QStringLiteral("stale");
         const qint64 t0 = platform::monotonicMs();
         const bool ok = viaSetCommand ? link::SendSetCommand(request, reply)
                                       : link::MeterTransaction(request, reply);
         const qint64 elapsed = platform::monotonicMs() - t0;
         QVERIFY(ok);
-        QVERIFY(linkState().MeterReply.isEmpty());  // every reply wait clears it
         QVERIFY2(reply.startsWith(replyStart), qPrintable(reply));
         QVERIFY(!reply.contains(u'\r'));
         if (viaSetCommand) {
@@ -223,16 +220,16 @@ private slots:
     }
     void invalidRequestsNeverSent() {
         QFETCH(QString, request);
-        linkState().PauseRefresh = true;
-        const qint32 errors = linkState().CommErrorCount;
+        link::pauseRefresh();
+        const qint32 errors = link::commErrorCount();
         QString reply = QStringLiteral("stale");
         const qint64 t0 = platform::monotonicMs();
         QVERIFY(!link::MeterTransaction(request, reply));
         QVERIFY(platform::monotonicMs() - t0 >= 4 * link::kRetryPauseMs);
         QVERIFY(reply.isEmpty());
-        QVERIFY(linkState().PauseRefresh);
-        QCOMPARE(linkState().CommErrorCount, errors);
-        QVERIFY(!linkState().CommBusy);
+        QVERIFY(link::refreshPaused());
+        QCOMPARE(link::commErrorCount(), errors);
+        QVERIFY(!link::testing::commBusy());
         platform::pumpUntil([] { return false; }, 30);  // anything on the wire arrives
         QCOMPARE(emu_->receivedLines(), QStringList{});
         QCOMPARE(logged(), QStringList{});
@@ -243,13 +240,13 @@ private slots:
     void pauseRefreshLeftAloneWhenNothingSent() {
         bool changed = false;
         QTimer::singleShot(5, this, [&changed] {
-            linkState().PauseRefresh = true;
+            link::pauseRefresh();
             changed = true;
         });
         QString reply;
         QVERIFY(!link::MeterTransaction(QStringLiteral("R 301\r"), reply));
         QVERIFY(changed);
-        QVERIFY(linkState().PauseRefresh);
+        QVERIFY(link::refreshPaused());
     }
 
     // The two 100 ms waits of a set command follow a failed exchange too.
@@ -308,7 +305,7 @@ private slots:
     void wrongEchoRetried() {
         QFETCH(Fault, fault);
         emu_->addFault(FaultRule{fault});
-        const qint32 errors = linkState().CommErrorCount;
+        const qint32 errors = link::commErrorCount();
         QString reply = QStringLiteral("stale");
         QVERIFY(!link::MeterTransaction(QStringLiteral("R 023\r"), reply));
         QVERIFY(reply.isEmpty());
@@ -326,7 +323,7 @@ private slots:
                 QVERIFY(!r.contains(QStringLiteral("Response: R 23 ")));
             }
         }
-        QCOMPARE(linkState().CommErrorCount, errors);
+        QCOMPARE(link::commErrorCount(), errors);
     }
 
     // No reply, a wrong checksum and a lower-case checksum: each attempt is
@@ -349,17 +346,16 @@ private slots:
         const QString version = emu_->model().param(23);
         emu_->model().setParam(23, value);
         emu_->addFault(FaultRule{fault});
-        const qint32 errors = linkState().CommErrorCount;
+        const qint32 errors = link::commErrorCount();
         QString reply = QStringLiteral("stale");
         QVERIFY(!link::MeterTransaction(QStringLiteral("R 023\r"), reply));
         emu_->model().setParam(23, version);
         QVERIFY(reply.isEmpty());
         QCOMPARE(emu_->receivedLines().size(), 4);
-        QCOMPARE(linkState().CommErrorCount, errors + 4);
-        QCOMPARE(linkState().text_comm_error.text,
+        QCOMPARE(link::commErrorCount(), errors + 4);
+        QCOMPARE(link::errorBox().text,
                  QString::number(errors + 4) + QStringLiteral(": No Response Detected"));
-        QCOMPARE(linkState().text_comm_error.background,
-                 link::ErrorBox::Background::WindowBackground);
+        QCOMPARE(link::errorBox().background, link::ErrorBox::Background::WindowBackground);
         QCOMPARE(loggedWith(QStringLiteral("Response: ")), QStringList{});
         const QStringList errs = loggedWith(QStringLiteral("Err Response Detected, rx="));
         QCOMPARE(errs.size(), 4);
@@ -385,7 +381,7 @@ private slots:
     }
 
     void checksumOff() {
-        linkState().ChecksumDisabled = true;
+        link::setChecksumDisabled(true);
         emu_->setChecksumEnabled(false);
         QString reply;
         QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
@@ -465,13 +461,13 @@ private slots:
         int lines = 0;
         onRequest([&lines, setOnLine](const QString &) {
             if (++lines == setOnLine) {
-                linkState().PauseRefresh = true;
+                link::pauseRefresh();
             }
         });
         QString reply;
         QCOMPARE(link::MeterTransaction(QStringLiteral("R 023\r"), reply), fault == Fault::None);
         QCOMPARE(lines, setOnLine);
-        QVERIFY(!linkState().PauseRefresh);
+        QVERIFY(!link::refreshPaused());
     }
 
     // A timer tick during a reply wait starts a second transaction: it lets
@@ -480,7 +476,7 @@ private slots:
     void nestedTransactionFromTimer_data() {
         QTest::addColumn<int>("turnaroundMs");
         QTest::addColumn<int>("startAfterMs");
-        QTest::addColumn<bool>("clearsReception");  // as the parameter readers do before sending
+        QTest::addColumn<bool>("clearsReception");  // the link's buffers emptied before it sends
         QTest::newRow("during the wait") << 30 << 10 << false;
         QTest::newRow("reply in the same pass") << 0 << 0 << false;
         QTest::newRow("a reader during the wait") << 30 << 10 << true;
@@ -497,17 +493,13 @@ private slots:
         bool innerSawLock = false;
         QTimer::singleShot(startAfterMs, this, [&] {
             innerRan = true;
-            innerSawLock = linkState().CommBusy;
+            innerSawLock = link::testing::commBusy();
             if (clearsReception) {
-                linkState().RxBuffer.clear();
-                linkState().RxReply.clear();
-                innerOk = link::MeterTransaction(QStringLiteral("R 012\r"), linkState().RxReply);
-                innerReply = linkState().RxReply;
-            } else {
-                innerOk = link::MeterTransaction(QStringLiteral("R 012\r"), innerReply);
+                link::testing::clearReception();
             }
+            innerOk = link::MeterTransaction(QStringLiteral("R 012\r"), innerReply);
         });
-        const qint32 errors = linkState().CommErrorCount;
+        const qint32 errors = link::commErrorCount();
         const double cpu0 = cpuMs();
         const qint64 t0 = platform::monotonicMs();
         QString outerReply;
@@ -523,11 +515,11 @@ private slots:
         QVERIFY(outerOk);
         QVERIFY2(innerReply.startsWith(QStringLiteral("R 12 ")), qPrintable(innerReply));
         QVERIFY2(outerReply.startsWith(QStringLiteral("R 23 ")), qPrintable(outerReply));
-        QCOMPARE(linkState().CommErrorCount, errors);
+        QCOMPARE(link::commErrorCount(), errors);
         QCOMPARE(emu_->receivedLines(),
                  (QStringList{QStringLiteral("R 023"), QStringLiteral("R 012")}));
-        QVERIFY(!linkState().CommBusy);
-        QVERIFY(linkState().exchanges.empty());
+        QVERIFY(!link::testing::commBusy());
+        QVERIFY(!link::testing::exchangesOpen());
         QVERIFY2(elapsed < link::kCommBusyWaitMs, qPrintable(QString::number(elapsed)));
         QVERIFY2(cpu < 0.5 * elapsed + 5, qPrintable(QString::number(cpu)));  // no spinning
     }
@@ -550,7 +542,7 @@ private slots:
             });
             middleOk = link::MeterTransaction(QStringLiteral("R 012\r"), middleReply);
         });
-        const qint32 errors = linkState().CommErrorCount;
+        const qint32 errors = link::commErrorCount();
         QString outerReply;
         QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), outerReply));
         QVERIFY(middleOk);
@@ -559,10 +551,10 @@ private slots:
         QVERIFY2(middleReply.startsWith(QStringLiteral("R 12 ")), qPrintable(middleReply));
         QVERIFY2(rawReply.startsWith(QStringLiteral("R 38 ")), qPrintable(rawReply));
         QVERIFY2(innerReply.startsWith(QStringLiteral("R 36 ")), qPrintable(innerReply));
-        QCOMPARE(linkState().CommErrorCount, errors);
+        QCOMPARE(link::commErrorCount(), errors);
         QCOMPARE(emu_->receivedLines().size(), 4);
-        QVERIFY(!linkState().CommBusy);
-        QVERIFY(linkState().exchanges.empty());
+        QVERIFY(!link::testing::commBusy());
+        QVERIFY(!link::testing::exchangesOpen());
     }
 
     // A device that answers with 64 KiB lines: what the link keeps of each is
@@ -573,14 +565,15 @@ private slots:
         QString reply;
         link::MeterTransaction(QStringLiteral("R 023\r"), reply);  // warm-up
         const qint64 rss0 = residentKiB();
-        const qint64 dropped0 = linkState().DroppedCharCount;
+        const qint64 dropped0 = link::testing::droppedCharCount();
         int transactions = 0;
         const qint64 end = platform::monotonicMs() + 10000;
         while (platform::monotonicMs() < end) {
             QVERIFY(!link::MeterTransaction(QStringLiteral("R 023\r"), reply));
             QVERIFY(reply.isEmpty());
-            QVERIFY(linkState().RxBuffer.size() <= link::kMaxLineLength + 3);
-            QVERIFY(linkState().RxReply.size() <= link::kMaxLineLength + 3);
+            const link::testing::Reception kept = link::testing::reception();
+            QVERIFY(kept.buffer.size() <= link::kMaxLineLength + 3);
+            QVERIFY(kept.reply.size() <= link::kMaxLineLength + 3);
             ++transactions;
         }
         const qint64 grown = residentKiB() - rss0;
@@ -591,7 +584,7 @@ private slots:
 #else
         Q_UNUSED(grown);
 #endif
-        QVERIFY(linkState().DroppedCharCount - dropped0 >= qint64(transactions) * 4 * 60000);
+        QVERIFY(link::testing::droppedCharCount() - dropped0 >= qint64(transactions) * 4 * 60000);
         for (const QString &line : logged()) {
             QVERIFY2(line.size() <= 80, qPrintable(line.left(100)));
         }
@@ -629,8 +622,8 @@ private slots:
         QVERIFY(!link::WaitForReply(reply));
         QCOMPARE(emu_->receivedLines(),
                  (QStringList{QStringLiteral("R 023"), QStringLiteral("S 57 4")}));
-        QVERIFY(!linkState().CommBusy);
-        linkState().ExitStarted = false;
+        QVERIFY(!link::testing::commBusy());
+        link::testing::endExit();
     }
 
     // A busy link delays a transaction by a bounded time, without spinning;
@@ -642,9 +635,9 @@ private slots:
     }
     void busyLockBounded() {
         QFETCH(int, releaseAfterMs);
-        linkState().CommBusy = true;
+        link::testing::setCommBusy(true);
         if (releaseAfterMs >= 0) {
-            QTimer::singleShot(releaseAfterMs, this, [] { linkState().CommBusy = false; });
+            QTimer::singleShot(releaseAfterMs, this, [] { link::testing::setCommBusy(false); });
         }
         const double cpu0 = cpuMs();
         const qint64 t0 = platform::monotonicMs();
@@ -653,8 +646,8 @@ private slots:
         const qint64 elapsed = platform::monotonicMs() - t0;
         const double cpu = cpuMs() - cpu0;
         // Released only by whoever took it.
-        QCOMPARE(linkState().CommBusy, releaseAfterMs < 0);
-        linkState().CommBusy = false;
+        QCOMPARE(link::testing::commBusy(), releaseAfterMs < 0);
+        link::testing::setCommBusy(false);
         if (releaseAfterMs < 0) {
             QVERIFY(elapsed >= link::kCommBusyWaitMs);
             QVERIFY2(cpu < 0.5 * elapsed, qPrintable(QString::number(cpu)));
@@ -710,13 +703,13 @@ private slots:
         QVERIFY(reply.isEmpty());
         QVERIFY(!link::MeterTransaction(QStringLiteral("R 012\r"), reply));
         QVERIFY(reply.isEmpty());
-        QVERIFY(!linkState().CommBusy);
+        QVERIFY(!link::testing::commBusy());
 
         emu_->plugIn();
         emu_->setPacing(false, 0);
         QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
         QVERIFY(reply.startsWith(QStringLiteral("R 23 ")));
-        QVERIFY(linkState().MSComm1->isOpen());
+        QVERIFY(link::portOpen());
     }
 
     // The file line of a logged request: timestamp, two blanks, "Request:  ",

@@ -2,9 +2,10 @@
 // back as a spreadsheet program reads it; the overwrite question; the
 // periodic save on the worker thread, its rest after each save and its one
 // box at a time; the stop's and the close's saves (the failure box, "Error
-// closing file ", the busy notice of a long one); the target rule; the
-// close while logging; the program's exit save behind the link's closed
-// gate, its failure told and the rows recovered at the next start.
+// closing file ", the busy notice of a long one); the journal's failure
+// box, which never holds the log; the target rule; the close while logging;
+// the program's exit save behind the link's closed gate, its failure told
+// and the rows recovered at the next start.
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,9 @@ QStringList journalsIn(const QString &folder) {
 const QString kNotSaved = QStringLiteral(
     " was not saved.\r\rPossible cause is insufficient permission or file is read-only.\r"
     "Please try changing folder or file name.");
+const QString kRowsLost = QStringLiteral(
+    "\r\rThe data log journal failed during this log: the rows logged since then "
+    "are lost.");
 const QString kRowsKept = QStringLiteral(
     "\r\rThe logged rows are kept: the program writes them into it when it next starts (or, if "
     "it still cannot, into a recovered copy it names then).");
@@ -108,6 +112,8 @@ private slots:
     void periodicSaveRests();
     void oneFailureBoxAndRetried();
     void errorClosingFile();
+    void errorClosingFileWithoutJournal();
+    void journalFailureBox();
     void longFinalSaveShowsItsNotice();
     void targetRule();
     void closeWhileLogging();
@@ -354,10 +360,10 @@ void LoggerSavesTest::oneFailureBoxAndRetried() {
     QCOMPARE(columnB(file.sheets.first()).size(), 5);
 }
 
-// The stop's save fails, then the close's save: the failure box of a
-// periodic save naming the workbook, saying the rows are kept for the next
-// start, then "Error closing file "; the journal keeps the rows, and the
-// next start writes every one of them into the workbook.
+// The stop's save fails (tried once): the failure box naming the workbook,
+// saying the rows are kept for the next start, then "Error closing file ";
+// the journal keeps the rows, and the next start writes every one of them
+// into the workbook.
 void LoggerSavesTest::errorClosingFile() {
     const QString folder = rig().file(QStringLiteral("logs"));
     QVERIFY(QDir().mkdir(folder));
@@ -378,10 +384,81 @@ void LoggerSavesTest::errorClosingFile() {
     QCOMPARE(core().Timer_log.interval(), 0);
     QCOMPARE(core().Timer_save_to_file.interval(), 0);
     QVERIFY(QFileInfo::exists(journal));
-    QCOMPARE(logger::readJournal(journal).workbook.dataRowCount(), 4);
+    const logger::JournalContents kept = logger::readJournal(journal);
+    QCOMPARE(kept.workbook.dataRowCount(), 4);
+    QCOMPARE(kept.temporaries.size(), 1);  // the stop tried its save once
     QVERIFY(!QFileInfo::exists(logger::Journal::lockPathFor(journal)));  // no longer held
     QVERIFY(mendFolder(folder));
     expectRecovered(target, 4);
+}
+
+// Without a whole journal, the stop's failed save does not say the rows are
+// kept: it says they are lost.
+void LoggerSavesTest::errorClosingFileWithoutJournal() {
+    QVERIFY(breakFolder(dataFolder()));
+    const QString folder = rig().file(QStringLiteral("logs"));
+    QVERIFY(QDir().mkdir(folder));
+    rig().prompts().expectMessage(Answer::Ok, "The data log journal cannot be written (");
+    QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("logs/log.xlsx")));
+    platform::pumpPending();
+    rig().ticks(3);
+    QVERIFY(breakFolder(folder));
+    const QString target = folder + QStringLiteral("/log.xlsx");
+    rig().prompts().expectMessage(Answer::Ok, target + kNotSaved + kRowsLost);
+    rig().prompts().expectMessage(Answer::Ok, "Error closing file ");
+    core().ToggleDataLogging();
+    QCOMPARE(rig().prompts().remaining(), 0);
+    QCOMPARE(rig().prompts().requests.size(), 3);
+    QVERIFY(!rig().prompts().requests[1].text.contains(QStringLiteral("are kept")));
+    QVERIFY(mendFolder(folder));
+    QVERIFY(mendFolder(dataFolder()));
+}
+
+// A journal that cannot be made is told in a box that waits for the event
+// loop, so the tick that found it returns and the rows go on, also while the
+// box is open. Once per log, and one box at a time: a second log's failure
+// while the box is open adds none; after it was answered, a new log's
+// failure is told again.
+void LoggerSavesTest::journalFailureBox() {
+    QVERIFY(breakFolder(dataFolder()));
+    const QString kCannot = QStringLiteral("The data log journal cannot be written (");
+    QVERIFY(rig().start(1, {Choice::Flow}));
+    QCOMPARE(rig().prompts().requests.size(), 0);  // not inside the start's tick
+    QCOMPARE(core().book().workbook()->dataRowCount(), 1);
+    QVERIFY(core().book().journalPath().isEmpty());
+    int rowsInBox = 0;
+    bool secondStarted = false;
+    test::DuringBox during(rig().prompts(), [&] {
+        rig().ticks(3);
+        rowsInBox = core().book().workbook()->dataRowCount();
+        core().ToggleDataLogging();  // stopped and saved while the box is open
+        secondStarted = rig().start(1, {}, QStringLiteral("second.xlsx"));
+        rig().tick();
+    });
+    rig().prompts().expectMessage(Answer::Ok, kCannot);
+    platform::pumpPending();
+    QVERIFY(during.ran());
+    QCOMPARE(rowsInBox, 4);
+    QVERIFY(secondStarted);
+    QCOMPARE(rig().prompts().requests.size(), 1);
+    QCOMPARE(rig().prompts().requests[0].icon, Icon::Exclamation);
+    QVERIFY(rig().prompts().requests[0].text.endsWith(QStringLiteral(
+        "). Logging goes on, but rows not yet saved are lost if the program ends abnormally.")));
+    platform::pumpPending();
+    QCOMPARE(rig().prompts().requests.size(), 1);  // the second log's failure added none
+    XlsxFile file;
+    QVERIFY2(file.load(rig().file(QStringLiteral("log.xlsx"))), qPrintable(file.error()));
+    QCOMPARE(columnB(file.sheets.first()), (QList<double>{0, 1, 2, 3}));
+    core().ToggleDataLogging();
+    QVERIFY2(file.load(rig().file(QStringLiteral("second.xlsx"))), qPrintable(file.error()));
+    QCOMPARE(columnB(file.sheets.first()), (QList<double>{0, 1}));
+
+    rig().prompts().expectMessage(Answer::Ok, kCannot);
+    QVERIFY(rig().start(1, {}, QStringLiteral("third.xlsx")));
+    platform::pumpPending();
+    QCOMPARE(rig().prompts().requests.size(), 2);
+    core().ToggleDataLogging();
+    QVERIFY(mendFolder(dataFolder()));
 }
 
 // A stop's save that runs longer than the notice's delay (here none) shows
@@ -505,7 +582,7 @@ void LoggerSavesTest::exitSave() {
     // Registered once for the whole test program, as a module would.
     static bool gateClosedInHook = false;
     gateClosedInHook = false;
-    shared::addExitHook("test: gate", [] { gateClosedInHook = link::linkState().ExitStarted; });
+    shared::addExitHook("test: gate", [] { gateClosedInHook = link::exitStarted(); });
     rig().fixture().clearSent();
     window->exitSequence();
     QCOMPARE(ends, 1);

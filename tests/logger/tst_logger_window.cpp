@@ -1,8 +1,11 @@
 // The data logger window offscreen, on a started main window and the meter
 // emulator, its timers running: the route that opens it, its controls, the
-// file choice through the program's file window, and its close: while
-// logging, while a refresh waits on a slow meter (hidden at once, gone once
-// the refresh has returned), and while one of its boxes is open.
+// file choice through the program's file window, the journal's failure box
+// open while the rows go on, and its close: while logging, while the stop's
+// save fails (hidden and released before its boxes, so a route meanwhile
+// makes a fresh window), while a refresh waits on a slow meter (hidden at
+// once, gone once the refresh has returned), and while one of its boxes is
+// open.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,6 +90,8 @@ private slots:
     void fileChoiceThroughTheFileWindow_data();
     void fileChoiceThroughTheFileWindow();
     void closeWhileLogging();
+    void journalBoxOpenWhileLogging();
+    void closeGoesAtOnceWhileItsStopSaves();
     void closeDuringASlowRefresh();
     void closeWhileTheOverwriteQuestionIsOpen();
 };
@@ -203,6 +208,76 @@ void LoggerWindowTest::closeWhileLogging() {
     QCOMPARE(again->core().sampleSeconds(), 1);
     QVERIFY(again->Text_log->toPlainText().isEmpty() ||
             again->Text_log->toPlainText() == QStringLiteral(" "));
+}
+
+// The close box while logging, the stop's save failing: the window is
+// hidden and out of the registry before the stop's save and its boxes, so
+// "Collect Data To Excel" meanwhile makes a fresh window, which finds what
+// the closing one left (no choice, its interval) and stays when the closing
+// one goes.
+void LoggerWindowTest::closeGoesAtOnceWhileItsStopSaves() {
+    const QString folder = rig().file(QStringLiteral("logs"));
+    QVERIFY(QDir().mkdir(folder));
+    QPointer<DataLoggerWindow> w = open();
+    QVERIFY(w);
+    w->core().applyChosenFile(folder + QStringLiteral("/log.xlsx"));
+    w->choiceBoxes[Choice::Flow]->click();
+    w->Combo_sec->activated(2);
+    w->Check_DataLogEnable->press();
+    QVERIFY(test::waitFor([&] { return w->core().book().workbook()->dataRowCount() >= 2; }, 10000));
+    QVERIFY(QDir(folder).removeRecursively() && test::writeFile(folder, "in the way"));
+    bool goneAtOnce = false;
+    QPointer<DataLoggerWindow> fresh;
+    test::DuringBox during(prompts(), [&] {
+        goneAtOnce = w && !w->isVisible() && !w->life().isOpen() &&
+                     windows().loaded(WindowNames::DataLogger) == nullptr;
+        fresh = open();
+    });
+    prompts().expectMessage(Answer::Ok, folder + QStringLiteral("/log.xlsx was not saved."));
+    prompts().expectMessage(Answer::Ok, "Error closing file ");
+    w->close();
+    QVERIFY(during.ran());
+    QVERIFY(goneAtOnce);
+    QVERIFY(fresh && fresh != w);
+    QVERIFY(gone(w, 5000));
+    QVERIFY(fresh && fresh->isVisible() && fresh->life().isOpen());
+    QCOMPARE(windows().loaded(WindowNames::DataLogger), fresh.data());
+    QCOMPARE(fresh->Combo_sec->currentText(), QStringLiteral("02"));
+    for (const QCheckBox *box : fresh->choiceBoxes) {
+        QVERIFY(!box->isChecked());
+    }
+    QCOMPARE(rig().log().LogSelCount, 0);
+    QVERIFY(!rig().log().LoggingActive);
+    QCOMPARE(fresh->Check_DataLogEnable->text(), QStringLiteral("Start Data Logger"));
+    QVERIFY(QFile::remove(folder));
+}
+
+// A journal that cannot be made: its box opens from the event loop, not
+// inside the log's tick, so the log timer goes on writing rows while it is
+// open (as through an unattended night).
+void LoggerWindowTest::journalBoxOpenWhileLogging() {
+    const QString data = rig().fixture().settings().dataFolder();
+    QVERIFY(QDir(data).removeRecursively() && test::writeFile(data, "in the way"));
+    QPointer<DataLoggerWindow> w = open();
+    QVERIFY(w);
+    w->core().applyChosenFile(rig().file(QStringLiteral("window.xlsx")));
+    w->choiceBoxes[Choice::Flow]->click();
+    w->Combo_sec->activated(1);
+    bool rowsWentOn = false;
+    test::DuringBox during(prompts(), [&] {
+        rowsWentOn = test::waitFor(
+            [&] { return w && w->core().book().workbook()->dataRowCount() >= 4; }, 10000);
+    });
+    prompts().expectMessage(Answer::Ok, "The data log journal cannot be written");
+    w->Check_DataLogEnable->press();
+    QCOMPARE(prompts().requests.size(), 0);  // the press has returned before the box
+    QVERIFY(test::waitFor([&] { return during.ran(); }, 5000));
+    QVERIFY(rowsWentOn);
+    QCOMPARE(w->Check_DataLogEnable->text(), QStringLiteral("Stop Data Logging"));
+    w->Check_DataLogEnable->press();
+    test::XlsxFile file;
+    QVERIFY2(file.load(rig().file(QStringLiteral("window.xlsx"))), qPrintable(file.error()));
+    QVERIFY(QFile::remove(data) && QDir().mkdir(data));
 }
 
 // A close while the refresh waits on a slow meter: the window hides and

@@ -19,7 +19,7 @@
 #include "platform/EventLoop.h"
 #include "shared/Formats.h"
 #include "shared/SharedState.h"
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 #include "shared/UnitNames.h"
 #include "support/MeterFixture.h"
 #include "ui/ChartPreview.h"

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "link/Link.h"
+#include "link/LinkTesting.h"
 #include "mainwindow/MainLoop.h"
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterEmulator.h"
@@ -115,7 +116,7 @@ void MainLoopFaultsTest::exitDuringReplyWait() {
         if (!closed && line == QStringLiteral("R 000")) {
             closed = true;
             platform::ClockTimer::singleShot(0, window_.get(), [&] {
-                inReplyWait = !link::linkState().exchanges.empty();
+                inReplyWait = !!link::testing::exchangesOpen();
                 window_->close();
             });
         }
@@ -138,10 +139,10 @@ void MainLoopFaultsTest::exitAtQuietMoment() {
     runFor(1200);
     // Between two refreshes: no transaction is running.
     runFor(3000, [] {
-        return link::linkState().TransactionDepth == 0 &&
+        return link::testing::transactionDepth() == 0 &&
                mainLoopState().ValueNextDue - platform::monotonicMs() > 200;
     });
-    QCOMPARE(link::linkState().TransactionDepth, 0);
+    QCOMPARE(link::testing::transactionDepth(), 0);
     emulator_->clearLog();
     window_->close();
     QCOMPARE(programEnds_, 1);
@@ -157,8 +158,8 @@ void MainLoopFaultsTest::nestingBoundedOnMissingReplies() {
     runFor(30000);
     QVERIFY2(window_->tmrCharts().maxActiveTicks() <= 2,
              qPrintable(QString::number(window_->tmrCharts().maxActiveTicks())));
-    QVERIFY2(link::linkState().MaxTransactionDepth <= 1,
-             qPrintable(QString::number(link::linkState().MaxTransactionDepth)));
+    QVERIFY2(link::testing::maxTransactionDepth() <= 1,
+             qPrintable(QString::number(link::testing::maxTransactionDepth())));
     QVERIFY2(alarmReads_.size() >= 10, qPrintable(QString::number(alarmReads_.size())));
     QVERIFY(window_->chartSampleCount() >= 10);
     QVERIFY(!window_->TxtFlow->text().startsWith(QStringLiteral("----")));

@@ -26,7 +26,6 @@
 #include "meter-emulator/MeterModel.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
-#include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "portwindow/PortWindow.h"
 #include "shared/Captions.h"
@@ -216,7 +215,7 @@ void MainWindowMeterTest::portWindowOkAndInvalidPort() {
     QVERIFY(!window_->portWindow()->isVisible());
     QCOMPARE(platform::Settings::get("Comm Settings", "Port"), "1");
     QCOMPARE(platform::Settings::get("Comm Settings", "checksum_disabled"), "0");
-    QVERIFY(link::linkState().MSComm1->isOpen());
+    QVERIFY(link::portOpen());
 }
 
 void MainWindowMeterTest::portWindowLockedDuringSearch() {

@@ -139,9 +139,9 @@ void TestClock::deadlinesInOrder() {
     });
     poller.setEnabled(true);
 
-    FormTimer form(1000, true);
+    WindowTimer form(1000, true);
     int formTicks = 0;
-    connect(&form, &FormTimer::tick, this, [&] {
+    connect(&form, &WindowTimer::tick, this, [&] {
         note(QStringLiteral("form"));
         if (++formTicks == 1) {
             pumpUntil([] { return false; }, 2500);  // its ticks due at 2000 and 3000 are skipped

@@ -10,10 +10,10 @@
 
 #include <ctime>
 
-using kestiva::platform::FormTimer;
 using kestiva::platform::monotonicMs;
 using kestiva::platform::Poller;
 using kestiva::platform::pumpUntil;
+using kestiva::platform::WindowTimer;
 
 namespace {
 
@@ -184,7 +184,7 @@ void TestEventLoop::formTimerTickNotReentered_data() {
 // many times in that wait and must not run again until the tick has returned.
 void TestEventLoop::formTimerTickNotReentered() {
     QFETCH(bool, restartInTick);
-    FormTimer timer(10, true);
+    WindowTimer timer(10, true);
     QTimer other;
     other.setInterval(5);
     int ticks = 0;
@@ -194,7 +194,7 @@ void TestEventLoop::formTimerTickNotReentered() {
     int ticksAfterWait = -1;
     bool waitEnded = false;
     connect(&other, &QTimer::timeout, [&] { ++otherTicks; });
-    connect(&timer, &FormTimer::tick, [&] {
+    connect(&timer, &WindowTimer::tick, [&] {
         ++ticks;
         maxDepth = std::max(maxDepth, ++depth);
         if (ticks == 1) {
@@ -217,9 +217,9 @@ void TestEventLoop::formTimerTickNotReentered() {
 }
 
 void TestEventLoop::formTimerIntervalZeroIsIdle() {
-    FormTimer timer(0, true);
+    WindowTimer timer(0, true);
     int ticks = 0;
-    connect(&timer, &FormTimer::tick, [&] {
+    connect(&timer, &WindowTimer::tick, [&] {
         if (++ticks == 2) {
             timer.setInterval(0);  // from inside a tick
         }
@@ -265,9 +265,9 @@ void TestEventLoop::formTimerRestart() {
     QFETCH(bool, setInterval);
     QFETCH(bool, restarts);
     const qint64 start = monotonicMs();
-    FormTimer timer(300, true);
+    WindowTimer timer(300, true);
     qint64 firstTick = -1;
-    connect(&timer, &FormTimer::tick, [&] {
+    connect(&timer, &WindowTimer::tick, [&] {
         if (firstTick < 0) {
             firstTick = monotonicMs() - start;
         }

@@ -70,6 +70,7 @@ private slots:
     void scriptedOpensDocumentsAsAnswered();
     void qtOpenDocumentHandsTheFileToTheDesktop();
     void qtBusyNotice();
+    void qtBoxesGoWithTheirWindow();
 };
 
 void TestPrompts::untitledBoxesCarryTheApplicationTitle() {
@@ -408,19 +409,6 @@ void TestPrompts::qtBoxesBelongToTheWindowThatRaisedThem() {
     QCOMPARE(mainBox.parent, &main);
     QVERIFY(near(mainBox.centre, main.frameGeometry().center()));
 
-    // A window the caller names wins over the one pressed last, while it shows.
-    {
-        const PromptWindowScope named(&configure);
-        Shown timerBox;
-        record(&timerBox, false);
-        prompts().message("Save failed", QString(), Buttons::Ok, Icon::Critical);
-        QCOMPARE(timerBox.parent, &configure);
-        QVERIFY(near(timerBox.centre, configure.frameGeometry().center()));
-        configure.hide();
-        QCOMPARE(QtPromptService::raisingWindow(), &main);
-        configure.show();
-    }
-
     // The window pressed last has gone: the active window's box.
     QTest::mouseClick(&configure, Qt::LeftButton, {}, QPoint(10, 10));
     configure.hide();
@@ -500,6 +488,52 @@ void TestPrompts::qtBusyNotice() {
     { const BusyNotice notice("working"); }
     QCOMPARE(scripted.busyNotices, (QStringList{"working", QString()}));
     QVERIFY(scripted.requests.isEmpty());
+}
+
+// A box whose window is deleted while it is open goes with it and answers as
+// its escape button; the busy notice, which goes when its work ends, is never
+// a box's window.
+void TestPrompts::qtBoxesGoWithTheirWindow() {
+    installQtPromptService();
+    auto *window = new QWidget;
+    window->setGeometry(100, 100, 400, 300);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto deleteWindowAtNextBox = [&window] {
+        onNextDialog([&window](QWidget *dialog) {
+            QCOMPARE(dialog->parentWidget(), window);
+            delete window;
+            window = nullptr;
+        });
+    };
+    const auto raise = [&] {
+        window = window != nullptr ? window : new QWidget;
+        window->setGeometry(100, 100, 400, 300);
+        window->show();
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
+        deleteWindowAtNextBox();
+    };
+    raise();
+    QCOMPARE(prompts().message("Overwrite?", QString(), Buttons::YesNo, Icon::Question),
+             Answer::No);
+    raise();
+    QCOMPARE(prompts().message("Saved", QString(), Buttons::Ok, Icon::Information), Answer::Ok);
+    raise();
+    const InputAnswer typed = prompts().input("Enter Value", QString(), "5", false);
+    QVERIFY(typed.cancelled);
+    QVERIFY(typed.text.isEmpty());
+
+    // A press in the notice leaves the box's window as it was.
+    auto *main = new QWidget;
+    main->show();
+    QTest::mouseClick(main, Qt::LeftButton, {}, QPoint(10, 10));
+    prompts().busyNotice(QStringLiteral("Saving the data log workbook /tmp/log.xlsx ..."));
+    QWidget *notice = QApplication::activeModalWidget();
+    QVERIFY(qobject_cast<QProgressDialog *>(notice) != nullptr);
+    QTest::mouseClick(notice, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(QtPromptService::raisingWindow(), main);
+    prompts().busyNotice(QString());
+    delete main;
 }
 
 QTEST_MAIN(TestPrompts)

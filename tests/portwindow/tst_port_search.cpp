@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "link/Link.h"
+#include "link/LinkTesting.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
@@ -39,7 +40,6 @@ private slots:
 
 private:
     void mapPorts(const QMap<int, QString> &ports) { QVERIFY(fixture_->mapPorts(ports)); }
-    platform::SerialPort &port() { return *link::linkState().MSComm1; }
     QStringList sentLines() const { return fixture_->sent(); }
 
     std::unique_ptr<test::MeterFixture> fixture_;
@@ -101,9 +101,9 @@ void PortSearchTest::searchOrder() {
 void PortSearchTest::searchFindsRememberedPort() {
     mapPorts({{7, fixture_->meter().devicePath()}});
     platform::Settings::set("Comm Settings", "USBPort", "7");
-    QCOMPARE(portwindow::FindUsbPort(port(), 1), 7);
+    QCOMPARE(portwindow::FindUsbPort(1), 7);
     QCOMPARE(sentLines(), QStringList{"R 059"});
-    QVERIFY(!port().isOpen());
+    QVERIFY(!link::portOpen());
     QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "7");
 }
 
@@ -114,7 +114,7 @@ void PortSearchTest::searchRestartsAfterMissOnRememberedPort() {
     silent.addFault({emu::Fault::NoReply});
     mapPorts({{3, fixture_->meter().devicePath()}, {7, silent.devicePath()}});
     platform::Settings::set("Comm Settings", "USBPort", "7");
-    QCOMPARE(portwindow::FindUsbPort(port(), 5), 3);
+    QCOMPARE(portwindow::FindUsbPort(5), 3);
     QCOMPARE(silent.receivedLines().size(), 4);  // four attempts on port 7
     QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "3");
 }
@@ -124,10 +124,10 @@ void PortSearchTest::searchStartsAtPortSetting() {
     emu::MeterEmulator early;
     QVERIFY(early.start());
     mapPorts({{2, early.devicePath()}, {6, fixture_->meter().devicePath()}});
-    QCOMPARE(portwindow::FindUsbPort(port(), 5), 6);
+    QCOMPARE(portwindow::FindUsbPort(5), 6);
     QVERIFY(early.receivedLines().isEmpty());
     platform::Settings::set("Comm Settings", "USBPort", "256");
-    QCOMPARE(portwindow::FindUsbPort(port(), 5), 6);
+    QCOMPARE(portwindow::FindUsbPort(5), 6);
     QVERIFY(early.receivedLines().isEmpty());
 }
 
@@ -137,7 +137,7 @@ void PortSearchTest::searchWithoutMeter() {
     fixture_->meter().addFault({emu::Fault::NoReply});
     mapPorts({});
     fixture_->prompts().expectMessage(Answer::Ok, "KX4B USB Port was not found");
-    QCOMPARE(portwindow::FindUsbPort(port(), 1), portwindow::kPortNotFound);
+    QCOMPARE(portwindow::FindUsbPort(1), portwindow::kPortNotFound);
     QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), "256");
     QCOMPARE(fixture_->prompts().requests.at(0).title, platform::applicationTitle());
 }
@@ -150,11 +150,11 @@ void PortSearchTest::searchStopped() {
     silent.addFault({emu::Fault::NoReply});
     mapPorts({{1, silent.devicePath()}, {2, fixture_->meter().devicePath()}});
     int asked = 0;
-    const int found = portwindow::FindUsbPort(port(), 1, [&] { return ++asked > 1; });
+    const int found = portwindow::FindUsbPort(1, [&] { return ++asked > 1; });
     QCOMPARE(found, portwindow::kSearchAbandoned);
     QVERIFY(!silent.receivedLines().isEmpty());
     QVERIFY(sentLines().isEmpty());
-    QVERIFY(!port().isOpen());
+    QVERIFY(!link::portOpen());
     QCOMPARE(platform::Settings::get("Comm Settings", "USBPort"), QString());
 }
 
@@ -172,12 +172,12 @@ void PortSearchTest::chosenPortOpens() {
     QFETCH(bool, checksumOff);
     QFETCH(QString, stored);
     mapPorts({{3, fixture_->meter().devicePath()}});
-    QVERIFY(portwindow::OpenChosenPort(&port(), 3, checksumOff));
-    QVERIFY(port().isOpen());
-    QCOMPARE(port().portNumber(), 3);
+    QVERIFY(portwindow::OpenChosenPort(3, checksumOff));
+    QVERIFY(link::portOpen());
+    QCOMPARE(link::testing::portNumber(), 3);
     QCOMPARE(platform::Settings::get("Comm Settings", "Port"), "3");
     QCOMPARE(platform::Settings::get("Comm Settings", "checksum_disabled"), stored);
-    QCOMPARE(link::linkState().ChecksumDisabled, checksumOff);
+    QCOMPARE(link::checksumDisabled(), checksumOff);
     QVERIFY(shared::flags().CommEnabled);
     QVERIFY(sentLines().isEmpty());  // nothing is asked of the meter
 }
@@ -194,13 +194,13 @@ void PortSearchTest::noPortChosen_data() {
 void PortSearchTest::noPortChosen() {
     QFETCH(int, number);
     fixture_->prompts().expectMessage(Answer::Ok, "Invalid Port !");
-    QVERIFY(!portwindow::OpenChosenPort(&port(), number, true));
+    QVERIFY(!portwindow::OpenChosenPort(number, true));
     const test::PromptRequest &box = fixture_->prompts().requests.at(0);
     QCOMPARE(box.title, "Com Port Error");
     QCOMPARE(box.icon, test::Icon::Critical);
     QCOMPARE(platform::Settings::get("Comm Settings", "Port"), QString());
     QCOMPARE(platform::Settings::get("Comm Settings", "checksum_disabled"), QString());
-    QVERIFY(!link::linkState().ChecksumDisabled);
+    QVERIFY(!link::checksumDisabled());
     QVERIFY(!shared::flags().CommEnabled);
 }
 

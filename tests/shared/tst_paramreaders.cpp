@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "link/Link.h"
+#include "link/LinkTesting.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/Prompts.h"
@@ -26,7 +27,6 @@
 using namespace kestiva;
 using emu::Fault;
 using emu::FaultRule;
-using link::linkState;
 using platform::Answer;
 using shared::currentUnits;
 using shared::NoReadingValue;
@@ -94,7 +94,7 @@ private slots:
         emu_->clearFaults();
         emu_->model().applyPreset(emu::Preset::KX4B_V2);
         emu_->clearLog();
-        linkState().CommBusy = false;
+        link::testing::setCommBusy(false);
         shared::flags().NanDetectOff = false;
         currentUnits() = shared::CurrentUnits();
         currentUnits().FlowUnitName = QStringLiteral("SCFM");
@@ -147,16 +147,14 @@ private slots:
         QFETCH(QString, expected);
         test::ScriptedPrompts prompts;
         emu_->model().setParam(param, meterText);
-        linkState().InputLen = 7;
-        const int errors = linkState().CommErrorCount;
+        link::testing::setInputLen(7);
+        const int errors = link::commErrorCount();
 
         QCOMPARE(shared::ReadParamText(param, row), expected);
         QCOMPARE(emu_->receivedLines().value(0),
                  QStringLiteral("R %1").arg(param, 3, 10, QLatin1Char('0')));
-        QCOMPARE(linkState().InputLen, 0);
-        QCOMPARE(linkState().CommErrorCount, errors);
-        // The shared buffer holds the reply line.
-        QCOMPARE(linkState().RxReply, QStringLiteral("R %1 %2").arg(param).arg(meterText));
+        QCOMPARE(link::testing::inputLen(), 0);
+        QCOMPARE(link::commErrorCount(), errors);
         QVERIFY(prompts.requests.isEmpty());
     }
 
@@ -174,11 +172,11 @@ private slots:
         QFETCH(QString, meterText);
         QFETCH(double, expected);
         emu_->model().setParam(7, meterText);
-        linkState().InputLen = 7;
+        link::testing::setInputLen(7);
         QCOMPARE(shared::ReadParamValue(7), expected);
         // Written without leading zeros.
         QCOMPARE(emu_->receivedLines(), QStringList{QStringLiteral("R 7")});
-        QCOMPARE(linkState().InputLen, 0);
+        QCOMPARE(link::testing::inputLen(), 0);
     }
 
     // No valid reply, and numbers the request check refuses.
@@ -188,7 +186,6 @@ private slots:
         QCOMPARE(shared::ReadParamText(0, 0), QStringLiteral("no_resp/"));
         QCOMPARE(shared::ReadParamValue(0), NoReadingValue);
         QCOMPARE(shared::ReadParamAuto(0, 0), QStringLiteral("0.00000"));
-        QVERIFY(linkState().RxReply.isEmpty());
         emu_->clearLog();
         QCOMPARE(shared::ReadParamText(-1, 0), QStringLiteral("no_resp/"));
         QCOMPARE(shared::ReadParamText(5000, 0), QStringLiteral("no_resp/"));
@@ -253,17 +250,16 @@ private slots:
     void nanTextCountsError() {
         test::ScriptedPrompts prompts;
         emu_->model().setParam(12, QStringLiteral("Nan"));
-        const int errors = linkState().CommErrorCount;
+        const int errors = link::commErrorCount();
         QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("NaN"));
-        QCOMPARE(linkState().CommErrorCount, errors + 1);
-        QCOMPARE(linkState().text_comm_error.text, QString::number(errors + 1) + ": Nan");
-        QCOMPARE(linkState().text_comm_error.background,
-                 link::ErrorBox::Background::WindowBackground);
+        QCOMPARE(link::commErrorCount(), errors + 1);
+        QCOMPARE(link::errorBox().text, QString::number(errors + 1) + ": Nan");
+        QCOMPARE(link::errorBox().background, link::ErrorBox::Background::WindowBackground);
         QVERIFY(prompts.requests.isEmpty());
     }
 
-    // A reading started while the question is open overwrites the shared
-    // reply buffer; the asking reader still gives its own parameter's value.
+    // A reading started while the question is open goes out after the
+    // asking one; the asking reader still gives its own parameter's value.
     void ownCopyOfReply_data() {
         QTest::addColumn<bool>("textReader");
         QTest::newRow("text") << true;
@@ -282,7 +278,9 @@ private slots:
         }
         QCOMPARE(nested.asked, 1);
         QCOMPARE(nested.nestedValue, 99.5);
-        QCOMPARE(linkState().RxReply, QStringLiteral("R 0 99.5"));
+        QCOMPARE(emu_->receivedLines(),
+                 (QStringList{textReader ? QStringLiteral("R 012") : QStringLiteral("R 12"),
+                              QStringLiteral("R 0")}));
     }
 
     void readParamAuto_data() {

@@ -8,7 +8,6 @@
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Prompts.h"
-#include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "shared/SharedState.h"
 
@@ -43,19 +42,12 @@ MeterFixture::MeterFixture(emu::Preset preset, Time time) {
         !mapPorts({{1, emulator_->devicePath()}})) {
         return;
     }
-    platform::SerialPort *port = link::linkState().MSComm1;
-    if (port->isOpen()) {
-        port->close();
-    }
-    port->setSettings(link::kLineSettings);
-    port->setPortNumber(1);
+    link::usePort(1);
     valid_ = true;
 }
 
 MeterFixture::~MeterFixture() {
-    if (platform::SerialPort *port = link::linkState().MSComm1; port && port->isOpen()) {
-        port->close();
-    }
+    link::closePort();
     platform::pumpPending();
     emulator_.reset();
     prompts_.reset();

@@ -3,7 +3,8 @@
 // handler, a box or input, the file window, a procedure's pause between its
 // polls), offscreen against the meter emulator. Every window hides at once; a
 // window whose handlers end at their next check sends nothing more and leaves
-// the registry at once, a verification's run goes on to its end; no window is
+// the registry at once (what its close itself sends aside: the factory
+// window's user login), a verification's run goes on to its end; no window is
 // deleted while its handler still runs (the deferred deletes are forced
 // inside the wait), and each is deleted once the last one has returned.
 //
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QtTest>
 #include <functional>
@@ -19,9 +21,19 @@
 #include <utility>
 
 #include "charts/ChartSetupWindow.h"
+#include "config/ConfigureCore.h"
+#include "config/ConfigureWindow.h"
+#include "config/SerialComCore.h"
+#include "config/SerialComWindow.h"
+#include "config/UserWindowSupport.h"
 #include "config/curves/CurveWindow.h"
+#include "factory/FactoryControls.h"
+#include "factory/FactoryCore.h"
+#include "factory/FactoryWindow.h"
 #include "link/Link.h"
 #include "logger/DataLoggerWindow.h"
+#include "mainwindow/PasswordDialog.h"
+#include "mainwindow/Routing.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "paramtable/ParamTableWindow.h"
 #include "platform/Clock.h"
@@ -67,6 +79,10 @@ struct CloseRow {
     QString after;                                // Reply, Pause, Procedure: once the meter got it
     std::function<void(Rig &, QWidget *)> start;  // starts the handler that waits
     std::function<bool(Rig &)> ranOn = nullptr;   // a run that goes on: what it left
+    // After the show: the window's own load to its end and its own timers
+    // off, so that only the row's handler talks to the meter.
+    std::function<bool(Rig &, QWidget *)> ready = nullptr;
+    QStringList closeSends = {};  // what the window's close itself sends
 };
 
 template <class W>
@@ -126,6 +142,71 @@ void startZeroCheck(Rig &rig, QWidget *w) {
 }
 bool zeroCheckLogged(Rig &rig) {
     return rig.bench.records().size() == 1;
+}
+
+// The user configuration window, its page timer off.
+QWidget *userWindow() {
+    return new config::ConfigureWindow;
+}
+config::ConfigureCore &userCore(QWidget *w) {
+    return as<config::ConfigureWindow>(w)->core();
+}
+bool userReady(Rig &rig, QWidget *w) {
+    if (test::openUserWindow(rig.bench.fixture) != w) {
+        return false;
+    }
+    config::ConfigureCore &core = userCore(w);
+    core.Timer_page_update.setEnabled(false);
+    return platform::pumpUntil([&core] { return !core.PageTickRunning; }, 5000);
+}
+void setUserCutoff(Rig &rig, QWidget *w) {
+    rig.prompts().expectInput("3", "Enter Cutoff");
+    userCore(w).setterClicked(config::Ctl::Text_cutoff);
+}
+
+// The field-bus window on the meter's Modbus.
+QWidget *fieldBus() {
+    return new config::SerialComWindow;
+}
+bool fieldBusReady(Rig &, QWidget *w) {
+    config::SerialComCore &core = as<config::SerialComWindow>(w)->core();
+    return platform::pumpUntil([&core] { return core.loadEnded(); }, 10000);
+}
+void setBusAddress(Rig &rig, QWidget *w) {
+    rig.prompts().expectInput("25", "Enter Meter address");
+    as<config::SerialComWindow>(w)->core().boxClicked(config::SerialCtl::Text_Address);
+}
+
+// The factory window, its readout off once loaded; its close logs the meter
+// back in at the user level.
+QWidget *factoryWindow() {
+    return new factory::FactoryWindow;
+}
+factory::FactoryCore &factoryCore(QWidget *w) {
+    return as<factory::FactoryWindow>(w)->core();
+}
+bool factoryReady(Rig &, QWidget *w) {
+    factory::FactoryCore &core = factoryCore(w);
+    if (!platform::pumpUntil([&core] { return core.loadEnded(); }, 20000) || !core.loadComplete()) {
+        return false;
+    }
+    core.Timer1.setEnabled(false);
+    return platform::pumpUntil(
+        [&core] {
+            return !core.Timer_page_Update.isEnabled() && core.life().runningHandlers() == 0;
+        },
+        5000);
+}
+void setFactoryCutoff(Rig &rig, QWidget *w) {
+    rig.prompts().expectInput("3", "Enter Cutoff");
+    factoryCore(w).clicked(factory::Ctl::Text_cutoff);
+}
+const QStringList kUserLogin = {"S 024 " + test::MeterFixture::kUserPassword};
+
+// The password dialog as the main window's "Configure" starts it.
+QWidget *passwordDialog() {
+    mainwindow::PasswordDialog::Start_Dialog(mainwindow::kMainWindowCaller, 8);
+    return mainwindow::PasswordDialog::current();
 }
 
 QList<std::pair<const char *, CloseRow>> closeRows() {
@@ -198,6 +279,46 @@ QList<std::pair<const char *, CloseRow>> closeRows() {
                      rig,
                      [w] { as<logger::DataLoggerWindow>(w)->Check_excel_file_select->press(); },
                      settingsFile(rig, "log.xlsx"));
+             }}},
+        {"user configuration, reply wait", Row{WindowNames::UserConfigure, userWindow, Wait::Reply,
+                                               "S 029", setUserCutoff, nullptr, userReady}},
+        {"user configuration, pause",
+         Row{WindowNames::UserConfigure, userWindow, Wait::Pause, "",
+             [](Rig &, QWidget *w) { userCore(w).listChanged(config::Ctl::Combo_namur, 2); },
+             nullptr, userReady}},
+        {"user configuration, input box", Row{WindowNames::UserConfigure, userWindow, Wait::Prompt,
+                                              "", setUserCutoff, nullptr, userReady}},
+        {"field bus, reply wait", Row{WindowNames::SerialCom, fieldBus, Wait::Reply, "S 039",
+                                      setBusAddress, nullptr, fieldBusReady}},
+        {"field bus, input box", Row{WindowNames::SerialCom, fieldBus, Wait::Prompt, "",
+                                     setBusAddress, nullptr, fieldBusReady}},
+        {"factory window, reply wait",
+         Row{WindowNames::FactoryConfigure, factoryWindow, Wait::Reply, "S 029", setFactoryCutoff,
+             nullptr, factoryReady, kUserLogin}},
+        {"factory window, load's pause",
+         Row{WindowNames::FactoryConfigure, factoryWindow, Wait::Pause, "",
+             [](Rig &, QWidget *w) {
+                 // The load, queued after the show, waits first on its delay timer.
+                 platform::pumpUntil([w] { return w->isHidden(); }, 5000);
+             },
+             nullptr, nullptr, kUserLogin}},
+        {"factory window, input box",
+         Row{WindowNames::FactoryConfigure, factoryWindow, Wait::Prompt, "", setFactoryCutoff,
+             nullptr, factoryReady, kUserLogin}},
+        {"factory window, file window",
+         Row{WindowNames::FactoryConfigure, factoryWindow, Wait::FileWindow, "",
+             [](Rig &rig, QWidget *w) {
+                 closeInFileWindow(
+                     rig, [w] { factoryCore(w).clicked(factory::Ctl::Check_save_cfg); },
+                     settingsFile(rig, "factory backup.txt"));
+             },
+             nullptr, factoryReady, kUserLogin}},
+        {"password dialog, reply wait",
+         Row{WindowNames::PasswordEntry, passwordDialog, Wait::Reply, "S 024",
+             [](Rig &, QWidget *w) {
+                 auto *dialog = as<mainwindow::PasswordDialog>(w);
+                 dialog->Text_Password->setText(test::MeterFixture::kUserPassword);
+                 dialog->CheckPassword();
              }}},
     };
 }
@@ -282,6 +403,10 @@ void TstCloseRule::closeDuringAWait() {
     const bool letsFinish =
         top->life().closePolicy() == ui::WindowLife::ClosePolicy::LetHandlersFinish;
     QCOMPARE(letsFinish, bool(r.ranOn));
+    if (r.ready) {
+        QVERIFY(r.ready(rig, w));
+        QVERIFY(w != nullptr && w->isVisible());
+    }
     rig.prompts().clear();
     rig.bench.fixture.clearSent();
 
@@ -364,7 +489,7 @@ void TstCloseRule::closeDuringAWait() {
         QVERIFY(r.ranOn(rig));  // the run went on to its end
     } else {
         platform::pumpUntil([] { return false; }, 300);
-        QCOMPARE(rig.bench.fixture.sent().mid(at.sent), QStringList());
+        QCOMPARE(rig.bench.fixture.sent().mid(at.sent), r.closeSends);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w.isNull());

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
+#include <optional>
 
 #include "platform/EventLoop.h"
 #include "ui/TopLevelWindow.h"
@@ -134,6 +135,22 @@ void TstWindowLife::reopenDuringALetFinishClose() {
         QVERIFY(!e.life.isOpen());
     }
     QCOMPARE(e.steps.last(), QStringLiteral("destroy"));
+    // Nor is one while its closing signal runs, before the window is hidden
+    // and released (a route that shows it then), with or without a handler.
+    for (const bool handler : {false, true}) {
+        Recorded c;
+        QObject::connect(&c.life, &WindowLife::closing, [&c] { c.life.reopen(); });
+        {
+            std::optional<WindowLife::Handler> running;
+            if (handler) {
+                running.emplace(c.life);
+            }
+            c.life.close();
+            QVERIFY(!c.life.isOpen());
+        }
+        QCOMPARE(c.steps, (QStringList{"closing", "hide", "release", "destroy"}));
+        QCOMPARE(c.finished, 1);
+    }
 }
 
 void TstWindowLife::topLevelWindowWaitsForItsHandlers() {

@@ -144,7 +144,7 @@ void TstCertificates::init() {
     converter_ = std::make_unique<QTemporaryDir>();
     QVERIFY(converter_->isValid());
     useStandIn(kWritesPdf);
-    link::linkState().PauseRefresh = true;  // set by a long operation; the certificates clear it
+    link::pauseRefresh();  // set by a long operation; the certificates clear it
 }
 
 void TstCertificates::cleanup() {
@@ -283,7 +283,7 @@ void TstCertificates::senQCellsFromTheMeter() {
         QVERIFY2(c->formula.isEmpty(), qPrintable(address));
         QVERIFY2(c->valueType == QLatin1String("string") || c->text.isEmpty(), qPrintable(address));
     }
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QCOMPARE(test::fileBytes(bench_->pdfPath(kSenQForm)), QByteArray("%PDF-1.4 stand-in\n"));
     QVERIFY(temp_.certificateFolders().isEmpty());  // the working copy is gone
 }
@@ -415,7 +415,7 @@ void TstCertificates::zeroCellsFromTheRecord() {
     got.insert(1, doc->cellText(kZeroSheet, "E9"));
     QCOMPARE(got, cells);
     QCOMPARE(doc->cellText(kZeroSheet, "C11"), bench_->model().param(23));
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 // ---- The PDF's name and place ----
@@ -529,7 +529,7 @@ void TstCertificates::pdfPlacedBesideTheLog() {
     left.removeAll(QFileInfo(pdf).fileName());
     left.removeAll(QFileInfo(bench_->bench.logPath).fileName());
     QCOMPARE(left.filter(QStringLiteral(".pdf")), QStringList());
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(temp_.certificateFolders().isEmpty());
 }
 
@@ -580,7 +580,7 @@ void TstCertificates::exportFailure() {
     }
     // Yes: the workbook is the filled sheet without its protection, and the
     // closing steps are left out.
-    QCOMPARE(link::linkState().PauseRefresh, yes);
+    QCOMPARE(link::refreshPaused(), yes);
     const QStringList kept = temp_.certificateFolders();
     QCOMPARE(kept.size(), yes ? 1 : 0);
     if (yes) {
@@ -625,7 +625,7 @@ void TstCertificates::nothingToConvertWith() {
     make(senQ);
     QCOMPARE(bench_->bench.fixture.sent().value(0), QStringLiteral("R 034"));
     QVERIFY(!QFileInfo::exists(bench_->pdfPath(formOf(senQ))));
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(temp_.certificateFolders().isEmpty());  // no workbook offered
 }
 
@@ -709,7 +709,7 @@ void TstCertificates::templateThatCannotBeOpened() {
     }
     QCOMPARE(converterRan(), made);
     QCOMPARE(QFileInfo::exists(bench_->pdfPath(form)), made);
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QVERIFY(temp_.certificateFolders().isEmpty());
 }
 
@@ -773,7 +773,7 @@ void TstCertificates::recordThatCannotBeUsed() {
     QCOMPARE(bench_->bench.fixture.sent(), QStringList{"R 034"});
     QVERIFY(!converterRan());
     QVERIFY(!QFileInfo::exists(bench_->pdfPath(formOf(senQ))));
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
     QCOMPARE(test::fileBytes(path), before);
 }
 
@@ -838,7 +838,7 @@ void TstCertificates::desktopWithoutViewer() {
     bench_->prompts().expectMessage(Answer::Ok, certificateSavedText(pdf));
     Make_Zero_Check_Certificate();
     QVERIFY(QFileInfo(pdf).isFile());
-    QVERIFY(!link::linkState().PauseRefresh);
+    QVERIFY(!link::refreshPaused());
 }
 
 void TstCertificates::programEndDuringTheConversion() {

@@ -104,8 +104,10 @@ ReplayLine checkReplayLine(const FileLine &line) {
     }
     result.verdict = LineVerdict::Replay;
     result.valueColumn = int(secondBlank) + 1;
-    result.setRequest = u'S' + text.mid(1) + u'\r';
-    result.readBackRequest = text.left(secondBlank) + u'\r';
+    // The number as the line writes it, leading zeros kept.
+    const link::Digits digits = link::digitsOfWidth(int(secondBlank) - 2);
+    result.setRequest = link::setRequest(param, digits, text.mid(secondBlank + 1));
+    result.readBackRequest = link::readRequest(param, digits);
     return result;
 }
 
@@ -134,23 +136,13 @@ QString lineFaultText(int lineNumber, const FileLine &line, const ReplayLine &ch
     return QString();
 }
 
-std::optional<QString> compareRequest(const FileLine &line) {
-    int param = -1;
-    qsizetype secondBlank = 0;
-    if (!readReplyForm(line.text, &param, &secondBlank)) {
-        return std::nullopt;
-    }
-    return line.text.left(secondBlank) + u'\r';
-}
-
 QString setErrorText(const QString &line, const QString &reply) {
     return QStringLiteral("Error in setting data into KX4.\r\nFile=") + link::MaskPasswords(line) +
            QStringLiteral("     KX4=") + link::MaskPasswords(reply);
 }
 
 double valueOf(const QString &text) {
-    const qsizetype secondBlank = text.indexOf(u' ', 2);
-    return secondBlank < 0 ? 0.0 : platform::LeadingNumber(QStringView(text).mid(secondBlank));
+    return platform::LeadingNumber(link::valueAfterSecondBlank(text).value_or(QString()));
 }
 
 QString userBackupParamList() {

@@ -82,11 +82,6 @@ ReplayLine checkReplayLine(const FileLine &line);
 // which is never taken from a file." and the like. Empty for a line that passes.
 QString lineFaultText(int lineNumber, const FileLine &line, const ReplayLine &checked);
 
-// The read request a comparison sends for a line of the read-reply form
-// ("R 22\r" for "R 22 0"; 024 and 057 included, a read changes nothing);
-// none for any other line.
-std::optional<QString> compareRequest(const FileLine &line);
-
 // The box of a line that did not come back: "Error in setting data into
 // KX4.", CR LF, "File=", the line, five blanks, "KX4=" and the reply, with
 // the values of the passwords (024, 042) shown as one "*" a character.

@@ -202,7 +202,7 @@ void CurveCore::load() {
     } loadEnd{loading_};
 
     if (design_.ownsSharedState) {
-        link::linkState().PauseRefresh = true;  // left set: the factory window clears it
+        link::pauseRefresh();  // left set: the factory window clears it
         const double type = shared::ReadParamValue(216);
         if (closed()) {
             return;

@@ -124,11 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         } else if (!replay.setRequest.isEmpty() || !replay.readBackRequest.isEmpty()) {
             fail("requests built for a refused line", line.text);
         }
-        if (const std::optional<QString> compare = compareRequest(line)) {
-            if (!compare->startsWith(QStringLiteral("R ")) || !compare->endsWith(u'\r')) {
-                fail("compare request", *compare);
-            }
-        }
         (void)setErrorText(line.text, line.text);
     }
 

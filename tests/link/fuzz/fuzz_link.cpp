@@ -19,6 +19,7 @@
 #include <string>
 
 #include "link/Link.h"
+#include "link/LinkTesting.h"
 
 using namespace kestiva::link;
 
@@ -108,7 +109,7 @@ void checkValidRequest(const QString &request, double number) {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
-    linkState();  // port (never opened) and timers
+    testing::clearReception();  // makes the port (never opened) and the timers
     return 0;
 }
 
@@ -143,13 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         verb = known.verb;
     }
 
-    LinkState &s = linkState();
-    s.ChecksumDisabled = !checksumOn;
-    s.RxBuffer.clear();
-    s.RxReply.clear();
-    s.RxComplete = false;
-    s.RxDropped = 0;
-    s.RxDroppedXor = 0;
+    setChecksumDisabled(!checksumOn);
+    testing::clearReception();
 
     // The meter's side, piece by piece, as the receive notifications bring it.
     QString sent;
@@ -160,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             QString::fromLatin1(reinterpret_cast<const char *>(data + pos), qsizetype(take));
         pos += take;
         sent += piece;
-        const bool complete = ReceiveText(s, piece);
+        const bool complete = testing::receiveText(piece);
         const qsizetype cr = sent.indexOf(u'\r');
         const bool oracleComplete = cr >= 0 && (!checksumOn || sent.size() - cr - 1 >= 2);
         if (complete != oracleComplete) {
@@ -171,8 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // checksum on, two characters complete it; the rest is dropped.
             const QString kept = sent.left(std::min<qsizetype>(cr, kMaxLineLength)) + u'\r' +
                                  sent.mid(cr + 1, checksumOn ? 2 : 0);
-            if (s.RxReply != kept || !s.RxBuffer.isEmpty() || !s.RxComplete ||
-                s.RxDropped != std::max<qsizetype>(0, cr - kMaxLineLength)) {
+            const testing::Reception r = testing::reception();
+            if (r.reply != kept || !r.buffer.isEmpty() || !r.complete ||
+                r.dropped != std::max<qsizetype>(0, cr - kMaxLineLength)) {
                 fail("complete reply not handed over", sent);
             }
             break;  // the handler drops whatever follows a complete reply
@@ -180,13 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     // The reply wait (the time-out is not running, so it returns at once).
-    const QString raw = s.RxReply;
+    const QString raw = testing::reception().reply;
     const qsizetype sentCr = sent.indexOf(u'\r');
     const QString fullRaw =
         sentCr < 0 ? sent : sent.left(sentCr + 1) + sent.mid(sentCr + 1, checksumOn ? 2 : 0);
     QString reply = QStringLiteral("untouched");
     const bool received = WaitForReply(reply);
-    if (s.RxComplete) {
+    if (testing::reception().complete) {
         fail("reception state left set", raw);
     }
     if (!received) {

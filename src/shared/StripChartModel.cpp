@@ -1,4 +1,4 @@
-#include "shared/StripChart.h"
+#include "shared/StripChartModel.h"
 
 #include <QLocale>
 #include <algorithm>
