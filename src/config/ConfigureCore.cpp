@@ -183,7 +183,7 @@ void ConfigureCore::updateAlarms() {
 }
 
 void ConfigureCore::selectReplyCode(int ctl, int prm, int *store) {
-    const std::optional<int> code = replyCode(exchange(prm));
+    const std::optional<int> code = replyCode(exchange(prm), prm);
     if (store != nullptr) {
         *store = code.value_or(0);
     }

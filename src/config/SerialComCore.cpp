@@ -78,25 +78,25 @@ void SerialComCore::load() {
         return;
     }
     QString reply;
-    // The load takes the code from the reply's seventh character alone.
+    // The load takes the code from the first character of the reply's value alone.
     if (!link::MeterTransaction(link::readRequest(121), reply) || !open) {
         return;  // a silent meter: nothing selected, enabled or disabled
     }
-    BaudCode = replyCode(reply).value_or(0);
+    BaudCode = replyCode(reply, 121).value_or(0);
     select(SerialCtl::Combo_baud, BaudCodeToIndex(BaudCode));
 
     link::MeterTransaction(link::readRequest(122), reply);
     if (!open) {
         return;
     }
-    ParityCode = replyCode(reply).value_or(0);
+    ParityCode = replyCode(reply, 122).value_or(0);
     select(SerialCtl::Combo_parity, ParityCode);
 
     link::MeterTransaction(link::readRequest(125), reply);
     if (!open) {
         return;
     }
-    BusTypeCode = replyCode(reply).value_or(0);
+    BusTypeCode = replyCode(reply, 125).value_or(0);
     select(SerialCtl::Combo_bus_type, BusTypeCode);
     ReadBusAddress();
     if (!open) {
@@ -127,7 +127,7 @@ void SerialComCore::ReadBusAddress() {
     QString reply;
     const bool replied = link::MeterTransaction(link::readRequest(address->setter.prm), reply);
     if (open) {
-        showAddress(replied, link::replyNumber(reply, 6));
+        showAddress(replied, link::replyNumber(reply, link::valueColumn(address->setter.prm)));
     }
 }
 
@@ -168,7 +168,7 @@ std::optional<int> SerialComCore::sendCode(int prm, int code) {
     if (!open) {
         return std::nullopt;
     }
-    return link::replyInt(reply, 7);
+    return link::replyInt(reply, link::valueColumn(prm));
 }
 
 void SerialComCore::busTypeChosen(int index) {

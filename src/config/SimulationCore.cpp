@@ -32,7 +32,7 @@ const SimulationBox *boxRow(int box) {
 // The simulation mode in a reply to "R 100" as a 16-bit number (0 when
 // there is none, or when it lies beyond 16 bits).
 int simulationState(const QString &reply) {
-    const double v = std::nearbyint(link::replyNumber(reply, 6));
+    const double v = std::nearbyint(link::replyNumber(reply, link::valueColumn(kSimulationParam)));
     return v >= -32768 && v <= 32767 ? static_cast<int>(v) : 0;
 }
 

@@ -15,19 +15,21 @@ int valueStart(int prm, bool withBlank) {
 }
 
 QString replyText(const QString &reply, int column, int cut) {
-    const QString text = reply.mid(qMax(0, column - 1));
+    const QString text = link::replyFrom(reply, column);
     return cut > 0 ? text.left(cut) : text;
 }
 
 double replyValue(const QString &reply, int column, int cut) {
-    return platform::LeadingNumber(replyText(reply, column, cut));
+    return cut > 0 ? link::replyNumber(replyText(reply, column, cut), 1)
+                   : link::replyNumber(reply, column);
 }
 
-std::optional<int> replyCode(const QString &reply) {
-    if (reply.size() < 7) {
+std::optional<int> replyCode(const QString &reply, int prm) {
+    const qsizetype at = link::valueColumn(prm) - 1;
+    if (reply.size() <= at) {
         return std::nullopt;
     }
-    const QChar c = reply.at(6);
+    const QChar c = reply.at(at);
     if (c < u'0' || c > u'9') {
         return std::nullopt;
     }

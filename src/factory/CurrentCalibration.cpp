@@ -220,8 +220,9 @@ void FactoryActions::Calibrate_4_20mA() {
         }
         QString reply;
         const int prm = outputCalPoint(four).PrmNum;
-        const int c =
-            link::MeterTransaction(link::readRequest(prm), reply) ? link::replyInt(reply, 5) : 0;
+        const int c = link::MeterTransaction(link::readRequest(prm), reply)
+                          ? link::replyInt(reply, link::valueColumn(prm))
+                          : 0;
         if (closing()) {
             return false;
         }

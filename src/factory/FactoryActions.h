@@ -97,7 +97,7 @@ private:
     // for an empty reply (or once closing).
     bool sendSet(const QString &request);
     bool sendAction(int action);
-    // Reads a value from the reply's sixth character on (a status word
+    // Reads the number after the reply's second blank (a status word
     // rounded); false after "No response detected" (or once closing).
     bool readValue(const QString &request, double *value);
     bool readStatus(quint32 *status);

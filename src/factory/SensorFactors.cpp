@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "config/ValueText.h"
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "factory/FactoryTables.h"
@@ -20,8 +19,13 @@ const QString kMeasuredVoltageZero =
     QStringLiteral("Cannot calculate new ADC factor because the measured CSV voltage is zero");
 const QString kEnteredVoltageZero = QStringLiteral("The entered voltage must not be zero");
 const QString kDefaultRatio = QStringLiteral("0.2");
-constexpr int kValueColumn = 6;  // the factory window reads a reply's value from here
 constexpr int kLiveResistance = 120;
+
+// The factory window reads a reply's value after its second blank ("" when
+// it has none).
+QString valueText(const QString &reply) {
+    return link::valueAfterSecondBlank(reply).value_or(QString());
+}
 
 struct Entry {
     double value = 0;
@@ -51,7 +55,7 @@ Outcome outcome(FactoryCore &core, bool ok) {
 Outcome readNumber(FactoryCore &core, const QString &request, double &value) {
     QString reply;
     const bool ok = link::MeterTransaction(request, reply);
-    value = config::replyValue(reply, kValueColumn);
+    value = platform::LeadingNumber(valueText(reply));
     return outcome(core, ok);
 }
 
@@ -65,8 +69,7 @@ Outcome readInput(FactoryCore &core, const QString &request, double &value) {
     if (o != Outcome::Ok) {
         return o;
     }
-    const std::optional<double> number =
-        platform::parseLeadingNumber(config::replyText(reply, kValueColumn));
+    const std::optional<double> number = platform::parseLeadingNumber(valueText(reply));
     if (!number) {
         platform::messageBox(QStringLiteral("The meter's reply to %1 holds no number; nothing was "
                                             "written.")

@@ -8,6 +8,7 @@
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "link/Link.h"
+#include "platform/Numbers.h"
 #include "platform/Settings.h"
 #include "shared/Formats.h"
 
@@ -22,9 +23,9 @@ constexpr quint32 kDatabaseBit = 0x4000;
 const QString kNoResponse = QStringLiteral("No response detected");
 const QString kSwitchHeld = QStringLiteral("Total KX4 switch needs to be held for that operation");
 
-// The value of a reply from its sixth character on.
+// The number after a reply's second blank, 0 without one.
 double replyValue(const QString &reply) {
-    return link::replyNumber(reply, 6);
+    return platform::LeadingNumber(link::valueAfterSecondBlank(reply).value_or(QString()));
 }
 
 QString hex(quint32 word) {

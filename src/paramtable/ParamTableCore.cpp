@@ -68,13 +68,13 @@ void ParamTableCore::readCurveCodes() {
     if (closed()) {
         return;
     }
-    meter.CurveType = link::replyInt(reply, 6);  // 0 when no reply came
+    meter.CurveType = link::replyInt(reply, link::valueColumn(216));  // 0 when no reply came
     reply.clear();
     link::MeterTransaction(link::readRequest(211), reply);
     if (closed()) {
         return;
     }
-    meter.CurveSelect = link::replyInt(reply, 6);
+    meter.CurveSelect = link::replyInt(reply, link::valueColumn(211));
 }
 
 void ParamTableCore::load() {

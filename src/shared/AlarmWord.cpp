@@ -19,7 +19,7 @@ AlarmReading readAlarmReply(bool replyValid, const QString &reply) {
         r.kind = AlarmReading::Kind::NoAlarms;
         return r;
     }
-    const QString value = link::replyFrom(reply, 6).trimmed();
+    const QString value = link::replyFrom(reply, link::valueColumn(106)).trimmed();
     bool numeric = false;
     const double number = QLocale::c().toDouble(value, &numeric);
     if (!numeric || !std::isfinite(number)) {

@@ -21,8 +21,8 @@ struct AlarmReading {
     qint32 word = 0;
 };
 
-// Reads one reply to "R 106": the value from its sixth character (blanks
-// around the number allowed), rounded to a whole number.
+// Reads one reply to "R 106": its value (blanks around the number allowed),
+// rounded to a whole number.
 AlarmReading readAlarmReply(bool replyValid, const QString &reply);
 
 // The texts of the conditions present in a word, lowest bit first: texts[bit]

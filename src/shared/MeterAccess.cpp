@@ -24,11 +24,11 @@ int clampedInt(double v, int lo, int hi) {
     return r < lo ? lo : (r > hi ? hi : static_cast<int>(r));
 }
 
-// A read whose reply value is taken from its sixth character; 0 when it fails.
+// A read whose reply value is taken where prm's value stands; 0 when it fails.
 int readCode(int prm) {
     QString reply;
     link::MeterTransaction(link::readRequest(prm), reply);
-    return link::replyInt(reply, 6);
+    return link::replyInt(reply, link::valueColumn(prm));
 }
 
 // "S 024 " + password, then "R 017" into level; false when the meter did not
@@ -75,8 +75,8 @@ MeterIdentification IdentifyMeter() {
 }
 
 int accessLevelFromReply(const QString &reply) {
-    return clampedInt(link::replyNumber(reply, 6), std::numeric_limits<int>::min(),
-                      std::numeric_limits<int>::max());
+    return clampedInt(link::replyNumber(reply, link::valueColumn(17)),
+                      std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 bool noPasswordKnown() {

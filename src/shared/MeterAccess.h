@@ -24,8 +24,8 @@ struct MeterIdentification {
 // failed read counts as 0.
 MeterIdentification IdentifyMeter();
 
-// The access level in a reply to "R 017" (the number from its sixth
-// character; 0 for an empty or non-numeric reply).
+// The access level in a reply to "R 017" (the number where parameter 17's
+// value stands; 0 for an empty or non-numeric reply).
 int accessLevelFromReply(const QString &reply);
 
 // True when EnteredPassword holds no known password ("" or "-").

@@ -55,9 +55,10 @@ bool unitForRow(int row, QString *unit) {
     }
 }
 
-// The unit code in the two characters from the reply's sixth on.
-int unitCodeOfReply(const QString &reply) {
-    return static_cast<int>(std::lround(platform::LeadingNumber(reply.mid(5, 2))));
+// The unit code in the first two characters of the value of a reply to prm.
+int unitCodeOfReply(const QString &reply, int prm) {
+    return static_cast<int>(std::lround(
+        platform::LeadingNumber(link::replyFrom(reply, link::valueColumn(prm)).left(2))));
 }
 
 }  // namespace
@@ -215,7 +216,7 @@ void UpdateUnits(const std::function<bool()> &stopped) {
         return;
     }
     ++unitStores;
-    units.FlowUnitIndex = unitCodeOfReply(reply);
+    units.FlowUnitIndex = unitCodeOfReply(reply, 22);
     if (units.FlowUnitIndex >= 0 && units.FlowUnitIndex < kFlowUnitCount) {
         units.FlowUnitName = names.flowName(units.FlowUnitIndex);
         units.TotalUnitName = names.totalName(units.FlowUnitIndex);
@@ -229,14 +230,14 @@ void UpdateUnits(const std::function<bool()> &stopped) {
     }
     if (!failed) {
         ++unitStores;
-        units.TempUnitIndex = unitCodeOfReply(reply);
+        units.TempUnitIndex = unitCodeOfReply(reply, 38);
         if (units.TempUnitIndex >= 0 && units.TempUnitIndex < kTempUnitCount) {
             units.TempUnitName = names.tempName(units.TempUnitIndex);
         }
     }
     if (read(36, &failed) && !failed) {
         ++unitStores;
-        units.PressUnitIndex = unitCodeOfReply(reply);
+        units.PressUnitIndex = unitCodeOfReply(reply, 36);
         if (units.PressUnitIndex >= 0 && units.PressUnitIndex < kPressUnitCount) {
             units.PressUnitName = names.pressName(units.PressUnitIndex);
         }

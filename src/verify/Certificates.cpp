@@ -373,26 +373,27 @@ void Make_SEN_Q_Certificate() {
             using namespace SenQCell;
             const auto field = [&record](int n) { return shared::GetTabField(record, n); };
             sheet.write(RecordTime, record.isEmpty() ? kNoRecordTime : field(2) + u' ' + field(3));
-            sheet.write(Model, link::replyFrom(readPlain(23), 6));
+            sheet.write(Model, link::replyFrom(readPlain(23), link::valueColumn(23)));
             sheet.write(Serial, serial);
             // The meter's values now, not those of the record.
-            sheet.write(Reference, shared::formatNumber(link::replyNumber(readParam(232), 7),
-                                                        QStringLiteral("0.00")));
-            const double deviation = link::replyNumber(readParam(239), 7);
+            sheet.write(Reference, shared::formatNumber(readValue(232), QStringLiteral("0.00")));
+            const double deviation = readValue(239);
             sheet.write(Deviation, shared::formatNumber(deviation, QStringLiteral("0.00")) + u'%');
-            const double limit = link::replyNumber(readParam(270), 7);
+            const double limit = readValue(270);
             sheet.write(Verdict, senQCertificateVerdict(deviation, limit));
             sheet.write(Tag, field(11));
             sheet.write(PerformedBy, field(10));
             sheet.write(Comments, field(12));
             for (int point = 1; point <= kCurvePoints; ++point) {
-                const double volts = link::replyNumber(readPlain(58 + 2 * point), 6);
+                const int voltsPrm = 58 + 2 * point;
+                const double volts = paramValue(readPlain(voltsPrm), voltsPrm);
                 sheet.write(curveVoltage(point),
                             shared::formatNumber(volts, QStringLiteral("0.00000")));
-                const double flow = link::replyNumber(readPlain(59 + 2 * point), 6);
+                const int flowPrm = 59 + 2 * point;
+                const double flow = paramValue(readPlain(flowPrm), flowPrm);
                 sheet.write(curveFlow(point), shared::formatNumber(flow, QStringLiteral("0.000")));
             }
-            const double area = link::replyNumber(readParam(32), link::valueColumn(32));
+            const double area = readValue(32);
             const QString unit = shared::areaUnitByCode();
             sheet.write(PipeArea, pipeAreaText(area, unit));
             sheet.write(PipeId, pipeIdText(area, unit));
@@ -407,7 +408,7 @@ void Make_Zero_Check_Certificate() {
             const auto field = [&record](int n) { return shared::GetTabField(record, n); };
             sheet.write(Date, record.isEmpty() ? kNoRecordTime : field(2));
             sheet.write(Time, record.isEmpty() ? kNoRecordTime : field(3));
-            sheet.write(Model, link::replyFrom(readPlain(23), 6));
+            sheet.write(Model, link::replyFrom(readPlain(23), link::valueColumn(23)));
             sheet.write(Serial, serial);
             sheet.write(Method, zeroCheckMethodText(field(4)));
             sheet.write(Reference, field(6));

@@ -63,7 +63,8 @@ void SenQCore::load() {
 
     const link::Reply reply = link::transaction(link::readRequest(248));
     const std::optional<double> value =
-        reply.ok ? platform::parseLeadingNumber(link::replyFrom(reply.text, 7)) : std::nullopt;
+        reply.ok ? platform::parseLeadingNumber(link::replyFrom(reply.text, link::valueColumn(248)))
+                 : std::nullopt;
     if (!value) {
         testType_ = 0;  // nothing is sent: the meter keeps what it has
         view_.showTestType(testType_);
@@ -108,13 +109,13 @@ SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value, bool &g
             reply.clear();
             link::MeterTransaction(link::readRequest(106), reply);
             if (reply.size() > 6) {
-                status = link::replyInt(reply, 6);
+                status = link::replyInt(reply, link::valueColumn(106));
                 lastStatusAt = platform::monotonicMs();
             }
             reply.clear();
             link::MeterTransaction(link::readRequest(valueParam), reply);
             if (reply.size() > 6) {
-                value = valueAt6(reply);
+                value = paramValue(reply, valueParam);
                 gotValue = true;
             }
             if ((status & kSenQBusyBit) != 0 &&
@@ -155,7 +156,7 @@ void SenQCore::SEN_Q_Verify() {
     }
     if (end == WaitEnd::Done) {
         if (QString last; readLongReply(239, &last)) {
-            deviation = valueAt6(last);
+            deviation = paramValue(last, 239);
             gotDeviation = true;
         }
         show();
@@ -172,7 +173,7 @@ void SenQCore::recordVerify(double deviation) {
     view_.showBox(Box::Result, pass ? kSenQPassText : kSenQFailText);
     VerifyRecord record;
     record.serial = readSerial();
-    record.ref = shared::formatNumber(valueAt6(readParam(232)), QStringLiteral("0.00"));
+    record.ref = shared::formatNumber(readValue(232), QStringLiteral("0.00"));
     takeBoxes(CommentsRule::Whole, record);
     record.type = Kind::SenQCheck;
     record.value = QStringLiteral("-----");

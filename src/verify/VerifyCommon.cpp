@@ -80,13 +80,19 @@ bool readLongReply(int prm, QString *reply) {
     return reply->size() > 6;
 }
 
-double valueAt6(const QString &reply) {
-    return link::replyNumber(reply, 6);
+double paramValue(const QString &reply, int prm) {
+    return link::replyNumber(reply, link::valueColumn(prm));
+}
+
+double readValue(int prm) {
+    return paramValue(readParam(prm), prm);
 }
 
 QString temperatureText(const QString &reply012, const QString &reply038) {
     return reply012.mid(4, 5) +
-           (reply038.mid(5, 1) == QLatin1String("1") ? QStringLiteral(" C") : QStringLiteral(" F"));
+           (link::replyFrom(reply038, link::valueColumn(38)).left(1) == QLatin1String("1")
+                ? QStringLiteral(" C")
+                : QStringLiteral(" F"));
 }
 
 QString readTemperatureText() {
@@ -95,7 +101,7 @@ QString readTemperatureText() {
 }
 
 QString readSerial() {
-    return link::replyFrom(readParam(34), 6);
+    return link::replyFrom(readParam(34), link::valueColumn(34));
 }
 
 void blankIfEmpty(QString &box) {

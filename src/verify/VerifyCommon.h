@@ -33,17 +33,19 @@ QString readParam(int prm);
 // The same; true when the reply is longer than six characters, the procedures'
 // test of a reply that carries a value.
 bool readLongReply(int prm, QString *reply);
-// The number from a reply's sixth character on (the blank before the value
-// included), 0 when there is none.
-double valueAt6(const QString &reply);
+// The number where prm's value stands in a reply to it (link::valueColumn),
+// 0 when there is none.
+double paramValue(const QString &reply, int prm);
+// The same of readParam(prm).
+double readValue(int prm);
 
 // The Temp field: five characters of the reply to "R 012" from its fifth on
 // (the blank before the value and its first four characters), then " C"
-// when the reply to "R 038" has "1" as its sixth character, else " F".
+// when the value of the reply to "R 038" starts with "1", else " F".
 QString temperatureText(const QString &reply012, const QString &reply038);
 // "R 012" and "R 038" read and made into the Temp field.
 QString readTemperatureText();
-// The serial number: the reply to "R 034" from its sixth character on, as
+// The serial number: the reply to "R 034" from where its value stands on, as
 // received; empty without a reply.
 QString readSerial();
 

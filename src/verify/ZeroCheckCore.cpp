@@ -101,7 +101,7 @@ bool ZeroCheckCore::pollUntilDone(const std::function<void(int)> &show,
     while (remaining > 0) {
         QString reply;
         if (readLongReply(268, &reply)) {
-            remaining = link::replyInt(reply, 6);
+            remaining = link::replyInt(reply, link::valueColumn(268));
         }
         show(remaining);
         if (++pass > 3) {
@@ -163,9 +163,10 @@ void ZeroCheckCore::Zero_Check_Verify() {
     const auto poll = [this, &deviation, &kind] {
         readParam(106);
         kind = inBottle_ ? Kind::ZeroOutPipeCheck : Kind::ZeroInPipeCheck;
+        const int deviationPrm = inBottle_ ? 276 : 266;
         QString value;
-        if (readLongReply(inBottle_ ? 276 : 266, &value)) {
-            deviation = valueAt6(value);
+        if (readLongReply(deviationPrm, &value)) {
+            deviation = paramValue(value, deviationPrm);
         }
     };
     if (!pollUntilDone(show, poll) || run.aborted) {
@@ -179,14 +180,13 @@ void ZeroCheckCore::Zero_Check_Verify() {
         endZeroCheck();
         return;
     }
-    const bool fail = (link::replyInt(status, 6) & kZeroCheckFailBit) != 0;
+    const bool fail = (link::replyInt(status, link::valueColumn(247)) & kZeroCheckFailBit) != 0;
     showResult(fail ? QStringLiteral("ZERO CHECK Fail") : QStringLiteral("ZERO CHECK Pass"));
 
     VerifyRecord record;
     record.serial = readSerial();
-    record.value = fmt(valueAt6(readParam(261)), "0.00000");
-    record.ref =
-        fmt(valueAt6(readParam(kind.contains(Kind::ZeroOutPipeCheck) ? 274 : 265)), "0.00000");
+    record.value = fmt(readValue(261), "0.00000");
+    record.ref = fmt(readValue(kind.contains(Kind::ZeroOutPipeCheck) ? 274 : 265), "0.00000");
     record.temp = readTemperatureText();
     record.type = kind;
     record.verify = fmt(deviation, "0.00") + u'%';
@@ -221,14 +221,14 @@ void ZeroCheckCore::Set_Baseline() {
         readParam(106);
         QString value;
         if (readLongReply(261, &value)) {
-            zeroSignal = valueAt6(value);
+            zeroSignal = paramValue(value, 261);
         }
     };
     if (!pollUntilDone(show, poll)) {
         return;
     }
     if (QString value; readLongReply(261, &value)) {
-        zeroSignal = valueAt6(value);
+        zeroSignal = paramValue(value, 261);
     }
     showResult(QStringLiteral("ZERO SET COMPLETED: ") + fmt(zeroSignal, "0.#####"));
 
@@ -236,9 +236,9 @@ void ZeroCheckCore::Set_Baseline() {
     // record then names the out-of-pipe set and the factory baseline.
     VerifyRecord record;
     record.serial = readSerial();
-    record.value = fmt(valueAt6(readParam(261)), "0.00000");
+    record.value = fmt(readValue(261), "0.00000");
     const bool outOfPipe = inBottle_;
-    record.ref = fmt(valueAt6(readParam(outOfPipe ? 274 : 265)), "0.00000");
+    record.ref = fmt(readValue(outOfPipe ? 274 : 265), "0.00000");
     record.type = outOfPipe ? Kind::ZeroOutPipeSet : Kind::ZeroInPipeSet;
     record.temp = readTemperatureText();
     takeBoxes(CommentsRule::DropLeadingBlank, record);

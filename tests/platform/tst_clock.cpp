@@ -2,6 +2,12 @@
 // times they would in real time, but only once the process is idle: never
 // while events wait, while bytes are on their way through a pseudo-terminal,
 // or while outside work is held; switching modes keeps time and timers.
+// Two cases take real time on purpose, since what they check is the virtual
+// clock's tie to it: bytesThatNeverArriveAreForgotten waits out the two
+// seconds of real time that bytes announced on a pseudo-terminal hold the
+// clock, and holdKeepsRealPace measures that held outside work keeps the
+// clock at real time's pace (where other cases read a real timer, it only
+// bounds how long their virtual waits take).
 
 #include "platform/Clock.h"
 

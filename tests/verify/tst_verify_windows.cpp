@@ -1,6 +1,9 @@
 // The verification windows offscreen against the meter emulator: the routes
 // that open them, their controls, a close during a procedure, the browse,
 // a record that cannot be written, the log viewer and the certificate hooks.
+// One case runs on the real clock: logViewerKeepsTheMainLoopGoing shows an
+// 18 MB log while the main loop refreshes, which the virtual clock, standing
+// still while the viewer works, could not show going on meanwhile.
 
 #include <QCheckBox>
 #include <QComboBox>

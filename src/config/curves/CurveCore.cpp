@@ -35,10 +35,10 @@ const QString kUnsupported =
     QStringLiteral("This KX4 Firmware does not seems to support 2 or 3 curves");
 const QString kNanPoint = QStringLiteral("Reference value is set to NaN for point:");
 
-// The reply's value: the number from its sixth character on (the blank
-// before a three-digit parameter's value included), 0 without one.
-double replyValue(const QString &reply) {
-    return link::replyNumber(reply, 6);
+// The value of a reply to param: the number where its value stands, 0
+// without one.
+double replyValue(const QString &reply, int param) {
+    return link::replyNumber(reply, link::valueColumn(param));
 }
 
 bool askedText(const QString &prompt, const QString &title, QString *text) {
@@ -105,7 +105,7 @@ CurveCore::Reading CurveCore::readWithTries(int param, bool waitFirst) {
         r.reply.clear();
     }
     r.isReading = r.reply.contains(u'.');
-    r.value = replyValue(r.reply);
+    r.value = replyValue(r.reply, param);
     return r;
 }
 
@@ -186,7 +186,8 @@ void CurveCore::loadKFactor() {
     link::MeterTransaction(link::readRequest(kKFactorParam), reply);
     link::Wait_ms(100);
     if (!closed()) {
-        view_.setControlText(CurveView::Text_kfact, shared::numberText(replyValue(reply)));
+        view_.setControlText(CurveView::Text_kfact,
+                             shared::numberText(replyValue(reply, kKFactorParam)));
     }
 }
 
@@ -247,7 +248,7 @@ bool CurveCore::setAndReadBack(const QString &request, int param, int waitMs, do
     if (waitMs > 0) {
         link::Wait_ms(waitMs);
     }
-    *value = replyValue(reply);
+    *value = replyValue(reply, param);
     return !closed();
 }
 
