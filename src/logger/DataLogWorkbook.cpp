@@ -79,9 +79,12 @@ void DataLogWorkbook::showJournalBox(const QString &error) {
     journalBoxPending_ = true;
     // The failure comes inside a log tick: the box waits for the event loop,
     // so the tick returns and the rows go on while the box is open. It is one
-    // of the window's handlers from now until it is answered.
-    auto running = std::make_shared<const ui::WindowLife::Handler>(life_);
-    platform::ClockTimer::singleShot(0, this, [this, running, error] {
+    // of the window's handlers from now until it is answered (kept while it
+    // waits for the event loop, a handler of its own while it is shown).
+    auto kept =
+        std::make_shared<const ui::WindowLife::Handler>(life_, ui::WindowLife::Handler::Queued{});
+    platform::ClockTimer::singleShot(0, this, [this, kept, error] {
+        const ui::WindowLife::Handler running(life_);
         platform::messageBox(QStringLiteral("The data log journal cannot be written (%1). "
                                             "Logging goes on, but rows not yet saved are lost if "
                                             "the program ends abnormally.")

@@ -38,7 +38,9 @@ public:
     virtual QString controlText(int text) const = 0;
 
     // Runs a tick's work with the user's actions held until it has returned
-    // (ui::UserActionGate::WorkScope).
+    // (ui::UserActionGate::WorkScope) and its boxes over the main window
+    // (platform::PromptOwnerScope), also when the tick comes in another
+    // window's wait.
     virtual void holdUserActionsDuring(const std::function<void()> &work) = 0;
 
     // Chart i's setup window when it is loaded now, else nullptr. The window

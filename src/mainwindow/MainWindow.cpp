@@ -259,6 +259,7 @@ QString MainWindow::controlText(int text) const {
 
 void MainWindow::holdUserActionsDuring(const std::function<void()> &work) {
     const ui::UserActionGate::WorkScope holdUserActions;
+    const platform::PromptOwnerScope boxesOver(this);
     work();
 }
 

@@ -103,6 +103,35 @@ bool openDocument(const QString &path) {
     return prompts().openDocument(path);
 }
 
+namespace {
+
+// Scopes are made and ended on the GUI thread, where boxes are raised.
+PromptOwnerScope *innermostScope = nullptr;
+
+}  // namespace
+
+PromptOwnerScope::PromptOwnerScope(QObject *window) : window_(window), outer_(innermostScope) {
+    innermostScope = this;
+}
+
+PromptOwnerScope::~PromptOwnerScope() {
+    if (innermostScope == this) {
+        innermostScope = outer_;
+        return;
+    }
+    // Ended while a scope inside it lives: that one now stands in its outer one.
+    for (PromptOwnerScope *scope = innermostScope; scope != nullptr; scope = scope->outer_) {
+        if (scope->outer_ == this) {
+            scope->outer_ = outer_;
+            return;
+        }
+    }
+}
+
+const PromptOwnerScope *PromptOwnerScope::innermost() {
+    return innermostScope;
+}
+
 BusyNotice::BusyNotice(const QString &text) {
     prompts().busyNotice(text);
 }

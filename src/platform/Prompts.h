@@ -3,6 +3,8 @@
 // file choice, every print-out and every document it has the desktop open go
 // through it, so tests can answer them and read what was asked.
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace kestiva::platform {
@@ -80,6 +82,31 @@ public:
     ~BusyNotice();
     BusyNotice(const BusyNotice &) = delete;
     BusyNotice &operator=(const BusyNotice &) = delete;
+};
+
+// Names the window whose work runs while the scope lives (a handler of that
+// window, a user action on one of its controls): a box raised meanwhile
+// belongs to that window (QtPrompts.h). Scopes nest; the innermost one whose
+// window still exists and is shown names the box's window. window is the
+// window or a widget in it; null names none, and the scope changes nothing.
+// A scope ended out of order leaves the others as they were; its window is
+// held by QPointer, so a window deleted meanwhile is passed over.
+class PromptOwnerScope {
+public:
+    explicit PromptOwnerScope(QObject *window);
+    ~PromptOwnerScope();
+    PromptOwnerScope(const PromptOwnerScope &) = delete;
+    PromptOwnerScope &operator=(const PromptOwnerScope &) = delete;
+
+    QObject *window() const { return window_.data(); }
+    // The scope this one is inside of, or null.
+    const PromptOwnerScope *outer() const { return outer_; }
+    // The innermost scope alive, or null.
+    static const PromptOwnerScope *innermost();
+
+private:
+    QPointer<QObject> window_;
+    PromptOwnerScope *outer_;
 };
 
 }  // namespace kestiva::platform

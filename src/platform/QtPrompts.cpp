@@ -186,6 +186,15 @@ bool QtPromptService::openDocument(const QString &path) {
 }
 
 QWidget *QtPromptService::raisingWindow() {
+    for (const PromptOwnerScope *scope = PromptOwnerScope::innermost(); scope != nullptr;
+         scope = scope->outer()) {
+        if (auto *widget = qobject_cast<QWidget *>(scope->window()); widget != nullptr) {
+            QWidget *top = widget->window();
+            if (top->isVisible()) {
+                return top;
+            }
+        }
+    }
     QWidget *pressed = pressedWindow().window;
     if (pressed != nullptr && pressed->isVisible()) {
         return pressed;

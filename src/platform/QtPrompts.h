@@ -6,11 +6,15 @@
 //
 // A box belongs to the window that raised it: its parent is that window and
 // it is centred over it once shown, with or without a window manager's
-// placement. That window is the one the user last pressed a mouse button or a
-// key in (the window whose handler raises the box), while it is shown; else
-// the active window; else the box is centred on the screen. A box whose
-// window is deleted while it is open goes with it and answers as its escape
-// button would (an input box: cancelled).
+// placement. That window is the one whose work raises the box: the innermost
+// PromptOwnerScope (Prompts.h) whose window still exists and is shown (a
+// handler of the window, a user action on one of its controls, a tick of its
+// timer that runs a handler); without one, the window the user last pressed
+// a mouse button or a key in, while it is shown; else the active window; else
+// the box is centred on the screen. The program's own boxes and busy notice
+// are never the window pressed last. A box whose window is deleted while it
+// is open goes with it and answers as its escape button would (an input box:
+// cancelled).
 
 #include <QPointer>
 #include <QWidget>

@@ -80,6 +80,7 @@ void TopLevelWindow::bindLife(WindowLife &life) {
 }
 
 void TopLevelWindow::setSteps() {
+    life_->setWindow(this);
     life_->setSteps({
         [this] { hide(); },
         [this] {

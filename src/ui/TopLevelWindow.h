@@ -46,7 +46,8 @@ public:
 
     // The window's close rule (ui/WindowLife.h): its own, or its core's once
     // bound. The window's steps (hide; aboutToUnload and the registry's
-    // release; deleteLater) are set on it.
+    // release; deleteLater) are set on it, and the window as the one its
+    // handlers' boxes stand over.
     WindowLife &life() { return *life_; }
     const WindowLife &life() const { return *life_; }
     void bindLife(WindowLife &life);

@@ -5,6 +5,7 @@
 
 #include "link/Link.h"
 #include "platform/Clock.h"
+#include "platform/Prompts.h"
 #include "shared/SharedState.h"
 #include "ui/TopLevelWindow.h"
 #include "ui/WindowRegistry.h"
@@ -105,6 +106,7 @@ void runHeld() {
             continue;
         }
         queueCheck(0);
+        const platform::PromptOwnerScope boxesOver(next.window.data());
         next.action();
     }
     if (!gate().held.empty()) {
@@ -132,6 +134,7 @@ void queueCheck(int ms) {
 void UserActionGate::run(QWidget *owner, std::function<void()> action) {
     GateState &g = gate();
     if ((g.held.empty() && !busy()) || QCoreApplication::instance() == nullptr) {
+        const platform::PromptOwnerScope boxesOver(owner != nullptr ? owner->window() : nullptr);
         action();
         return;
     }

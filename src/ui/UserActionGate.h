@@ -17,6 +17,11 @@
 // a procedure's pause still re-enters the procedure (the zero check's Stop),
 // held at most until the exchange under way has returned.
 //
+// An action runs naming its control's window for the boxes it raises
+// (platform::PromptOwnerScope), also inside another window's work: a click
+// on one window during a pause of another's procedure raises its box over
+// its own window.
+//
 // Not held: the answers to an open box or input (its buttons, Enter) and the
 // file window's OK and Exit, which end the wait they belong to, and every
 // close, which keeps the window's own close rule.

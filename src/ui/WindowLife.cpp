@@ -4,7 +4,12 @@ namespace kestiva::ui {
 
 WindowLife::WindowLife(QObject *parent) : QObject(parent) {}
 
-WindowLife::Handler::Handler(WindowLife &life) : life_(&life) {
+WindowLife::Handler::Handler(WindowLife &life)
+    : life_(&life), owner_(std::in_place, life.window()) {
+    ++life.running_;
+}
+
+WindowLife::Handler::Handler(WindowLife &life, Queued) : life_(&life) {
     ++life.running_;
 }
 

@@ -20,10 +20,17 @@
 // The user actions that arrive while work is on the stack are held by the
 // gate beside this rule (ui/UserActionGate.h); a held action whose window
 // closed meanwhile is dropped there.
+//
+// A running handler names its window for the boxes it raises
+// (platform::PromptOwnerScope): they stand over that window while it is
+// shown, whichever window the user pressed last.
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
+
+#include "platform/Prompts.h"
 
 namespace kestiva::ui {
 
@@ -51,16 +58,29 @@ public:
     };
     void setSteps(Steps steps) { steps_ = std::move(steps); }
 
-    // Held by every handler of the window while it runs.
+    // The window the boxes of its handlers stand over, set by its widget side
+    // (TopLevelWindow); a core without one (in a test) has none.
+    void setWindow(QObject *window) { window_ = window; }
+    QObject *window() const { return window_.data(); }
+
+    // Held by every handler of the window while it runs; it names the
+    // window for the boxes raised meanwhile.
     class Handler {
     public:
         explicit Handler(WindowLife &life);
+        // Kept beyond the call that made it, for work queued to the event
+        // loop (a box still to come): it keeps the window as a handler does
+        // but names it for no box, since nothing of it is on the stack; the
+        // queued work holds a Handler of its own while it runs.
+        struct Queued {};
+        Handler(WindowLife &life, Queued);
         ~Handler();
         Handler(const Handler &) = delete;
         Handler &operator=(const Handler &) = delete;
 
     private:
         QPointer<WindowLife> life_;
+        std::optional<platform::PromptOwnerScope> owner_;
     };
     int runningHandlers() const { return running_; }
     // Runs handler under a Handler guard.
@@ -110,6 +130,7 @@ private:
 
     ClosePolicy policy_ = ClosePolicy::EndHandlers;
     Steps steps_;
+    QPointer<QObject> window_;
     int running_ = 0;
     bool closed_ = false;
     bool released_ = false;

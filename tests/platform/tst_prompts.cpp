@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 using namespace kestiva::platform;
 using kestiva::test::PromptRequest;
@@ -67,6 +68,7 @@ private slots:
     void qtInputBox();
     void qtInputBoxCancelled();
     void qtBoxesBelongToTheWindowThatRaisedThem();
+    void qtBoxesStandOverTheWindowAtWork();
     void scriptedOpensDocumentsAsAnswered();
     void qtOpenDocumentHandsTheFileToTheDesktop();
     void qtBusyNotice();
@@ -413,6 +415,70 @@ void TestPrompts::qtBoxesBelongToTheWindowThatRaisedThem() {
     QTest::mouseClick(&configure, Qt::LeftButton, {}, QPoint(10, 10));
     configure.hide();
     QCOMPARE(QtPromptService::raisingWindow(), QApplication::activeWindow());
+}
+
+// While scopes name the windows whose work runs, a box belongs to the
+// innermost one whose window still exists and is shown (a widget names its
+// window); a hidden, deleted or unnamed one is passed over, a scope ended out
+// of order leaves the others in force, and without any the window pressed
+// last takes the box, as before.
+void TestPrompts::qtBoxesStandOverTheWindowAtWork() {
+    installQtPromptService();
+    QWidget a;
+    a.setGeometry(0, 0, 500, 400);
+    auto *field = new QLineEdit(&a);
+    QWidget b;
+    b.setGeometry(520, 0, 300, 200);
+    QWidget pressed;
+    pressed.setGeometry(0, 450, 300, 200);
+    a.show();
+    b.show();
+    pressed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pressed));
+    QTest::mouseClick(&pressed, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(QtPromptService::raisingWindow(), &pressed);
+    {
+        const PromptOwnerScope outer(&b);
+        QCOMPARE(QtPromptService::raisingWindow(), &b);
+        {
+            const PromptOwnerScope inner(field);
+            QCOMPARE(QtPromptService::raisingWindow(), &a);
+            QWidget *parent = nullptr;
+            QPoint centre;
+            onNextDialog([&parent, &centre](QWidget *dialog) {
+                QTimer::singleShot(20, dialog, [&parent, &centre, dialog] {
+                    parent = dialog->parentWidget();
+                    centre = dialog->frameGeometry().center();
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                });
+            });
+            prompts().message("Save failed", QString(), Buttons::Ok, Icon::Exclamation);
+            QCOMPARE(parent, &a);
+            QVERIFY((centre - a.frameGeometry().center()).manhattanLength() <= 4);
+
+            a.hide();  // closed while its work runs on: the next scope out
+            QCOMPARE(QtPromptService::raisingWindow(), &b);
+            a.show();
+            QObject core;
+            const PromptOwnerScope none(nullptr);
+            const PromptOwnerScope notAWindow(&core);
+            QCOMPARE(QtPromptService::raisingWindow(), &a);
+        }
+        auto *gone = new QWidget;
+        gone->show();
+        auto first = std::make_unique<PromptOwnerScope>(gone);
+        QCOMPARE(QtPromptService::raisingWindow(), gone);
+        delete gone;
+        QCOMPARE(QtPromptService::raisingWindow(), &b);
+        auto second = std::make_unique<PromptOwnerScope>(&a);
+        first.reset();  // ended before the scope inside it
+        QCOMPARE(QtPromptService::raisingWindow(), &a);
+        QCOMPARE(PromptOwnerScope::innermost()->outer(), &outer);
+        second.reset();
+        QCOMPARE(QtPromptService::raisingWindow(), &b);
+    }
+    QCOMPARE(PromptOwnerScope::innermost(), nullptr);
+    QCOMPARE(QtPromptService::raisingWindow(), &pressed);
 }
 
 void TestPrompts::scriptedOpensDocumentsAsAnswered() {

@@ -1,13 +1,22 @@
 // The one close rule (ui::WindowLife) on its own, and bound to a top-level
-// window: what a close does at once and what waits for the last handler.
+// window: what a close does at once and what waits for the last handler; and
+// the window a running handler's boxes stand over.
 
+#include <QApplication>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
+#include "platform/Prompts.h"
+#include "platform/QtPrompts.h"
 #include "ui/TopLevelWindow.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowLife.h"
 #include "ui/WindowRegistry.h"
 
@@ -45,6 +54,8 @@ private slots:
     void reopenDuringALetFinishClose();
     void topLevelWindowWaitsForItsHandlers();
     void topLevelWindowBoundToACore();
+    void boxesStandOverTheWindowAtWork_data();
+    void boxesStandOverTheWindowAtWork();
 };
 
 void TstWindowLife::closeSteps_data() {
@@ -195,6 +206,139 @@ void TstWindowLife::topLevelWindowBoundToACore() {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(guarded.isNull());
+}
+
+namespace {
+
+// How the box of a case comes.
+enum class Work {
+    TickOfA,              // a tick of A's timer runs A's handler, which raises it
+    TickOfAInBsPause,     // likewise, while B's handler waits in a pause
+    ClickOnBInAsPause,    // a click on B's button (through the gate) while A's handler waits
+    AClosedInItsHandler,  // A's handler runs on after A's close hid it, then raises it
+    TickWithoutHandler,   // a tick that runs no window's handler
+};
+
+// Where the next message box stood once shown and placed; it is answered
+// with Escape.
+struct ShownBox {
+    QWidget *parent = nullptr;
+    QRect frame;
+};
+
+void recordNextBox(ShownBox &shown) {
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, &shown] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        // After the box's own placement and the service's.
+        QTimer::singleShot(20, box, [box, &shown] {
+            shown.parent = box->parentWidget();
+            shown.frame = box->frameGeometry();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    });
+    poll->start();
+}
+
+}  // namespace
+
+void TstWindowLife::boxesStandOverTheWindowAtWork_data() {
+    QTest::addColumn<QString>("pressed");  // the window the user pressed last
+    QTest::addColumn<int>("work");
+    QTest::addColumn<QString>("over");  // the window the box stands over
+    QTest::newRow("A's tick, B pressed last") << "B" << int(Work::TickOfA) << "A";
+    QTest::newRow("A's tick in B's pause") << "B" << int(Work::TickOfAInBsPause) << "A";
+    QTest::newRow("click on B in A's pause") << "A" << int(Work::ClickOnBInAsPause) << "B";
+    QTest::newRow("A hidden: the window pressed last")
+        << "B" << int(Work::AClosedInItsHandler) << "B";
+    QTest::newRow("no handler: the window pressed last")
+        << "B" << int(Work::TickWithoutHandler) << "B";
+}
+
+// Real boxes of the Qt prompt service: a box stands over the window whose
+// handler (or user action) raises it while that window is shown, whichever
+// window the user pressed last; without one, over the window pressed last.
+void TstWindowLife::boxesStandOverTheWindowAtWork() {
+    QFETCH(QString, pressed);
+    QFETCH(int, work);
+    QFETCH(QString, over);
+    platform::installQtPromptService();
+    const auto restore = qScopeGuard([] { platform::setDefaultPromptService(nullptr); });
+
+    QPointer<ui::TopLevelWindow> a = new ui::TopLevelWindow(QString());
+    a->setGeometry(0, 0, 400, 300);  // both on the offscreen screen (800 x 600)
+    a->life().setClosePolicy(WindowLife::ClosePolicy::LetHandlersFinish);
+    QPointer<ui::TopLevelWindow> b = new ui::TopLevelWindow(QString());
+    b->setGeometry(420, 300, 360, 280);
+    auto *stop = new QPushButton(QStringLiteral("Stop"), b);
+    stop->setGeometry(10, 10, 80, 24);
+    a->show();
+    b->show();
+    QVERIFY(QTest::qWaitForWindowExposed(a));
+    QVERIFY(QTest::qWaitForWindowExposed(b));
+    const auto cleanup = qScopeGuard([&a, &b] {
+        delete a.data();
+        delete b.data();
+    });
+    QTest::mouseClick(pressed == "A" ? a.data() : b.data(), Qt::LeftButton, {}, QPoint(200, 150));
+
+    ShownBox shown;
+    bool done = false;
+    const auto raiseBox = [&shown, &done] {
+        recordNextBox(shown);
+        platform::messageBox(QStringLiteral("The data log workbook could not be saved"));
+        done = true;
+    };
+    ui::connectUserAction(stop, &QPushButton::clicked, b, raiseBox);
+    const auto tickOfA = [&a, &raiseBox] {
+        platform::ClockTimer::singleShot(0, a, [&a, &raiseBox] {
+            const WindowLife::Handler running(a->life());
+            raiseBox();
+        });
+    };
+    const auto pauseOf = [&done](ui::TopLevelWindow *window,
+                                 const std::function<void()> &meanwhile) {
+        platform::ClockTimer::singleShot(0, window, [window, meanwhile, &done] {
+            const WindowLife::Handler running(window->life());
+            platform::ClockTimer::singleShot(0, window, meanwhile);
+            platform::pumpUntil([&done] { return done; }, 5000);
+        });
+    };
+    switch (Work(work)) {
+        case Work::TickOfA:
+            tickOfA();
+            break;
+        case Work::TickOfAInBsPause:
+            pauseOf(b, tickOfA);
+            break;
+        case Work::ClickOnBInAsPause:
+            pauseOf(a, [stop] { QTest::mouseClick(stop, Qt::LeftButton); });
+            break;
+        case Work::AClosedInItsHandler:
+            platform::ClockTimer::singleShot(0, a, [&a, &raiseBox] {
+                const WindowLife::Handler running(a->life());
+                a->unload();  // hidden; the window stays until its handler returns
+                QVERIFY(!a->isVisible());
+                raiseBox();
+            });
+            break;
+        case Work::TickWithoutHandler:
+            platform::ClockTimer::singleShot(0, a, raiseBox);
+            break;
+    }
+    QVERIFY(platform::pumpUntil([&done] { return done; }, 5000));
+    QWidget *expected = over == "A" ? a.data() : b.data();
+    QVERIFY(expected != nullptr);
+    QCOMPARE(shown.parent, expected);
+    const QPoint centre = shown.frame.center();
+    QVERIFY2((centre - expected->frameGeometry().center()).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("box centred at %1,%2").arg(centre.x()).arg(centre.y())));
 }
 
 QTEST_MAIN(TstWindowLife)
