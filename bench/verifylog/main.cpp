@@ -2,10 +2,11 @@
 // log of 10 000 records is shown whole, and the same log with one line of
 // 1 MB among its first rows (where the viewer shows it at once), each with
 // the longest the event loop went without a turn meanwhile (a 5 ms timer's
-// longest gap).
+// longest gap); then a certificate's search for the last record of a meter
+// in the log with the long line, with its longest stall.
 //   bench_verifylog [records]   (default 10000)
 // Last line: "verifylog: <n> records <t> ms (stall <s> ms), with a 1 MB line
-// <t> ms (stall <s> ms)".
+// <t> ms (stall <s> ms), search <t> ms (stall <s> ms)".
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,30 +73,53 @@ bool writeLog(const QString &path, int records, int longLine) {
     return file.write(bytes) == bytes.size() && file.flush();
 }
 
-Figure view(const QString &path) {
-    shared::flags().VerifyLogFilename = path;
+// From its start: the time passed, and the longest the event loop went
+// without a turn (a 5 ms timer's longest gap).
+struct StallWatch {
+    StallWatch() {
+        beat.setInterval(5);
+        QObject::connect(&beat, &QTimer::timeout, [this] {
+            stall = std::max(stall, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        beat.start();
+        platform::pumpPending();
+        clock.start();
+    }
+    qint64 elapsedMs() const { return clock.elapsed(); }
+    qint64 stallMs() const { return std::max(stall, clock.elapsed() - last); }
+
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 stall = 0;
     QTimer beat;
-    beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        stall = std::max(stall, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    beat.start();
-    platform::pumpPending();
-    clock.start();
+};
+
+Figure view(const QString &path) {
+    shared::flags().VerifyLogFilename = path;
+    StallWatch watch;
     verify::showVerifyLog();
     verify::VerifyLogWindow *viewer = verify::verifyLogViewer();
     platform::pumpUntil([viewer] { return !viewer->loading(); }, 60000);
     platform::pumpPending();  // shown and painted
     Figure f;
-    f.ms = clock.elapsed();
-    f.stallMs = std::max(stall, clock.elapsed() - last);
+    f.ms = watch.elapsedMs();
+    f.stallMs = watch.stallMs();
     f.rows = viewer->Text_log->blockCount();
     viewer->close();
     platform::pumpPending();
+    return f;
+}
+
+Figure search(const QString &path) {
+    shared::flags().VerifyLogFilename = path;
+    StallWatch watch;
+    const QString record =
+        verify::FindLastVerifyRecord(QStringLiteral("100003"), {verify::Kind::SenQCheck});
+    Figure f;
+    f.ms = watch.elapsedMs();
+    f.stallMs = watch.stallMs();
+    f.rows = record.isEmpty() ? 0 : 1;
     return f;
 }
 
@@ -114,12 +138,18 @@ int main(int argc, char **argv) {
     }
     const Figure a = view(plain);
     const Figure b = view(withLong);
+    const Figure c = search(withLong);
+    if (c.rows == 0) {
+        std::fprintf(stderr, "the search found no record\n");
+        return 1;
+    }
     QTextStream out(stdout);
     out << "log of " << records << " records: " << QFile(plain).size() << " bytes, " << a.rows
         << " rows shown\n";
     out << "with a 1 MB line: " << QFile(withLong).size() << " bytes, " << b.rows
         << " rows shown\n";
     out << "verifylog: " << records << " records " << a.ms << " ms (stall " << a.stallMs
-        << " ms), with a 1 MB line " << b.ms << " ms (stall " << b.stallMs << " ms)\n";
+        << " ms), with a 1 MB line " << b.ms << " ms (stall " << b.stallMs << " ms), search "
+        << c.ms << " ms (stall " << c.stallMs << " ms)\n";
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/EventLoop.h"
 #include "shared/Formats.h"
 #include "shared/SharedState.h"
 #include "shared/TextHelpers.h"
@@ -263,24 +264,32 @@ bool isWholeRecord(const QString &line) {
 
 QString FindLastVerifyRecord(const QString &serial, const QStringList &kinds,
                              LogLines::Status *status) {
-    const LogLines log = readVerifyLog(shared::flags().VerifyLogFilename);
-    if (status != nullptr) {
-        *status = log.status;
-    }
+    // Read a piece at a time, the event loop taking a turn now and then, so
+    // that a large log holds up neither the main loop nor the other windows.
+    VerifyLogReader reader(shared::flags().VerifyLogFilename);
     const QString key = cleanField(serial);
     QString found;
-    for (const QString &line : log.lines) {
-        if (!key.isEmpty() && shared::GetTabField(line, 1) != key) {
-            continue;
-        }
-        for (const QString &kind : kinds) {
-            if (line.contains(kind)) {
-                found = line;
-                break;
+    int pieces = 0;
+    while (!reader.atEnd()) {
+        for (const LogLine &line : reader.read(kLogPieceBytes)) {
+            if (!key.isEmpty() && shared::GetTabField(line.text, 1) != key) {
+                continue;
+            }
+            if (std::any_of(kinds.begin(), kinds.end(),
+                            [&](const QString &kind) { return line.text.contains(kind); })) {
+                found = line.text;
             }
         }
+        if (++pieces >= kLogPiecesPerTurn && !reader.atEnd()) {
+            pieces = 0;
+            platform::pumpPending();
+        }
     }
-    return found;
+    if (status != nullptr) {
+        *status = reader.status();
+    }
+    // A log that failed part way gives no record: its last one may be unread.
+    return reader.status() == LogLines::Status::Read ? found : QString();
 }
 
 QString viewerRows(const QList<LogLine> &lines) {

@@ -143,6 +143,9 @@ bool isWholeRecord(const QString &line);
 // line is kept when its first field equals the serial (cleaned as a field
 // is; an empty serial keeps every line) and it contains at least one of the
 // kinds anywhere, case-sensitively; a later kept line replaces an earlier one.
+// The log is read in pieces with turns of the event loop between them (a
+// wait, as far as the caller is concerned); a log that cannot be read to its
+// end gives an empty text.
 QString FindLastVerifyRecord(const QString &serial, const QStringList &kinds,
                              LogLines::Status *status = nullptr);
 
@@ -151,11 +154,12 @@ inline constexpr std::array<int, 12> kViewerWidths = {9, 17, 10, 18, 10, 10, 8, 
 // The viewer reads a line up to this many bytes and cuts the row of a longer
 // line at this many characters.
 inline constexpr qsizetype kViewerLineLimit = 4096;
-// The viewer reads the file this much at a time, and lets the event loop
-// take a turn after this many pieces (a few milliseconds of work: a turn is
-// counted in bytes, not time, so it is the same on every clock).
-inline constexpr qint64 kViewerPieceBytes = 16 * 1024;
-inline constexpr int kViewerPiecesPerTurn = 4;
+// The viewer and the certificates' search read the file this much at a
+// time, and let the event loop take a turn after this many pieces (a few
+// milliseconds of work: a turn is counted in bytes, not time, so it is the
+// same on every clock).
+inline constexpr qint64 kLogPieceBytes = 16 * 1024;
+inline constexpr int kLogPiecesPerTurn = 4;
 // The viewer's rows of lines, each ended by a line end: the twelve fields
 // each padded to its width (never cut), joined with nothing between them; the
 // row of a cut line cut at kViewerLineLimit.

@@ -65,7 +65,7 @@ void VerifyLogWindow::readPieces() {
     QTextCursor end(Text_log->document());
     end.movePosition(QTextCursor::End);
     while (reader_ != nullptr) {
-        const QList<LogLine> lines = reader_->read(kViewerPieceBytes);
+        const QList<LogLine> lines = reader_->read(kLogPieceBytes);
         if (const QString message = viewerMessage(reader_->status(), path_); !message.isEmpty()) {
             Text_log->setPlainText(message);
             reader_.reset();
@@ -76,7 +76,7 @@ void VerifyLogWindow::readPieces() {
             reader_.reset();
             return;
         }
-        if (++pieces >= kViewerPiecesPerTurn) {
+        if (++pieces >= kLogPiecesPerTurn) {
             platform::ClockTimer::singleShot(0, this, &VerifyLogWindow::readPieces);
             return;
         }

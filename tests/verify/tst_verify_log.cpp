@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/Clock.h"
 #include "shared/SharedState.h"
 #include "shared/TextHelpers.h"
 #include "support/FileAccess.h"
@@ -63,6 +64,7 @@ private slots:
     void nothingIsWrittenOver();
     void search_data();
     void search();
+    void searchOfALargeLogLetsEventsRun();
     void viewerRows();
     void viewerMessages();
     void viewerCutsLongLines();
@@ -272,6 +274,32 @@ void TstVerifyLog::search() {
     QCOMPARE(FindLastVerifyRecord(serial, kinds), QString());  // no file yet
     writeLog(lines);
     QCOMPARE(FindLastVerifyRecord(serial, kinds), found < 0 ? QString() : lines.at(found));
+}
+
+// A certificate's search of a large log lets the event loop take turns while
+// it reads (the main loop's requests go on), and still finds the last record.
+void TstVerifyLog::searchOfALargeLogLetsEventsRun() {
+    QStringList lines{headerLine(kZeroHeaderName), QString(), QString()};
+    VerifyRecord r = sampleRecord();
+    for (int i = 0; i < 20000; ++i) {
+        r.comments = QStringLiteral("check %1").arg(i);
+        lines << recordLine(r);
+    }
+    writeLog(lines);
+    int turns = 0;
+    bool searching = true;
+    std::function<void()> count = [&] {
+        if (searching) {
+            ++turns;
+            platform::ClockTimer::singleShot(0, this, count);
+        }
+    };
+    platform::ClockTimer::singleShot(0, this, count);
+    const QString found = FindLastVerifyRecord(QStringLiteral("A17"), {Kind::ZeroInPipeCheck});
+    searching = false;
+    QCOMPARE(found, lines.last());
+    QVERIFY2(turns >= 2, qPrintable(QStringLiteral("%1 turns").arg(turns)));
+    QCoreApplication::processEvents();  // the last posted call, now idle
 }
 
 void TstVerifyLog::viewerRows() {
