@@ -78,7 +78,8 @@ QString boxForm(double value, const QString &pattern) {
     return shared::formatNumber(value, pattern, QLocale::c());
 }
 
-ChartSetup::ChartSetup(int chartIndex) : kind_(chartWindowKind(chartIndex)) {
+ChartSetup::ChartSetup(int chartIndex, ChartSetupView &view)
+    : kind_(chartWindowKind(chartIndex)), view_(view) {
     QObject::connect(&life_, &ui::WindowLife::closing, &life_, [this] { closeRequested(); });
 }
 
@@ -97,19 +98,21 @@ void ChartSetup::load() {
 void ChartSetup::initChart() {
     const int i = chartIndex();
     const shared::ChartSettings &c = committed(i);
-    edit.EditNumPoints = c.ChartNumPoints;
-    setBox(Box::NumPoints, shared::numberText(edit.EditNumPoints));
+    edit_.EditNumPoints = c.ChartNumPoints;
+    setBox(Box::NumPoints, shared::numberText(edit_.EditNumPoints));
     // The preview period is not reset: an unsaved rate from an earlier
     // opening stays in force.
     setBox(Box::SampleRate, boxForm(c.EditSampleTime, kRatePattern));
-    edit.EditDataType = c.ChartDataType;
-    edit.EditVerticalMargin = c.ChartVerticalMargin;
-    setBox(Box::Margin, boxForm(edit.EditVerticalMargin, kMarginPattern));
-    edit.EditScaleMode = c.ChartScaleMode;
-    edit.EditChartMin = c.ChartMin;
-    edit.EditChartMax = c.ChartMax;
-    setBox(Box::Min, boxForm(edit.EditChartMin, kRangePattern));
-    setBox(Box::Max, boxForm(edit.EditChartMax, kRangePattern));
+    edit_.EditDataType = c.ChartDataType;
+    edit_.EditVerticalMargin = c.ChartVerticalMargin;
+    setBox(Box::Margin, boxForm(edit_.EditVerticalMargin, kMarginPattern));
+    edit_.EditScaleMode = c.ChartScaleMode;
+    edit_.EditChartMin = c.ChartMin;
+    edit_.EditChartMax = c.ChartMax;
+    setBox(Box::Min, boxForm(edit_.EditChartMin, kRangePattern));
+    setBox(Box::Max, boxForm(edit_.EditChartMax, kRangePattern));
+    view_.showDataType(edit_.EditDataType);
+    showScaleMode();
 
     const QString caption = chartTimeCaption(c.ChartNumPoints, c.ChartSampleTime, kCaptionPattern);
     StripChartModel &main = shared::mainChart(i);
@@ -120,11 +123,11 @@ void ChartSetup::initChart() {
     preview_.autoScale = false;
     preview_.categoryTitle = chartTimeCaption(c.ChartNumPoints, c.ChartSampleTime);
     preview_.categoryTitleVisible = true;
-    preview_.title = chartTitle(edit.EditDataType);
+    preview_.title = chartTitle(edit_.EditDataType);
     copyRows(main, preview_);
-    if (edit.EditScaleMode == 0) {
+    if (edit_.EditScaleMode == 0) {
         preview_.setCurrentRow(1);
-        edit.PreviewRefValue = firstPoint();
+        edit_.PreviewRefValue = firstPoint();
     }
     // The value axis is set by the first sample.
     preview_.refresh();
@@ -137,7 +140,7 @@ void ChartSetup::closeRequested() {
 
 void ChartSetup::sample() {
     const ui::WindowLife::Handler running(life_);
-    const int dataType = edit.EditDataType;
+    const int dataType = edit_.EditDataType;
     const int prm = shared::chartParameter(dataType);
     if (prm < 0) {
         return;  // an unknown quantity reads nothing
@@ -148,7 +151,7 @@ void ChartSetup::sample() {
     }
     // The quantity changed during the meter wait: the preview now shows
     // another quantity and waits for a reading of that one.
-    if (edit.EditDataType != dataType) {
+    if (edit_.EditDataType != dataType) {
         return;
     }
     addPoint(value);
@@ -156,7 +159,7 @@ void ChartSetup::sample() {
 }
 
 void ChartSetup::addPoint(double value) {
-    const int n = std::max(1, edit.EditNumPoints);
+    const int n = std::max(1, edit_.EditNumPoints);
     const QString text = chartValueText(value);
     if (preview_.rowCount() == 1 && preview_.currentRow() == 1) {
         // Fresh: every row takes the reading.
@@ -194,22 +197,22 @@ void ChartSetup::addPoint(double value) {
             }
         }
         preview_.setRowValue(n, text);
-        edit.EditNumPoints = preview_.rowCount();
+        edit_.EditNumPoints = preview_.rowCount();
     }
     preview_.setCurrentRow(preview_.rowCount());
 }
 
 void ChartSetup::setScaleAxis() {
-    switch (edit.EditScaleMode) {
+    switch (edit_.EditScaleMode) {
         case 0: {
             double min = 0;
             double max = 0;
-            shared::percentBand(edit.EditVerticalMargin, edit.PreviewRefValue, &min, &max);
+            shared::percentBand(edit_.EditVerticalMargin, edit_.PreviewRefValue, &min, &max);
             setAxis(min, max);
             break;
         }
         case 1:
-            setAxis(edit.EditChartMin, edit.EditChartMax);
+            setAxis(edit_.EditChartMin, edit_.EditChartMax);
             break;
         default: {
             const auto [lo, hi] = pointRange(preview_.numbers());
@@ -221,7 +224,7 @@ void ChartSetup::setScaleAxis() {
 
 void ChartSetup::setMarginAxis(CheckOn on) {
     const double first = firstPoint();
-    const double m = static_cast<float>(first * edit.EditVerticalMargin / 200.0);
+    const double m = static_cast<float>(first * edit_.EditVerticalMargin / 200.0);
     if (on == CheckOn::Enter) {
         const auto [lo, hi] = pointRange(preview_.numbers());
         setAxis(lo - m, hi + m);
@@ -246,10 +249,11 @@ double ChartSetup::firstPoint() const {
 }
 
 void ChartSetup::chooseDataType(int dataType) {
-    if (dataType == edit.EditDataType) {
+    if (dataType == edit_.EditDataType) {
         return;
     }
-    edit.EditDataType = dataType;
+    edit_.EditDataType = dataType;
+    view_.showDataType(dataType);
     preview_.setRowCount(1);
     preview_.setCurrentRow(1);
     preview_.title = chartTitle(dataType);
@@ -257,15 +261,31 @@ void ChartSetup::chooseDataType(int dataType) {
 }
 
 void ChartSetup::chooseScaleMode(int mode) {
-    edit.EditScaleMode = mode;
+    edit_.EditScaleMode = mode;
+    showScaleMode();
     if (mode == 0) {
         preview_.setCurrentRow(1);
-        edit.PreviewRefValue = firstPoint();
+        edit_.PreviewRefValue = firstPoint();
     }
 }
 
+void ChartSetup::showScaleMode() {
+    // A stored mode outside the options checks none of them anew.
+    if (edit_.EditScaleMode >= 0 && edit_.EditScaleMode < kScaleModes) {
+        view_.showScaleMode(edit_.EditScaleMode);
+    }
+    view_.enableBox(Box::Min, minMaxEnabled());
+    view_.enableBox(Box::Max, minMaxEnabled());
+    view_.enableBox(Box::Margin, marginEnabled());
+}
+
+void ChartSetup::setBox(Box box, const QString &text) {
+    boxes_[static_cast<size_t>(box)] = text;
+    view_.showBoxText(box, text);
+}
+
 void ChartSetup::showAxisCaption() {
-    preview_.caption = chartTimeCaption(edit.EditNumPoints, committed(chartIndex()).EditSampleTime,
+    preview_.caption = chartTimeCaption(edit_.EditNumPoints, committed(chartIndex()).EditSampleTime,
                                         kCaptionPattern);
     preview_.refresh();
 }
@@ -293,10 +313,10 @@ bool ChartSetup::checkBox(Box box, const QString &entry, CheckOn on) {
             const int most = on == CheckOn::Enter ? kMaxPointsOnEnter : kMaxPointsOnFocusLoss;
             const bool ok = typed.has_value() && count >= kMinPoints && count <= most;
             if (ok) {
-                edit.EditNumPoints = static_cast<int>(count);
+                edit_.EditNumPoints = static_cast<int>(count);
                 showAxisCaption();
             }
-            setBox(box, shared::numberText(edit.EditNumPoints));
+            setBox(box, shared::numberText(edit_.EditNumPoints));
             return ok;
         }
         case Box::SampleRate: {
@@ -312,26 +332,26 @@ bool ChartSetup::checkBox(Box box, const QString &entry, CheckOn on) {
         case Box::Min: {
             const bool ok = within(-kManualLimit, kManualLimit) && *typed <= boxNumber(Box::Max);
             if (ok) {
-                edit.EditChartMin = static_cast<float>(*typed);
+                edit_.EditChartMin = static_cast<float>(*typed);
             }
-            setBox(box, boxForm(ok ? *typed : edit.EditChartMin, kRangePattern));
+            setBox(box, boxForm(ok ? *typed : edit_.EditChartMin, kRangePattern));
             return ok;
         }
         case Box::Max: {
             const bool ok = within(-kManualLimit, kManualLimit) && *typed > boxNumber(Box::Min);
             if (ok) {
-                edit.EditChartMax = static_cast<float>(*typed);
+                edit_.EditChartMax = static_cast<float>(*typed);
             }
-            setBox(box, boxForm(ok ? *typed : edit.EditChartMax, kRangePattern));
+            setBox(box, boxForm(ok ? *typed : edit_.EditChartMax, kRangePattern));
             return ok;
         }
         case Box::Margin: {
             const bool ok = within(0, kMaxMargin);
             if (ok) {
-                edit.EditVerticalMargin = static_cast<float>(*typed);
+                edit_.EditVerticalMargin = static_cast<float>(*typed);
                 setMarginAxis(on);
             }
-            setBox(box, boxForm(ok ? *typed : edit.EditVerticalMargin, kMarginPattern));
+            setBox(box, boxForm(ok ? *typed : edit_.EditVerticalMargin, kMarginPattern));
             return ok;
         }
     }
@@ -357,9 +377,9 @@ void ChartSetup::SaveChartSettings() {
         c.ChartSampleTime = c.EditSampleTime;
     }
 
-    c.ChartVerticalMargin = edit.EditVerticalMargin;
+    c.ChartVerticalMargin = edit_.EditVerticalMargin;
     keys::chartVerticalMargin(i).write(shared::singleNumberText(c.ChartVerticalMargin));
-    c.ChartScaleMode = edit.EditScaleMode;
+    c.ChartScaleMode = edit_.EditScaleMode;
     keys::chartScaleMode(i).write(shared::numberText(c.ChartScaleMode));
     c.ChartMin = static_cast<float>(boxNumber(Box::Min));
     keys::chartMin(i).write(shared::singleNumberText(c.ChartMin));
@@ -368,8 +388,8 @@ void ChartSetup::SaveChartSettings() {
 
     StripChartModel &main = shared::mainChart(i);
     main.caption = chartTimeCaption(c.ChartNumPoints, c.ChartSampleTime, kCaptionPattern);
-    if (edit.EditDataType != c.ChartDataType) {
-        c.ChartDataType = edit.EditDataType;
+    if (edit_.EditDataType != c.ChartDataType) {
+        c.ChartDataType = edit_.EditDataType;
         keys::chartDataType(i).write(shared::numberText(c.ChartDataType));
     }
     main.title = chartTitle(c.ChartDataType);

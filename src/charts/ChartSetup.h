@@ -2,7 +2,8 @@
 // A chart setup window's logic without widgets, for one main strip chart
 // (chart index 0 or 1): the edited copies of the chart's settings, the preview
 // and its sample, the checks of the five boxes, and the save into the
-// settings store, the committed chart settings and the main chart.
+// settings store, the committed chart settings and the main chart. What
+// the window shows of the edits goes to it through its view (ChartSetupView).
 //
 // The preview's points live in its StripChartModel, as the main chart's do:
 // one row per point, row 1 the oldest, each value as text. A sample leaves
@@ -11,6 +12,7 @@
 #include <QString>
 #include <array>
 
+#include "charts/ChartSetupView.h"
 #include "shared/StripChartModel.h"
 #include "ui/WindowLife.h"
 
@@ -18,9 +20,7 @@ namespace kestiva::charts {
 
 using shared::StripChartModel;
 
-// The boxes the user types into, and when their entry is checked.
-enum class Box { NumPoints, SampleRate, Min, Max, Margin };
-inline constexpr int kBoxCount = 5;
+// When a box's entry is checked.
 enum class CheckOn { Enter, FocusLoss };
 
 // What differs between the two windows; all else is the same.
@@ -57,8 +57,10 @@ public:
     static constexpr int kMaxPointsOnFocusLoss = 300;
     // A re-layout carries at most this many old points (the newest).
     static constexpr int kMaxRelayoutPoints = 1000;
+    // The scale modes: 0 percent, 1 manual, 2 automatic.
+    static constexpr int kScaleModes = 3;
 
-    explicit ChartSetup(int chartIndex);
+    ChartSetup(int chartIndex, ChartSetupView &view);
     ChartSetup(const ChartSetup &) = delete;
     ChartSetup &operator=(const ChartSetup &) = delete;
 
@@ -69,8 +71,9 @@ public:
     // counts as open and its preview is due at once (the first window also
     // sets both preview-idle flags).
     void load();
-    // Copies the committed settings into the edited copies and the boxes and
-    // the main chart's points into the preview.
+    // Copies the committed settings into the edited copies and the view (the
+    // boxes, the list, the scale option and the boxes it enables) and the
+    // main chart's points into the preview.
     void initChart();
     // The window's close rule (ui/WindowLife.h; the window binds it): its
     // samples are its handlers, so the window goes once none of them runs.
@@ -90,14 +93,16 @@ public:
     // (the next sample fills it) and retitles it.
     void chooseDataType(int dataType);
     // The scale options; "% Scale" centres the band on the oldest point.
+    // The range boxes take entries in manual scale, the margin in percent.
     void chooseScaleMode(int mode);
-    bool minMaxEnabled() const { return edit.EditScaleMode == 1; }
-    bool marginEnabled() const { return edit.EditScaleMode == 0; }
+    bool minMaxEnabled() const { return edit_.EditScaleMode == 1; }
+    bool marginEnabled() const { return edit_.EditScaleMode == 0; }
 
     // Checks an entry of a box: accepted, the box shows it in the box's form
     // and the edited copy takes it; refused (not one number, or outside the
     // limits), the box shows the edited value again. No message either way.
     bool checkBox(Box box, const QString &entry, CheckOn on);
+    // What the box shows, as the core last told the view.
     QString boxText(Box box) const { return boxes_[static_cast<size_t>(box)]; }
 
     // "Save Settings": the settings store, the committed settings, the main
@@ -107,7 +112,7 @@ public:
     StripChartModel &preview() { return preview_; }
     const StripChartModel &preview() const { return preview_; }
 
-    EditedChart edit;
+    const EditedChart &edited() const { return edit_; }
 
 private:
     void addPoint(double value);
@@ -115,12 +120,15 @@ private:
     void setMarginAxis(CheckOn on);
     void setAxis(double min, double max);
     void showAxisCaption();
-    void setBox(Box box, const QString &text) { boxes_[static_cast<size_t>(box)] = text; }
+    void showScaleMode();
+    void setBox(Box box, const QString &text);
     double boxNumber(Box box) const;
     QString shownRate(double seconds, CheckOn on, bool refused) const;
     double firstPoint() const;
 
     const ChartWindowKind &kind_;
+    ChartSetupView &view_;
+    EditedChart edit_;
     StripChartModel preview_;
     std::array<QString, kBoxCount> boxes_;
     ui::WindowLife life_;

@@ -81,7 +81,7 @@ QFont withPointSize(QFont font, double points, bool bold = false) {
 
 ChartSetupWindow::ChartSetupWindow(int chartIndex)
     : ui::TopLevelWindow((chartIndex & 1) == 0 ? ui::WindowNames::Chart1 : ui::WindowNames::Chart2),
-      core_(chartIndex) {
+      core_(chartIndex, *this) {
     bindLife(core_.life());
     const ChartWindowKind &kind = core_.kind();
     setFont(withPointSize(font(), 8.25));
@@ -142,10 +142,8 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     ui::connectUserAction(cmbDataDisplayed, &QComboBox::activated, this,
                           [this](int index) { core_.chooseDataType(index); });
     for (int k = 0; k < int(Option1.size()); ++k) {
-        ui::connectUserAction(Option1[size_t(k)], &QRadioButton::clicked, this, [this, k] {
-            core_.chooseScaleMode(k);
-            showEnabledBoxes();
-        });
+        ui::connectUserAction(Option1[size_t(k)], &QRadioButton::clicked, this,
+                              [this, k] { core_.chooseScaleMode(k); });
     }
     connect(Check_Save, &ui::PushCheckButton::activated, this,
             [this] { core_.SaveChartSettings(); });
@@ -162,7 +160,6 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     }
     moveTwips(left, kLoadTopTwips);
     core_.load();
-    showEdits();
     ui::fitTexts(this);
 }
 
@@ -175,28 +172,24 @@ ChartSetupWindow::~ChartSetupWindow() {
     }
 }
 
-void ChartSetupWindow::showEdits() {
-    for (size_t k = 0; k < boxes_.size(); ++k) {
-        boxes_[k]->setText(core_.boxText(static_cast<Box>(k)));
-    }
-    cmbDataDisplayed->setCurrentIndex(core_.edit.EditDataType);
-    const int mode = core_.edit.EditScaleMode;
-    if (mode >= 0 && mode < int(Option1.size())) {
-        Option1[size_t(mode)]->setChecked(true);
-    }
-    showEnabledBoxes();
+void ChartSetupWindow::showBoxText(Box which, const QString &text) {
+    box(which)->setText(text);
 }
 
-void ChartSetupWindow::showEnabledBoxes() {
-    txtMin->setEnabled(core_.minMaxEnabled());
-    txtMax->setEnabled(core_.minMaxEnabled());
-    txtVerticalMargin->setEnabled(core_.marginEnabled());
+void ChartSetupWindow::enableBox(Box which, bool enabled) {
+    box(which)->setEnabled(enabled);
+}
+
+void ChartSetupWindow::showDataType(int dataType) {
+    cmbDataDisplayed->setCurrentIndex(dataType);
+}
+
+void ChartSetupWindow::showScaleMode(int mode) {
+    Option1[size_t(mode)]->setChecked(true);
 }
 
 void ChartSetupWindow::check(Box which, CheckOn on) {
-    QLineEdit *edit = box(which);
-    core_.checkBox(which, edit->text(), on);
-    edit->setText(core_.boxText(which));
+    core_.checkBox(which, box(which)->text(), on);
 }
 
 bool ChartSetupWindow::eventFilter(QObject *watched, QEvent *event) {

@@ -1,12 +1,14 @@
 #pragma once
 // The chart setup windows Form_Chart_1 and Form_Chart_2, one class for both
-// (by chart index): the controls wired to the window's ChartSetup and the
-// live preview. The window closes by its core's close rule: hidden and out
-// of the registry at once, deleted once its own running samples have ended.
+// (by chart index): the controls wired to the window's ChartSetup, which
+// tells the window what to show through its view, and the live preview.
+// The window closes by its core's close rule: hidden and out of the registry
+// at once, deleted once its own running samples have ended.
 
 #include <array>
 
 #include "charts/ChartSetup.h"
+#include "charts/ChartSetupView.h"
 #include "ui/TopLevelWindow.h"
 #include "ui/WindowRegistry.h"
 
@@ -23,7 +25,7 @@ class StripChartView;
 
 namespace kestiva::charts {
 
-class ChartSetupWindow : public ui::TopLevelWindow, public ui::ChartPreview {
+class ChartSetupWindow : public ui::TopLevelWindow, public ui::ChartPreview, public ChartSetupView {
     Q_OBJECT
 public:
     // The window's load: caption, place, initChart, open for previews.
@@ -52,13 +54,17 @@ public:
 
     QLineEdit *box(Box which) const { return boxes_[static_cast<size_t>(which)]; }
 
+    // ChartSetupView.
+    void showBoxText(Box which, const QString &text) override;
+    void enableBox(Box which, bool enabled) override;
+    void showDataType(int dataType) override;
+    void showScaleMode(int mode) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void showEdits();
-    void showEnabledBoxes();
     void check(Box which, CheckOn on);
 
     ChartSetup core_;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "charts/ChartSetup.h"
+#include "charts/ChartSetupRecorder.h"
 #include "config/ConfigTestSupport.h"
 #include "config/CurveTestSupport.h"
 #include "config/DisplayCore.h"
@@ -518,7 +519,8 @@ void chartSetup(Wire &wire) {
     QVERIFY(fixture->isValid());
     emu::MeterEmulator &meter = fixture->meter();
     for (int chart = 0; chart < 2; ++chart) {
-        charts::ChartSetup core(chart);
+        test::ChartSetupRecorder view;
+        charts::ChartSetup core(chart, view);
         meter.clearLog();
         core.load();
         core.sample();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "charts/ChartSetup.h"
+#include "charts/ChartSetupRecorder.h"
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
@@ -48,20 +49,47 @@ QList<double> points(const shared::StripChartModel &chart) {
 }
 
 // The edited copy a box edits.
-double edited(ChartSetup &core, Box box) {
+double edited(const ChartSetup &core, Box box) {
     switch (box) {
         case Box::NumPoints:
-            return core.edit.EditNumPoints;
+            return core.edited().EditNumPoints;
         case Box::SampleRate:
             return shared::charts()[size_t(core.chartIndex())].EditSampleTime;
         case Box::Min:
-            return core.edit.EditChartMin;
+            return core.edited().EditChartMin;
         case Box::Max:
-            return core.edit.EditChartMax;
+            return core.edited().EditChartMax;
         case Box::Margin:
-            return core.edit.EditVerticalMargin;
+            return core.edited().EditVerticalMargin;
     }
     return 0;
+}
+
+// Where the view differs from what the core holds (empty when it shows it all):
+// the box texts, which boxes take entries, the quantity and the scale option.
+QString viewMismatch(const test::ChartSetupRecorder &view, const ChartSetup &core) {
+    QStringList out;
+    for (int k = 0; k < kBoxCount; ++k) {
+        const Box box = Box(k);
+        if (view.text(box) != core.boxText(box)) {
+            out << QStringLiteral("box %1 shows \"%2\", not \"%3\"")
+                       .arg(k)
+                       .arg(view.text(box), core.boxText(box));
+        }
+    }
+    const bool range = core.minMaxEnabled();
+    const bool margin = core.marginEnabled();
+    if (view.isEnabled(Box::Min) != range || view.isEnabled(Box::Max) != range ||
+        view.isEnabled(Box::Margin) != margin) {
+        out << QStringLiteral("enabled boxes");
+    }
+    if (view.dataType != core.edited().EditDataType) {
+        out << QStringLiteral("quantity %1").arg(view.dataType);
+    }
+    if (view.scaleMode != core.edited().EditScaleMode) {
+        out << QStringLiteral("scale option %1").arg(view.scaleMode);
+    }
+    return out.join(QStringLiteral("; "));
 }
 
 struct GermanLocale {
@@ -126,15 +154,17 @@ void ChartsEditsTest::openingCopiesTheCommittedSettings() {
     setPoints(main, {4.5, 5.5, 6.5});
     main.setCurrentRow(2);
 
-    ChartSetup core(1);
+    test::ChartSetupRecorder view;
+    ChartSetup core(1, view);
     core.initChart();
     QCOMPARE(core.boxText(Box::NumPoints), " 30");
     QCOMPARE(core.boxText(Box::SampleRate), "0.8");
     QCOMPARE(core.boxText(Box::Margin), "2.5");
     QCOMPARE(core.boxText(Box::Min), "-3.2500");
     QCOMPARE(core.boxText(Box::Max), "1000000.0000");
-    QCOMPARE(core.edit.EditDataType, 1);
+    QCOMPARE(core.edited().EditDataType, 1);
     QVERIFY(core.marginEnabled() && !core.minMaxEnabled());
+    QCOMPARE(viewMismatch(view, core), QString());
     // The captions are display text in the user's locale.
     QCOMPARE(core.preview().caption, "TIME ( 60,0 secs )");
     QCOMPARE(main.caption, "TIME ( 60,0 secs )");
@@ -143,7 +173,7 @@ void ChartsEditsTest::openingCopiesTheCommittedSettings() {
     QVERIFY(!core.preview().autoScale);
     QCOMPARE(points(core.preview()), (QList<double>{4.5, 5.5, 6.5}));
     QCOMPARE(core.preview().currentRow(), 1);
-    QCOMPARE(core.edit.PreviewRefValue, 4.5);
+    QCOMPARE(core.edited().PreviewRefValue, 4.5);
     // The main chart keeps its points and is left on its last row.
     QCOMPARE(points(main), (QList<double>{4.5, 5.5, 6.5}));
     QCOMPARE(main.currentRow(), 3);
@@ -153,6 +183,7 @@ void ChartsEditsTest::openingCopiesTheCommittedSettings() {
     core.initChart();
     QCOMPARE(core.preview().currentRow(), 3);
     QVERIFY(!core.marginEnabled() && !core.minMaxEnabled());
+    QCOMPARE(viewMismatch(view, core), QString());
 }
 
 // Each check of one entry, from the committed defaults (20 points, rate 2,
@@ -262,7 +293,8 @@ void ChartsEditsTest::boxChecks() {
     QFETCH(bool, accepted);
     QFETCH(QString, text);
     QFETCH(double, value);
-    ChartSetup core(chart);
+    test::ChartSetupRecorder view;
+    ChartSetup core(chart, view);
     core.initChart();
     const Box which = Box(box);
     QString typed = entry;
@@ -278,12 +310,14 @@ void ChartsEditsTest::boxChecks() {
     }
     QCOMPARE(core.boxText(which), text);
     QCOMPARE(edited(core, which), value);
+    QCOMPARE(viewMismatch(view, core), QString());
 }
 
 // An accepted count or rate retitles the time caption under the preview (the
 // main chart's only at the save); an accepted rate makes the preview due now.
 void ChartsEditsTest::acceptedPointsAndRateRetitleTheTimeAxis() {
-    ChartSetup core(0);
+    test::ChartSetupRecorder view;
+    ChartSetup core(0, view);
     core.initChart();
     const QString committedCaption = shared::mainChart(0).caption;
     QCOMPARE(committedCaption, "TIME ( 40.0 secs )");
@@ -318,41 +352,48 @@ void ChartsEditsTest::marginSetsTheAxisAtOnce() {
     QFETCH(bool, enter);
     QFETCH(double, min);
     QFETCH(double, max);
-    ChartSetup core(0);
+    test::ChartSetupRecorder view;
+    // Opened in percent scale on a main chart whose oldest point is 77.
+    setPoints(shared::mainChart(0), {77});
+    ChartSetup core(0, view);
     core.initChart();
+    QCOMPARE(core.edited().PreviewRefValue, 77.0);
     setPoints(core.preview(), shown);
-    core.edit.PreviewRefValue = 77;
     QVERIFY(core.checkBox(Box::Margin, QStringLiteral("2"),
                           enter ? CheckOn::Enter : CheckOn::FocusLoss));
     QVERIFY(std::abs(core.preview().axisMin - min) < 1e-6);
     QVERIFY(std::abs(core.preview().axisMax - max) < 1e-6);
     QVERIFY(!core.preview().autoScale);
     QCOMPARE(core.preview().currentRow(), 1);
-    QCOMPARE(core.edit.PreviewRefValue, 77.0);
+    QCOMPARE(core.edited().PreviewRefValue, 77.0);
     QCOMPARE(points(core.preview()), shown);
 }
 
 // "% Scale" centres the band on the oldest point shown; a later change of
 // quantity keeps that centre while cutting the preview to one point.
 void ChartsEditsTest::percentScaleCentresOnTheOldestPoint() {
-    ChartSetup core(0);
+    test::ChartSetupRecorder view;
+    ChartSetup core(0, view);
     core.initChart();
     core.chooseScaleMode(2);
     setPoints(core.preview(), {10, 20, 30});
     core.chooseScaleMode(1);
     QVERIFY(core.minMaxEnabled() && !core.marginEnabled());
-    QCOMPARE(core.edit.PreviewRefValue, 0.0);
+    QCOMPARE(viewMismatch(view, core), QString());
+    QCOMPARE(core.edited().PreviewRefValue, 0.0);
     QCOMPARE(core.preview().currentRow(), 3);
     core.chooseScaleMode(0);
     QVERIFY(core.marginEnabled() && !core.minMaxEnabled());
-    QCOMPARE(core.edit.PreviewRefValue, 10.0);
+    QCOMPARE(viewMismatch(view, core), QString());
+    QCOMPARE(core.edited().PreviewRefValue, 10.0);
     QCOMPARE(core.preview().currentRow(), 1);
 
     core.chooseDataType(2);
+    QCOMPARE(viewMismatch(view, core), QString());
     QCOMPARE(core.preview().rowCount(), 1);
     QCOMPARE(core.preview().currentRow(), 1);
     QCOMPARE(core.preview().title, "TEMPERATURE");
-    QCOMPARE(core.edit.PreviewRefValue, 10.0);
+    QCOMPARE(core.edited().PreviewRefValue, 10.0);
     // Choosing the quantity shown changes nothing.
     core.preview().setRowCount(3);
     core.preview().setCurrentRow(3);
@@ -364,7 +405,8 @@ void ChartsEditsTest::percentScaleCentresOnTheOldestPoint() {
 // unchanged: each value as number text with its blank (kept in the INI file),
 // and no "DataType".
 void ChartsEditsTest::saveWritesNumberText() {
-    ChartSetup core(0);
+    test::ChartSetupRecorder view;
+    ChartSetup core(0, view);
     core.initChart();
     QVERIFY(core.checkBox(Box::Margin, QStringLiteral("2"), CheckOn::Enter));
     core.chooseScaleMode(0);
@@ -400,7 +442,8 @@ void ChartsEditsTest::saveWritesNumberText() {
 // The preview period is single precision and is stored with 15 digits; the
 // margin and the range are stored with the 7 digits of their precision.
 void ChartsEditsTest::saveKeepsTheSinglePrecisionPeriod() {
-    ChartSetup core(0);
+    test::ChartSetupRecorder view;
+    ChartSetup core(0, view);
     core.initChart();
     QVERIFY(core.checkBox(Box::SampleRate, QStringLiteral("0.7"), CheckOn::Enter));
     QVERIFY(core.checkBox(Box::Min, QStringLiteral("0.7"), CheckOn::Enter));
@@ -429,7 +472,8 @@ void ChartsEditsTest::twinsCommitTheirPeriods() {
     QFETCH(double, period);
     QFETCH(bool, dueNow);
     QFETCH(QString, caption);
-    ChartSetup core(chart);
+    test::ChartSetupRecorder view;
+    ChartSetup core(chart, view);
     core.initChart();
     QVERIFY(core.checkBox(Box::SampleRate, QStringLiteral("0.75"), CheckOn::FocusLoss));
     QCOMPARE(core.boxText(Box::SampleRate), "0.8");
@@ -463,7 +507,9 @@ void ChartsEditsTest::saveRelaysTheMainChart() {
     main.axisMin = 41;
     main.axisMax = 43;
 
-    ChartSetup core(0);
+    test::ChartSetupRecorder view;
+
+    ChartSetup core(0, view);
     core.initChart();
     core.chooseDataType(2);
     fixture_->model().setParam(12, QStringLiteral("71.5"));
@@ -520,7 +566,8 @@ void ChartsEditsTest::savedSettingsReadBackAtStartUp() {
     QCOMPARE(shared::charts()[1].ChartDataType, 1);  // the default: the chart index
     for (int i = 0; i < 2; ++i) {
         const Saved &s = saved[size_t(i)];
-        ChartSetup core(i);
+        test::ChartSetupRecorder view;
+        ChartSetup core(i, view);
         core.initChart();
         for (size_t k = 0; k < boxes.size(); ++k) {
             QVERIFY(core.checkBox(boxes[k], s.entries[qsizetype(k)], CheckOn::Enter));

@@ -5,9 +5,11 @@
 
 #include <QValueAxis>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "charts/ChartSetup.h"
+#include "charts/ChartSetupRecorder.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
 #include "shared/SharedState.h"
@@ -63,17 +65,21 @@ private slots:
     void quantityChangedDuringTheMeterWait();
 
 private:
+    // The edited copies come from the committed settings: sets these and
+    // opens the core anew on them.
+    void reopenWith(const std::function<void(shared::ChartSettings &)> &committed);
     // Pins the flow the meter reports and takes one sample.
     void sampleWith(const QString &flow);
 
     std::unique_ptr<test::MeterFixture> fixture_;
+    test::ChartSetupRecorder view_;
     std::unique_ptr<ChartSetup> core_;
 };
 
 void ChartsPreviewTest::init() {
     fixture_ = std::make_unique<test::MeterFixture>();
     QVERIFY(fixture_->isValid());
-    core_ = std::make_unique<ChartSetup>(0);
+    core_ = std::make_unique<ChartSetup>(0, view_);
     core_->initChart();
 }
 
@@ -81,6 +87,11 @@ void ChartsPreviewTest::cleanup() {
     core_.reset();
     QCOMPARE(fixture_->prompts().requests.size(), 0);  // no box is ever shown
     fixture_.reset();
+}
+
+void ChartsPreviewTest::reopenWith(const std::function<void(shared::ChartSettings &)> &committed) {
+    committed(shared::charts()[0]);
+    core_->initChart();
 }
 
 void ChartsPreviewTest::sampleWith(const QString &flow) {
@@ -121,13 +132,13 @@ void ChartsPreviewTest::layoutByCount() {
     QFETCH(int, currentRow);
     QFETCH(int, n);
     QFETCH(QList<double>, expected);
+    reopenWith([n](shared::ChartSettings &c) { c.ChartNumPoints = n; });
     setPoints(core_->preview(), old, currentRow);
-    core_->edit.EditNumPoints = n;
     sampleWith(QStringLiteral("99"));
     QCOMPARE(fixture_->sent(), QStringList{"R 0"});
     QCOMPARE(points(core_->preview()), expected);
     QCOMPARE(core_->preview().currentRow(), core_->preview().rowCount());
-    QCOMPARE(core_->edit.EditNumPoints, std::max(1, n));
+    QCOMPARE(core_->edited().EditNumPoints, std::max(1, n));
 }
 
 // A reading that failed or came back without a value leaves the points, the
@@ -145,8 +156,10 @@ void ChartsPreviewTest::failedReadingChangesNothing_data() {
 void ChartsPreviewTest::failedReadingChangesNothing() {
     QFETCH(int, fault);
     QFETCH(QString, flow);
-    core_->edit.EditNumPoints = 5;
-    core_->edit.EditScaleMode = 2;
+    reopenWith([](shared::ChartSettings &c) {
+        c.ChartNumPoints = 5;
+        c.ChartScaleMode = 2;
+    });
     sampleWith(QStringLiteral("40"));
     const QList<double> before = points(core_->preview());
     QCOMPARE(before, QList<double>(5, 40));
@@ -175,7 +188,7 @@ void ChartsPreviewTest::readsTheEditedQuantity_data() {
 void ChartsPreviewTest::readsTheEditedQuantity() {
     QFETCH(int, dataType);
     QFETCH(QString, request);
-    core_->edit.EditDataType = dataType;
+    reopenWith([dataType](shared::ChartSettings &c) { c.ChartDataType = dataType; });
     sampleWith(QStringLiteral("1"));
     QCOMPARE(fixture_->sent(), QStringList{request});
     QCOMPARE(core_->preview().rowCount(), 20);
@@ -218,22 +231,28 @@ void ChartsPreviewTest::valueAxis() {
     QFETCH(double, reference);
     QFETCH(double, min);
     QFETCH(double, max);
+    // Percent scale centres on the oldest point the opening finds.
+    if (mode == 0) {
+        setPoints(shared::mainChart(0), {reference}, 1);
+    }
+    reopenWith([&](shared::ChartSettings &c) {
+        c.ChartNumPoints = 5;
+        c.ChartScaleMode = mode;
+        c.ChartVerticalMargin = margin;
+        c.ChartMin = float(min);
+        c.ChartMax = float(max);
+    });
+    QCOMPARE(core_->edited().PreviewRefValue, reference);
     if (!old.isEmpty()) {
         setPoints(core_->preview(), old, int(old.size()));
     }
-    core_->edit.EditNumPoints = 5;
-    core_->edit.EditScaleMode = mode;
-    core_->edit.EditVerticalMargin = margin;
-    core_->edit.PreviewRefValue = reference;
-    core_->edit.EditChartMin = float(min);
-    core_->edit.EditChartMax = float(max);
     ui::StripChartView view(&core_->preview());
     sampleWith(QString::number(reading, 'g', 15));
     const shared::StripChartModel &p = core_->preview();
     QVERIFY(!p.autoScale);
     QCOMPARE(p.axisMin, min);
     QCOMPARE(p.axisMax, max);
-    QCOMPARE(core_->edit.PreviewRefValue, reference);  // sampling never moves the centre
+    QCOMPARE(core_->edited().PreviewRefValue, reference);  // sampling never moves the centre
     QVERIFY(view.valueAxis()->min() < view.valueAxis()->max());
 }
 

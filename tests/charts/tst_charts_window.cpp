@@ -159,7 +159,7 @@ void ChartsWindowTest::chartsOpensBothSideBySide() {
     QCOMPARE(one->frameGeometry().topLeft(), QPoint(0, 0));
     QCOMPARE(two->frameGeometry().topLeft(), QPoint(one->frameGeometry().width(), 0));
     QCOMPARE(one->txtNumPoints->text(), " 500");
-    QCOMPARE(one->core().edit.EditNumPoints, 500);
+    QCOMPARE(one->core().edited().EditNumPoints, 500);
 }
 
 // The main loop samples each open window by its own quantity, the preview
@@ -208,7 +208,7 @@ void ChartsWindowTest::controlsReachTheLogic() {
     QCOMPARE(points->text(), "400");
     focusOut(points, Qt::MouseFocusReason);
     QCOMPARE(points->text(), " 500");
-    QCOMPARE(one->core().edit.EditNumPoints, 500);
+    QCOMPARE(one->core().edited().EditNumPoints, 500);
 
     one->txtSampleRate->setText(QStringLiteral("0.4"));
     focusOut(one->txtSampleRate);
@@ -222,7 +222,7 @@ void ChartsWindowTest::controlsReachTheLogic() {
     QVERIFY(one->Option1[2]->isChecked());
     QVERIFY(!one->txtMin->isEnabled() && !one->txtVerticalMargin->isEnabled());
     one->Option1[1]->click();
-    QCOMPARE(one->core().edit.EditScaleMode, 1);
+    QCOMPARE(one->core().edited().EditScaleMode, 1);
     QVERIFY(one->txtMin->isEnabled() && one->txtMax->isEnabled());
     QVERIFY(!one->txtVerticalMargin->isEnabled());
 
@@ -230,12 +230,12 @@ void ChartsWindowTest::controlsReachTheLogic() {
     tickPreviews();
     one->Option1[0]->click();
     QVERIFY(one->txtVerticalMargin->isEnabled() && !one->txtMin->isEnabled());
-    QCOMPARE(one->core().edit.PreviewRefValue, 80.0);
+    QCOMPARE(one->core().edited().PreviewRefValue, 80.0);
 
     QCOMPARE(one->cmbDataDisplayed->currentText(), "Flow");
     one->cmbDataDisplayed->setFocus();
     QTest::keyClick(one->cmbDataDisplayed, Qt::Key_Down);
-    QCOMPARE(one->core().edit.EditDataType, 1);
+    QCOMPARE(one->core().edited().EditDataType, 1);
     QCOMPARE(one->core().preview().rowCount(), 1);
     QCOMPARE(one->core().preview().title, "TOTAL");
 }
