@@ -38,7 +38,7 @@ public:
     virtual QString controlText(int text) const = 0;
 
     // Runs a tick's work with the user's actions held until it has returned
-    // (ui::UserActionGate::WorkScope) and its boxes over the main window
+    // (ui::UserActionHold) and its boxes over the main window
     // (platform::PromptOwnerScope), also when the tick comes in another
     // window's wait.
     virtual void holdUserActionsDuring(const std::function<void()> &work) = 0;

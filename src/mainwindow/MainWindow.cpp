@@ -258,7 +258,7 @@ QString MainWindow::controlText(int text) const {
 }
 
 void MainWindow::holdUserActionsDuring(const std::function<void()> &work) {
-    const ui::UserActionGate::WorkScope holdUserActions;
+    const ui::UserActionHold holdUserActions;
     const platform::PromptOwnerScope boxesOver(this);
     work();
 }
@@ -324,6 +324,9 @@ void MainWindow::exitSequence() {
     if (loop_.exiting()) {
         return;
     }
+    // The exit's boxes (a workbook's last save) stand over the main window,
+    // also when the close came during another window's wait.
+    const platform::PromptOwnerScope boxesOver(this);
     loop_.stopForExit();
     tmrCharts_->setEnabled(false);
     // From here on only the exit requests go out; a request already on the

@@ -190,13 +190,13 @@ QWidget *QtPromptService::raisingWindow() {
          scope = scope->outer()) {
         if (auto *widget = qobject_cast<QWidget *>(scope->window()); widget != nullptr) {
             QWidget *top = widget->window();
-            if (top->isVisible()) {
+            if (top->isVisible() && !top->isMinimized()) {
                 return top;
             }
         }
     }
     QWidget *pressed = pressedWindow().window;
-    if (pressed != nullptr && pressed->isVisible()) {
+    if (pressed != nullptr && pressed->isVisible() && !pressed->isMinimized()) {
         return pressed;
     }
     return QApplication::activeWindow();

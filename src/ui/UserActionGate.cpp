@@ -29,7 +29,6 @@ struct HeldAction {
 
 struct GateState {
     std::deque<HeldAction> held;
-    int work = 0;              // WorkScopes alive
     bool checkQueued = false;  // a look at the held actions is queued
 };
 
@@ -129,6 +128,12 @@ void queueCheck(int ms) {
     });
 }
 
+// The end of the outermost hold lets the held actions run at the next pump.
+const bool holdEndLooks = [] {
+    UserActionHold::setOutermostEnded([] { queueCheck(0); });
+    return true;
+}();
+
 }  // namespace
 
 void UserActionGate::run(QWidget *owner, std::function<void()> action) {
@@ -147,21 +152,11 @@ void UserActionGate::run(QWidget *owner, std::function<void()> action) {
 }
 
 bool UserActionGate::busy() {
-    return gate().work > 0 || link::exchangeRunning();
+    return UserActionHold::active() || link::exchangeRunning();
 }
 
 int UserActionGate::heldCount() {
     return int(gate().held.size());
-}
-
-UserActionGate::WorkScope::WorkScope() {
-    ++gate().work;
-}
-
-UserActionGate::WorkScope::~WorkScope() {
-    if (--gate().work == 0) {
-        queueCheck(0);
-    }
 }
 
 }  // namespace kestiva::ui

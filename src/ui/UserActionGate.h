@@ -33,6 +33,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "ui/UserActionHold.h"
+
 namespace kestiva::ui {
 
 class UserActionGate {
@@ -47,24 +49,12 @@ public:
     static void run(QWidget *owner, std::function<void()> action);
 
     // True while an action arriving now would be held: work that holds user
-    // actions (a WorkScope) is on the stack, or the link has an exchange
+    // actions (a UserActionHold) is on the stack, or the link has an exchange
     // under way (link::exchangeRunning()).
     static bool busy();
 
     // Actions held now.
     static int heldCount();
-
-    // Work inside whose waits user actions are held, though it is not an
-    // exchange (the main loop's tick work, whose pause before the unit reads
-    // counts with it). Held while at least one lives; the end of the
-    // outermost lets the held actions run at the next pump.
-    class WorkScope {
-    public:
-        WorkScope();
-        ~WorkScope();
-        WorkScope(const WorkScope &) = delete;
-        WorkScope &operator=(const WorkScope &) = delete;
-    };
 };
 
 // UserActionGate::run.

@@ -9,6 +9,7 @@
 #include "shared/Formats.h"
 #include "shared/SharedState.h"
 #include "shared/TextHelpers.h"
+#include "ui/UserActionHold.h"
 
 namespace kestiva::verify {
 
@@ -266,6 +267,10 @@ QString FindLastVerifyRecord(const QString &serial, const QStringList &kinds,
                              LogLines::Status *status) {
     // Read a piece at a time, the event loop taking a turn now and then, so
     // that a large log holds up neither the main loop nor the other windows.
+    // A user's action meanwhile waits until the search has returned: a
+    // procedure started in a turn would run between the record and the
+    // meter's values its certificate reads after it.
+    const ui::UserActionHold holdUserActions;
     VerifyLogReader reader(shared::flags().VerifyLogFilename);
     const QString key = cleanField(serial);
     QString found;

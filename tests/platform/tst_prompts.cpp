@@ -459,6 +459,9 @@ void TestPrompts::qtBoxesStandOverTheWindowAtWork() {
             a.hide();  // closed while its work runs on: the next scope out
             QCOMPARE(QtPromptService::raisingWindow(), &b);
             a.show();
+            a.showMinimized();  // a box over it could not be seen
+            QCOMPARE(QtPromptService::raisingWindow(), &b);
+            a.showNormal();
             QObject core;
             const PromptOwnerScope none(nullptr);
             const PromptOwnerScope notAWindow(&core);

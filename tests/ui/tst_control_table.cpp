@@ -269,7 +269,7 @@ void ControlTableTest::closeButtonIsNeverHeld() {
     w.show();
     {
         // While other work is on the stack a click is held; a close is not.
-        const UserActionGate::WorkScope work;
+        const UserActionHold work;
         w.button(Id::Command)->click();
         w.button(Id::Close)->click();
         QCOMPARE(w.reached, QStringList{QStringLiteral("click %1").arg(Id::Close)});

@@ -13,6 +13,7 @@
 #include "shared/SharedState.h"
 #include "shared/TextHelpers.h"
 #include "support/FileAccess.h"
+#include "ui/UserActionHold.h"
 #include "verify/VerifyLog.h"
 
 using namespace kestiva;
@@ -277,7 +278,8 @@ void TstVerifyLog::search() {
 }
 
 // A certificate's search of a large log lets the event loop take turns while
-// it reads (the main loop's requests go on), and still finds the last record.
+// it reads (the main loop's requests go on), holding the user's actions
+// meanwhile, and still finds the last record.
 void TstVerifyLog::searchOfALargeLogLetsEventsRun() {
     QStringList lines{headerLine(kZeroHeaderName), QString(), QString()};
     VerifyRecord r = sampleRecord();
@@ -287,19 +289,25 @@ void TstVerifyLog::searchOfALargeLogLetsEventsRun() {
     }
     writeLog(lines);
     int turns = 0;
+    int held = 0;
     bool searching = true;
-    std::function<void()> count = [&] {
-        if (searching) {
-            ++turns;
-            platform::ClockTimer::singleShot(0, this, count);
-        }
-    };
-    platform::ClockTimer::singleShot(0, this, count);
-    const QString found = FindLastVerifyRecord(QStringLiteral("A17"), {Kind::ZeroInPipeCheck});
-    searching = false;
-    QCOMPARE(found, lines.last());
+    {
+        QObject context;  // ends the chain of posted calls with the search
+        std::function<void()> count = [&] {
+            if (searching) {
+                ++turns;
+                held += ui::UserActionHold::active() ? 1 : 0;
+                platform::ClockTimer::singleShot(0, &context, count);
+            }
+        };
+        platform::ClockTimer::singleShot(0, &context, count);
+        const QString found = FindLastVerifyRecord(QStringLiteral("A17"), {Kind::ZeroInPipeCheck});
+        searching = false;
+        QCOMPARE(found, lines.last());
+    }
     QVERIFY2(turns >= 2, qPrintable(QStringLiteral("%1 turns").arg(turns)));
-    QCoreApplication::processEvents();  // the last posted call, now idle
+    QCOMPARE(held, turns);
+    QVERIFY(!ui::UserActionHold::active());
 }
 
 void TstVerifyLog::viewerRows() {
