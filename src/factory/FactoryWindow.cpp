@@ -1,11 +1,13 @@
 #include "factory/FactoryWindow.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 
 #include "factory/FactoryActions.h"
 #include "factory/FactoryCore.h"
 #include "filewindow/FileSelectWindow.h"
 #include "platform/Printing.h"
+#include "ui/ButtonFace.h"
 #include "ui/ControlAccess.h"
 #include "ui/DesignFont.h"
 #include "ui/MainWindowControl.h"
@@ -25,36 +27,47 @@ const QColor kWindowBackground(250, 250, 250);
 // The design's window font (the controls' are in the table).
 constexpr double kWindowPoints = 9.75;
 const QString kWindowFamily = QStringLiteral("MS Sans Serif");
+// The room between a button's edge and its caption, in pixels.
+constexpr int kButtonPadding = 1;
 
 // A button's look: the back colour of `back`, the text colour of the
 // button's design face (a procedure's colour change keeps the design's text
 // colour); Face::None is the system's button face.
-QString faceStyle(Face back, Face design) {
-    const auto rgb = [](Face face) -> QString {
-        switch (face) {
-            case Face::MeterAction:
-                return QStringLiteral("0, 50, 160");
-            case Face::FileOrWindow:
-                return QStringLiteral("255, 164, 0");
-            case Face::Red:
-                return QStringLiteral("255, 0, 0");
-            case Face::Yellow:
-                return QStringLiteral("255, 255, 0");
-            case Face::Green:
-                return QStringLiteral("0, 255, 0");
-            case Face::Orange:
-                return QStringLiteral("255, 128, 0");
-            case Face::None:
-                break;
-        }
-        return QString();
-    };
-    if (back == Face::None) {
-        return QString();
+ui::ButtonFace buttonFace(Face back, Face design) {
+    ui::ButtonFace face;
+    face.verticalPadding = kButtonPadding;
+    face.horizontalPadding = kButtonPadding;
+    switch (back) {
+        case Face::MeterAction:
+            face.back = ui::kDarkBlueFace;
+            break;
+        case Face::FileOrWindow:
+            face.back = ui::kOrangeFace;
+            break;
+        case Face::Red:
+            face.back = QColor(255, 0, 0);
+            break;
+        case Face::Yellow:
+            face.back = QColor(255, 255, 0);
+            break;
+        case Face::Green:
+            face.back = QColor(0, 255, 0);
+            break;
+        case Face::Orange:
+            face.back = QColor(255, 128, 0);
+            break;
+        case Face::None:
+            break;
     }
     const bool whiteText = design == Face::MeterAction || design == Face::FileOrWindow;
-    return QStringLiteral("QPushButton { background-color: rgb(%1); color: %2; padding: 1px; }")
-        .arg(rgb(back), whiteText ? QStringLiteral("white") : QStringLiteral("black"));
+    face.text = whiteText ? QColor(Qt::white) : QColor(Qt::black);
+    return face;
+}
+
+void dressButton(QWidget *control, Face back, Face design) {
+    if (auto *button = qobject_cast<QPushButton *>(control)) {
+        ui::setButtonFace(button, buttonFace(back, design));
+    }
 }
 
 const QString &otherWindowName(OtherWindow window) {
@@ -95,7 +108,7 @@ FactoryWindow::~FactoryWindow() = default;
 
 void FactoryWindow::dressControl(QWidget *control, const ui::ControlSpec &spec) {
     if (spec.kind == ControlKind::Button || spec.kind == ControlKind::Command) {
-        control->setStyleSheet(faceStyle(Face(spec.face), Face(spec.face)));
+        dressButton(control, Face(spec.face), Face(spec.face));
     }
 }
 
@@ -121,7 +134,7 @@ double FactoryWindow::fontSize(int ctl) const {
 }
 
 void FactoryWindow::setButtonFace(int ctl, Face face) {
-    control(ctl)->setStyleSheet(faceStyle(face, designFace(ctl)));
+    dressButton(control(ctl), face, designFace(ctl));
 }
 
 bool FactoryWindow::windowPlugged(OtherWindow window) const {

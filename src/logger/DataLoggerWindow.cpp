@@ -15,6 +15,7 @@
 #include <QTextOption>
 
 #include "filewindow/FileSelectWindow.h"
+#include "ui/ButtonFace.h"
 #include "ui/CellGrid.h"
 #include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
@@ -56,9 +57,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent, int x, int y) {
 ui::PushCheckButton *blueButton(const QString &caption, QWidget *parent) {
     auto *button = new ui::PushCheckButton(caption, parent);
     button->setFont(designFont("Segoe UI Semibold", 9.75, true));
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background-color: rgb(0, 50, 160); border: none; "
-        "padding: 4px; } QPushButton:disabled { color: rgb(190, 190, 190); }"));
+    ui::setButtonFace(button, {ui::kDarkBlueFace});
     return button;
 }
 

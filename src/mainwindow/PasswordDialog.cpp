@@ -1,7 +1,6 @@
 #include "mainwindow/PasswordDialog.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -9,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "shared/MeterAccess.h"
 #include "shared/SharedState.h"
+#include "ui/ControlTable.h"
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
 #include "ui/UserActionGate.h"
@@ -20,6 +20,17 @@ using ui::windows;
 namespace WindowNames = ui::WindowNames;
 
 namespace {
+
+// The dialog's design, in twips.
+constexpr int kDialogWidthTwips = 5160;
+constexpr int kDialogHeightTwips = 2250;
+constexpr ui::TwipsRect kLabelPlace{360, 540, 1335, 255};
+constexpr ui::TwipsRect kBoxPlace{1800, 480, 3000, 375};
+constexpr ui::TwipsRect kOkPlace{3585, 1320, 1215, 495};
+
+void place(QWidget *control, const ui::TwipsRect &twips) {
+    ui::setTwipsGeometry(control, twips.left, twips.top, twips.width, twips.height);
+}
 
 QPointer<PasswordDialog> &currentDialog() {
     static QPointer<PasswordDialog> dialog;
@@ -47,12 +58,12 @@ PasswordDialog::PasswordDialog() : ui::TopLevelWindow(ui::WindowNames::PasswordE
     // Every typed character shows as "*", whatever the style would draw.
     Text_Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     Check_Enter = new ui::PushCheckButton(QStringLiteral("OK"), this);
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(Label_Password_Entry, 0, 0);
-    grid->addWidget(Text_Password, 0, 1);
-    grid->addWidget(Check_Enter, 1, 1, Qt::AlignRight);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
-    resize(344, 150);
+    // The design's places: the label at the left, the box to its right, "OK"
+    // below the box at its right.
+    setFixedSizeTwips(kDialogWidthTwips, kDialogHeightTwips);
+    place(Label_Password_Entry, kLabelPlace);
+    place(Text_Password, kBoxPlace);
+    place(Check_Enter, kOkPlace);
     ui::fitTexts(this);
     ui::connectUserAction(Text_Password, &QLineEdit::returnPressed, this,
                           [this] { CheckPassword(); });
@@ -79,7 +90,6 @@ void PasswordDialog::Start_Dialog(int callerFormIndex, int nextFormIndex) {
     if (callerFormIndex == kMainWindowCaller && main != nullptr) {
         main->setEnabled(false);
     }
-    dialog->adjustSize();
     if (main != nullptr) {
         dialog->centreOn(main);
     }

@@ -7,21 +7,31 @@
 
 #include "filewindow/FileSelectWindow.h"
 #include "shared/SharedState.h"
+#include "ui/ButtonFace.h"
 #include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
 
 namespace kestiva::verify {
 
+namespace {
+
+// The room between a button's edge and its caption, in pixels: what the
+// style's frame and padding took around it.
+constexpr int kButtonVerticalPadding = 5;
+constexpr int kButtonHorizontalPadding = 11;
+
+}  // namespace
+
 ui::PushCheckButton *makeButton(const QString &caption, const QString &name, ButtonColour colour,
                                 QWidget *parent) {
     auto *button = new ui::PushCheckButton(caption, parent);
     button->setObjectName(name);
-    const QString face = colour == ButtonColour::Procedure ? QStringLiteral("rgb(0, 50, 160)")
-                                                           : QStringLiteral("rgb(255, 164, 0)");
     button->setFont(ui::designFont(QStringLiteral("Segoe UI"), ui::kDesignWindowPoints));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: white; padding: 4px 10px; }")
-            .arg(face));
+    ui::ButtonFace face;
+    face.back = colour == ButtonColour::Procedure ? ui::kDarkBlueFace : ui::kOrangeFace;
+    face.verticalPadding = kButtonVerticalPadding;
+    face.horizontalPadding = kButtonHorizontalPadding;
+    ui::setButtonFace(button, face);
     return button;
 }
 

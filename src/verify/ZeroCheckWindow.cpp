@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -74,10 +75,18 @@ ZeroCheckWindow::ZeroCheckWindow(QWidget *parent)
     settings->addWidget(label(QStringLiteral("Log File"), this), 4, 0);
     settings->addWidget(Text_log_filename, 4, 1);
     settings->addWidget(Check_Browse, 4, 2);
-    settings->addWidget(Option_In_Situ, 5, 1);
-    settings->addWidget(Option_Set_Field_Baseline, 5, 2);
-    settings->addWidget(Option_Out_of_Pipe, 6, 1);
-    settings->addWidget(Check_in_bottle, 6, 2);
+    // The options take no column of the boxes: "Set Field Baseline", shown
+    // or hidden by the access gate, moves neither the boxes nor Browse File.
+    auto *inSituRow = new QHBoxLayout;
+    inSituRow->addWidget(Option_In_Situ);
+    inSituRow->addWidget(Option_Set_Field_Baseline);
+    inSituRow->addStretch();
+    settings->addLayout(inSituRow, 5, 1, 1, 2);
+    auto *outOfPipeRow = new QHBoxLayout;
+    outOfPipeRow->addWidget(Option_Out_of_Pipe);
+    outOfPipeRow->addWidget(Check_in_bottle);
+    outOfPipeRow->addStretch();
+    settings->addLayout(outOfPipeRow, 6, 1, 1, 2);
 
     Frame_Results = makeFrame(QStringLiteral("Frame_Results"), QStringLiteral("Label_Results"),
                               QStringLiteral("Results"), this, &Label_Results);
