@@ -25,10 +25,16 @@ namespace {
 using ui::pixelsFromTwips;
 using ui::twipsFromPixels;
 
-// The design: 9300 x 5970 twips, the preview at 0, 1800.
+// The design: 9300 x 5970 twips; under the frame the preview, 9135 x 3675 at
+// 0, 1800, and its caption, 9255 x 255 at 0, 5520.
 constexpr int kWidthTwips = 9300;
 constexpr int kHeightTwips = 5970;
 constexpr int kPreviewTopTwips = 1800;
+constexpr int kPreviewWidthTwips = 9135;
+constexpr int kPreviewHeightTwips = 3675;
+constexpr int kCaptionTopTwips = 5520;
+constexpr int kCaptionWidthTwips = 9255;
+constexpr int kCaptionHeightTwips = 255;
 constexpr int kLoadTopTwips = 30;
 constexpr int kLoadLeftTwips = 30;
 
@@ -127,12 +133,13 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
     placeTwips(Check_Save, 7200, 720, 1455, 615);
 
     chartSetup = new ui::StripChartView(&core_.preview(), this);
-    placeTwips(chartSetup, 0, kPreviewTopTwips, 9135, 3675);
+    chartSetup->fillView();
+    placeTwips(chartSetup, 0, kPreviewTopTwips, kPreviewWidthTwips, kPreviewHeightTwips);
     lbl_XAxis = new QLabel(QStringLiteral("X Axis Label"), this);
     lbl_XAxis->setTextFormat(Qt::PlainText);
     lbl_XAxis->setAlignment(Qt::AlignCenter);
     lbl_XAxis->setFont(withPointSize(font(), 9.75, true));
-    placeTwips(lbl_XAxis, 0, 5520, 9255, 255);
+    placeTwips(lbl_XAxis, 0, kCaptionTopTwips, kCaptionWidthTwips, kCaptionHeightTwips);
     ui::showCaption(lbl_XAxis, &core_.preview());
 
     boxes_ = {txtNumPoints, txtSampleRate, txtMin, txtMax, txtVerticalMargin};
@@ -214,18 +221,22 @@ bool ChartSetupWindow::eventFilter(QObject *watched, QEvent *event) {
     return ui::TopLevelWindow::eventFilter(watched, event);
 }
 
+// A resize keeps the preview's and the caption's distances from the
+// window's right and bottom edges, so that at the design's size both stand
+// where they were designed (the window's border is fixed at that size).
 void ChartSetupWindow::resizeEvent(QResizeEvent *event) {
     ui::TopLevelWindow::resizeEvent(event);
     if (lbl_XAxis == nullptr || chartSetup == nullptr) {
         return;
     }
-    const int width = twipsFromPixels(this->width());
-    const int height = twipsFromPixels(this->height());
-    const int labelHeight = twipsFromPixels(lbl_XAxis->height());
-    placeTwips(lbl_XAxis, 0, height - 1180, width, 255);
-    const int previewHeight = height - 2600 - 2 * labelHeight;
-    if (width > 365 && previewHeight > 0) {
-        placeTwips(chartSetup, 0, kPreviewTopTwips, width - 365, previewHeight);
+    const int wider = twipsFromPixels(width()) - kWidthTwips;
+    const int taller = twipsFromPixels(height()) - kHeightTwips;
+    placeTwips(lbl_XAxis, 0, kCaptionTopTwips + taller, kCaptionWidthTwips + wider,
+               kCaptionHeightTwips);
+    const int previewWidth = kPreviewWidthTwips + wider;
+    const int previewHeight = kPreviewHeightTwips + taller;
+    if (previewWidth > 0 && previewHeight > 0) {
+        placeTwips(chartSetup, 0, kPreviewTopTwips, previewWidth, previewHeight);
     }
 }
 

@@ -104,9 +104,8 @@ int savedInterval() {
     return static_cast<int>(stored);
 }
 
-QString parameterHeader(int prm, HeaderUse use) {
-    const shared::PrmEntry &entry = shared::paramTables().prmByNumber(prm);
-    const shared::CurrentUnits &units = shared::currentUnits();
+QString parameterHeader(const shared::PrmEntry &entry, int prm, HeaderUse use,
+                        const shared::CurrentUnits &units) {
     QString unit;
     switch (entry.UnitType) {
         case shared::UnitType::Flow:
@@ -131,6 +130,57 @@ QString parameterHeader(int prm, HeaderUse use) {
             break;
     }
     return entry.Name + QStringLiteral(" [") + unit + QLatin1Char(']');
+}
+
+QString parameterHeader(int prm, HeaderUse use) {
+    return parameterHeader(shared::paramTables().prmByNumber(prm), prm, use,
+                           shared::currentUnits());
+}
+
+QString gridHeading(int column) {
+    static const char *const kHeadings[kGridColumns] = {"Index", "Name", "Value"};
+    return column >= 0 && column < kGridColumns ? QLatin1String(kHeadings[column]) : QString();
+}
+
+QStringList gridTexts(int column) {
+    if (column != kGridIndexColumn && column != kGridNameColumn) {
+        return {};
+    }
+    // Every set of unit names the meter's unit codes can choose.
+    std::vector<shared::CurrentUnits> unitChoices;
+    for (const shared::UnitNameTables &names :
+         {shared::UnitNameTables::startup(), shared::unitNames()}) {
+        for (int flow = 0; flow < shared::kFlowUnitCount; ++flow) {
+            for (int temp = 0; temp < shared::kTempUnitCount; ++temp) {
+                shared::CurrentUnits u;
+                u.FlowUnitName = names.flowName(flow);
+                u.TotalUnitName = names.totalName(flow);
+                u.VelocityUnitName = names.velocityName(flow);
+                u.TempUnitName = names.tempName(temp);
+                unitChoices.push_back(u);
+            }
+        }
+    }
+    // The readings of every model (a KX5 meter has its own CSV reading).
+    const shared::ParamTables models[] = {
+        shared::initParamTables(QString()),
+        shared::initParamTables(QLatin1String(shared::MeterVersionTags::KX5)),
+        shared::paramTables()};
+    QStringList texts;
+    for (const shared::ParamTables &tables : models) {
+        for (int k = 0; k < kChoiceCount; ++k) {
+            const int prm = tables.loggableParam(k);
+            if (column == kGridIndexColumn) {
+                texts << QString::number(prm);
+                continue;
+            }
+            for (const shared::CurrentUnits &units : unitChoices) {
+                texts << parameterHeader(tables.prmByNumber(prm), prm, HeaderUse::Grid, units);
+            }
+        }
+    }
+    texts.removeDuplicates();
+    return texts;
 }
 
 qint64 DataLoggerCore::systemSeconds() {
@@ -177,9 +227,9 @@ void DataLoggerCore::clearGrid() {
 }
 
 void DataLoggerCore::setGridHeader() {
-    setGridCell(0, 0, QStringLiteral("Index"));
-    setGridCell(0, 1, QStringLiteral("Name"));
-    setGridCell(0, 2, QStringLiteral("Value"));
+    for (int c = 0; c < kGridColumns; ++c) {
+        setGridCell(0, c, gridHeading(c));
+    }
 }
 
 void DataLoggerCore::setButtonCaption(const QString &caption) {
@@ -579,8 +629,8 @@ void DataLoggerCore::UpdatePreviewGrid() {
     // looked at afresh.
     for (int i = 1; !gridStop_ && i <= log.LogSelCount && i < kGridRows; ++i) {
         const int p = log.LogSelParams[i - 1];
-        setGridCell(i, 0, QString::number(p));
-        setGridCell(i, 1, parameterHeader(p, HeaderUse::Grid));
+        setGridCell(i, kGridIndexColumn, QString::number(p));
+        setGridCell(i, kGridNameColumn, parameterHeader(p, HeaderUse::Grid));
         const double first = shared::ReadParamValue(p);
         if (isChosen(p)) {
             log.LogLastValues[p] = first;  // what a row logs
@@ -592,7 +642,7 @@ void DataLoggerCore::UpdatePreviewGrid() {
             return;  // closed during the read: nothing more goes out
         }
         const double shown = shared::ReadParamValue(p);
-        setGridCell(i, 2, readingText(shown));
+        setGridCell(i, kGridValueColumn, readingText(shown));
     }
 }
 

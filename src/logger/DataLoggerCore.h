@@ -28,6 +28,8 @@
 
 #include "logger/DataLogWorkbook.h"
 #include "platform/EventLoop.h"
+#include "shared/ParamReaders.h"
+#include "shared/ParamTables.h"
 #include "ui/WindowLife.h"
 
 namespace kestiva::logger {
@@ -40,6 +42,15 @@ QString choiceCaption(int choice);  // "CSV (Current Sense Voltage)", "Flow", ..
 // The grid: a header row and six rows of "Index", "Name", "Value".
 inline constexpr int kGridRows = 7;
 inline constexpr int kGridColumns = 3;
+inline constexpr int kGridIndexColumn = 0;  // the parameter number
+inline constexpr int kGridNameColumn = 1;   // its header (below)
+inline constexpr int kGridValueColumn = 2;  // its reading
+QString gridHeading(int column);            // the header row's text of a column
+// What rows 1 to 6 of a column can show before any reading: the numbers and
+// the headers of the six readings on every meter model, in every unit the
+// unit-name tables hold (as the program starts and as they are now); nothing
+// for the readings, which are known only once read.
+QStringList gridTexts(int column);
 
 // The three interval lists, left to right.
 enum class IntervalList { Hours = 0, Minutes = 1, Seconds = 2 };
@@ -63,6 +74,9 @@ int savedInterval();
 // (parameter 21) without a unit kind shows "Hrs", in the workbook nothing.
 enum class HeaderUse { Grid, Workbook };
 QString parameterHeader(int prm, HeaderUse use);
+// The same for a catalogue row in the units given.
+QString parameterHeader(const shared::PrmEntry &entry, int prm, HeaderUse use,
+                        const shared::CurrentUnits &units);
 
 // What the data logger window shows, as its core tells it.
 class DataLoggerView {

@@ -123,6 +123,12 @@ DataLoggerWindow::DataLoggerWindow(QWidget *parent)
         MSFlexGrid1->setRowHeight(r, pixelsFromTwips(ui::CellGrid::kDefaultRowTwips));
     }
     MSFlexGrid1->setGeometry(250, 88, 375, 144);
+    // The grid fits what its rows can show: the bold headings, and the
+    // readings' numbers and names, which come once the load has run.
+    for (int c = 0; c < kGridColumns; ++c) {
+        ui::addGridTexts(MSFlexGrid1, c, {gridHeading(c)}, true);
+        ui::addGridTexts(MSFlexGrid1, c, gridTexts(c));
+    }
 
     // The lower frame: the logged rows, the interval and the button.
     Frame4 = designFrame(this, 120, 3840, 9375, 2175);

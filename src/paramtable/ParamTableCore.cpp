@@ -13,6 +13,11 @@ namespace {
 
 const QString kEnterValue = QStringLiteral("Enter Value");
 
+// The version texts whose tables differ: the others, "KX4 V" (another label
+// on one row) and "KX5" (more scan entries).
+const char *const kModelVersions[] = {"", shared::MeterVersionTags::KX4V,
+                                      shared::MeterVersionTags::KX5};
+
 }  // namespace
 
 ParamTableCore::ParamTableCore(ParamTableView &view, QObject *parent)
@@ -35,6 +40,56 @@ ParamTableCore::ParamTableCore(ParamTableView &view, QObject *parent)
         Timer_init.stop();
         Timer3.stop();
     });
+}
+
+QString ParamTableCore::rowCell(const shared::PrmEntry &entry, int column) {
+    switch (column) {
+        case kIndexColumn:
+            return QString::number(entry.PrmNum);
+        case kTitleColumn:
+            return entry.Name;
+        default:
+            return QString();
+    }
+}
+
+int ParamTableCore::scanValueColumn(const shared::ScanEntry &entry) {
+    return entry.Name.isEmpty() ? entry.GridCol : entry.GridCol + 1;
+}
+
+QStringList ParamTableCore::tableColumnTexts(int column) {
+    QStringList texts;
+    if (column == kValueColumn) {
+        texts << tableFailureMarks();
+    }
+    for (const char *version : kModelVersions) {
+        const ParamTableTables t = buildParamTableTables(QLatin1String(version));
+        for (int r = 0; r < t.prmEnd(); ++r) {
+            texts << rowCell(t.TablePrmList[size_t(r)], column);
+        }
+    }
+    texts.removeAll(QString());
+    texts.removeDuplicates();
+    return texts;
+}
+
+QStringList ParamTableCore::scanColumnTexts(int column) {
+    QStringList texts;
+    for (const char *version : kModelVersions) {
+        const ParamTableTables t = buildParamTableTables(QLatin1String(version));
+        for (int i = 0; i < t.scanEnd(); ++i) {
+            const shared::ScanEntry &e = t.TableScanList[size_t(i)];
+            if (column == e.GridCol) {
+                texts << e.Name;
+            }
+            if (column == scanValueColumn(e)) {
+                texts << scanFailureMarks();
+            }
+        }
+    }
+    texts.removeAll(QString());
+    texts.removeDuplicates();
+    return texts;
 }
 
 int ParamTableCore::catalogueRow(int row) const {
@@ -85,8 +140,9 @@ void ParamTableCore::load() {
         tables_ = buildParamTableTables(shared::meter().MeterVersion);
         for (int r = 0; r < tables_.prmEnd(); ++r) {
             const shared::PrmEntry &e = tables_.TablePrmList[size_t(r)];
-            view_.setTableCell(gridRow(r), kIndexColumn, QString::number(e.PrmNum));
-            view_.setTableCell(gridRow(r), kTitleColumn, e.Name);
+            for (const int column : {kIndexColumn, kTitleColumn}) {
+                view_.setTableCell(gridRow(r), column, rowCell(e, column));
+            }
         }
         // The first full read comes during the unit read's first wait.
         Timer_init.start();
@@ -157,8 +213,7 @@ void ParamTableCore::scanPass() {
             scanning_ = false;
             return;
         }
-        const int column = e.Name.isEmpty() ? e.GridCol : e.GridCol + 1;
-        view_.setScanCell(e.GridRow, column, scanCellText(read, e, units));
+        view_.setScanCell(e.GridRow, scanValueColumn(e), scanCellText(read, e, units));
     }
     scanning_ = false;
     ++scanPasses_;

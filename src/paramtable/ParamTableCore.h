@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "paramtable/ParamTableTables.h"
 #include "platform/Clock.h"
@@ -67,6 +68,13 @@ public:
     void close() { life_.close(); }
     bool closed() const { return !life_.isOpen(); }
 
+    // What a column of the full table or of the scan grid can show before any
+    // read, on every meter model: the table's numbers and titles, the scan's
+    // labels, and in the value columns the marks of a failed read (a value
+    // itself is known only once it is read).
+    static QStringList tableColumnTexts(int column);
+    static QStringList scanColumnTexts(int column);
+
     const ParamTableTables &tables() const { return tables_; }
     // The grid row a catalogue row shows in, and back (-1: no catalogue row).
     static int gridRow(int catalogueRow) { return catalogueRow + kFirstRow; }
@@ -96,6 +104,10 @@ private:
     bool askNan(const QString &reply, int prm);
     bool pause(int ms);  // false when the window went meanwhile
     void readCurveCodes();
+    // The Index or Title cell of a catalogue row (empty for other columns).
+    static QString rowCell(const shared::PrmEntry &entry, int column);
+    // The scan grid's column of an entry's value.
+    static int scanValueColumn(const shared::ScanEntry &entry);
     void updateUnits();
 
     ParamTableView &view_;

@@ -252,6 +252,7 @@ const QString kNoResponse = QStringLiteral("no_resp/");
 const QString kNoValue = QStringLiteral("????");
 const QString kScanNoResponse = QStringLiteral("No resp/");
 const QString kScanNoValue = QStringLiteral("----");
+const QString kNanMark = QStringLiteral("NaN");
 
 QString latin(const char *text) {
     return QString::fromLatin1(text);
@@ -403,11 +404,19 @@ QString tableCellText(const ReadOutcome &read, const shared::PrmEntry &entry,
     if (entry.isText()) {
         text = *value;
     } else if (read.reply.contains(QLatin1String("Nan"))) {
-        text = QStringLiteral("NaN");
+        text = kNanMark;
     } else {
         text = numberCell(*value, entry.DispFormat, entry.UnitType, entry.UnitText, units);
     }
     return masked ? QString(text.size(), QLatin1Char('*')) : text;
+}
+
+QStringList tableFailureMarks() {
+    return {kNoResponse, kNoValue, kNanMark};
+}
+
+QStringList scanFailureMarks() {
+    return {kScanNoResponse, kScanNoValue};
 }
 
 QString scanCellText(const ReadOutcome &read, const shared::ScanEntry &entry,

@@ -6,6 +6,7 @@
 // Also the texts its cells show, as pure functions of a read's outcome.
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "shared/ParamReaders.h"
@@ -60,6 +61,12 @@ QString tableCellText(const ReadOutcome &read, const shared::PrmEntry &entry,
 // its kind (1 to 6).
 QString scanCellText(const ReadOutcome &read, const shared::ScanEntry &entry,
                      const shared::CurrentUnits &units);
+
+// The marks a value cell shows for a failed read without its reply text: in
+// the table no reply, a reply without a value and a reply holding "Nan"; in
+// the scan no reply and a reply without a value.
+QStringList tableFailureMarks();
+QStringList scanFailureMarks();
 
 // The NaN question of this window, the parameter written plainly.
 QString nanQuestion(int prm);

@@ -71,6 +71,13 @@ ParamTableWindow::ParamTableWindow()
     // rows and the table's first rows show from the top.
     MSFlexGrid1->setRowShown(1, false);
     MSFlexGrid2->setRowShown(1, false);
+    // The grids fit the names and marks their load and reads write.
+    for (int c = 0; c < ParamTableCore::kScanGridColumns; ++c) {
+        MSFlexGrid1->addColumnTexts(c, ParamTableCore::scanColumnTexts(c));
+    }
+    for (int c = 0; c < ParamTableCore::kTableColumns; ++c) {
+        MSFlexGrid2->addColumnTexts(c, ParamTableCore::tableColumnTexts(c));
+    }
 
     Check_Scan_Enable_Disable = button(QStringLiteral("Scan enable/disable"),
                                        QStringLiteral("Check_Scan_Enable_Disable"), this);

@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ui/TextFit.h"
 #include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
 #include "ui/UserActionGate.h"
@@ -100,6 +101,10 @@ void CellGrid::setText(int row, int column, const QString &text) {
     if (QTableWidgetItem *item = itemAt(row, column)) {
         item->setText(text);
     }
+}
+
+void CellGrid::addColumnTexts(int column, const QStringList &texts) {
+    addGridTexts(table_, column, texts);
 }
 
 QString CellGrid::text(int row, int column) const {

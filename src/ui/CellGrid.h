@@ -16,6 +16,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QTableWidget;
@@ -37,6 +38,9 @@ public:
 
     void setText(int row, int column, const QString &text);
     QString text(int row, int column) const;
+    // Texts the column's cells may show later (the window's fitTexts fits
+    // the grid's font to them as to the texts it holds; ui/TextFit.h).
+    void addColumnTexts(int column, const QStringList &texts);
 
     void setColumnWidthTwips(int column, int twips);
     int columnWidthTwips(int column) const;

@@ -1,6 +1,7 @@
 #include "ui/StripChartView.h"
 
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -29,6 +30,11 @@ StripChartView::StripChartView(StripChartModel *model, QWidget *parent)
     setRenderHint(QPainter::Antialiasing);
     connect(model_, &StripChartModel::changed, this, &StripChartView::redraw);
     redraw();
+}
+
+void StripChartView::fillView() {
+    chart()->layout()->setContentsMargins(0, 0, 0, 0);
+    chart()->setBackgroundRoundness(0);
 }
 
 void StripChartView::redraw() {

@@ -21,6 +21,10 @@ class StripChartView : public QChartView {
 public:
     explicit StripChartView(StripChartModel *model, QWidget *parent = nullptr);
 
+    // The chart drawn over the whole of the view, to its edges and square
+    // cornered (by default Qt Charts leaves a margin round a rounded chart).
+    void fillView();
+
     QValueAxis *valueAxis() const { return yAxis_; }
     QValueAxis *timeAxis() const { return xAxis_; }
     QLineSeries *series() const { return series_; }

@@ -15,6 +15,8 @@
 #include <QStyleOption>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace kestiva::ui {
 
@@ -235,43 +237,142 @@ QList<TextMisfit> controlMisfits(QWidget *control) {
     return misfits;
 }
 
-QList<TextMisfit> gridMisfits(QTableWidget *grid) {
-    QList<TextMisfit> misfits;
-    const QString name = grid->objectName().isEmpty() && grid->parentWidget() != nullptr
-                             ? grid->parentWidget()->objectName()
-                             : grid->objectName();
-    const QHeaderView *header = grid->horizontalHeader();
-    const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const int cellMargin =
-        grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    auto check = [&](const QTableWidgetItem *item, const QFont &font, int width, int height,
-                     const QString &where) {
-        if (item == nullptr || item->text().isEmpty()) {
-            return;
-        }
-        const QFontMetrics metrics(item->data(Qt::FontRole).isValid() ? item->font() : font);
-        QSize needed;
-        const QRect room(0, 0, width, height);
-        if (!textFits(metrics, item->text(), room, false, &needed)) {
-            misfits.append({name + u' ' + where, item->text(), needed.width(), needed.height(),
-                            width, height});
-        }
-    };
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        if (!header->isHidden()) {
-            check(grid->horizontalHeaderItem(c), header->font(),
-                  header->sectionSize(c) - 2 * headerMargin, header->height(),
-                  QStringLiteral("heading %1").arg(c));
-        }
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            if (grid->isRowHidden(r) || grid->isColumnHidden(c)) {
-                continue;
-            }
-            check(grid->item(r, c), grid->font(), grid->columnWidth(c) - 2 * cellMargin,
-                  grid->rowHeight(r), QStringLiteral("cell %1,%2").arg(r).arg(c));
+QString gridName(const QTableWidget *grid) {
+    // A grid of the kit (CellGrid) is named by the widget that holds its table.
+    return grid->objectName().isEmpty() && grid->parentWidget() != nullptr
+               ? grid->parentWidget()->objectName()
+               : grid->objectName();
+}
+
+// The width a cell's text takes as the grid draws it: laid out on one line
+// (the style elides a text whose laid-out width is wider than its room).
+int cellTextWidth(const QFont &font, const QString &text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return qMax(QFontMetrics(font).horizontalAdvance(text), qCeil(line.naturalTextWidth()));
+}
+
+// A text that a grid's column was told it may show.
+struct GridText {
+    int column = 0;
+    bool bold = false;
+    QString text;
+};
+
+QList<GridText> toldGridTexts(const QTableWidget *grid) {
+    QList<GridText> told;
+    const QVariantList entries = grid->property(kGridTextsProperty).toList();
+    for (const QVariant &entry : entries) {
+        const QVariantMap e = entry.toMap();
+        for (const QString &text : e.value(QStringLiteral("texts")).toStringList()) {
+            told.append({e.value(QStringLiteral("column")).toInt(),
+                         e.value(QStringLiteral("bold")).toBool(), text});
         }
     }
+    return told;
+}
+
+// The texts of a grid that do not fit their cells with the fonts it has now:
+// its headings, what its cells hold and what it was told it may show.
+QList<TextMisfit> gridMisfits(QTableWidget *grid) {
+    grid->ensurePolished();
+    QList<TextMisfit> misfits;
+    const QString name = gridName(grid);
+    const QHeaderView *header = grid->horizontalHeader();
+    const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    // A cell is drawn inside the grid line at its right and foot, and its text
+    // within the style's margin on either side.
+    const int gridLine = grid->showGrid() ? 1 : 0;
+    const int cellMargin =
+        grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    auto check = [&](const QString &text, const QFont &font, int width, int height,
+                     const QString &where) {
+        if (text.isEmpty()) {
+            return;
+        }
+        const QSize needed(cellTextWidth(font, text), QFontMetrics(font).height());
+        if (needed.width() > width || needed.height() > height) {
+            misfits.append(
+                {name + u' ' + where, text, needed.width(), needed.height(), width, height});
+        }
+    };
+    // An item's own font is what it sets (bold) on the font of its grid.
+    auto itemFont = [](const QTableWidgetItem *item, const QFont &font) {
+        return item->data(Qt::FontRole).isValid() ? item->font().resolve(font) : font;
+    };
+    auto cellWidth = [&](int column) {
+        return grid->columnWidth(column) - gridLine - 2 * cellMargin;
+    };
+    // A told text may come into any shown row: the lowest is its room.
+    int lowestRow = -1;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        if (!grid->isRowHidden(r)) {
+            lowestRow = lowestRow < 0 ? grid->rowHeight(r) : qMin(lowestRow, grid->rowHeight(r));
+        }
+    }
+    if (lowestRow < 0) {
+        lowestRow = grid->verticalHeader()->defaultSectionSize();
+    }
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (grid->isColumnHidden(c)) {
+            continue;
+        }
+        if (!header->isHidden()) {
+            if (const QTableWidgetItem *item = grid->horizontalHeaderItem(c)) {
+                check(item->text(), itemFont(item, header->font()),
+                      header->sectionSize(c) - 2 * headerMargin, header->height(),
+                      QStringLiteral("heading %1").arg(c));
+            }
+        }
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QTableWidgetItem *item = grid->item(r, c);
+            if (item == nullptr || grid->isRowHidden(r)) {
+                continue;
+            }
+            check(item->text(), itemFont(item, grid->font()), cellWidth(c),
+                  grid->rowHeight(r) - gridLine, QStringLiteral("cell %1,%2").arg(r).arg(c));
+        }
+    }
+    for (const GridText &told : toldGridTexts(grid)) {
+        if (told.column < 0 || told.column >= grid->columnCount() ||
+            grid->isColumnHidden(told.column)) {
+            continue;
+        }
+        QFont font = grid->font();
+        if (told.bold) {
+            font.setBold(true);
+        }
+        check(told.text, font, cellWidth(told.column), lowestRow - gridLine,
+              QStringLiteral("column %1").arg(told.column));
+    }
     return misfits;
+}
+
+// The texts of a control, or of a grid, that do not fit as it stands.
+QList<TextMisfit> misfitsOf(QWidget *control) {
+    if (auto *grid = qobject_cast<QTableWidget *>(control)) {
+        return gridMisfits(grid);
+    }
+    return controlMisfits(control);
+}
+
+// A grid's headings draw in its cells' font.
+void setControlFont(QWidget *control, const QFont &font) {
+    control->setFont(font);
+    if (auto *grid = qobject_cast<QTableWidget *>(control)) {
+        grid->horizontalHeader()->setFont(font);
+        grid->verticalHeader()->setFont(font);
+    }
+}
+
+QString fittedName(QWidget *control) {
+    if (const auto *grid = qobject_cast<const QTableWidget *>(control)) {
+        return gridName(grid);
+    }
+    return controlName(control, textRoom(control).texts.value(0));
 }
 
 }  // namespace
@@ -285,21 +386,29 @@ QString TextMisfit::describe() const {
         .arg(roomHeight);
 }
 
+void addGridTexts(QTableWidget *grid, int column, const QStringList &texts, bool bold) {
+    QVariantList entries = grid->property(kGridTextsProperty).toList();
+    entries.append(QVariantMap{{QStringLiteral("column"), column},
+                               {QStringLiteral("bold"), bold},
+                               {QStringLiteral("texts"), texts}});
+    grid->setProperty(kGridTextsProperty, entries);
+}
+
 QList<SteppedFont> fitTexts(QWidget *window) {
     QList<SteppedFont> stepped;
     updateLayouts(window);
     for (QWidget *control : window->findChildren<QWidget *>()) {
-        if (!placed(control, window) || controlMisfits(control).isEmpty()) {
+        if (!placed(control, window) || misfitsOf(control).isEmpty()) {
             continue;
         }
         QFont font = control->font();
         const double design = font.pointSizeF();
         bool fits = false;
-        while (!fits && font.pointSizeF() - kFitStepPoints >= kSmallestFitPoints - 1e-9) {
-            font.setPointSizeF(font.pointSizeF() - kFitStepPoints);
-            control->setFont(font);
+        while (!fits && font.pointSizeF() > kSmallestFitPoints + 1e-9) {
+            font.setPointSizeF(qMax(kSmallestFitPoints, font.pointSizeF() - kFitStepPoints));
+            setControlFont(control, font);
             updateLayouts(window);
-            fits = controlMisfits(control).isEmpty();
+            fits = misfitsOf(control).isEmpty();
         }
         if (!fits) {
             if (auto *label = qobject_cast<QLabel *>(control)) {
@@ -311,8 +420,7 @@ QList<SteppedFont> fitTexts(QWidget *window) {
             if (!control->property(kDesignPointsProperty).isValid()) {
                 control->setProperty(kDesignPointsProperty, design);
             }
-            stepped.append({controlName(control, textRoom(control).texts.value(0)), design,
-                            font.pointSizeF()});
+            stepped.append({fittedName(control), design, font.pointSizeF()});
         }
     }
     return stepped;
@@ -325,11 +433,7 @@ QList<TextMisfit> textMisfits(QWidget *window) {
         if (!placed(control, window)) {
             continue;
         }
-        if (auto *grid = qobject_cast<QTableWidget *>(control)) {
-            misfits += gridMisfits(grid);
-        } else {
-            misfits += controlMisfits(control);
-        }
+        misfits += misfitsOf(control);
     }
     return misfits;
 }

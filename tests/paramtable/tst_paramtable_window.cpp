@@ -166,7 +166,12 @@ void ParamTableWindowTest::controls() {
     QCOMPARE(w->MSFlexGrid2->text(0, 1), "Title");
     QCOMPARE(w->MSFlexGrid2->text(0, 2), "Value");
     QCOMPARE(w->MSFlexGrid2->columnWidthTwips(1), 1200);
-    QCOMPARE(w->MSFlexGrid2->columnWidthTwips(2), 1590);  // 1600 twips in whole pixels
+    // The Value column: 1600 twips in whole pixels at the least, and what is
+    // left of the grid's width.
+    QTableWidget *table = w->MSFlexGrid2->table();
+    QVERIFY(w->MSFlexGrid2->columnWidthTwips(2) >= 1590);
+    QCOMPARE(table->columnWidth(0) + table->columnWidth(1) + table->columnWidth(2),
+             table->viewport()->width());
     QCOMPARE(w->MSFlexGrid1->rows(), 121);
     QCOMPARE(w->MSFlexGrid1->columns(), 10);
     QCOMPARE(w->MSFlexGrid1->fixedRows(), 1);

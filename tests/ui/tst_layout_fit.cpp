@@ -1,19 +1,28 @@
 // Text that fits its control, in every window: each window built offscreen
-// as it is made, its labels, captions, box texts, list entries and grid
-// headings measured in the font its control draws with against the room
-// inside the control; then again with every control that the window hides at
-// first shown (the rows a load shows at a higher access level). The fit rule
-// itself on a window of its own: a text a little too long steps its font down
-// in half points, a text that cannot fit stops at 7 points and is reported,
-// a lengthened caption in a real window is reported by its control's name.
+// as it is made, its labels, captions, box texts, list entries, and its grids'
+// headings, cells and the texts they are told they will show, measured in the
+// font its control draws with against the room inside the control; then again with every control
+// that the window hides at first shown (the rows a load shows at a higher access level). The fit
+// rule itself on a window of its own: a text a little too long steps its font down in half points,
+// a text that cannot fit stops at 7 points and is reported, a lengthened caption in a real window
+// is reported by its control's name. The same rule on a grid of the test's own: a cell's text, a
+// text it is told it will show (in its weight) or a heading steps the grid's font, headings with
+// it, rows unchanged; a text that cannot fit stops it at 7 points and is reported by its column.
+// The chart setup windows' preview and caption at their designed places, the chart drawn to the
+// preview's edges.
 
+#include <QChart>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTextLayout>
 #include <QtTest>
 #include <functional>
 
@@ -31,11 +40,13 @@
 #include "mainwindow/PasswordDialog.h"
 #include "mainwindow/Routing.h"
 #include "paramtable/ParamTableWindow.h"
+#include "platform/EventLoop.h"
 #include "portwindow/PortWindow.h"
 #include "shared/SharedState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
 #include "ui/DesignFont.h"
+#include "ui/StripChartView.h"
 #include "ui/TextFit.h"
 #include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
@@ -124,9 +135,46 @@ public:
     QComboBox *list;
 };
 
-// The last half-point step at or above 7 points (7 from 8.25, 7.25 from 9.75).
+// A window of the test's own with one grid: two columns, rows of the design's
+// height, no headings unless a case shows them.
+class GridWindow : public ui::TopLevelWindow {
+public:
+    GridWindow() : ui::TopLevelWindow(QString()) {
+        setFixedSizeTwips(6000, 3000);
+        grid = new QTableWidget(3, 2, this);
+        grid->setObjectName(QStringLiteral("Grid"));
+        grid->setFont(ui::designFont(QStringLiteral("Segoe UI"), 8.25));
+        grid->horizontalHeader()->hide();
+        grid->verticalHeader()->hide();
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            grid->setRowHeight(r, ui::pixelsFromTwips(240));
+        }
+        ui::setTwipsGeometry(grid, 120, 120, 4500, 1500);
+    }
+    QTableWidget *grid;
+};
+
+// The width a text takes laid out on one line, as a grid lays out a cell's.
+qreal laidOutWidth(const QString &text, const QFont &font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.naturalTextWidth();
+}
+
+// The room of a cell's text: the column less the grid line and the style's
+// margin either side.
+int cellRoom(const QTableWidget *grid, int column) {
+    return grid->columnWidth(column) - 1 -
+           2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+}
+
+// The last step: 7 points, whatever the design's size (a half-point step that
+// would pass it stops there).
 bool isSmallestStep(double points) {
-    return points >= ui::kSmallestFitPoints && points < ui::kSmallestFitPoints + ui::kFitStepPoints;
+    return points == ui::kSmallestFitPoints;
 }
 
 double stepsBelow(double design, double points) {
@@ -215,8 +263,9 @@ private slots:
         QVERIFY(ui::textMisfits(window).isEmpty());
         auto *w = window->findChild<QWidget *>(control);
         QVERIFY(w != nullptr);
-        const QString longer =
-            QStringLiteral("A caption far longer than any room its control has, at any size");
+        const QString longer = QStringLiteral(
+            "A caption far longer than any room its control has, at any size it may take, "
+            "even at its smallest");
         if (auto *button = qobject_cast<QPushButton *>(w)) {
             button->setText(longer);
         } else if (auto *label = qobject_cast<QLabel *>(w)) {
@@ -302,6 +351,134 @@ private slots:
         names.sort();
         QCOMPARE(names, (QStringList{QStringLiteral("Check_button"), QStringLiteral("Combo_list"),
                                      QStringLiteral("Label_centred")}));
+    }
+
+    // A grid whose text does not fit its column steps its font down in half
+    // points to the largest size at which it fits: a text its cells hold, a
+    // text it is told it may show (in its weight), a heading.
+    void aGridStepsDownToItsTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("columnWidth");
+        const QString name = QStringLiteral("ElapsedTime[Hrs] [Hrs]");
+        QTest::newRow("a cell's text") << name << QStringLiteral("cell") << 100;
+        QTest::newRow("a text told") << name << QStringLiteral("told") << 100;
+        QTest::newRow("a bold text told")
+            << QStringLiteral("ElapsedTime[Hrs]") << QStringLiteral("told bold") << 97;
+        QTest::newRow("a heading") << name << QStringLiteral("heading") << 100;
+    }
+    void aGridStepsDownToItsTexts() {
+        QFETCH(QString, text);
+        QFETCH(QString, where);
+        QFETCH(int, columnWidth);
+        GridWindow window;
+        QTableWidget *grid = window.grid;
+        grid->setColumnWidth(1, columnWidth);
+        const bool bold = where == QLatin1String("told bold");
+        if (where == QLatin1String("cell")) {
+            grid->setItem(1, 1, new QTableWidgetItem(text));
+        } else if (where == QLatin1String("heading")) {
+            grid->horizontalHeader()->show();
+            grid->horizontalHeader()->setFixedHeight(ui::pixelsFromTwips(240));
+            grid->setHorizontalHeaderItem(1, new QTableWidgetItem(text));
+        } else {
+            ui::addGridTexts(grid, 0, {QStringLiteral("0")});
+            ui::addGridTexts(grid, 1, {QStringLiteral("Flow [SCFM]"), text}, bold);
+        }
+        const double design = grid->font().pointSizeF();
+        QFont drawn = grid->font();
+        drawn.setBold(bold);
+        if (where != QLatin1String("heading")) {
+            QVERIFY(laidOutWidth(text, drawn) > cellRoom(grid, 1));
+        }
+        QVERIFY(!ui::textMisfits(&window).isEmpty());
+        if (bold) {
+            // In its own weight the same text would fit.
+            GridWindow plain;
+            plain.grid->setColumnWidth(1, columnWidth);
+            ui::addGridTexts(plain.grid, 1, {text});
+            QVERIFY(ui::textMisfits(&plain).isEmpty());
+        }
+        const QList<ui::SteppedFont> stepped = ui::fitTexts(&window);
+        QCOMPARE(stepped.size(), 1);
+        QCOMPARE(stepped[0].control, QStringLiteral("Grid"));
+        QCOMPARE(stepped[0].designPoints, design);
+        const double points = grid->font().pointSizeF();
+        QCOMPARE(stepped[0].points, points);
+        QVERIFY(points < design && points >= ui::kSmallestFitPoints);
+        QVERIFY(stepsBelow(design, points) == std::round(stepsBelow(design, points)) ||
+                isSmallestStep(points));
+        QVERIFY(ui::textMisfits(&window).isEmpty());
+        QCOMPARE(grid->property(ui::kDesignPointsProperty).toDouble(), design);
+        // The headings step with the cells; the rows keep their height.
+        QCOMPARE(grid->horizontalHeader()->font().pointSizeF(), points);
+        QCOMPARE(grid->rowHeight(1), ui::pixelsFromTwips(240));
+        if (where != QLatin1String("heading")) {
+            drawn.setPointSizeF(points);
+            QVERIFY(laidOutWidth(text, drawn) <= cellRoom(grid, 1));
+        }
+        // Half a point larger would not fit.
+        QFont larger = grid->font();
+        larger.setPointSizeF(points + ui::kFitStepPoints);
+        grid->setFont(larger);
+        grid->horizontalHeader()->setFont(larger);
+        QVERIFY(!ui::textMisfits(&window).isEmpty());
+    }
+
+    // A grid text that cannot fit stops the grid at 7 points and is reported
+    // by the grid's name and column.
+    void aGridTextThatCannotFitStopsAtSevenPoints() {
+        GridWindow window;
+        const QString tooLong = QStringLiteral("Far too long a name for a column this narrow");
+        ui::addGridTexts(window.grid, 1, {tooLong});
+        ui::fitTexts(&window);
+        QVERIFY(isSmallestStep(window.grid->font().pointSizeF()));
+        const QList<ui::TextMisfit> misfits = ui::textMisfits(&window);
+        QCOMPARE(misfits.size(), 1);
+        QCOMPARE(misfits[0].control, QStringLiteral("Grid column 1"));
+        QCOMPARE(misfits[0].text, tooLong);
+        QCOMPARE(misfits[0].roomWidth, cellRoom(window.grid, 1));
+        QVERIFY(misfits[0].neededWidth > misfits[0].roomWidth);
+    }
+
+    // The chart setup windows' preview and the caption under it stand where
+    // they were designed once the window shows at its design size: the
+    // preview 9135 x 3675 twips at 0, 1800, its chart drawn to its edges, and
+    // the caption 9255 x 255 at 0, 5520.
+    void chartPreviewAndCaptionAsDesigned_data() {
+        QTest::addColumn<int>("chart");
+        QTest::newRow("chart 1") << 0;
+        QTest::newRow("chart 2") << 1;
+    }
+    void chartPreviewAndCaptionAsDesigned() {
+        QFETCH(int, chart);
+        auto window = std::make_unique<charts::ChartSetupWindow>(chart);
+        window->show();
+        platform::pumpPending();
+        QCOMPARE(window->size(), QSize(ui::pixelsFromTwips(9300), ui::pixelsFromTwips(5970)));
+        const QRect preview(0, ui::pixelsFromTwips(1800), ui::pixelsFromTwips(9135),
+                            ui::pixelsFromTwips(3675));
+        QCOMPARE(window->chartSetup->geometry(), preview);
+        QCOMPARE(window->lbl_XAxis->geometry(),
+                 QRect(0, ui::pixelsFromTwips(5520), ui::pixelsFromTwips(9255),
+                       ui::pixelsFromTwips(255)));
+        QCOMPARE(window->lbl_XAxis->text().left(6), QStringLiteral("TIME ("));
+        // The chart's own background (as it shows inside the plot area)
+        // reaches every corner of the preview.
+        QChart *drawn = window->chartSetup->chart();
+        QCOMPARE(drawn->geometry().toRect(), QRect(QPoint(0, 0), preview.size()));
+        const QImage picture = window->chartSetup->grab().toImage();
+        const QColor background =
+            picture.pixelColor(drawn->plotArea().topLeft().toPoint() + QPoint(3, 3));
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(picture.width() - 1, 0), QPoint(0, picture.height() - 1),
+              QPoint(picture.width() - 1, picture.height() - 1)}) {
+            QVERIFY2(picture.pixelColor(corner) == background,
+                     qPrintable(QStringLiteral("corner %1,%2 is %3, not the chart's %4")
+                                    .arg(corner.x())
+                                    .arg(corner.y())
+                                    .arg(picture.pixelColor(corner).name(), background.name())));
+        }
     }
 
 private:
