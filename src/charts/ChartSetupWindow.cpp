@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "ui/ButtonFace.h"
 #include "ui/PushCheckButton.h"
 #include "ui/StripChartView.h"
 #include "ui/TextFit.h"
@@ -128,8 +129,10 @@ ChartSetupWindow::ChartSetupWindow(int chartIndex)
 
     Option1[2] = option(QStringLiteral("Auto"), Frame1, 7200, 360, 732);
     Check_Save = new ui::PushCheckButton(QStringLiteral("Save Settings"), Frame1);
-    Check_Save->setStyleSheet(
-        QStringLiteral("background-color: rgb(0, 50, 160); color: white; font-weight: bold;"));
+    QFont saveFont = Check_Save->font();
+    saveFont.setBold(true);
+    Check_Save->setFont(saveFont);
+    ui::setButtonFace(Check_Save, {ui::kDarkBlueFace});
     placeTwips(Check_Save, 7200, 720, 1455, 615);
 
     chartSetup = new ui::StripChartView(&core_.preview(), this);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "ui/ButtonFace.h"
 #include "ui/CellGrid.h"
 #include "ui/DesignFont.h"
 #include "ui/PushCheckButton.h"
@@ -23,8 +24,7 @@ ui::PushCheckButton *button(const QString &caption, const QString &name, QWidget
     auto *b = new ui::PushCheckButton(caption, parent);
     b->setObjectName(name);
     b->setFont(ui::designFont(QStringLiteral("Segoe UI Semibold"), 9, true));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: rgb(0, 50, 160); color: white; }"));
+    ui::setButtonFace(b, {ui::kDarkBlueFace});
     return b;
 }
 

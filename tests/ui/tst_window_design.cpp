@@ -14,9 +14,12 @@
 #include <QtTest>
 #include <functional>
 
+#include "charts/ChartSetupWindow.h"
+#include "config/curves/CurveWindow.h"
 #include "factory/FactoryWindow.h"
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/PasswordDialog.h"
+#include "paramtable/ParamTableWindow.h"
 #include "shared/SharedState.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
@@ -90,6 +93,9 @@ const std::vector<ColouredWindow> &colouredWindows() {
         {"zero verification", [] { return new verify::ZeroCheckWindow; }},
         {"factory", [] { return new factory::FactoryWindow; }},
         {"data logger", [] { return new logger::DataLoggerWindow; }},
+        {"curve", [] { return new config::CurveWindow(1); }},
+        {"parameter table", [] { return new paramtable::ParamTableWindow; }},
+        {"chart setup", [] { return new charts::ChartSetupWindow(0); }},
     };
     return windows;
 }
@@ -220,6 +226,10 @@ private slots:
         row(1, "Check_save_cfg", ui::kOrangeFace);
         row(1, "Check_prm", ui::kOrangeFace);
         row(2, "Select", ui::kDarkBlueFace);
+        row(3, "Check_Curve2", ui::kOrangeFace);
+        row(3, "Check_Print", ui::kDarkBlueFace);
+        row(4, "Check_display", ui::kDarkBlueFace);
+        row(5, "Save Settings", ui::kDarkBlueFace);
     }
     void colouredButtonsShowTheirExactColour() {
         QFETCH(int, which);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "platform/Printing.h"
+#include "ui/ButtonFace.h"
 #include "ui/CellGrid.h"
 #include "ui/ControlAccess.h"
 #include "ui/DesignFont.h"
@@ -19,8 +20,8 @@ using ui::setTwipsGeometry;
 
 namespace {
 
-const QColor kOrange(255, 164, 0);
-const QColor kDarkBlue(0, 50, 160);
+const QColor &kOrange = ui::kOrangeFace;
+const QColor &kDarkBlue = ui::kDarkBlueFace;
 const QColor kBackground(250, 250, 250);
 
 ui::PushCheckButton *button(const QString &caption, const QString &name, const QColor &face,
@@ -28,8 +29,7 @@ ui::PushCheckButton *button(const QString &caption, const QString &name, const Q
     auto *b = new ui::PushCheckButton(caption, parent);
     b->setObjectName(name);
     b->setFont(ui::designFont(QStringLiteral("Segoe UI"), 9.75));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: white; }").arg(face.name()));
+    ui::setButtonFace(b, {face});
     return b;
 }
 
