@@ -1,8 +1,8 @@
 #pragma once
 // A push button's face in exact colours: the back colour fills the button
-// flat from edge to edge, whatever the style would draw (no bevel, no
+// flat within a one-pixel raised edge, whatever the style would draw (no
 // gradient, no lightening), with the caption in its text colour. Pressed, the
-// face is a shade darker; disabled, the caption is grey. Every coloured
+// face is a shade darker and the edge sunk; disabled, the caption is grey. Every coloured
 // button of the program is dressed here.
 
 #include <QColor>

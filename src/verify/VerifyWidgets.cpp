@@ -16,9 +16,9 @@ namespace kestiva::verify {
 namespace {
 
 // The room between a button's edge and its caption, in pixels: what the
-// style's frame and padding took around it.
-constexpr int kButtonVerticalPadding = 5;
-constexpr int kButtonHorizontalPadding = 11;
+// style's frame and padding took around it, less the face's one-pixel edge.
+constexpr int kButtonVerticalPadding = 4;
+constexpr int kButtonHorizontalPadding = 10;
 
 }  // namespace
 

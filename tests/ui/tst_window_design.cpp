@@ -245,7 +245,8 @@ private slots:
         delete window.data();
     }
 
-    // The kit's face: flat in its colour, a shade darker while pressed, its
+    // The kit's face: flat in its colour within an edge of other shades (so
+    // two buttons edge to edge stay two), a shade darker while pressed, its
     // caption grey while disabled; an invalid colour leaves the style's face.
     void aFaceIsFlatDarkerPressedAndGreyDisabled() {
         QWidget window;
@@ -254,6 +255,12 @@ private slots:
         button->setGeometry(10, 10, 120, 33);
         ui::setButtonFace(button, {ui::kOrangeFace});
         checkFace(button, ui::kOrangeFace, Qt::white);
+        const QImage up = button->grab().toImage();
+        for (const QPoint edge :
+             {QPoint(up.width() / 2, 0), QPoint(0, up.height() / 2),
+              QPoint(up.width() / 2, up.height() - 1), QPoint(up.width() - 1, up.height() / 2)}) {
+            QVERIFY(up.pixelColor(edge) != ui::kOrangeFace);
+        }
         button->setDown(true);
         checkFace(button, ui::kOrangeFace.darker(120), Qt::white);
         button->setDown(false);
