@@ -47,11 +47,10 @@ ConfigureCore::ConfigureCore(ConfigView &view, QObject *parent)
     : QObject(parent),
       Timer_page_update(kPageMs, false),
       timer_msg_flash(1000, false),
-      tmrShutDown(0, false),
       view_(view) {
-    connect(&Timer_page_update, &platform::WindowTimer::tick, this, &ConfigureCore::pageTick);
-    connect(&timer_msg_flash, &platform::WindowTimer::tick, this, &ConfigureCore::flashTick);
-    connect(&tmrShutDown, &platform::WindowTimer::tick, this, &ConfigureCore::shutdownTick);
+    // Each tick runs as a handler of the window, and none after its close.
+    life_.connectTick(&Timer_page_update, &platform::WindowTimer::tick, [this] { pageTick(); });
+    life_.connectTick(&timer_msg_flash, &platform::WindowTimer::tick, [this] { flashTick(); });
     connect(&life_, &ui::WindowLife::closing, this, &ConfigureCore::windowClosed);
 }
 
@@ -60,7 +59,6 @@ void ConfigureCore::windowClosed() {
     ConfigClosing = true;
     Timer_page_update.setEnabled(false);
     timer_msg_flash.setEnabled(false);
-    tmrShutDown.setEnabled(false);
     shared::flags().MainPollPaused = false;
 }
 
@@ -80,8 +78,7 @@ void ConfigureCore::load() {
     }
     FlashOnTime = FlashOffTime = 1000;
     view_.showControl(Ctl::lbl_wait_msg, false);
-    tmrShutDown.setEnabled(false);
-    ConfigClosing = false;
+    ConfigClosing = !life_.isOpen();
     Timer_page_update.setEnabled(life_.isOpen());
     loaded_ = true;
 }
@@ -140,6 +137,9 @@ void ConfigureCore::UpdateCfgScreen() {
     const ui::WindowLife::Handler running(life_);
     const quint64 since = unitChanges_;
     link::Wait_ms(200);
+    if (stopping()) {
+        return;
+    }
     link::pauseRefresh();
     walk(settingsRows(), BadUnit::KeepBox, since);
 }
@@ -155,6 +155,9 @@ void ConfigureCore::UpdateFreqValues() {
 }
 
 void ConfigureCore::updateAlarms() {
+    if (stopping()) {
+        return;  // closed during the live values' reads
+    }
     const ui::WindowLife::Handler running(life_);
     using Kind = shared::AlarmReading::Kind;
     bool ok = false;
@@ -462,16 +465,6 @@ void ConfigureCore::flashTick() {
 }
 
 void ConfigureCore::requestClose() {
-    ConfigClosing = true;
-    tmrShutDown.setInterval(kShutdownMs);
-    tmrShutDown.setEnabled(true);
-}
-
-void ConfigureCore::shutdownTick() {
-    // The window goes once the page timer has stopped and nothing runs.
-    if (Timer_page_update.isEnabled() || PageTickRunning || life_.runningHandlers() > 0) {
-        return;
-    }
     life_.close();
 }
 

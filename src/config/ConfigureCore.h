@@ -2,16 +2,20 @@
 // The user configuration window's logic without widgets: its load and first
 // activation, the settings screen (UpdateCfgScreen), the live values, alarm
 // lines and frequency output, the setters, the lists' handlers, the reset
-// buttons, the 750 ms page timer, the blinking wait message and the
-// two-step close. The window (ConfigureWindow) owns one and wires its
-// controls to it through ConfigView.
+// buttons, the 750 ms page timer and the blinking wait message. The window
+// (ConfigureWindow) owns one and wires its controls to it through
+// ConfigView.
 //
 // Everything runs on the UI thread and every exchange pumps events, so page
 // ticks, clicks and list handlers run inside one another's meter waits. The
-// core holds the window's close rule (ui/WindowLife.h): every handler runs
-// under it. The close box's two-step close is this window's own: it marks
-// the window closing, and its shutdown timer closes the window by the rule
-// once the page timer has stopped and no handler runs.
+// core holds the window's close rule (ui/WindowLife.h): its timers' ticks
+// run as its handlers (connectTick), and so do the clicks and list choices
+// the window kit hands the window; the entry points a test calls directly
+// hold a handler of their own. Every close (the close box, "Exit", a close
+// from code) is the rule's: the window is hidden and released at once, the
+// page timer and the wait message stop, the main loop polls again, every
+// reading and refresh ends at its next exchange and a held click is dropped;
+// the window is deleted once its last handler has returned.
 //
 // A unit change (a unit list's set, then UpdateUnits) makes every reading
 // taken across it stale: a refresh, page tick or setter that began before
@@ -34,7 +38,6 @@ class ConfigureCore : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPageMs = 750;
-    static constexpr int kShutdownMs = 100;
 
     explicit ConfigureCore(ConfigView &view, QObject *parent = nullptr);
 
@@ -77,7 +80,7 @@ public:
     void saveConfig(const FileChooser &choose);
     void recallConfig(const FileChooser &choose);
 
-    // The close box or Command_exit: the first step of the close.
+    // The close box or Command_exit: the close by the rule.
     void requestClose();
 
     void EnableWaitFlashMessage(int onMs, int offMs);
@@ -94,19 +97,17 @@ public:
 
     platform::WindowTimer Timer_page_update;
     platform::WindowTimer timer_msg_flash;
-    platform::WindowTimer tmrShutDown;
 
     // The page ticks that did their reads, and their time (benchmark).
     int pageTickCount() const { return pageTicks_; }
     double pageTickMs() const { return pageTickMs_; }
 
-    // The window is closing (its close box) or going: long handlers end.
+    // The window is closed: long handlers end.
     bool closing() const { return ConfigClosing || !life_.isOpen(); }
 
 private:
     void firstActivation();
     void pageTick();
-    void shutdownTick();
     void flashTick();
     void runSpecial(int id);
     void show(int box, const QString &text);

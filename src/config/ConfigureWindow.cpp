@@ -1,6 +1,5 @@
 #include "config/ConfigureWindow.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 
 #include "config/ConfigureControls.h"
@@ -79,13 +78,11 @@ void ConfigureWindow::controlClicked(int ctl) {
         case Ctl::Check_display:
             openDisplayWindow();
             break;
-        case Ctl::Check_Print_Form: {
-            const ui::WindowLife::Handler running(life());
+        case Ctl::Check_Print_Form:
             platform::printWindowImage(*this);
             break;
-        }
-        case Ctl::Command_exit:  // the close box's first step: never held
-            core_->requestClose();
+        case Ctl::Command_exit:  // the close box's close: never held
+            unload();
             break;
         case Ctl::Command_save_cfg:
             core_->saveConfig(&filewindow::SelectFilename);
@@ -135,32 +132,19 @@ void ConfigureWindow::load() {
 }
 
 void ConfigureWindow::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !unloading()) {
-        core_->activate();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        life().runWhileOpen([this] { core_->activate(); });
     }
     ui::ControlTableWindow::changeEvent(event);
-}
-
-void ConfigureWindow::closeBox(QCloseEvent *event) {
-    if (event->spontaneous()) {
-        // The close box: the two-step close.
-        event->ignore();
-        core_->requestClose();
-        return;
-    }
-    // From code: the window goes at once; code still running in it ends first.
-    ui::ControlTableWindow::closeBox(event);
 }
 
 // ---- Buttons that open windows ----
 
 void ConfigureWindow::openWindow(const QString &name) {
-    const ui::WindowLife::Handler running(life());
     windows().show(name);  // nothing happens while that window is not plugged in
 }
 
 void ConfigureWindow::openDisplayWindow() {
-    const ui::WindowLife::Handler running(life());
     QWidget *display = windows().window(WindowNames::Display);
     if (display == nullptr) {
         return;  // not plugged in

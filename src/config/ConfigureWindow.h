@@ -3,8 +3,8 @@
 // control table (config/ConfigureControls.h), wired to its core
 // (ConfigureCore), whose close rule it binds. The constructor only builds
 // widgets; the load and the first activation run once the window has first
-// been shown. The close box is the first step of the core's two-step close;
-// a close from code unloads the window at once by the rule.
+// been shown. Every close (the close box, "Exit", a close from code) is the
+// rule's: hidden and released at once, deleted once no handler runs.
 
 #include "config/ConfigView.h"
 #include "ui/ControlTableWindow.h"
@@ -33,7 +33,6 @@ protected:
     void firstShown() override;
     void load() override;
     void changeEvent(QEvent *event) override;
-    void closeBox(QCloseEvent *event) override;
 
 private:
     void openWindow(const QString &name);

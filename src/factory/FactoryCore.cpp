@@ -47,8 +47,9 @@ FactoryCore::FactoryCore(FactoryView &view, QObject *parent)
       view_(view) {
     connect(&life_, &ui::WindowLife::closing, this, &FactoryCore::stopTimers);
     connect(&life_, &ui::WindowLife::finished, this, &FactoryCore::closeFinished);
-    connect(&Timer1, &platform::WindowTimer::tick, this, &FactoryCore::readoutTick);
-    connect(&Timer_msg_flash, &platform::WindowTimer::tick, this, &FactoryCore::flashTick);
+    // Each tick runs as a handler of the window, and none after its close.
+    life_.connectTick(&Timer1, &platform::WindowTimer::tick, [this] { readoutTick(); });
+    life_.connectTick(&Timer_msg_flash, &platform::WindowTimer::tick, [this] { flashTick(); });
     // The one-shot timers: a tick only turns its timer off.
     for (platform::WindowTimer *t : {&Timer_delay, &Timer_page_Update, &Timer_cal}) {
         connect(t, &platform::WindowTimer::tick, t, [t] { t->setEnabled(false); });

@@ -413,7 +413,21 @@ QString droppedNote(int dropped) {
     return dropped > 0 ? QStringLiteral(" (%1 characters dropped)").arg(dropped) : QString();
 }
 
+void (*exchangesEnded)() = nullptr;
+
+// After an exchange has returned: the last one lets what waits for the link
+// to be free run now.
+void exchangeReturned() {
+    if (exchangesEnded != nullptr && !exchangeRunning()) {
+        exchangesEnded();
+    }
+}
+
 }  // namespace
+
+void setExchangesEnded(void (*ended)()) {
+    exchangesEnded = ended;
+}
 
 void SendRequest(const QString &request) {
     sendRequest(request, false);
@@ -429,6 +443,7 @@ bool WaitForReply(QString &reply) {
     }
     if (exchange && exchange->refused) {
         removeExchange(s, exchange);
+        exchangeReturned();
         return false;
     }
     platform::pumpUntil([&s, &exchange] {
@@ -470,6 +485,7 @@ bool WaitForReply(QString &reply) {
         countCommError(QStringLiteral("No Response Detected"));
     }
     s.RxComplete = false;
+    exchangeReturned();
     return result;
 }
 
@@ -498,6 +514,7 @@ bool MeterTransaction(const QString &requestIn, QString &reply) {
         if (tookLock) {
             s.CommBusy = false;
         }
+        exchangeReturned();
         return result;
     };
 

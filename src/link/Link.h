@@ -52,6 +52,12 @@ bool SendSetCommand(const QString &request, QString &reply);
 // exchanges. Whatever runs now runs inside that exchange's wait.
 bool exchangeRunning();
 
+// What runs each time an exchange returns and no other exchange is under way
+// any more (exchangeRunning() has just turned false), before the call that
+// made it returns to its caller: the window kit's look at the user actions it
+// held. Set once, by the kit; nothing by default.
+void setExchangesEnded(void (*ended)());
+
 // The program's exit: from now on every transaction and raw request is
 // refused at once (nothing sent, nothing logged) except those made with
 // SendExitCommand; a transaction already running makes no further attempt.

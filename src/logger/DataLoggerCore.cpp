@@ -200,9 +200,10 @@ DataLoggerCore::~DataLoggerCore() {
 }
 
 void DataLoggerCore::connectTimers() {
-    connect(&tmrUpdateGrid, &platform::WindowTimer::tick, this, &DataLoggerCore::refreshTick);
-    connect(&Timer_log, &platform::WindowTimer::tick, this, &DataLoggerCore::logTick);
-    connect(&Timer_save_to_file, &platform::WindowTimer::tick, this, &DataLoggerCore::saveTick);
+    // Each tick runs as a handler of the window, and none after its close.
+    life_.connectTick(&tmrUpdateGrid, &platform::WindowTimer::tick, [this] { refreshTick(); });
+    life_.connectTick(&Timer_log, &platform::WindowTimer::tick, [this] { logTick(); });
+    life_.connectTick(&Timer_save_to_file, &platform::WindowTimer::tick, [this] { saveTick(); });
 }
 
 QString DataLoggerCore::gridCell(int row, int column) const {

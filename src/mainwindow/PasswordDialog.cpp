@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 #include "mainwindow/Routing.h"
 #include "platform/Prompts.h"
@@ -104,13 +105,15 @@ void PasswordDialog::showEvent(QShowEvent *event) {
 }
 
 void PasswordDialog::CheckPassword() {
-    if (life().runningHandlers() > 0 || unloading()) {
+    if (checking_ || unloading()) {
         return;  // a second Enter while the meter is being asked
     }
     // The close rule (ui/WindowLife.h): a close during the meter's answer
     // hides and releases the dialog at once; it is deleted once this returns.
     const ui::WindowLife::Handler running(life());
     const ui::WindowLife::StillOpen open = life().stillOpen();
+    checking_ = true;
+    const auto checked = qScopeGuard([this] { checking_ = false; });
     Text_Password->setReadOnly(true);
     Check_Enter->setEnabled(false);
     const int caller = caller_;

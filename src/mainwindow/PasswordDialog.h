@@ -47,6 +47,7 @@ private:
 
     int caller_ = 0;
     int next_ = 0;
+    bool checking_ = false;  // CheckPassword waits for the meter
 };
 
 }  // namespace kestiva::mainwindow

@@ -26,16 +26,12 @@ ParamTableCore::ParamTableCore(ParamTableView &view, QObject *parent)
     Timer_init.setTimerType(Qt::PreciseTimer);
     Timer_init.setInterval(kFirstReadMs);
     Timer3.setInterval(kScanMs);
-    connect(&Timer_init, &platform::ClockTimer::timeout, this, [this] {
-        const Handler running(life_);
-        DisplayAllParameters();
-    });
+    // Each tick runs as a handler of the window, and none after its close.
+    life_.connectTick(&Timer_init, &platform::ClockTimer::timeout,
+                      [this] { DisplayAllParameters(); });
     // A tick that falls due while a pass waits is dropped: a periodic timer's
     // slot is not re-entered, and a pass started otherwise finds one running.
-    connect(&Timer3, &platform::ClockTimer::timeout, this, [this] {
-        const Handler running(life_);
-        scanPass();
-    });
+    life_.connectTick(&Timer3, &platform::ClockTimer::timeout, [this] { scanPass(); });
     connect(&life_, &ui::WindowLife::closing, this, [this] {
         Timer_init.stop();
         Timer3.stop();

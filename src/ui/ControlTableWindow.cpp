@@ -99,12 +99,9 @@ void ControlTableWindow::showEvent(QShowEvent *event) {
     }
     loadQueued_ = true;
     firstShown();
-    // After the registry holds the window (its factory has returned).
-    platform::ClockTimer::singleShot(0, this, [this] {
-        if (!unloading()) {
-            load();
-        }
-    });
+    // After the registry holds the window (its factory has returned); as a
+    // handler of the window, and not once it is closed.
+    platform::ClockTimer::singleShot(0, this, [this] { life().runWhileOpen([this] { load(); }); });
 }
 
 }  // namespace kestiva::ui

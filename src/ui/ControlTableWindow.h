@@ -3,10 +3,12 @@
 // a top-level window whose controls are made by ui::ControlBuilder and kept
 // by id, and which is its core's ui::ControlView over them. What the user
 // does with a control reaches the window's controlClicked and listChosen as
-// a user action (held while other work waits on the meter); a selection the
-// core makes raises nothing. The constructor only builds widgets; the load
-// runs once, queued after the first show, so that the registry already holds
-// the window, and not when the window was closed meanwhile.
+// a user action (held while other work waits on the meter), run as a handler
+// of the window and only while it is open (ui/UserActionGate.h); a selection
+// the core makes raises nothing. The constructor only builds widgets; the
+// load runs once, queued after the first show, so that the registry already
+// holds the window, as a handler of it, and not when the window was closed
+// meanwhile.
 //
 // A window whose core has a view of its own, extending ui::ControlView,
 // derives from this class and that view; ui::ControlView is a virtual base of

@@ -90,12 +90,26 @@ bool stillWanted(const HeldAction &h) {
     return modal == nullptr || modal == window;
 }
 
+// Runs an action of window (null: of no window) naming that window for its
+// boxes. A program window's action runs as a handler of the window, by its
+// close rule, and not at all once the window is closed: no action has to take
+// the rule's guard or check the close on its own.
+void runFor(QWidget *window, const std::function<void()> &action) {
+    const platform::PromptOwnerScope boxesOver(window);
+    if (auto *top = qobject_cast<TopLevelWindow *>(window)) {
+        top->life().runWhileOpen(action);
+        return;
+    }
+    action();
+}
+
 void queueCheck(int ms);
 
 // Runs the held actions, oldest first, for as long as nothing is busy. The
 // ones after an action that waits are looked at again from its waits, as
-// their clicks would have come there: in its pause one runs inside it (a
-// Stop), under its box one is dropped; a nested run takes the next one.
+// their clicks would have come there: right after its exchange or in its
+// pause one runs inside it (a Stop), under its box one is dropped; a nested
+// run takes the next one.
 void runHeld() {
     GateState &g = gate();
     while (!g.held.empty() && !UserActionGate::busy()) {
@@ -105,8 +119,7 @@ void runHeld() {
             continue;
         }
         queueCheck(0);
-        const platform::PromptOwnerScope boxesOver(next.window.data());
-        next.action();
+        runFor(next.window.data(), next.action);
     }
     if (!gate().held.empty()) {
         queueCheck(kRecheckMs);
@@ -128,9 +141,19 @@ void queueCheck(int ms) {
     });
 }
 
-// The end of the outermost hold lets the held actions run at the next pump.
-const bool holdEndLooks = [] {
+// The gate is busy until the outermost hold has ended and the last exchange
+// has returned; whichever ends last lets the held actions run. The end of a
+// hold looks at the next pump; the return of an exchange at once, before the
+// work that made it goes on, since that work may start its next exchange
+// without a pump in between (a scan reads one parameter after another).
+// Besides, the gate looks again every kRecheckMs while it holds actions.
+const bool busyEndLooks = [] {
     UserActionHold::setOutermostEnded([] { queueCheck(0); });
+    link::setExchangesEnded([] {
+        if (!gate().held.empty()) {
+            runHeld();
+        }
+    });
     return true;
 }();
 
@@ -139,8 +162,7 @@ const bool holdEndLooks = [] {
 void UserActionGate::run(QWidget *owner, std::function<void()> action) {
     GateState &g = gate();
     if ((g.held.empty() && !busy()) || QCoreApplication::instance() == nullptr) {
-        const platform::PromptOwnerScope boxesOver(owner != nullptr ? owner->window() : nullptr);
-        action();
+        runFor(owner != nullptr ? owner->window() : nullptr, action);
         return;
     }
     g.held.push_back(holdFor(owner, std::move(action)));

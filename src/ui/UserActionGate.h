@@ -6,16 +6,25 @@
 // Every wait pumps events, so a click arrives wherever the program happens
 // to wait. When it arrives while the gate is busy (busy() below: the main
 // loop's work or an exchange with the meter is on the stack), it is held and
-// runs as soon as that work has returned: at the base of the event loop, or
-// inside a plain pause (Wait_ms, ProcedureWait_ms) of a procedure, which is
-// not an exchange. Held actions run once each, in the order they came. One
-// whose window closed meanwhile is dropped, and so is one whose click could
-// no longer land, as Qt discards such input: its control gone, disabled or
-// hidden (a Stop button after its procedure ended), or its window under a
-// modal box (the box the action before it opened). An action that arrives
-// while nothing is busy and nothing is held runs at once, so a click during
-// a procedure's pause still re-enters the procedure (the zero check's Stop),
-// held at most until the exchange under way has returned.
+// runs as soon as that work has returned, wherever no exchange and no hold
+// is on the stack any more: right after the exchange under way has returned
+// (before the work that made it goes on to its next one), at the end of the
+// outermost hold (at the next pump), or at the base of the event loop. Held
+// actions run once each, in the order they came. One whose window closed
+// meanwhile is dropped, and so is one whose click could no longer land, as
+// Qt discards such input: its control gone, disabled or hidden (a Stop
+// button after its procedure ended), or its window under a modal box (the
+// box the action before it opened). An action that arrives while nothing is
+// busy and nothing is held runs at once, so a click during a procedure's
+// pause still re-enters the procedure (the zero check's Stop), held at most
+// until the exchange under way has returned; a click that stops repeating
+// work (a scan) takes effect after the exchange under way.
+//
+// An action of a program window (a TopLevelWindow) runs as a handler of that
+// window by its close rule (ui/WindowLife.h), and only while the window is
+// open: an action that comes, or would run, after the window's close runs
+// nothing, and one that is running when the close comes keeps the window
+// until it returns. Its handler need not take the rule's guard itself.
 //
 // An action runs naming its control's window for the boxes it raises
 // (platform::PromptOwnerScope), also inside another window's work: a click
@@ -39,11 +48,12 @@ namespace kestiva::ui {
 
 class UserActionGate {
 public:
-    // Runs action now, or holds it (see above). owner is the control (or
-    // the window) the action belongs to. A held action is dropped when by the
-    // time it would run its window has closed (deleted, unloading or marked
-    // dying, its close box accepted since, or gone from the registry under
-    // its name), its control is gone, disabled or hidden, or another window's
+    // Runs action now, or holds it (see above), as a handler of its window.
+    // owner is the control (or the window) the action belongs to. An action
+    // is dropped when its window is closed; a held one also when by the time
+    // it would run its window has closed (deleted, unloading or marked dying,
+    // its close box accepted since, or gone from the registry under its
+    // name), its control is gone, disabled or hidden, or another window's
     // modal box is open. A null owner belongs to no window and is never
     // dropped.
     static void run(QWidget *owner, std::function<void()> action);

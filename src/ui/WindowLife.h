@@ -17,6 +17,14 @@
 // again (and the close is off), and it unloads once the last handler has
 // returned while it is still hidden.
 //
+// No handler takes the guard by hand to be safe: the window kit runs every
+// user action of the window (ui/UserActionGate.h) and every tick of its
+// timers (connectTick) as one of its handlers, and only while it is open, so
+// a click or a tick that comes after the close runs nothing. Work a handler
+// starts inside itself (a refresh a list choice runs) is inside that guard;
+// a core's entry points that its tests call directly may take one of their
+// own (it nests).
+//
 // The user actions that arrive while work is on the stack are held by the
 // gate beside this rule (ui/UserActionGate.h); a held action whose window
 // closed meanwhile is dropped there.
@@ -88,6 +96,28 @@ public:
     void run(F &&handler) {
         const Handler running(*this);
         handler();
+    }
+    // Runs work as a handler of the window while it is open; once it is
+    // closed the work is dropped. True when it ran. The window kit hands a
+    // window its user actions this way (ui/UserActionGate.h), and its timer
+    // ticks through connectTick.
+    template <typename F>
+    bool runWhileOpen(F &&work) {
+        if (!isOpen()) {
+            return false;
+        }
+        const Handler running(*this);
+        work();
+        return true;
+    }
+    // Connects a timer's tick (a platform::WindowTimer's or Poller's tick, a
+    // ClockTimer's timeout) as work of the window: each tick runs as a
+    // handler of it, and none once it is closed. The connection ends with
+    // this rule or the timer.
+    template <typename Timer, typename Signal, typename F>
+    QMetaObject::Connection connectTick(Timer *timer, Signal signal, F work) {
+        return QObject::connect(timer, signal, this,
+                                [this, work = std::move(work)] { runWhileOpen(work); });
     }
 
     // What a handler checks after each wait. It outlives the window: once

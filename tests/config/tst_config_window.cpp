@@ -351,51 +351,49 @@ void ConfigWindowTest::buttons() {
 
 void ConfigWindowTest::closeWhileRunning_data() {
     QTest::addColumn<QString>("what");
-    QTest::addColumn<QString>("trigger");  // the close comes when the meter gets this line
-    QTest::addColumn<QString>("later");    // and this one still comes before the window goes
+    QTest::addColumn<QString>("trigger");  // "Exit" is clicked when the meter gets this line
     QTest::newRow("a page tick") << "tick"
-                                 << "R 012"
-                                 << "R 106";
+                                 << "R 012";
     QTest::newRow("a setter") << "setter"
-                              << "S 029  2"
-                              << "R 029";
+                              << "S 029  2";
     QTest::newRow("a list's refresh") << "list"
-                                      << "R 035"
-                                      << "R 231";
+                                      << "R 035";
 }
 
+// "Exit" while a handler waits for the meter: the window is hidden and out
+// of the registry at once, the exchange under way ends and nothing more is
+// sent (no read-back, no more of the refresh, no page tick); the window goes
+// once the handler has returned.
 void ConfigWindowTest::closeWhileRunning() {
     QFETCH(QString, what);
     QFETCH(QString, trigger);
-    QFETCH(QString, later);
     QPointer<ConfigureWindow> w = openWindow();
     QVERIFY(w);
-    // A meter at 9600 baud and a page tick due at every wait: the page timer
-    // stops long before the handler ends.
+    // A meter at 9600 baud and a page tick due at every wait.
     meter_->meter().setPacing(true);
     w->core().Timer_page_update.setInterval(50);
     meter_->clearSent();
-    bool aliveForLater = false;
     bool closed = false;
+    bool goneAtOnce = false;
     onLine(trigger, [&] {
         closed = true;
         w->button(Ctl::Command_exit)->click();
+        goneAtOnce = w->isHidden() && windows().loaded(WindowNames::UserConfigure) == nullptr;
     });
-    hooks_ << connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
-                      [&](const QString &line) {
-                          if (closed && line == later) {
-                              aliveForLater = !w.isNull() && !w->unloading();
-                          }
-                      });
+    // As the user's, from the event loop (where the window's deferred delete
+    // is taken).
     if (what == "setter") {
         meter_->prompts().expectInput("2");
-        QTest::mouseClick(w->box(Ctl::Text_cutoff), Qt::LeftButton);
+        test::fromEventLoop([&] { QTest::mouseClick(w->box(Ctl::Text_cutoff), Qt::LeftButton); });
     } else if (what == "list") {
-        w->list(Ctl::Combo_namur)->setCurrentIndex(2);
+        test::fromEventLoop([&] { w->list(Ctl::Combo_namur)->setCurrentIndex(2); });
     }
     QVERIFY(platform::pumpUntil([&] { return w.isNull(); }, 15000));
     QVERIFY(closed);
-    QVERIFY(aliveForLater);
+    QVERIFY(goneAtOnce);
+    platform::pumpUntil([] { return false; }, 1000);
+    const QStringList sent = meter_->sent();
+    QCOMPARE(sent.mid(sent.indexOf(trigger) + 1), QStringList());
     QVERIFY(!shared::flags().MainPollPaused);
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     if (what == "setter") {

@@ -21,6 +21,7 @@
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "factory/FactoryWindow.h"
+#include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
 #include "paramtable/ParamTableWindow.h"
 #include "platform/EventLoop.h"
@@ -33,6 +34,7 @@
 #include "ui/PushCheckButton.h"
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
@@ -95,6 +97,8 @@ private slots:
     void secondClickDuringTheLoad();
     void closeDuringTheLoad();
     void buttonsAndGrid();
+    void scanToggleAfterTheExchangeUnderWay_data();
+    void scanToggleAfterTheExchangeUnderWay();
     void gridsAsLaidOut_data();
     void gridsAsLaidOut();
     void closeAfterTheFactoryWindow();
@@ -340,6 +344,75 @@ void ParamTableWindowTest::buttonsAndGrid() {
     clickCell(w->MSFlexGrid1, 5, 2);
     platform::pumpUntil([] { return false; }, 200);
     QVERIFY(!meter_->sent().contains("R 022"));
+}
+
+void ParamTableWindowTest::scanToggleAfterTheExchangeUnderWay_data() {
+    QTest::addColumn<bool>("scanOn");  // the scan before the click
+    QTest::newRow("off during a scan pass") << true;
+    QTest::newRow("on during a full read") << false;
+}
+
+// "Scan enable/disable" clicked while a request of the scan or of a full read
+// waits for its reply (both send request after request): the click is held
+// until that exchange has returned and takes effect before the next request
+// goes out. Switched off, the pass under way ends and no other starts;
+// switched on, passes run beside the full read, which leaves the scan on.
+void ParamTableWindowTest::scanToggleAfterTheExchangeUnderWay() {
+    QFETCH(bool, scanOn);
+    meter_ = test::startedMeter();
+    QVERIFY(meter_);
+    windows().registerLoadedWindow<paramtable::ParamTableWindow>(WindowNames::ParamTable);
+    QVERIFY(windows().show(WindowNames::ParamTable));
+    ParamTableWindow *w = table();
+    QVERIFY(w && w->isVisible());
+    ParamTableCore &core = w->core();
+    QVERIFY(core.Timer3.isActive());  // on since the first full read
+    QStringList pass;
+    for (int i = 0; i < core.tables().scanEnd(); ++i) {
+        pass << link::readRequest(core.tables().TableScanList[size_t(i)].PrmNum).chopped(1);
+    }
+    const int clickedEntry = 3;
+    if (!scanOn) {
+        core.Timer3.stop();
+        QVERIFY(platform::pumpUntil([&core] { return !core.scanPassRunning(); }, 10000));
+    }
+    const int passesBefore = core.scanPassCount();
+    const QString clickAt = scanOn ? pass.at(clickedEntry) : QStringLiteral("R 050");
+    QStringList lines;
+    QList<bool> scanning;  // the scan's state when each request came
+    int held = -1;
+    hooks_ << connect(&meter_->meter(), &emu::MeterEmulator::lineReceived, this,
+                      [&](const QString &line) {
+                          lines << line;
+                          scanning << core.Timer3.isActive();
+                          if (line == clickAt && held < 0) {
+                              w->Check_Scan_Enable_Disable->press();
+                              held = ui::UserActionGate::heldCount();
+                          }
+                      });
+    if (!scanOn) {
+        w->Check_display->press();  // the full read
+    }
+    QVERIFY(platform::pumpUntil([&held] { return held >= 0; }, 10000));
+    if (scanOn) {
+        QVERIFY(platform::pumpUntil([&core] { return !core.scanPassRunning(); }, 10000));
+        platform::pumpUntil([] { return false; }, 1000);  // ten of the scan's periods
+    } else {
+        QVERIFY(platform::pumpUntil([&core] { return core.fullReadCount() == 2; }, 60000));
+    }
+    disconnect(hooks_.takeLast());
+    QCOMPARE(held, 1);
+    const qsizetype at = lines.indexOf(clickAt);
+    QVERIFY(at >= 0);
+    QCOMPARE(scanning.value(at), scanOn);
+    QCOMPARE(scanning.value(at + 1), !scanOn);
+    QCOMPARE(core.Timer3.isActive(), !scanOn);
+    if (scanOn) {
+        QCOMPARE(lines.mid(at + 1), pass.mid(clickedEntry + 1));
+    } else {
+        QCOMPARE(core.fullReadCount(), 2);
+        QVERIFY(core.scanPassCount() > passesBefore);
+    }
 }
 
 void ParamTableWindowTest::gridsAsLaidOut_data() {

@@ -1,12 +1,15 @@
-// The one close rule, window by window: a close that comes while one of the
-// window's handlers waits, at every kind of wait (a reply, a pause of a
-// handler, a box or input, the file window, a procedure's pause between its
-// polls), offscreen against the meter emulator. Every window hides at once; a
-// window whose handlers end at their next check sends nothing more and leaves
-// the registry at once (what its close itself sends aside: the factory
-// window's user login), a verification's run goes on to its end; no window is
-// deleted while its handler still runs (the deferred deletes are forced
-// inside the wait), and each is deleted once the last one has returned.
+// The one close rule, window by window: the user's close box pressed while
+// one of the window's handlers waits, at every kind of wait (a reply, a pause
+// of a handler, a box or input, the file window, a procedure's pause between
+// its polls), offscreen against the meter emulator. Every window hides at
+// once; a window whose handlers end at their next check sends nothing more
+// and leaves the registry at once (what its close itself sends aside: the
+// factory window's user login), a verification's run goes on to its end; no
+// window is deleted while its handler still runs (the deferred deletes are
+// forced inside the wait), and each is deleted once the last one has
+// returned. Handlers started as the user starts them (a list choice, a click)
+// are run by the window kit; a click held in the wait the close comes in is
+// dropped with its window.
 //
 // A row is a window (its registry name and factory), the handler it starts
 // and the wait the close comes in; rows for more windows take a few lines.
@@ -15,6 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSpontaneKeyEvent>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -43,7 +48,9 @@
 #include "shared/ParamTables.h"
 #include "shared/SharedState.h"
 #include "support/FileWindowDriver.h"
+#include "ui/ControlTableWindow.h"
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 #include "verify/VerifyBench.h"
 #include "verify/ZeroCheckWindow.h"
@@ -83,11 +90,47 @@ struct CloseRow {
     // off, so that only the row's handler talks to the meter.
     std::function<bool(Rig &, QWidget *)> ready = nullptr;
     QStringList closeSends = {};  // what the window's close itself sends
+    // A click of the user's that comes in the wait just before the close (it
+    // is held there: the close must drop it).
+    std::function<void(QWidget *)> heldClick = nullptr;
 };
 
 template <class W>
 W *as(QWidget *w) {
     return qobject_cast<W *>(w);
+}
+
+// The user's close box: the close as the window system asks for it, a
+// spontaneous close event to the window's native window (QWidget::close and
+// QWindow::close are closes from code).
+void pressCloseBox(QWidget *w) {
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(w->windowHandle(), &event);
+}
+
+// The user's choice of another entry in a list of a control-table window
+// (the next one after the entry shown), as the list reports it.
+void chooseAnother(QWidget *w, int ctl) {
+    QComboBox *list = as<ui::ControlTableWindow>(w)->list(ctl);
+    QVERIFY(list != nullptr && list->count() > 1);
+    const int index = (list->currentIndex() + 1) % list->count();
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+// A click on one of a control-table window's buttons or boxes, as the user
+// makes it.
+std::function<void(QWidget *)> clickOn(int ctl) {
+    return [ctl](QWidget *w) {
+        QWidget *control = as<ui::ControlTableWindow>(w)->control(ctl);
+        QVERIFY(control != nullptr);
+        if (auto *button = qobject_cast<ui::PushCheckButton *>(control)) {
+            button->press();
+        } else {
+            QTest::mouseClick(control, Qt::LeftButton);
+        }
+    };
 }
 
 // The file window of a row: the close comes while it waits, then path is
@@ -159,6 +202,15 @@ bool userReady(Rig &rig, QWidget *w) {
     core.Timer_page_update.setEnabled(false);
     return platform::pumpUntil([&core] { return !core.PageTickRunning; }, 5000);
 }
+// Loaded, its page timer left running (the live values every 750 ms).
+bool userLive(Rig &rig, QWidget *w) {
+    return test::openUserWindow(rig.bench.fixture) == w &&
+           userCore(w).Timer_page_update.isEnabled();
+}
+// The user's choice of another NAMUR action: its set, then the re-read.
+void chooseUserNamur(Rig &, QWidget *w) {
+    chooseAnother(w, config::Ctl::Combo_namur);
+}
 void setUserCutoff(Rig &rig, QWidget *w) {
     rig.prompts().expectInput("3", "Enter Cutoff");
     userCore(w).setterClicked(config::Ctl::Text_cutoff);
@@ -196,6 +248,10 @@ bool factoryReady(Rig &, QWidget *w) {
             return !core.Timer_page_Update.isEnabled() && core.life().runningHandlers() == 0;
         },
         5000);
+}
+// The user's choice of another digital input: its set, then the re-read.
+void chooseFactoryInput(Rig &, QWidget *w) {
+    chooseAnother(w, factory::Ctl::Combo_input_select);
 }
 void setFactoryCutoff(Rig &rig, QWidget *w) {
     rig.prompts().expectInput("3", "Enter Cutoff");
@@ -288,6 +344,15 @@ QList<std::pair<const char *, CloseRow>> closeRows() {
              nullptr, userReady}},
         {"user configuration, input box", Row{WindowNames::UserConfigure, userWindow, Wait::Prompt,
                                               "", setUserCutoff, nullptr, userReady}},
+        {"user configuration, re-read after a list choice",
+         Row{WindowNames::UserConfigure, userWindow, Wait::Reply, "R 127", chooseUserNamur, nullptr,
+             userReady}},
+        {"user configuration, held Reset Total, page timer on",
+         Row{WindowNames::UserConfigure, userWindow, Wait::Reply, "R 127", chooseUserNamur, nullptr,
+             userLive, QStringList(), clickOn(config::Ctl::Check_reset_total)}},
+        {"user configuration, held Cutoff",
+         Row{WindowNames::UserConfigure, userWindow, Wait::Reply, "R 127", chooseUserNamur, nullptr,
+             userReady, QStringList(), clickOn(config::Ctl::Text_cutoff)}},
         {"field bus, reply wait", Row{WindowNames::SerialCom, fieldBus, Wait::Reply, "S 039",
                                       setBusAddress, nullptr, fieldBusReady}},
         {"field bus, input box", Row{WindowNames::SerialCom, fieldBus, Wait::Prompt, "",
@@ -305,6 +370,12 @@ QList<std::pair<const char *, CloseRow>> closeRows() {
         {"factory window, input box",
          Row{WindowNames::FactoryConfigure, factoryWindow, Wait::Prompt, "", setFactoryCutoff,
              nullptr, factoryReady, kUserLogin}},
+        {"factory window, re-read after a list choice",
+         Row{WindowNames::FactoryConfigure, factoryWindow, Wait::Reply, "R 127", chooseFactoryInput,
+             nullptr, factoryReady, kUserLogin}},
+        {"factory window, held Reset Total",
+         Row{WindowNames::FactoryConfigure, factoryWindow, Wait::Reply, "R 127", chooseFactoryInput,
+             nullptr, factoryReady, kUserLogin, clickOn(factory::Ctl::Check_reset_total)}},
         {"factory window, file window",
          Row{WindowNames::FactoryConfigure, factoryWindow, Wait::FileWindow, "",
              [](Rig &rig, QWidget *w) {
@@ -364,6 +435,7 @@ struct AtClose {
     bool registryAsRuled = false;
     bool aliveInTheWait = false;
     bool exchangeRunning = false;
+    int held = 0;  // user actions held when the close came
     qsizetype sent = 0;
 };
 
@@ -418,7 +490,11 @@ void TstCloseRule::closeDuringAWait() {
         at.closed = true;
         at.sent = rig.bench.fixture.sent().size();
         at.exchangeRunning = link::exchangeRunning();
-        w->close();
+        if (r.heldClick) {
+            r.heldClick(w);
+        }
+        at.held = ui::UserActionGate::heldCount();
+        pressCloseBox(w);
         at.hidden = !w->isVisible();
         QWidget *registered = ui::windows().loaded(r.window);
         at.registryAsRuled = letsFinish ? registered == w : registered == nullptr;
@@ -481,16 +557,18 @@ void TstCloseRule::closeDuringAWait() {
     // The handler has returned (or returns once its run ends).
     QVERIFY(platform::pumpUntil([&] { return w.isNull() || top->life().runningHandlers() == 0; },
                                 20000));
+    if (letsFinish) {
+        QVERIFY(r.ranOn(rig));  // the run went on to its end
+    } else {
+        // What the meter got after the close: the close's own requests alone.
+        platform::pumpUntil([] { return false; }, 300);
+        QCOMPARE(rig.bench.fixture.sent().mid(at.sent), r.closeSends);
+    }
     QVERIFY(at.hidden);
     QVERIFY(at.registryAsRuled);
     QVERIFY(at.aliveInTheWait);
     QCOMPARE(at.exchangeRunning, r.wait == Wait::Reply);
-    if (letsFinish) {
-        QVERIFY(r.ranOn(rig));  // the run went on to its end
-    } else {
-        platform::pumpUntil([] { return false; }, 300);
-        QCOMPARE(rig.bench.fixture.sent().mid(at.sent), r.closeSends);
-    }
+    QCOMPARE(at.held, r.heldClick ? 1 : 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w.isNull());
     QVERIFY(ui::windows().loaded(r.window) == nullptr);

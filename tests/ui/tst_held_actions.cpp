@@ -4,9 +4,11 @@
 // that work has returned, exactly once and in the order the actions came; one
 // whose window closed meanwhile, or whose click could no longer land (its
 // button hidden, disabled or gone, or another window's modal box open), is
-// dropped; one that comes during a plain pause of a procedure runs there at
-// once (a Stop re-enters the procedure), and so does one held behind the
-// procedure's own start; an answer to a wait is never held.
+// dropped; one held in an exchange's wait runs as soon as that exchange has
+// returned, also when the work that made it sends its next request at once;
+// one that comes during a plain pause of a procedure runs there at once (a
+// Stop re-enters the procedure), and so does one held behind the procedure's
+// own start; an answer to a wait is never held.
 
 #include <QComboBox>
 #include <QDialog>
@@ -151,6 +153,7 @@ private slots:
     void clickThatCanNoLongerLandIsDropped();
     void clickUnderModalBoxIsDropped();
     void clickDuringAnotherExchangeRunsAfterIt();
+    void clickBetweenBackToBackExchangesRunsAfterTheFirst();
     void clickInProcedurePauseRunsThere();
     void stopHeldBehindItsStartRunsInTheProcedure();
     void answerToWaitIsNeverHeld();
@@ -351,17 +354,44 @@ void HeldActionsTest::clickUnderModalBoxIsDropped() {
     QCOMPARE(runs_.size(), 2);
 }
 
-// No main loop: a click during a transaction of another handler is held
-// until the transaction has returned, then runs at the next pump.
+// No main loop: a click during a transaction of another handler is held in
+// its reply wait and runs as soon as the transaction has returned, before its
+// caller goes on.
 void HeldActionsTest::clickDuringAnotherExchangeRunsAfterIt() {
     ProbeWindow *p = probe(QStringLiteral("Form_probe"));
-    duringReplyWait(QStringLiteral("R 034"), [&] { p->buttonA->press(); });
+    duringReplyWait(QStringLiteral("R 034"), [&] {
+        p->buttonA->press();
+        QVERIFY(runs_.isEmpty());
+        QCOMPARE(UserActionGate::heldCount(), 1);
+    });
     QString reply;
     QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
-    QVERIFY(runs_.isEmpty());
-    QCOMPARE(UserActionGate::heldCount(), 1);
-    QVERIFY(test::waitFor([&] { return runs_.size() == 1; }, 5000));
+    QCOMPARE(runs_.size(), 1);
+    QCOMPARE(UserActionGate::heldCount(), 0);
     QVERIFY(!runs_[0].inExchange);
+}
+
+// Work that sends one request right after another, with no turn of the event
+// loop between them (a scan pass): a click during the first one's reply wait
+// runs once that exchange has returned, before the next request goes out.
+void HeldActionsTest::clickBetweenBackToBackExchangesRunsAfterTheFirst() {
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    int heldThen = -1;
+    duringReplyWait(QStringLiteral("R 034"), [&] {
+        p->buttonA->press();
+        heldThen = UserActionGate::heldCount();
+    });
+    fixture_->meter().clearLog();
+    for (int prm : {34, 35, 36}) {
+        QString reply;
+        QVERIFY(link::MeterTransaction(link::readRequest(prm), reply));
+    }
+    QCOMPARE(heldThen, 1);
+    QCOMPARE(runs_.size(), 1);
+    QVERIFY(!runs_[0].gateBusy);
+    QVERIFY(!runs_[0].inExchange);
+    QCOMPARE(runs_[0].linesBefore, 1);  // after "R 034", before "R 035"
+    QCOMPARE(sent(), (QStringList{"R 034", "R 035", "R 036"}));
 }
 
 // A procedure that polls and pauses until stopped: its Stop, clicked during

@@ -54,6 +54,8 @@ private slots:
     void reopenDuringALetFinishClose();
     void topLevelWindowWaitsForItsHandlers();
     void topLevelWindowBoundToACore();
+    void kitRunsWorkAsHandlers_data();
+    void kitRunsWorkAsHandlers();
     void boxesStandOverTheWindowAtWork_data();
     void boxesStandOverTheWindowAtWork();
 };
@@ -206,6 +208,59 @@ void TstWindowLife::topLevelWindowBoundToACore() {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(guarded.isNull());
+}
+
+void TstWindowLife::kitRunsWorkAsHandlers_data() {
+    QTest::addColumn<bool>("tick");
+    QTest::newRow("user action") << false;
+    QTest::newRow("timer tick") << true;
+}
+
+// What the kit hands a window, a user action or a tick of one of its timers,
+// runs as a handler of the window: a close from inside it hides the window
+// but keeps it until the work has returned, and what comes once it is closed
+// runs nothing. No work takes the rule's guard itself.
+void TstWindowLife::kitRunsWorkAsHandlers() {
+    QFETCH(bool, tick);
+    QPointer<ui::TopLevelWindow> w = new ui::TopLevelWindow(QString());
+    QPointer<QPushButton> button = new QPushButton(QStringLiteral("Go"), w);
+    platform::WindowTimer timer;
+    const auto fire = [&] {
+        if (tick) {
+            emit timer.tick();
+        } else if (button != nullptr) {
+            button->click();
+        }
+    };
+    int runs = 0;
+    int handlers = 0;
+    bool keptAfterClose = false;
+    const auto work = [&] {
+        ++runs;
+        if (w.isNull()) {
+            return;
+        }
+        handlers = w->life().runningHandlers();
+        w->unload();
+        QVERIFY(!w->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keptAfterClose = !w.isNull();
+        if (keptAfterClose) {
+            fire();  // the window is closed: nothing runs
+        }
+    };
+    if (tick) {
+        w->life().connectTick(&timer, &platform::WindowTimer::tick, work);
+    } else {
+        ui::connectUserAction(button.data(), &QPushButton::clicked, w.data(), work);
+    }
+    w->show();
+    fire();
+    QCOMPARE(runs, 1);
+    QCOMPARE(handlers, 1);
+    QVERIFY(keptAfterClose);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
 }
 
 namespace {
