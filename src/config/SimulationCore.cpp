@@ -102,6 +102,7 @@ const ui::ControlTable &simulationControls() {
 SimulationCore::SimulationCore(ui::ControlView &view, MainTimer mainTimer, QObject *parent)
     : QObject(parent), view_(view), mainTimer_(std::move(mainTimer)) {
     connect(&life_, &ui::WindowLife::closing, this, &SimulationCore::windowClosed);
+    connect(&life_, &ui::WindowLife::finished, this, &SimulationCore::windowFinished);
 }
 
 std::function<bool()> SimulationCore::stillOpen() const {
@@ -261,6 +262,10 @@ void SimulationCore::userClose() {
     }
     const ui::WindowLife::Handler running(life_);
     userClosing_ = true;
+    // Hidden and released now, so nothing of the window runs any more (a
+    // click held meanwhile is dropped); deleted once the login below has
+    // returned.
+    life_.close();
     if (!loggedIn_) {
         return;
     }
@@ -271,6 +276,9 @@ void SimulationCore::userClose() {
 
 void SimulationCore::windowClosed() {
     shared::flags().SimulationOpen = false;
+}
+
+void SimulationCore::windowFinished() {
     setMainTimer(true);
 }
 

@@ -92,11 +92,14 @@ public:
 
     // The user's close (close box, Command_exit): with the main timer off,
     // the login the load made goes back to the user's ("S 024 " and the
-    // password, "S 24 ?" when none is known). The window closes after it.
+    // password, "S 24 ?" when none is known). The window closes by its rule
+    // first: hidden and released at once, deleted once the login has
+    // returned.
     void userClose();
-    // The window's close rule. Its close (after the user's close, or from
-    // code): nothing more is touched or sent; SimulationOpen is cleared and
-    // the main timer goes on.
+    // The window's close rule. Its close (the user's, or from code): nothing
+    // more is touched or sent but the user's close's login; SimulationOpen is
+    // cleared, and the main timer goes on once the last handler (that login
+    // among them) has returned.
     ui::WindowLife &life() { return life_; }
     // The user's close has begun, or the window is closed.
     bool closed() const { return userClosing_ || !life_.isOpen(); }
@@ -106,6 +109,7 @@ private:
     // the user's close not begun (the check outlives the window).
     std::function<bool()> stillOpen() const;
     void windowClosed();
+    void windowFinished();
     void start();
     void halt();
     void readValue(const SimulationBox &row);

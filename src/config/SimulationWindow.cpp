@@ -52,7 +52,7 @@ void SimulationWindow::controlClicked(int ctl) {
 
 void SimulationWindow::closeBox(QCloseEvent *event) {
     if (event->spontaneous()) {
-        event->ignore();
+        event->accept();
         userClose();
     } else {
         ui::ControlTableWindow::closeBox(event);  // from code: no login goes out
@@ -60,12 +60,7 @@ void SimulationWindow::closeBox(QCloseEvent *event) {
 }
 
 void SimulationWindow::userClose() {
-    if (core_->closed()) {
-        return;
-    }
-    hide();
-    core_->userClose();  // waits on the meter
-    unload();
+    core_->userClose();  // closes the window by its rule, then waits on the meter
 }
 
 }  // namespace kestiva::config

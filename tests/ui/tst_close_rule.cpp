@@ -30,6 +30,8 @@
 #include "config/ConfigureWindow.h"
 #include "config/SerialComCore.h"
 #include "config/SerialComWindow.h"
+#include "config/SimulationCore.h"
+#include "config/SimulationWindow.h"
 #include "config/UserWindowSupport.h"
 #include "config/curves/CurveWindow.h"
 #include "factory/FactoryControls.h"
@@ -259,6 +261,19 @@ void setFactoryCutoff(Rig &rig, QWidget *w) {
 }
 const QStringList kUserLogin = {"S 024 " + test::MeterFixture::kUserPassword};
 
+// The simulation window, loaded (logged in at the factory level); the user's
+// close logs the meter back in at the user level.
+QWidget *simulationWindow() {
+    return new config::SimulationWindow;
+}
+bool simulationReady(Rig &, QWidget *w) {
+    config::SimulationCore &core = as<config::SimulationWindow>(w)->core();
+    return platform::pumpUntil([&core] { return core.loadEnded(); }, 10000) && core.loggedIn();
+}
+void startSimulation(Rig &, QWidget *w) {
+    clickOn(config::SimCtl::Check_Start_Sim)(w);
+}
+
 // The password dialog as the main window's "Configure" starts it.
 QWidget *passwordDialog() {
     mainwindow::PasswordDialog::Start_Dialog(mainwindow::kMainWindowCaller, 8);
@@ -376,6 +391,12 @@ QList<std::pair<const char *, CloseRow>> closeRows() {
         {"factory window, held Reset Total",
          Row{WindowNames::FactoryConfigure, factoryWindow, Wait::Reply, "R 127", chooseFactoryInput,
              nullptr, factoryReady, kUserLogin, clickOn(factory::Ctl::Check_reset_total)}},
+        {"simulation, reply wait",
+         Row{WindowNames::Simulation, simulationWindow, Wait::Reply, "S 100", startSimulation,
+             nullptr, simulationReady, kUserLogin}},
+        {"simulation, held value box",
+         Row{WindowNames::Simulation, simulationWindow, Wait::Reply, "S 100", startSimulation,
+             nullptr, simulationReady, kUserLogin, clickOn(config::SimCtl::txtFlow)}},
         {"factory window, file window",
          Row{WindowNames::FactoryConfigure, factoryWindow, Wait::FileWindow, "",
              [](Rig &rig, QWidget *w) {
