@@ -1,5 +1,7 @@
 #include "factory/FactoryActions.h"
 
+#include <QFile>
+
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "link/Link.h"
@@ -26,6 +28,9 @@ FactoryActions::FactoryActions(FactoryCore &core)
     chooseFile_ = [](const QString &proposed) {
         const platform::FileChoice choice = platform::prompts().chooseFile(proposed);
         return choice.kind == platform::FileChoice::Kind::Chosen ? choice.path : QString();
+    };
+    openFile_ = [](const QString &path) -> std::unique_ptr<QIODevice> {
+        return std::make_unique<QFile>(path);
     };
     serviceState();  // its reset is registered from the first window on
 }

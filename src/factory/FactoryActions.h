@@ -16,6 +16,9 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QIODevice;
 
 namespace kestiva::platform {
 class SerialPort;
@@ -62,6 +65,10 @@ public:
     // The default asks the prompt service only (the window puts the
     // program's file window here).
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // How a chosen file is opened for a recall or a compare: the device to
+    // read it from, not yet open. The default is the file itself.
+    using FileOpener = std::function<std::unique_ptr<QIODevice>(const QString &path)>;
+    void setFileOpener(FileOpener opener) { openFile_ = std::move(opener); }
 
     // ---- Configuration backup file ----
     void SaveCfgToFile();
@@ -117,6 +124,7 @@ private:
 
     FactoryCore &core_;
     FileChooser chooseFile_;
+    FileOpener openFile_;
     platform::SerialPort *ammeter_;
     bool ammeterFailed_ = false;  // the ammeter port could not be opened or written
 };

@@ -5,7 +5,7 @@
 // walk with its last box are those of config/backupfile; one backup-file
 // operation runs at a time.
 
-#include <QFile>
+#include <QIODevice>
 
 #include "config/backupfile/BackupLines.h"
 #include "config/backupfile/BackupOperations.h"
@@ -94,16 +94,16 @@ void FactoryActions::RecallCfgFromFile() {
                  kTitle)) {
         return;
     }
-    QFile file(path);
-    if (!backupfile::openForReading(file)) {
+    const std::unique_ptr<QIODevice> file = openFile_(path);
+    if (!backupfile::openForReading(*file, path)) {
         return;
     }
     core_.EnableWaitFlashMessage(3000, 1000);
     FileProgress progress(core_);
     progress.start();
     const backupfile::ReplayEnd end =
-        backupfile::replayLines(file, backupfile::ReplayPolicy::factoryWindow(), progress);
-    file.close();
+        backupfile::replayLines(*file, backupfile::ReplayPolicy::factoryWindow(), progress);
+    file->close();
     progress.hide();
     core_.DisableWaitFlashMessage();
     link::resumeRefresh();
@@ -121,14 +121,14 @@ void FactoryActions::CheckCfgAgainstFile() {
     if (path.isEmpty() || closing()) {
         return;
     }
-    QFile file(path);
-    if (!backupfile::openForReading(file)) {
+    const std::unique_ptr<QIODevice> file = openFile_(path);
+    if (!backupfile::openForReading(*file, path)) {
         return;
     }
     FileProgress progress(core_);
     progress.start();
-    const backupfile::CompareResult result = backupfile::compareLines(file, progress);
-    file.close();
+    const backupfile::CompareResult result = backupfile::compareLines(*file, progress);
+    file->close();
     progress.hide();
     if (result.end != backupfile::CompareResult::End::Stopped && !closing()) {
         tell(backupfile::compareEndText(result));

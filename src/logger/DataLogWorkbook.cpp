@@ -167,6 +167,7 @@ DataLogWorkbook::SaveOutcome DataLogWorkbook::takeBackgroundSave() {
     recordSave(result, done.target, done.revision);
     if (!result.ok()) {
         lastFailedTarget_ = done.target;
+        lastFailedReason_ = result.reason;
     }
     lastOutcome_ = result.ok() ? SaveOutcome::Saved : SaveOutcome::Failed;
     return lastOutcome_;
@@ -221,10 +222,11 @@ void DataLogWorkbook::recordSave(const platform::SaveResult &result, const QStri
 }
 
 void DataLogWorkbook::showNotSavedBox(NotSavedBox kind) {
-    QString text =
-        lastFailedTarget_ + QStringLiteral(" was not saved.\r\r") +
-        QStringLiteral("Possible cause is insufficient permission or file is read-only.\r") +
-        QStringLiteral("Please try changing folder or file name.");
+    // The cause as the system gave it (a name too long, no space left, a
+    // file that may not be written, a folder in the path that is a file).
+    QString text = lastFailedTarget_ + QStringLiteral(" was not saved.\r\r") +
+                   QStringLiteral("Cause: ") + lastFailedReason_ + QStringLiteral(".\r") +
+                   QStringLiteral("Please try changing folder or file name.");
     if (kind == NotSavedBox::Final) {
         // The last save of the log failed: a whole journal keeps every row,
         // and the next start writes them (the recovery's own box names the

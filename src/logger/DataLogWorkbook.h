@@ -10,8 +10,9 @@
 // than 9 times the last one's duration after it ended (logger/SavePacing.h).
 // The stop's and the exit's saves wait for a running one, then save on the
 // worker too while events go on; one that takes more than a second shows a
-// busy notice naming the workbook. When the last save of a log fails, its box
-// says that the rows are kept for the next start.
+// busy notice naming the workbook. Every failed save's box names the
+// workbook and the cause the system gave; when the last save of a log fails,
+// its box also says that the rows are kept for the next start.
 //
 // Where the saves go: the workbook's first name; a new name chosen meanwhile
 // (shared LogFileName) where no file exists becomes the target, and any other
@@ -128,6 +129,7 @@ private:
     int busyNoticeAfterMs_ = 1000;
     int finalSaves_ = 0;  // stop's or exit's saves running (nested)
     QString lastFailedTarget_;
+    QString lastFailedReason_;  // its cause (platform::SaveResult::reason)
     bool notSavedBoxOpen_ = false;
     bool journalFailed_ = false;      // in this log (told once)
     bool journalBoxPending_ = false;  // to come or open

@@ -10,6 +10,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
+#include "platform/Workbook.h"
 #include "shared/ExitHooks.h"
 #include "shared/Folders.h"
 #include "shared/Formats.h"
@@ -457,6 +458,16 @@ void DataLoggerCore::startLogging() {
                                QStringLiteral("junk.txt"),
                                QByteArrayLiteral("\"Write Data\"\r\n"))) {
         platform::messageBox(QStringLiteral("Error creating test file in folder:") + folder +
+                                 QStringLiteral(".\r Please change filename or folder."),
+                             Buttons::Ok, Icon::Critical, QStringLiteral("Error"));
+        refuseStart();
+        return;
+    }
+    // The workbook's own name: one the file system refuses (a name too long)
+    // would fail every save of the log.
+    if (const QString why = platform::saveRefusal(log.LogFileName); !why.isEmpty()) {
+        platform::messageBox(QStringLiteral("Error creating the workbook ") + log.LogFileName +
+                                 QStringLiteral(": ") + why +
                                  QStringLiteral(".\r Please change filename or folder."),
                              Buttons::Ok, Icon::Critical, QStringLiteral("Error"));
         refuseStart();

@@ -48,6 +48,11 @@ protected:
     }
 };
 
+// A window a box can stand over: there, shown and not minimised.
+bool canOwnBox(const QWidget *window) {
+    return window != nullptr && window->isVisible() && !window->isMinimized();
+}
+
 PressedWindow &pressedWindow() {
     static auto *watch = new PressedWindow;
     return *watch;
@@ -189,17 +194,18 @@ QWidget *QtPromptService::raisingWindow() {
     for (const PromptOwnerScope *scope = PromptOwnerScope::innermost(); scope != nullptr;
          scope = scope->outer()) {
         if (auto *widget = qobject_cast<QWidget *>(scope->window()); widget != nullptr) {
-            QWidget *top = widget->window();
-            if (top->isVisible() && !top->isMinimized()) {
+            if (QWidget *top = widget->window(); canOwnBox(top)) {
                 return top;
             }
         }
     }
-    QWidget *pressed = pressedWindow().window;
-    if (pressed != nullptr && pressed->isVisible() && !pressed->isMinimized()) {
+    if (QWidget *pressed = pressedWindow().window; canOwnBox(pressed)) {
         return pressed;
     }
-    return QApplication::activeWindow();
+    // The system may still name a window that has just hidden (or gone to the
+    // task bar) as the active one: a box over it could not be seen.
+    QWidget *active = QApplication::activeWindow();
+    return canOwnBox(active) ? active : nullptr;
 }
 
 void QtPromptService::busyNotice(const QString &text) {

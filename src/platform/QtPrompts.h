@@ -10,11 +10,13 @@
 // PromptOwnerScope (Prompts.h) whose window still exists and is shown (a
 // handler of the window, a user action on one of its controls, a tick of its
 // timer that runs a handler); without one, the window the user last pressed
-// a mouse button or a key in, while it is shown; else the active window; else
-// the box is centred on the screen. The program's own boxes and busy notice
-// are never the window pressed last. A box whose window is deleted while it
-// is open goes with it and answers as its escape button would (an input box:
-// cancelled).
+// a mouse button or a key in, while it is shown; else the active window,
+// while it is shown; else the box is centred on the screen. A minimised
+// window counts as not shown (a box over it could not be seen), and so does
+// a window that has just hidden although the system still names it active.
+// The program's own boxes and busy notice are never the window pressed last.
+// A box whose window is deleted while it is open goes with it and answers as
+// its escape button would (an input box: cancelled).
 
 #include <QPointer>
 #include <QWidget>

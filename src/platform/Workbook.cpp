@@ -338,13 +338,20 @@ QString Workbook::writeSheets(void *handle) const {
 
 SaveResult Workbook::save(const QString &target, const QString &temporary) const {
     SaveResult result;
-    const auto fail = [&result](SaveStatus status, const QString &error) {
+    // reason: why, without the file's name ("File name too long").
+    const auto fail = [&result, &target](SaveStatus status, const QString &reason) {
         result.status = status;
-        result.error = error;
+        result.reason = reason;
+        result.error = QStringLiteral("%1: %2.").arg(shown(target), reason);
         return result;
     };
+    const auto failWith = [&fail](int error, const QString &reason) {
+        return fail(isDenial(error) ? SaveStatus::Denied : SaveStatus::Failed, reason);
+    };
     if (target.isEmpty()) {
-        return fail(SaveStatus::Failed, QStringLiteral("No file name was given."));
+        result.reason = QStringLiteral("no file name was given");
+        result.error = QStringLiteral("No file name was given.");
+        return result;
     }
     const QByteArray targetName = QFile::encodeName(target);
     const QString folder = QFileInfo(target).absolutePath();
@@ -354,17 +361,14 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     const bool replacing = ::stat(targetName.constData(), &old) == 0;
     if (!replacing && errno != ENOENT) {
         const int error = errno;
-        return fail(isDenial(error) ? SaveStatus::Denied : SaveStatus::Failed,
-                    QStringLiteral("%1: %2.").arg(shown(target), errorText(error)));
+        return failWith(error, errorText(error));
     }
     if (replacing) {
         if (S_ISDIR(old.st_mode)) {
-            return fail(SaveStatus::Failed,
-                        QStringLiteral("%1: this is a folder.").arg(shown(target)));
+            return fail(SaveStatus::Failed, QStringLiteral("this is a folder"));
         }
         if (!S_ISREG(old.st_mode)) {
-            return fail(SaveStatus::Failed,
-                        QStringLiteral("%1: this is not an ordinary file.").arg(shown(target)));
+            return fail(SaveStatus::Failed, QStringLiteral("this is not an ordinary file"));
         }
         // A file we may not write is not replaced, although the folder would
         // let us rename another file over it.
@@ -372,9 +376,8 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
             ::open(targetName.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (probe < 0) {
             const int error = errno;
-            return fail(isDenial(error) ? SaveStatus::Denied : SaveStatus::Failed,
-                        QStringLiteral("%1: the file may not be written (%2).")
-                            .arg(shown(target), errorText(error)));
+            return failWith(
+                error, QStringLiteral("the file may not be written (%1)").arg(errorText(error)));
         }
         ::close(probe);
     }
@@ -393,18 +396,15 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     }
     if (file.fd < 0) {
         const int error = errno;
-        QString text;
+        QString reason;
         if (error == ENOENT) {
-            text = QStringLiteral("%1: the folder %2 does not exist.")
-                       .arg(shown(target), shown(folder));
+            reason = QStringLiteral("the folder %1 does not exist").arg(shown(folder));
         } else if (error == EEXIST) {
-            text = QStringLiteral("%1: the temporary name %2 is taken.")
-                       .arg(shown(target), shown(result.temporary));
+            reason = QStringLiteral("the temporary name %1 is taken").arg(shown(result.temporary));
         } else {
-            text = QStringLiteral("%1: no file can be made in its folder (%2).")
-                       .arg(shown(target), errorText(error));
+            reason = QStringLiteral("no file can be made in its folder (%1)").arg(errorText(error));
         }
-        return fail(isDenial(error) ? SaveStatus::Denied : SaveStatus::Failed, text);
+        return failWith(error, reason);
     }
     const QByteArray temporaryName = QFile::encodeName(result.temporary);
     bool keep = false;
@@ -416,8 +416,8 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     if (replacing) {
         if (::fchmod(file.fd, old.st_mode & 0777) != 0) {
             const int error = errno;
-            return fail(SaveStatus::Failed, QStringLiteral("%1: its mode cannot be kept (%2).")
-                                                .arg(shown(target), errorText(error)));
+            return fail(SaveStatus::Failed,
+                        QStringLiteral("its mode cannot be kept (%1)").arg(errorText(error)));
         }
         // The group too, where we may (a shared folder's group, for instance).
         [[maybe_unused]] const int ignored = ::fchown(file.fd, static_cast<uid_t>(-1), old.st_gid);
@@ -428,7 +428,7 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     options.constant_memory = LXW_TRUE;
     lxw_workbook *book = workbook_new_opt(temporaryName.constData(), &options);
     if (book == nullptr) {
-        return fail(SaveStatus::Failed, QStringLiteral("%1: out of memory.").arg(shown(target)));
+        return fail(SaveStatus::Failed, QStringLiteral("out of memory"));
     }
     const QString written = writeSheets(book);
     errno = 0;
@@ -436,9 +436,13 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     const int closeErrno = errno;
     if (!written.isEmpty() || closed != LXW_NO_ERROR) {
         const bool denied = closed == LXW_ERROR_CREATING_XLSX_FILE && isDenial(closeErrno);
+        // The library's words, and the system's where it gave some (a full disk).
+        QString why = written.isEmpty() ? libraryError(closed) : written;
+        if (written.isEmpty() && closeErrno != 0) {
+            why += QStringLiteral(": ") + errorText(closeErrno);
+        }
         return fail(denied ? SaveStatus::Denied : SaveStatus::Failed,
-                    QStringLiteral("%1: writing failed (%2).")
-                        .arg(shown(target), written.isEmpty() ? libraryError(closed) : written));
+                    QStringLiteral("writing failed (%1)").arg(why));
     }
 
     // The name must still be the file we made before it becomes the target.
@@ -447,27 +451,24 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     if (::fstat(file.fd, &made) != 0 || ::lstat(temporaryName.constData(), &named) != 0 ||
         made.st_dev != named.st_dev || made.st_ino != named.st_ino) {
         keep = true;  // not ours to delete
-        return fail(SaveStatus::Failed, QStringLiteral("%1: the temporary file %2 was replaced "
-                                                       "meanwhile.")
-                                            .arg(shown(target), shown(result.temporary)));
+        return fail(SaveStatus::Failed,
+                    QStringLiteral("the temporary file %1 was replaced meanwhile")
+                        .arg(shown(result.temporary)));
     }
     if (::fsync(file.fd) != 0 || ::fstat(file.fd, &made) != 0) {
         const int error = errno;
-        return fail(
-            SaveStatus::Failed,
-            QStringLiteral("%1: writing failed (%2).").arg(shown(target), errorText(error)));
+        return fail(SaveStatus::Failed,
+                    QStringLiteral("writing failed (%1)").arg(errorText(error)));
     }
     if (::close(file.release()) != 0) {
         const int error = errno;
-        return fail(
-            SaveStatus::Failed,
-            QStringLiteral("%1: writing failed (%2).").arg(shown(target), errorText(error)));
+        return fail(SaveStatus::Failed,
+                    QStringLiteral("writing failed (%1)").arg(errorText(error)));
     }
     if (::rename(temporaryName.constData(), targetName.constData()) != 0) {
         const int error = errno;
-        return fail(isDenial(error) ? SaveStatus::Denied : SaveStatus::Failed,
-                    QStringLiteral("%1: the file cannot be replaced (%2).")
-                        .arg(shown(target), errorText(error)));
+        return failWith(error,
+                        QStringLiteral("the file cannot be replaced (%1)").arg(errorText(error)));
     }
     keep = true;  // it is the target now
     syncFolder(folder);
@@ -500,6 +501,42 @@ QString temporaryPathFor(const QString &target) {
     const quint64 random = QRandomGenerator::global()->generate64();
     return info.absolutePath() + QStringLiteral("/.") + name + QLatin1Char('.') +
            QString::number(random & 0xffffffffffffULL, 36) + QStringLiteral(".tmp");
+}
+
+namespace {
+
+// Why no new file can be made at path ("" when one can): one is made and
+// deleted at once. A file that appears there meanwhile is someone's: fine.
+QString creationRefusal(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        return error == EEXIST ? QString() : errorText(error);
+    }
+    ::close(fd);
+    ::unlink(name.constData());
+    return QString();
+}
+
+}  // namespace
+
+QString saveRefusal(const QString &target) {
+    if (target.isEmpty()) {
+        return QStringLiteral("no file name was given");
+    }
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return QStringLiteral("this is a folder");
+        }
+    } else if (const int error = errno; error != ENOENT) {
+        return errorText(error);
+    } else if (const QString why = creationRefusal(target); !why.isEmpty()) {
+        return why;
+    }
+    return creationRefusal(temporaryPathFor(target));
 }
 
 bool literalFileExists(const QString &path) {

@@ -80,6 +80,8 @@ enum class SaveStatus {
 struct SaveResult {
     SaveStatus status = SaveStatus::Failed;
     QString error;      // for a box: what went wrong, naming the file; empty when saved
+    QString reason;     // the same without the file's name: "File name too long",
+                        // "the file may not be written (Permission denied)"
     QString temporary;  // the temporary name the save used; never left behind
     FileStamp stamp;    // the target right after a good save
     bool ok() const { return status == SaveStatus::Saved; }
@@ -165,6 +167,14 @@ private:
 // A fresh temporary name in the target's folder: "." + the target's name + a
 // random part + ".tmp".
 QString temporaryPathFor(const QString &target);
+
+// Whether a save to target can make its files: empty when the file system
+// takes a file of the target's name (or one is there already) and the
+// temporary name a save writes first; otherwise why not, in the system's
+// words where it gave some ("File name too long", "Not a directory"). It
+// makes and deletes the files it tries; a file already at target is left
+// alone.
+QString saveRefusal(const QString &target);
 
 // Existence test and delete of a file by its literal name: no wildcards, and
 // a symbolic link is the link itself. A folder is not a file.

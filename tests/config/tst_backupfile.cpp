@@ -1,13 +1,13 @@
 // The configuration backup file's form without the meter: the lines a
-// reader finds and their line ends, which lines a replay accepts and the
-// requests it builds from them, the compare request, the failed set's box
-// with the passwords masked, the bytes a save writes, the user window's
-// parameter list, and the one-operation guard.
+// reader finds and their line ends, a file that fails part way, which lines a replay accepts and
+// the requests it builds from them, the compare request, the failed set's box with the passwords
+// masked, the bytes a save writes, the user window's parameter list, and the one-operation guard.
 
 #include <QtTest>
 
 #include "config/backupfile/BackupLines.h"
 #include "config/backupfile/BackupOperations.h"
+#include "support/FileAccess.h"
 #include "support/ScriptedPrompts.h"
 
 using namespace kestiva;
@@ -21,6 +21,8 @@ class BackupFileTest : public QObject {
 
 private slots:
     void readerLineEnds();
+    void readerStopsAtAReadFailure_data();
+    void readerStopsAtAReadFailure();
     void replayLineCheck_data();
     void replayLineCheck();
     void setErrorBoxMasksPasswords_data();
@@ -45,13 +47,42 @@ void BackupFileTest::readerLineEnds() {
     QCOMPARE(lines[2].end, End::LfOnly);
     QCOMPARE(lines[3].text, "R 3\r8 0");
     QCOMPARE(lines[4].text, QString::fromLatin1("R 34 \xe9t\xe9"));
-    // The long line comes in pieces; the first one has no line end.
-    QCOMPARE(lines[5].end, End::None);
+    // The long line comes in pieces; the first one is cut, without a line end.
+    QCOMPARE(lines[5].end, End::Cut);
     QCOMPARE(lines[5].text.size(), kMaxLineBytes + 2);
     QCOMPARE(lines[6].end, End::CrLf);
     QCOMPARE(lines[7].text, "R 38 1");
     QCOMPARE(lines[7].end, End::None);
     QVERIFY(readLines(QByteArray()).isEmpty());
+}
+
+// A file that fails part way ends the lines there, and the reader says so;
+// a part of a line read before the failure is no line.
+void BackupFileTest::readerStopsAtAReadFailure_data() {
+    QTest::addColumn<qint64>("failAt");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("at a line's start") << qint64(8) << 1 << true;
+    QTest::newRow("inside a line") << qint64(11) << 1 << true;
+    QTest::newRow("at the end: none") << qint64(16) << 2 << false;
+}
+
+void BackupFileTest::readerStopsAtAReadFailure() {
+    QFETCH(qint64, failAt);
+    QFETCH(int, lines);
+    QFETCH(bool, failed);
+    test::FailingFile file("R 22 0\r\nR 36 1\r\n", failAt);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    LineReader reader(file);
+    FileLine line;
+    QStringList texts;
+    while (reader.next(&line)) {
+        texts << line.text;
+    }
+    QCOMPARE(texts, (QStringList{"R 22 0", "R 36 1"}.mid(0, lines)));
+    QCOMPARE(reader.failed(), failed);
+    QCOMPARE(reader.error(), failed ? QStringLiteral("Input/output error") : QString());
+    QVERIFY(!reader.next(&line));  // and stays at its end
 }
 
 void BackupFileTest::replayLineCheck_data() {
@@ -114,6 +145,9 @@ void BackupFileTest::replayLineCheck_data() {
                                       << "";
     QTest::newRow("unterminated") << "R 22 0" << int(End::None) << bad << ""
                                   << "";
+    QTest::newRow("the start of a line too long")
+        << "R 22 " + QString(kMaxLineBytes - 3, u'1') << int(End::Cut) << LineVerdict::TooLong << ""
+        << "";
 }
 
 void BackupFileTest::replayLineCheck() {

@@ -1,10 +1,11 @@
 // The factory window's configuration backup file through its core against
 // the meter emulator: the save of the window's list byte for byte, a meter
 // that goes silent, the compare (identical, differences, a stop at a line
-// that is empty, refused or no read reply, never reported as a match), the
-// recall (its requests, the 0.01 % rule, values that always pass, refused
-// lines named by their number), the ways out before the file, the passwords masked, an unwritable
-// path, a second operation and a close meanwhile.
+// that is empty, refused, no read reply or unreadable, never reported as a
+// match), the recall (its requests, the 0.01 % rule, values that always
+// pass, refused lines named by their number), the ways out before the file,
+// the passwords masked, an unwritable path, a second operation and a close
+// meanwhile.
 
 #include <sys/stat.h>
 #include <QFile>
@@ -70,6 +71,7 @@ private slots:
     void compareDifferences();
     void compareStopsAtALine_data();
     void compareStopsAtALine();
+    void compareStopsAtAReadFailure();
 
     void recallRequests();
     void recallValues_data();
@@ -343,6 +345,24 @@ void FactoryBackupTest::compareStopsAtALine() {
     for (const QString &text : prompts().texts()) {
         QVERIFY2(!text.contains(QStringLiteral("Match")), qPrintable(text));
     }
+    QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
+}
+
+// A file that cannot be read on part way is no match either: the compare
+// stops at the line it could not read and says why.
+void FactoryBackupTest::compareStopsAtAReadFailure() {
+    const QByteArray bytes("R 22 0\r\nR 29 0.5\r\nR 40 0.8\r\n");
+    const QString path = fileOf(bytes);
+    actions().setFileOpener([bytes](const QString &) {
+        return std::make_unique<test::FailingFile>(bytes, 10);  // inside the second line
+    });
+    prompts().expectFile(path);
+    prompts().expectMessage(Answer::Ok,
+                            "Compare stopped at line 2; the lines after it were not compared.\n"
+                            "Line 2 could not be read (Input/output error).");
+    actions().CheckCfgAgainstFile();
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(sent(), QStringList{"R 22"});
     QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
 }
 

@@ -2,29 +2,35 @@
 // controls by name, the lists' design texts, routing code 8 with the main
 // window's timer off from the window's making to its close, a second route,
 // a route right after the close, the program's end, the buttons that open
-// windows, clicks and choices, the wait message, and a close while a
-// refresh runs.
+// windows, clicks and choices, the wait message, a close while a refresh
+// runs, and the box of a recall that ends before the file's end, through the
+// program's own boxes and file window.
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
 #include "FactoryRig.h"
 #include "config/ConfigTestSupport.h"
+#include "factory/FactoryActions.h"
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "factory/FactoryWindow.h"
+#include "filewindow/FileSelectWindow.h"
 #include "link/Link.h"
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "shared/Captions.h"
 #include "shared/SharedState.h"
+#include "support/FileAccess.h"
 #include "support/MainWindowStarter.h"
+#include "support/QtBoxes.h"
 #include "support/Waits.h"
 #include "ui/PushCheckButton.h"
 #include "ui/WindowRegistry.h"
@@ -58,6 +64,16 @@ void press(FactoryWindow *w, int ctl) {
     }
 }
 
+// Backup lines the meter takes back: "R 25 0" and so on, for count
+// parameters from first.
+QByteArray goodLines(int first, int count) {
+    QByteArray lines;
+    for (int p = first; p < first + count; ++p) {
+        lines += "R " + QByteArray::number(p) + " 0\r\n";
+    }
+    return lines;
+}
+
 }  // namespace
 
 class FactoryWindowTest : public QObject {
@@ -76,6 +92,8 @@ private slots:
     void clicksAndChoices();
     void waitMessage();
     void closeWhileRefreshing();
+    void recallEndsWithItsBox_data();
+    void recallEndsWithItsBox();
 
 private:
     FactoryWindow *openWindow();
@@ -453,3 +471,74 @@ void FactoryWindowTest::closeWhileRefreshing() {
 
 QTEST_MAIN(FactoryWindowTest)
 #include "tst_factory_window.moc"
+
+void FactoryWindowTest::recallEndsWithItsBox_data() {
+    const QByteArray good = goodLines(25, 5);  // "R 25 0" to "R 29 0"
+    const QByteArray after = goodLines(30, 6);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("failAt");  // -1: the file reads to its end
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a refused line after good ones")
+        << good + "R 024 F4CT0RY\r\n" + after << qint64(-1)
+        << "Line 6 names parameter 24 (the meter login), which is never taken from a file.";
+    QTest::newRow("a line too long after good ones")
+        << good + "R 22 " + QByteArray(100000, '1') + "\r\n" + after << qint64(-1)
+        << "Line 6 is longer than 4096 characters.";
+    QTest::newRow("a read failure after good lines")
+        << good + after << qint64(good.size()) << "Line 6 could not be read (Input/output error).";
+    QTest::newRow("a read failure inside a line")
+        << good + after << qint64(good.size() + 3)
+        << "Line 6 could not be read (Input/output error).";
+}
+
+// A recall that ends before the file's end, for any reason but the user's
+// own: through the program's own file window and boxes, with the window
+// shown, the file's lines up to there are replayed, nothing after, and its
+// one box stands over the window: the line, why, and that it and the lines
+// after it were not replayed. The end steps run: the window refreshed, the
+// readout on again.
+void FactoryWindowTest::recallEndsWithItsBox() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, failAt);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg.txt"));
+    QVERIFY(test::writeFile(path, bytes));
+    QPointer<FactoryWindow> w = openWindow();
+    QVERIFY(w);
+    if (failAt >= 0) {
+        FactoryActions::of(w->core())->setFileOpener([bytes, failAt](const QString &) {
+            return std::make_unique<test::FailingFile>(bytes, failAt);
+        });
+    }
+    test::QtBoxes boxes;
+    meter_->clearSent();
+    // The file window, once it shows: the path typed, then a click on OK.
+    QTimer chooser;
+    chooser.setInterval(5);
+    connect(&chooser, &QTimer::timeout, this, [&chooser, &path] {
+        filewindow::FileSelectWindow &files = filewindow::fileSelectWindow();
+        if (files.isVisible()) {
+            chooser.stop();
+            files.textFilename->setEditText(path);
+            QTest::mouseClick(files.Check_Ok, Qt::LeftButton);
+        }
+    });
+    chooser.start();
+    QTest::mouseClick(w->button(Ctl::Check_recall_cfg), Qt::LeftButton);
+    QVERIFY(platform::pumpUntil([&] { return boxes.boxes.size() >= 2; }, 20000));
+    QCOMPARE(boxes.texts().value(0), "Recall configuration from " + path +
+                                         " ?  ** Current calibration data will be lost **");
+    QCOMPARE(boxes.texts().value(1), "Error detected with reading the file\n" + why +
+                                         " It and the lines after it were not replayed.");
+    const test::QtBoxes::Box &box = boxes.boxes.at(1);
+    QCOMPARE(box.window.data(), static_cast<QWidget *>(w.data()));
+    QVERIFY(box.centred);
+    QVERIFY(platform::pumpUntil([] { return !link::refreshPaused(); }, 20000));
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "),
+             (QStringList{"S 25 0", "S 26 0", "S 27 0", "S 28 0", "S 29 0"}));
+    QVERIFY(meter_->sent().contains("R 052"));  // the screen refresh after it
+    QVERIFY(!w->controlShown(Ctl::Textfile));
+    QCOMPARE(boxes.boxes.size(), 2);
+    w->core().closeBox();
+}

@@ -257,6 +257,8 @@ void LoggerCoreTest::startRefused_data() {
     QTest::newRow("folder creation fails: 0003") << "create3";
     QTest::newRow("folder names a file: 0004") << "create4";
     QTest::newRow("folder not writable") << "unwritable";
+    QTest::newRow("a name the file system refuses: too long") << "long";
+    QTest::newRow("a folder of the workbook's name") << "folder";
 }
 
 void LoggerCoreTest::startRefused() {
@@ -300,6 +302,19 @@ void LoggerCoreTest::startRefused() {
                                               QStringLiteral("/.\r Please change "
                                                              "filename or folder."));
         ordinaryUser = std::make_unique<test::WithoutFileOverride>();
+    } else if (why == QLatin1String("long") || why == QLatin1String("folder")) {
+        // The folder takes files; the workbook's own name is refused, with
+        // the system's reason.
+        file = rig().file(why == QLatin1String("long") ? QString(300, u'a') + ".xlsx"
+                                                       : QStringLiteral("log.xlsx"));
+        if (why == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(file));
+        }
+        prompts.expectMessage(
+            Answer::Ok, QStringLiteral("Error creating the workbook ") + file +
+                            (why == QLatin1String("long") ? QStringLiteral(": File name too long.")
+                                                          : QStringLiteral(": this is a folder.")) +
+                            QStringLiteral("\r Please change filename or folder."));
     }
     core().applyChosenFile(file);
     core().ToggleDataLogging();
@@ -308,7 +323,15 @@ void LoggerCoreTest::startRefused() {
     QVERIFY(!rig().log().LoggingActive);
     QCOMPARE(rig().view().buttonCaption, caption);
     QVERIFY(core().book().workbook() == nullptr);
-    QVERIFY(!QFileInfo::exists(file));
+    if (why == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(file).isDir());  // left as it was
+    } else {
+        QVERIFY(!QFileInfo::exists(file));
+    }
+    if (why == QLatin1String("long") || why == QLatin1String("folder")) {
+        // The tries left nothing behind.
+        QCOMPARE(QDir(rig().folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
     QCOMPARE(QDir(rig().fixture().settings().dataFolder()).entryList(QDir::Files), QStringList());
     const test::PromptRequest &last = prompts.requests.last();
     if (why == QLatin1String("nothing")) {
@@ -320,7 +343,8 @@ void LoggerCoreTest::startRefused() {
         QCOMPARE(core().Timer_log.interval(), 0);
         QCOMPARE(core().Timer_save_to_file.interval(), 0);
         QVERIFY(!QFileInfo::exists(rig().file(QStringLiteral("new"))));
-    } else if (why == QLatin1String("unwritable")) {
+    } else if (why == QLatin1String("unwritable") || why == QLatin1String("long") ||
+               why == QLatin1String("folder")) {
         QCOMPARE(last.icon, Icon::Critical);
         QCOMPARE(last.title, QStringLiteral("Error"));
     } else {

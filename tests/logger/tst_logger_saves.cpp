@@ -5,7 +5,8 @@
 // closing file ", the busy notice of a long one); the journal's failure
 // box, which never holds the log; the target rule; the close while logging;
 // the program's exit save behind the link's closed gate, its failure told
-// and the rows recovered at the next start.
+// and the rows recovered at the next start; the cause the system gave in
+// every failed save's box (a name too long, a path through a file).
 
 #include <QDir>
 #include <QFile>
@@ -62,9 +63,14 @@ QStringList journalsIn(const QString &folder) {
     return QDir(folder).entryList({QStringLiteral("*.journal")}, QDir::Files);
 }
 
-const QString kNotSaved = QStringLiteral(
-    " was not saved.\r\rPossible cause is insufficient permission or file is read-only.\r"
-    "Please try changing folder or file name.");
+// The failed save's box after the workbook's name, with the cause the system gave.
+QString notSaved(const QString &cause) {
+    return QStringLiteral(" was not saved.\r\rCause: ") + cause +
+           QStringLiteral(".\rPlease try changing folder or file name.");
+}
+// The cause of a save into a folder that a file has replaced.
+const QString kNotAFolder = QStringLiteral("Not a directory");
+const QString kNotSaved = notSaved(kNotAFolder);
 const QString kRowsLost = QStringLiteral(
     "\r\rThe data log journal failed during this log: the rows logged since then "
     "are lost.");
@@ -119,6 +125,8 @@ private slots:
     void closeWhileLogging();
     void exitSave_data();
     void exitSave();
+    void failedSavesTellTheirCause_data();
+    void failedSavesTellTheirCause();
 };
 
 // A run through the preview and the log ticks, stopped: the file as a
@@ -607,6 +615,83 @@ void LoggerSavesTest::exitSave() {
         expectRecovered(target, 21);
     }
     shared::runExitHooks();  // aboutToQuit: once only
+    window.reset();
+}
+
+void LoggerSavesTest::failedSavesTellTheirCause_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("end");  // how the log ends: the stop, the window's close, the exit
+    QTest::addColumn<QString>("cause");
+    const QString tooLong = QStringLiteral("File name too long");
+    QTest::newRow("a name too long, the stop") << "long"
+                                               << "stop" << tooLong;
+    QTest::newRow("a name too long, the program's exit") << "long"
+                                                         << "exit" << tooLong;
+    QTest::newRow("a path through a file, the window's close") << "through a file"
+                                                               << "close" << kNotAFolder;
+    QTest::newRow("a path through a file, the program's exit") << "through a file"
+                                                               << "exit" << kNotAFolder;
+    QTest::newRow("a folder of the workbook's name, the window's close") << "folder"
+                                                                         << "close"
+                                                                         << "this is a folder";
+    QTest::newRow("the folder gone, the stop") << "gone"
+                                               << "stop"
+                                               << "the folder %1 does not exist";
+}
+
+// Saves that fail for a cause of the file system's, whatever it is: the
+// periodic save's box and the last save's box of every way a log ends name
+// the workbook and give the cause as the system gave it; the last one also
+// says the rows are kept, and the journal keeps them.
+void LoggerSavesTest::failedSavesTellTheirCause() {
+    QFETCH(QString, fault);
+    QFETCH(QString, end);
+    QFETCH(QString, cause);
+    int ends = 0;
+    std::unique_ptr<mainwindow::MainWindow> window;
+    if (end == QLatin1String("exit")) {
+        window = test::startMainWindow(rig().fixture(), test::MainTimer::Off, &ends);
+        QVERIFY(window);
+    }
+    const QString folder = rig().file(QStringLiteral("logs"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(rig().start(1, {Choice::Flow}, QStringLiteral("logs/log.xlsx")));
+    rig().ticks(3);
+    const QString journal = core().book().journalPath();
+    QString target = folder + QStringLiteral("/log.xlsx");
+    if (fault == QLatin1String("long")) {
+        target = folder + QLatin1Char('/') + QString(300, u'a') + QStringLiteral(".xlsx");
+        core().applyChosenFile(target);  // a new name meanwhile: the saves' target from now on
+    } else if (fault == QLatin1String("through a file")) {
+        QVERIFY(breakFolder(folder));
+    } else if (fault == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(target));
+    } else if (fault == QLatin1String("gone")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        cause = cause.arg(folder);
+    }
+    rig().prompts().expectMessage(Answer::Ok, target + notSaved(cause));
+    core().saveTick();
+    core().book().waitForBackgroundSave();
+    QCOMPARE(rig().prompts().remaining(), 0);
+    QCOMPARE(core().book().target(), target);
+
+    rig().prompts().expectMessage(Answer::Ok, target + notSaved(cause) + kRowsKept);
+    if (end == QLatin1String("exit")) {
+        window->exitSequence();
+        QCOMPARE(ends, 1);
+    } else {
+        rig().prompts().expectMessage(Answer::Ok, "Error closing file ");
+        if (end == QLatin1String("stop")) {
+            core().ToggleDataLogging();
+        } else {
+            core().close();
+        }
+    }
+    QCOMPARE(rig().prompts().remaining(), 0);
+    QVERIFY(!rig().log().LoggingActive);
+    QVERIFY(QFileInfo::exists(journal));
+    QCOMPARE(logger::readJournal(journal).workbook.dataRowCount(), 4);
     window.reset();
 }
 

@@ -34,6 +34,7 @@
 #include "shared/SharedState.h"
 #include "shared/UnitNames.h"
 #include "support/MeterFixture.h"
+#include "support/QtBoxes.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
 #include "ui/PushCheckButton.h"
@@ -97,6 +98,8 @@ private slots:
     void passwordSilentMeter();
     void passwordCloseBox();
     void passwordCloseDuringTheMetersAnswer();
+    void wrongPasswordOverTheMainWindow_data();
+    void wrongPasswordOverTheMainWindow();
     void routingOnceAccepted();
     void resetTotal();
     void exitSequence();
@@ -658,6 +661,45 @@ void MainWindowMeterTest::passwordCloseDuringTheMetersAnswer() {
     QVERIFY(dialog.isNull());
     QVERIFY(!shown(WindowNames::UserConfigure));
     QCOMPARE(sentLines().count("S 024 " + kUser), 1);
+    QVERIFY(window_->isEnabled());
+}
+
+void MainWindowMeterTest::wrongPasswordOverTheMainWindow_data() {
+    QTest::addColumn<bool>("fromDialog");
+    QTest::newRow("the password dialog's") << true;
+    QTest::newRow("the reset total's prompt's") << false;
+}
+
+// "Wrong password" through the program's own boxes, as a user meets it: the
+// password dialog has hidden when the box comes, and the box stands centred
+// over the main window that called the dialog (not on the screen's centre
+// with the main window greyed behind it), as the same box of the reset
+// total's prompt does.
+void MainWindowMeterTest::wrongPasswordOverTheMainWindow() {
+    QFETCH(bool, fromDialog);
+    QVERIFY(startWindow());
+    window_->move(0, 0);  // its centre far from the screen's
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    test::QtBoxes boxes;
+    if (fromDialog) {
+        QTest::mouseClick(window_->Check_cfg, Qt::LeftButton);
+        QPointer<PasswordDialog> dialog = PasswordDialog::current();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::keyClicks(dialog->Text_Password, QStringLiteral("wrong"));
+        QTest::keyClick(dialog->Text_Password, Qt::Key_Return);
+        QVERIFY(platform::pumpUntil([] { return PasswordDialog::current() == nullptr; }, 10000));
+    } else {
+        boxes.typeNext(QStringLiteral("nope"));
+        QTest::mouseClick(window_->Check_reset_total, Qt::LeftButton);
+    }
+    QVERIFY(
+        platform::pumpUntil([&boxes] { return boxes.texts().contains("Wrong password"); }, 10000));
+    const test::QtBoxes::Box &box = boxes.boxes.last();
+    QCOMPARE(box.text, QStringLiteral("Wrong password"));
+    QCOMPARE(box.window.data(), window_.get());
+    QVERIFY(box.centred);
     QVERIFY(window_->isEnabled());
 }
 

@@ -69,6 +69,7 @@ private slots:
     void qtInputBoxCancelled();
     void qtBoxesBelongToTheWindowThatRaisedThem();
     void qtBoxesStandOverTheWindowAtWork();
+    void qtBoxesNeverOverAnUnseenActiveWindow();
     void scriptedOpensDocumentsAsAnswered();
     void qtOpenDocumentHandsTheFileToTheDesktop();
     void qtBusyNotice();
@@ -482,6 +483,27 @@ void TestPrompts::qtBoxesStandOverTheWindowAtWork() {
     }
     QCOMPARE(PromptOwnerScope::innermost(), nullptr);
     QCOMPARE(QtPromptService::raisingWindow(), &pressed);
+}
+
+// The system may still name as the active window one that has just hidden
+// or gone to the task bar: a box never stands over it (without another
+// window, it stands on the screen's centre).
+void TestPrompts::qtBoxesNeverOverAnUnseenActiveWindow() {
+    installQtPromptService();
+    QWidget w;
+    w.setGeometry(0, 0, 300, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    QCOMPARE(QtPromptService::raisingWindow(), &w);
+    w.showMinimized();  // still the active one
+    QCOMPARE(QApplication::activeWindow(), &w);
+    QCOMPARE(QtPromptService::raisingWindow(), nullptr);
+    w.showNormal();
+    w.hide();
+    QApplication::setActiveWindow(&w);  // as the system may still name it
+    QCOMPARE(QApplication::activeWindow(), &w);
+    QCOMPARE(QtPromptService::raisingWindow(), nullptr);
 }
 
 void TestPrompts::scriptedOpensDocumentsAsAnswered() {

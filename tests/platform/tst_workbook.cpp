@@ -1,5 +1,6 @@
-// The data-log workbook: its rows and sheets, and the .xlsx file its save
-// writes, read back as a spreadsheet program reads it.
+// The data-log workbook: its rows and sheets, the .xlsx file its save
+// writes, read back as a spreadsheet program reads it, the causes of a
+// failed save, and whether the file system takes a workbook's name.
 
 #include "platform/EventLoop.h"
 #include "platform/Workbook.h"
@@ -24,6 +25,7 @@
 using namespace kestiva::platform;
 using kestiva::test::contentOf;
 using kestiva::test::Umask;
+using kestiva::test::writeFile;
 using kestiva::test::XlsxCell;
 using kestiva::test::XlsxFile;
 using kestiva::test::XlsxSheet;
@@ -98,6 +100,8 @@ private slots:
     void fileMode();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void saveRefusal_data();
+    void saveRefusal();
     void copySavedOnWorkerThread();
     void literalNames();
 };
@@ -333,15 +337,26 @@ void TestWorkbook::failedSaveKeepsOldFile_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("oldFile");
     QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");  // how the cause the box gives begins
     const int denied = int(SaveStatus::Denied);
     const int failed = int(SaveStatus::Failed);
-    QTest::newRow("read-only target") << "read-only target" << true << denied;
-    QTest::newRow("read-only folder") << "read-only folder" << true << denied;
-    QTest::newRow("new file, read-only folder") << "read-only folder" << false << denied;
-    QTest::newRow("no such folder") << "no such folder" << false << failed;
-    QTest::newRow("target is a folder") << "target is a folder" << false << failed;
-    QTest::newRow("temporary name taken") << "temporary name taken" << true << failed;
-    QTest::newRow("text too long for a cell") << "text too long" << true << failed;
+    QTest::newRow("read-only target") << "read-only target" << true << denied
+                                      << "the file may not be written (Permission denied)";
+    QTest::newRow("read-only folder") << "read-only folder" << true << denied
+                                      << "no file can be made in its folder (Permission denied)";
+    QTest::newRow("new file, read-only folder")
+        << "read-only folder" << false << denied
+        << "no file can be made in its folder (Permission denied)";
+    QTest::newRow("no such folder") << "no such folder" << false << failed << "the folder ";
+    QTest::newRow("target is a folder")
+        << "target is a folder" << false << failed << "this is a folder";
+    QTest::newRow("temporary name taken")
+        << "temporary name taken" << true << failed << "the temporary name ";
+    QTest::newRow("text too long for a cell")
+        << "text too long" << true << failed << "writing failed (";
+    QTest::newRow("name too long") << "name too long" << false << failed << "File name too long";
+    QTest::newRow("a path through a file that is not a folder")
+        << "through a file" << false << failed << "Not a directory";
 }
 
 // A save that cannot be made leaves the old file as it was, whole, and leaves
@@ -350,6 +365,7 @@ void TestWorkbook::failedSaveKeepsOldFile() {
     QFETCH(QString, fault);
     QFETCH(bool, oldFile);
     QFETCH(int, status);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.filePath("logs");
@@ -378,6 +394,11 @@ void TestWorkbook::failedSaveKeepsOldFile() {
     } else if (fault == "text too long") {
         book.addHeader({QString(40000, QLatin1Char('x'))});
         book.addRow(dateOf(0), 0, Values{1.0});
+    } else if (fault == "name too long") {
+        target = folder + "/" + QString(300, QLatin1Char('a')) + ".xlsx";
+    } else if (fault == "through a file") {
+        QVERIFY(writeFile(folder + "/plain", "a file"));
+        target = folder + "/plain/log.xlsx";
     }
     const auto restore = qScopeGuard([&] { setMode(folder, 0755); });
     const QStringList entries = entriesOf(folder);
@@ -396,6 +417,9 @@ void TestWorkbook::failedSaveKeepsOldFile() {
     QCOMPARE(int(saved.status), status);
     QVERIFY(!saved.ok());
     QVERIFY2(saved.error.startsWith(QDir::toNativeSeparators(target)), qPrintable(saved.error));
+    // The cause without the file's name, for the box that names it itself.
+    QVERIFY2(saved.reason.startsWith(reason), qPrintable(saved.reason));
+    QCOMPARE(saved.error, QDir::toNativeSeparators(target) + ": " + saved.reason + ".");
     QCOMPARE(contentOf(target), before);
     QCOMPARE(entriesOf(folder), entries);  // no temporary file left
     if (fault == "temporary name taken") {
@@ -406,6 +430,36 @@ void TestWorkbook::failedSaveKeepsOldFile() {
         QVERIFY2(file.load(target), qPrintable(file.error()));
         QCOMPARE(elapsedColumn(file.sheets.first()), (QList<double>{0, 5}));
     }
+}
+
+void TestWorkbook::saveRefusal_data() {
+    QTest::addColumn<QString>("name");  // in a writable folder
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a new name") << "log.xlsx"
+                                << "";
+    QTest::newRow("a file there already") << "old.xlsx"
+                                          << "";
+    QTest::newRow("a name too long") << QString(300, QLatin1Char('a')) + ".xlsx"
+                                     << "File name too long";
+    QTest::newRow("a path through a file") << "plain/log.xlsx"
+                                           << "Not a directory";
+    QTest::newRow("a folder of the name") << "folder.xlsx"
+                                          << "this is a folder";
+}
+
+// Before a log starts: does the file system take the workbook's name? Asked
+// of the system itself, in its words, leaving the folder as it was.
+void TestWorkbook::saveRefusal() {
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("old.xlsx"), "someone's"));
+    QVERIFY(writeFile(dir.filePath("plain"), "a file"));
+    QVERIFY(QDir().mkdir(dir.filePath("folder.xlsx")));
+    const QStringList entries = entriesOf(dir.path());
+    QCOMPARE(kestiva::platform::saveRefusal(dir.filePath(name)), refusal);
+    QCOMPARE(entriesOf(dir.path()), entries);
+    QCOMPARE(contentOf(dir.filePath("old.xlsx")), QByteArray("someone's"));
 }
 
 // The save of a copy runs on a worker thread while the original takes more

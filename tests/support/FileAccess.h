@@ -7,11 +7,16 @@
 // (the global thread pool's) keep theirs, so a test of a refused write on a
 // worker thread needs a file that root cannot write either (a folder path
 // that is a file, for instance). A Umask sets the process's file mode mask
-// for its lifetime; contentOf and writeFile read and write a whole file.
+// for its lifetime; contentOf and writeFile read and write a whole file; a
+// FailingFile fails part way as a failing disk does.
 
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QString>
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -69,5 +74,32 @@ inline bool writeFile(const QString &path, const QByteArray &content) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(content) == content.size();
 }
+
+// A file of the given bytes that reads up to failAt, then fails with
+// "Input/output error" as a failing disk does. It reads nothing ahead, so
+// the failure comes where its reader stands.
+class FailingFile : public QIODevice {
+public:
+    FailingFile(QByteArray bytes, qint64 failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
+    bool open(OpenMode mode) override { return QIODevice::open(mode | Unbuffered); }
+    qint64 size() const override { return bytes_.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 at = pos();
+        if (at >= failAt_) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min(maxSize, std::min<qint64>(failAt_, bytes_.size()) - at);
+        std::memcpy(data, bytes_.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 failAt_;
+};
 
 }  // namespace kestiva::test

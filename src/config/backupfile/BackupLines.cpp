@@ -46,13 +46,11 @@ bool readReplyForm(const QString &text, int *param, qsizetype *secondBlank) {
 }  // namespace
 
 bool LineReader::next(FileLine *line) {
-    if (device_.atEnd()) {
+    if (failed_ || device_.atEnd()) {
         return false;
     }
-    QByteArray bytes = device_.readLine(kMaxLineBytes + 3);  // the line and CR LF
-    if (bytes.isEmpty()) {
-        return false;  // a read error
-    }
+    constexpr qsizetype kPiece = kMaxLineBytes + 2;  // the line and CR LF
+    QByteArray bytes = device_.readLine(kPiece + 1);
     FileLine::End end = FileLine::End::None;
     if (bytes.endsWith('\n')) {
         bytes.chop(1);
@@ -61,6 +59,16 @@ bool LineReader::next(FileLine *line) {
             bytes.chop(1);
             end = FileLine::End::CrLf;
         }
+    } else if (bytes.size() == kPiece) {
+        end = FileLine::End::Cut;
+    } else if (bytes.isEmpty() || !device_.atEnd()) {
+        // Nothing, or part of a line, and the file goes on: the device failed.
+        failed_ = true;
+        error_ = device_.errorString();
+        if (error_.isEmpty() || error_ == QLatin1String("Unknown error")) {
+            error_ = QStringLiteral("the file ends before its size");
+        }
+        return false;
     }
     line->text = QString::fromLatin1(bytes);
     line->end = end;
@@ -87,6 +95,10 @@ QByteArray lineBytes(const QString &reply) {
 ReplayLine checkReplayLine(const FileLine &line) {
     ReplayLine result;
     const QString &text = line.text;
+    if (line.end == FileLine::End::Cut) {
+        result.verdict = LineVerdict::TooLong;
+        return result;
+    }
     if (text.isEmpty() || text[0] != u'R') {
         result.verdict = LineVerdict::NotAReading;
         return result;
@@ -125,6 +137,9 @@ QString lineFaultText(int lineNumber, const FileLine &line, const ReplayLine &ch
                        "Line %1 is not a meter read reply (\"R\", a blank, a parameter number "
                        "up to 300, a blank and the value, ended by CR LF).")
                 .arg(number);
+        case LineVerdict::TooLong:
+            return QStringLiteral("Line %1 is longer than %2 characters.")
+                .arg(number, QString::number(kMaxLineBytes));
         case LineVerdict::Refused:
             return QStringLiteral(
                        "Line %1 names parameter %2 (%3), which is never taken from a "
@@ -134,6 +149,11 @@ QString lineFaultText(int lineNumber, const FileLine &line, const ReplayLine &ch
                                          : QStringLiteral("the meter's actions"));
     }
     return QString();
+}
+
+QString readFaultText(int lineNumber, const QString &error) {
+    return QStringLiteral("Line %1 could not be read (%2).")
+        .arg(QString::number(lineNumber), error);
 }
 
 QString setErrorText(const QString &line, const QString &reply) {

@@ -25,25 +25,34 @@ struct FileLine {
     enum class End {
         CrLf,    // the file's line end
         LfOnly,  // an LF without the CR before it
-        None,    // the file's last line without a line end, or a line cut at kMaxLineBytes
+        None,    // the file's last line without a line end
+        Cut,     // the first piece of a line longer than kMaxLineBytes (no line end)
     };
     QString text;  // the line without its line end, Latin-1
     End end = End::CrLf;
 };
 
 // A line holds at most this many bytes before its line end; a longer one is
-// read in pieces of this size and two more bytes (each without a line end).
+// read in pieces of this size and two more bytes, each but the last one Cut.
 inline constexpr int kMaxLineBytes = 4096;
 
 // Reads a file's lines one at a time, so a large file never sits in memory.
 class LineReader {
 public:
     explicit LineReader(QIODevice &device) : device_(device) {}
-    // The next line; false at the end of the file (or when the device fails).
+    // The next line; false at the end of the file, and when the device fails
+    // before it (failed() then says so; a line read only in part is not
+    // returned).
     bool next(FileLine *line);
+    // Reading stopped before the end of the file; error() is the device's
+    // reason ("Input/output error"), or a reason of its own when it gave none.
+    bool failed() const { return failed_; }
+    QString error() const { return error_; }
 
 private:
     QIODevice &device_;
+    bool failed_ = false;
+    QString error_;
 };
 
 // Every line of a whole file's bytes (tests, the fuzz target).
@@ -65,6 +74,7 @@ enum class LineVerdict {
     Replay,
     NotAReading,  // does not start with "R" (an empty line included)
     Malformed,    // "R" but not the form above (or not ended by CR LF)
+    TooLong,      // longer than kMaxLineBytes
     Refused,      // parameter 024 or 057
 };
 
@@ -81,6 +91,8 @@ ReplayLine checkReplayLine(const FileLine &line);
 // "Line 13 is empty.", "Line 4 names parameter 57 (the meter's actions),
 // which is never taken from a file." and the like. Empty for a line that passes.
 QString lineFaultText(int lineNumber, const FileLine &line, const ReplayLine &checked);
+// Why reading stopped at a line: "Line 6 could not be read (Input/output error)."
+QString readFaultText(int lineNumber, const QString &error);
 
 // The box of a line that did not come back: "Error in setting data into
 // KX4.", CR LF, "File=", the line, five blanks, "KX4=" and the reply, with

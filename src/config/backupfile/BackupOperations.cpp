@@ -156,7 +156,8 @@ ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost
                       MeterPort &port) {
     LineReader reader(file);
     FileLine line;
-    for (int count = 1; reader.next(&line); ++count) {
+    int count = 1;
+    for (; reader.next(&line); ++count) {
         host.replaying(count);
         const ReplayLine replay = checkReplayLine(line);
         if (replay.verdict != LineVerdict::Replay) {
@@ -194,6 +195,11 @@ ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost
             return ReplayEnd::Stopped;
         }
     }
+    if (reader.failed()) {
+        platform::messageBox(badLineText(policy, readFaultText(count, reader.error())),
+                             platform::Buttons::Ok);
+        return ReplayEnd::BadLine;
+    }
     return ReplayEnd::EndOfFile;
 }
 
@@ -201,7 +207,8 @@ CompareResult compareLines(QIODevice &file, OperationHost &host, MeterPort &port
     CompareResult result;
     LineReader reader(file);
     FileLine line;
-    for (int count = 1; reader.next(&line); ++count) {
+    int count = 1;
+    for (; reader.next(&line); ++count) {
         const ReplayLine checked = checkReplayLine(line);
         if (checked.verdict != LineVerdict::Replay) {
             result.end = CompareResult::End::LineFault;
@@ -235,6 +242,11 @@ CompareResult compareLines(QIODevice &file, OperationHost &host, MeterPort &port
             return result;
         }
     }
+    if (reader.failed()) {
+        result.end = CompareResult::End::LineFault;
+        result.stoppedAt = count;
+        result.why = readFaultText(count, reader.error());
+    }
     return result;
 }
 
@@ -263,10 +275,14 @@ QString compareEndText(const CompareResult &result) {
 }
 
 bool openForReading(QFile &file) {
+    return openForReading(file, file.fileName());
+}
+
+bool openForReading(QIODevice &file, const QString &path) {
     if (file.open(QIODevice::ReadOnly)) {
         return true;
     }
-    platform::messageBox(notOpenedText(file.fileName()), platform::Buttons::Ok);
+    platform::messageBox(notOpenedText(path), platform::Buttons::Ok);
     return false;
 }
 

@@ -112,7 +112,7 @@ struct ReplayPolicy {
 
 enum class ReplayEnd {
     EndOfFile,
-    BadLine,    // a line that is not replayed ended it, after its box
+    BadLine,    // a line not replayed, or one not read, ended it, after its box
     Cancelled,  // Cancel in a failed set's box
     Stopped,    // the window went
 };
@@ -124,7 +124,9 @@ enum class ReplayEnd {
 // match, or whose read-back got no reply, shows setErrorText (OK goes on,
 // Cancel ends). The first line that does not pass shows the policy's read
 // error with the line's number and why (lineFaultText) and ends the replay;
-// nothing is sent for it or any later line.
+// nothing is sent for it or any later line. A file that cannot be read on
+// (a read error part way) ends it the same way at the line it could not
+// read (readFaultText).
 ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost &host,
                       MeterPort &port = linkPort());
 
@@ -133,7 +135,7 @@ ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost
 struct CompareResult {
     enum class End {
         EndOfFile,  // every line was compared
-        LineFault,  // a line that is not compared ended it (stoppedAt, why)
+        LineFault,  // a line not compared, or one not read, ended it (stoppedAt, why)
         Cancelled,  // Cancel in a difference's box
         Stopped,    // the window went
     };
@@ -148,8 +150,8 @@ struct CompareResult {
 // number) and the reply compared with the whole line, character for
 // character. A difference shows "Diff:", the reply, a blank and the line
 // (passwords masked) with OK (go on) and Cancel (end). The first line that
-// does not pass checkReplayLine (an empty line included) ends the compare;
-// nothing is read for it or any later line.
+// does not pass checkReplayLine (an empty line included), or that cannot be
+// read, ends the compare; nothing is read for it or any later line.
 CompareResult compareLines(QIODevice &file, OperationHost &host, MeterPort &port = linkPort());
 
 // The last box of a compare. One that reached the end of the file, or was
@@ -162,6 +164,7 @@ QString compareEndText(const CompareResult &result);
 // Opens a file to replay or compare; when it cannot be opened, shows
 // "Configuration file could not be opened:" and the path, and returns false.
 bool openForReading(QFile &file);
+bool openForReading(QIODevice &file, const QString &path);
 
 // The texts shared by the windows.
 QString notWrittenText(const QString &path);
