@@ -137,7 +137,12 @@ bool DataLogWorkbook::startSave(bool periodic) {
     if (periodic) {
         pacing_.started(platform::monotonicMs());
     }
-    saveWatcher_.setFuture(workbook_->saveCopy(target, temporary));
+    // On a virtual clock (tests) the stop's and the exit's saves, which the
+    // program waits for, take no time; a periodic one keeps real time's pace
+    // beside the log, and its rest follows its duration.
+    saveWatcher_.setFuture(workbook_->saveCopy(
+        target, temporary,
+        periodic ? platform::ClockHold::Pace::Real : platform::ClockHold::Pace::Stopped));
     return true;
 }
 

@@ -198,7 +198,7 @@ StripChartModel &MainWindow::chartMain(int i) {
 }
 
 bool MainWindow::startUp() {
-    if (const QString problem = platform::accessFileProblem(); !problem.isEmpty()) {
+    if (const QString problem = platform::startUpFileProblems(); !problem.isEmpty()) {
         platform::messageBox(problem, platform::Buttons::Ok, platform::Icon::Exclamation);
     }
     setVersionCaption(QString());

@@ -16,10 +16,15 @@ namespace kestiva::platform {
 
 namespace {
 
-// Bytes announced on a pseudo-terminal that have not arrived after this much
-// real time with nothing else happening are taken as lost (a warning says
-// so), rather than holding the virtual clock for good.
-constexpr int kWireStallMs = 2000;
+// Bytes announced on a pseudo-terminal that have not arrived are looked for
+// every kWireCheckMs of real time while nothing else happens. They are taken
+// as lost (a warning says so), rather than holding the virtual clock for
+// good, only after wireStallChecks such looks in a row: a count of the turns
+// the process had, not a span of wall time, so a machine too busy to run the
+// process (or the kernel's delivery) for a while makes fewer looks, never a
+// loss. Bytes late by a loaded machine arrive within a few looks.
+constexpr int kWireCheckMs = 50;
+constexpr int kDefaultWireStallChecks = 200;  // 10 s at the least
 
 int clampMs(qint64 ms) {
     return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
@@ -46,6 +51,7 @@ public:
     quint64 checkMark = 0;
     bool waitingForWire = false;
     quint64 wireMark = 0;
+    int wireChecks = 0;  // looks at the wire in a row that found nothing new
     QMetaObject::Connection blockHook;
 };
 
@@ -55,9 +61,11 @@ struct ClockCore {
     ClockMode mode = ClockMode::Real;
     qint64 offset = 0;     // real mode: now is real + offset
     qint64 base = 0;       // virtual mode: now, while nothing is held
-    int holds = 0;         // outside work running (ClockHold)
+    int holds = 0;         // outside work running at real time's pace (ClockHold)
+    int stops = 0;         // outside work that takes no time on the virtual clock
     qint64 heldSince = 0;  // real time at which the present holds began
-    quint64 starts = 0;    // timers started, for their order
+    int wireStallChecks = kDefaultWireStallChecks;
+    quint64 starts = 0;  // timers started, for their order
     std::vector<ClockTimer *> timers;
     ClockDriver *driver = nullptr;
 
@@ -137,9 +145,12 @@ struct ClockCore {
         schedule();
     }
 
+    // No jump while outside work is held (at real pace, or standing still).
+    bool held() const { return holds > 0 || stops > 0; }
+
     void onAboutToBlock() {
         ClockDriver &d = *driver;
-        if (mode != ClockMode::Virtual || holds > 0 || d.checking) {
+        if (mode != ClockMode::Virtual || held() || d.checking) {
             return;
         }
         if (d.waitingForWire) {
@@ -163,13 +174,14 @@ struct ClockCore {
     void onIdle() {
         ClockDriver &d = *driver;
         d.checking = false;
-        if (mode != ClockMode::Virtual || holds > 0 || d.activity != d.checkMark) {
+        if (mode != ClockMode::Virtual || held() || d.activity != d.checkMark) {
             return;  // checked again when the loop is about to block next
         }
         if (inFlight > 0) {
             d.waitingForWire = true;
             d.wireMark = d.activity;
-            d.stall.start(kWireStallMs);
+            d.wireChecks = 0;
+            d.stall.start(kWireCheckMs);
             return;
         }
         const ClockTimer *first = earliest();
@@ -185,10 +197,14 @@ struct ClockCore {
         if (!d.waitingForWire || d.activity != d.wireMark) {
             return;
         }
+        if (++d.wireChecks < wireStallChecks) {
+            d.stall.start(kWireCheckMs);  // a turn of the process without them: look again
+            return;
+        }
         qWarning(
-            "virtual clock: %lld bytes written to a pseudo-terminal did not arrive in %d ms; "
-            "the clock goes on without them",
-            static_cast<long long>(inFlight), kWireStallMs);
+            "virtual clock: %lld bytes written to a pseudo-terminal did not arrive in %d looks "
+            "%d ms apart; the clock goes on without them",
+            static_cast<long long>(inFlight), d.wireChecks, kWireCheckMs);
         clearWire();
         d.waitingForWire = false;
         onAboutToBlock();
@@ -212,6 +228,19 @@ struct ClockCore {
         }
         --holds;
         schedule();
+    }
+
+    void stop() {
+        ++stops;
+        schedule();
+    }
+
+    void resume() {
+        if (stops == 0) {
+            return;
+        }
+        --stops;
+        schedule();  // the next idle check moves the clock on again
     }
 
     void clearWire() {
@@ -452,17 +481,34 @@ void ClockTimer::fire() {
 
 // ---- ClockHold ----
 
-ClockHold::ClockHold() {
+ClockHold::ClockHold(Pace pace) : pace_(pace) {
     if (core().mode == ClockMode::Virtual) {
-        core().hold();
+        if (pace_ == Pace::Real) {
+            core().hold();
+        } else {
+            core().stop();
+        }
         held_ = true;
     }
 }
 
 ClockHold::~ClockHold() {
-    if (held_) {
-        core().release();
+    if (!held_) {
+        return;
     }
+    if (pace_ == Pace::Real) {
+        core().release();
+    } else {
+        core().resume();
+    }
+}
+
+void setWireStallChecks(int checks) {
+    core().wireStallChecks = checks > 0 ? checks : kDefaultWireStallChecks;
+}
+
+int wireStallChecks() {
+    return core().wireStallChecks;
 }
 
 // ---- WireEnd ----

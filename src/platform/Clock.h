@@ -6,7 +6,7 @@
 // Tests may run it virtual: time then stands still while the program works
 // and jumps to the next deadline once the process is idle: no event waiting
 // or being delivered, no byte on its way through a pseudo-terminal whose two
-// ends are in this process (WireEnd), no outside work running (ClockHold).
+// ends are in this process (WireEnd), no outside work held (ClockHold).
 // The deadlines fall due in the order they would in real time, but a suite
 // waits no real time for them, and a busy machine cannot stretch one past
 // another.
@@ -112,18 +112,36 @@ void ClockTimer::singleShot(int ms, Context *context, Result (Context::*method)(
 
 // Outside work that runs in real time (another process, a worker thread) and
 // whose end the program waits for. While one is held the virtual clock does
-// not jump; it runs at the pace of real time, so a time-out on such work
-// still means real milliseconds. Nothing in real mode. UI thread only.
+// not jump. Nothing in real mode. UI thread only.
 class ClockHold {
 public:
-    ClockHold();
+    enum class Pace {
+        // The virtual clock runs at the pace of real time, so a time-out on
+        // such work still means real milliseconds (a process that may hang).
+        Real,
+        // The virtual clock stands still until the work is over: on it the
+        // work takes no time, however long the machine takes for it, and
+        // nothing falls due meanwhile (work that always ends).
+        Stopped,
+    };
+    explicit ClockHold(Pace pace = Pace::Real);
     ~ClockHold();
     ClockHold(const ClockHold &) = delete;
     ClockHold &operator=(const ClockHold &) = delete;
 
 private:
+    Pace pace_;
     bool held_ = false;
 };
+
+// Bytes announced on a pseudo-terminal (WireEnd) that do not arrive: the
+// virtual clock looks for them every 50 ms of real time while nothing else
+// happens, and after this many looks in a row without them it goes on
+// without them and warns (the suites fail on that warning). A count of turns,
+// not a span of wall time, so a loaded machine only makes the looks fewer;
+// 200 by default. Tests of the warning shorten it; 0 or below: the default.
+void setWireStallChecks(int checks);
+int wireStallChecks();
 
 // One end of a pseudo-terminal as the virtual clock sees it: the kernel hands
 // bytes from one end to the other asynchronously, so while bytes written at

@@ -76,19 +76,60 @@ bool makeOwnerOnly(const QString &path) {
 }
 #endif
 
+// What stands at a file's path (a link followed).
+struct FileState {
+    enum class Kind {
+        Missing,
+        Regular,
+        Other,  // a folder, a FIFO, a device, a socket: never opened
+    };
+    Kind kind = Kind::Missing;
+    bool othersMayUse = false;  // group or others may read or write it
+};
+
+FileState fileState(const QString &path) {
+    FileState state;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return state;
+    }
+    state.kind = S_ISREG(st.st_mode) ? FileState::Kind::Regular : FileState::Kind::Other;
+    state.othersMayUse = (st.st_mode & 077) != 0;
+#else
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        return state;
+    }
+    state.kind = info.isFile() ? FileState::Kind::Regular : FileState::Kind::Other;
+#endif
+    return state;
+}
+
+// A file is read only when it is a regular file: opening a FIFO blocks until
+// someone writes into it, and a folder or a device holds no settings.
+bool readable(const QString &path) {
+    return fileState(path).kind == FileState::Kind::Regular;
+}
+
 // True when group or others may read or write the file (its codes would be
 // known to, or set by, other users).
 bool othersMayUse(const QString &path) {
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return false;  // missing
+    const FileState state = fileState(path);
+    return state.kind == FileState::Kind::Regular && state.othersMayUse;
+}
+
+// The start-up's word on one of its files that is there but is not a
+// regular file; empty otherwise. what: "settings file"; unused: what
+// follows for the user.
+QString notRegularProblem(const QString &what, const QString &path, const QString &unused) {
+    if (fileState(path).kind != FileState::Kind::Other) {
+        return QString();
     }
-    return (st.st_mode & 077) != 0;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
+    return QStringLiteral(
+               "The %1 %2 is not a regular file, so %3. Remove it or put a regular "
+               "file in its place.")
+        .arg(what, QDir::toNativeSeparators(path), unused);
 }
 
 }  // namespace
@@ -124,7 +165,11 @@ QString Settings::filePath() {
 }
 
 QString Settings::get(const QString &section, const QString &key, const QString &defaultValue) {
-    QSettings store(filePath(), QSettings::IniFormat);
+    const QString path = filePath();
+    if (!readable(path)) {
+        return defaultValue;  // missing, or not a file to open
+    }
+    QSettings store(path, QSettings::IniFormat);
     store.beginGroup(section);
     const QVariant value = store.value(key);
     if (!value.isValid()) {
@@ -149,8 +194,12 @@ int Settings::getInt(const QString &section, const QString &key, int defaultValu
 }
 
 void Settings::set(const QString &section, const QString &key, const QString &value) {
+    const QString path = filePath();
+    if (fileState(path).kind == FileState::Kind::Other) {
+        return;  // neither read nor replaced (the start-up said so)
+    }
     QDir().mkpath(folder());
-    QSettings store(filePath(), QSettings::IniFormat);
+    QSettings store(path, QSettings::IniFormat);
     store.beginGroup(section);
     store.setValue(key, value);
     store.endGroup();
@@ -163,7 +212,7 @@ QString accessFilePath() {
 
 AccessCodes readAccessCodes(const QString &path) {
     AccessCodes codes;
-    if (!QFileInfo::exists(path) || othersMayUse(path)) {
+    if (!readable(path) || othersMayUse(path)) {
         return codes;
     }
     QSettings store(path, QSettings::IniFormat);
@@ -176,7 +225,18 @@ AccessCodes readAccessCodes(const QString &path) {
     return codes;
 }
 
+QString settingsFileProblem(const QString &path) {
+    return notRegularProblem(QStringLiteral("settings file"), path,
+                             QStringLiteral("the program does not read its settings from it "
+                                            "nor save any there"));
+}
+
 QString accessFileProblem(const QString &path) {
+    if (const QString problem = notRegularProblem(QStringLiteral("access file"), path,
+                                                  QStringLiteral("its codes are not used"));
+        !problem.isEmpty()) {
+        return problem;
+    }
     if (!othersMayUse(path)) {
         return QString();
     }
@@ -188,7 +248,20 @@ QString accessFileProblem(const QString &path) {
         .arg(name);
 }
 
+QString startUpFileProblems() {
+    QStringList problems;
+    for (const QString &problem : {settingsFileProblem(), accessFileProblem()}) {
+        if (!problem.isEmpty()) {
+            problems << problem;
+        }
+    }
+    return problems.join(QStringLiteral("\r\r"));
+}
+
 bool writeAccessCodes(const AccessCodes &codes, const QString &path) {
+    if (fileState(path).kind == FileState::Kind::Other) {
+        return false;  // not a file to write codes into
+    }
     [[maybe_unused]] OwnerOnlyUmask umaskGuard;
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir)) {

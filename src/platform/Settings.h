@@ -6,6 +6,8 @@
 
 namespace kestiva::platform {
 
+// A settings file that is there but is not a regular file is never opened:
+// get() gives the defaults and set() keeps nothing (settingsFileProblem).
 class Settings {
 public:
     static QString get(const QString &section, const QString &key,
@@ -46,12 +48,22 @@ struct AccessCodes {
 
 QString accessFilePath();
 // The codes of an access file that group or others may read or write are not
-// used: such a file reads as holding none, like a missing one.
+// used, nor those of one that is not a regular file: such a file reads as
+// holding none, like a missing one.
 AccessCodes readAccessCodes(const QString &path = accessFilePath());
-// What is wrong with the access file, in words for the user (the start-up
-// shows it once); empty when the file is owner-only or missing.
+// Writes the codes, the file made owner-only (0600); false, and nothing
+// written, where the path holds something other than a regular file.
+bool writeAccessCodes(const AccessCodes &codes, const QString &path = accessFilePath());
+
+// What is wrong with the settings file and the access file, in words for the
+// user, each naming its file; empty when the file is fine or missing. Only
+// regular files are ever opened: a folder, a FIFO or a device in a file's
+// place counts as missing (the settings are neither read from it nor saved
+// into it). The codes of an access file that others may use are not used.
+QString settingsFileProblem(const QString &path = Settings::filePath());
 QString accessFileProblem(const QString &path = accessFilePath());
-bool writeAccessCodes(const AccessCodes &codes, const QString &path = accessFilePath());  // 0600
+// Both, one paragraph each: what the start-up shows, once, in one box.
+QString startUpFileProblems();
 AccessCodes accessCodes();  // read from the access file each call
 
 // A typed text matches a code only when the code is not empty.

@@ -477,14 +477,16 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     return result;
 }
 
-QFuture<SaveResult> Workbook::saveCopy(const QString &target, const QString &temporary) const {
+QFuture<SaveResult> Workbook::saveCopy(const QString &target, const QString &temporary,
+                                       ClockHold::Pace virtualPace) const {
     QFuture<SaveResult> future = QtConcurrent::run(
         [copy = *this, target, temporary] { return copy.save(target, temporary); });
     if (clockMode() == ClockMode::Virtual && QCoreApplication::instance() != nullptr) {
         // The save runs in real time on a worker: a virtual clock (tests)
-        // keeps real time's pace until its result is back on this thread.
+        // is held, at the caller's pace, until its result is back on this
+        // thread.
         auto *watcher = new QFutureWatcher<SaveResult>;
-        auto *hold = new ClockHold;
+        auto *hold = new ClockHold(virtualPace);
         QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, hold] {
             delete hold;
             watcher->deleteLater();

@@ -32,6 +32,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/Clock.h"
+
 namespace kestiva::platform {
 
 // The spreadsheet's date value of a date and time: days since 30 December
@@ -144,8 +146,13 @@ public:
     // neither side changes.
     SaveResult save(const QString &target, const QString &temporary = QString()) const;
     // The same on a worker thread (the global thread pool), of a copy of the
-    // workbook taken here, on the calling thread.
-    QFuture<SaveResult> saveCopy(const QString &target, const QString &temporary = QString()) const;
+    // workbook taken here, on the calling thread. On a virtual clock (tests)
+    // the save is outside work held at virtualPace until its result is back
+    // on the calling thread (platform/Clock.h): Stopped for a save that the
+    // program waits for (it takes no time there, however long the machine
+    // takes), Real for one that runs while the program goes on.
+    QFuture<SaveResult> saveCopy(const QString &target, const QString &temporary = QString(),
+                                 ClockHold::Pace virtualPace = ClockHold::Pace::Real) const;
 
 private:
     void startSheet();

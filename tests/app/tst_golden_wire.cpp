@@ -98,18 +98,31 @@ QStringList received(emu::MeterEmulator &meter) {
 }
 
 // One scenario's wire, step by step: "== step" and the lines of that step.
+// A step sends requests, unless it is one that must send nothing.
 class Wire {
 public:
+    enum class Sends { Requests, Nothing };
+
     explicit Wire(QStringList *out) : out_(out) {}
     // The lines received since the last step, under the step's name.
-    void step(emu::MeterEmulator &meter, const QString &name) {
-        *out_ << QStringLiteral("== ") + name;
-        *out_ << received(meter);
+    void step(emu::MeterEmulator &meter, const QString &name, Sends sends = Sends::Requests) {
+        const QStringList lines = received(meter);
         meter.clearLog();
+        *out_ << QStringLiteral("== ") + name << lines;
+        ++steps_;
+        if ((sends == Sends::Requests) == lines.isEmpty()) {
+            wrongSteps_ << name + (lines.isEmpty() ? QStringLiteral(" sent nothing")
+                                                   : QStringLiteral(" sent requests"));
+        }
     }
+    int steps() const { return steps_; }
+    // The steps that sent nothing where they should send requests, or the other way round.
+    const QStringList &wrongSteps() const { return wrongSteps_; }
 
 private:
     QStringList *out_;
+    int steps_ = 0;
+    QStringList wrongSteps_;
 };
 
 void settle() {
@@ -511,7 +524,8 @@ void dataLogger(Wire &wire) {
     rig.ticks(3);
     rig.core().ToggleDataLogging();
     rig.core().book().waitForBackgroundSave();
-    wire.step(meter, QStringLiteral("logging"));
+    // The rows take the preview's values: logging sends nothing of its own.
+    wire.step(meter, QStringLiteral("logging"), Wire::Sends::Nothing);
 }
 
 void chartSetup(Wire &wire) {
@@ -644,12 +658,11 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        // Every step sent something.
-        QVERIFY(!got.isEmpty());
-        for (qsizetype i = 0; i + 1 < got.size(); ++i) {
-            QVERIFY2(!(got[i].startsWith("== ") && got[i + 1].startsWith("== ")),
-                     qPrintable(name + ": " + got[i] + " sent nothing"));
-        }
+        // It ran its steps, each of which sent requests (the last one too),
+        // but for those that must send nothing.
+        QVERIFY2(recorder.steps() > 0, qPrintable(name + ": no step"));
+        QVERIFY2(recorder.wrongSteps().isEmpty(),
+                 qPrintable(name + ": " + recorder.wrongSteps().join(QStringLiteral(", "))));
         if (recording_) {
             recorded_ << QStringLiteral("[%1]").arg(name) << got;
             return;
@@ -672,6 +685,28 @@ private slots:
                                           want.value(i, QStringLiteral("(nothing)")))));
             }
         }
+    }
+
+    // Every scenario in the file is one the test runs: a scenario dropped or
+    // renamed here would leave its recorded wire behind, checked by nothing.
+    void everyRecordedScenarioRuns() {
+        if (recording_) {
+            return;  // the file is written anew from what runs
+        }
+        QStringList run;
+        for (const auto &[name, scenario] : scenarios()) {
+            run << name;
+        }
+        QStringList stale;
+        for (const QString &name : expected_.keys()) {
+            if (!run.contains(name)) {
+                stale << QStringLiteral("[%1]").arg(name);
+            }
+        }
+        QVERIFY2(stale.isEmpty(), qPrintable(kFile +
+                                             QStringLiteral(" holds scenarios that no "
+                                                            "longer run: ") +
+                                             stale.join(QStringLiteral(", "))));
     }
 
     void cleanupTestCase() {

@@ -1,9 +1,10 @@
 // The meter link through the real serial layer against the meter emulator on
 // a pseudo-terminal: request checks, checksum, echo check and retries, error
 // counting, logging and masking, the advisory lock, nested waits and
-// transactions, and a pulled USB connection. It keeps the real clock (the
-// fixture's Time::Real): it measures the link's timing in real time, its
-// waits, time-outs and turnarounds and the CPU it uses while it waits.
+// transactions, and a pulled USB connection. It runs on the virtual clock
+// (the fixture's default): the link's waits, time-outs and turnarounds are
+// asserted in the one clock's milliseconds, which a busy machine cannot
+// stretch. One case keeps real time: the CPU the waits use against it.
 
 #include <time.h>
 
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -23,6 +23,7 @@
 #include "link/LinkTesting.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Numbers.h"
 #include "platform/Settings.h"
@@ -92,6 +93,16 @@ private:
     bool active_ = false;
 };
 
+// The one clock real while it lives, for a case that measures real time (the
+// suite's fixture runs it virtual).
+class RealClock {
+public:
+    RealClock() { platform::setClockMode(platform::ClockMode::Real); }
+    ~RealClock() { platform::setClockMode(platform::ClockMode::Virtual); }
+    RealClock(const RealClock &) = delete;
+    RealClock &operator=(const RealClock &) = delete;
+};
+
 }  // namespace
 
 class LinkTest : public QObject {
@@ -126,7 +137,7 @@ class LinkTest : public QObject {
 
 private slots:
     void initTestCase() {
-        fixture_ = std::make_unique<test::MeterFixture>(test::MeterFixture::Time::Real);
+        fixture_ = std::make_unique<test::MeterFixture>();
         QVERIFY(fixture_->isValid());
         emu_ = &fixture_->meter();
         // The link opens the port by itself at its first send.
@@ -239,7 +250,7 @@ private slots:
     // that changes it during the retry pauses has the last word.
     void pauseRefreshLeftAloneWhenNothingSent() {
         bool changed = false;
-        QTimer::singleShot(5, this, [&changed] {
+        platform::ClockTimer::singleShot(5, this, [&changed] {
             link::pauseRefresh();
             changed = true;
         });
@@ -491,7 +502,7 @@ private slots:
         bool innerOk = false;
         bool innerRan = false;
         bool innerSawLock = false;
-        QTimer::singleShot(startAfterMs, this, [&] {
+        platform::ClockTimer::singleShot(startAfterMs, this, [&] {
             innerRan = true;
             innerSawLock = link::testing::commBusy();
             if (clearsReception) {
@@ -500,16 +511,12 @@ private slots:
             innerOk = link::MeterTransaction(QStringLiteral("R 012\r"), innerReply);
         });
         const qint32 errors = link::commErrorCount();
-        const double cpu0 = cpuMs();
         const qint64 t0 = platform::monotonicMs();
         QString outerReply;
         const bool outerOk = link::MeterTransaction(QStringLiteral("R 023\r"), outerReply);
         const qint64 elapsed = platform::monotonicMs() - t0;
-        const double cpu = cpuMs() - cpu0;
 
-        if (!innerRan) {
-            QSKIP("the timer did not fire inside the reply wait");
-        }
+        QVERIFY2(innerRan, "the timer did not fire inside the reply wait");
         QVERIFY(innerSawLock);
         QVERIFY(innerOk);
         QVERIFY(outerOk);
@@ -520,8 +527,9 @@ private slots:
                  (QStringList{QStringLiteral("R 023"), QStringLiteral("R 012")}));
         QVERIFY(!link::testing::commBusy());
         QVERIFY(!link::testing::exchangesOpen());
+        // The inner one went out once the outer reply was in, not after the
+        // busy lock's wait (one clock ms: the turnarounds and no time-out).
         QVERIFY2(elapsed < link::kCommBusyWaitMs, qPrintable(QString::number(elapsed)));
-        QVERIFY2(cpu < 0.5 * elapsed + 5, qPrintable(QString::number(cpu)));  // no spinning
     }
 
     // Three levels: a transaction inside the nested one's wait, and a raw
@@ -534,8 +542,8 @@ private slots:
         QString innerReply;
         bool middleOk = false;
         bool rawOk = false;
-        QTimer::singleShot(5, this, [&] {
-            QTimer::singleShot(5, this, [&] {
+        platform::ClockTimer::singleShot(5, this, [&] {
+            platform::ClockTimer::singleShot(5, this, [&] {
                 link::SendRequest(QStringLiteral("R 038\r"));
                 rawOk = link::WaitForReply(rawReply);
                 link::MeterTransaction(QStringLiteral("R 036\r"), innerReply);
@@ -557,34 +565,38 @@ private slots:
         QVERIFY(!link::testing::exchangesOpen());
     }
 
-    // A device that answers with 64 KiB lines: what the link keeps of each is
-    // bounded (the receive buffer, the reply, every log line), memory stays
-    // flat, and the next good reply is taken as usual.
+    // A device that answers with 64 KiB lines: each attempt takes the whole
+    // line in and keeps its first kMaxLineLength characters, dropping the
+    // rest; what the link keeps is bounded (the receive buffer, the reply,
+    // every log line), memory stays flat over 60 transactions (15 M
+    // characters), and the next good reply is taken as usual.
     void longRepliesBounded() {
+        constexpr qint64 kLineLength = 65536;  // the fault's line, without CR and checksum
+        constexpr int kTransactions = 60;
         emu_->addFault(FaultRule{Fault::LongReply});
         QString reply;
         link::MeterTransaction(QStringLiteral("R 023\r"), reply);  // warm-up
         const qint64 rss0 = residentKiB();
         const qint64 dropped0 = link::testing::droppedCharCount();
-        int transactions = 0;
-        const qint64 end = platform::monotonicMs() + 10000;
-        while (platform::monotonicMs() < end) {
+        for (int t = 0; t < kTransactions; ++t) {
+            emu_->clearLog();  // the emulator's log keeps every reply whole
             QVERIFY(!link::MeterTransaction(QStringLiteral("R 023\r"), reply));
             QVERIFY(reply.isEmpty());
+            QCOMPARE(emu_->receivedLines(), QStringList(link::kAttempts, QStringLiteral("R 023")));
             const link::testing::Reception kept = link::testing::reception();
             QVERIFY(kept.buffer.size() <= link::kMaxLineLength + 3);
             QVERIFY(kept.reply.size() <= link::kMaxLineLength + 3);
-            ++transactions;
         }
         const qint64 grown = residentKiB() - rss0;
-        QVERIFY(transactions > 0);
 #if !defined(__SANITIZE_ADDRESS__)
         // (AddressSanitizer holds freed memory back for a while: no figure there.)
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
 #else
         Q_UNUSED(grown);
 #endif
-        QVERIFY(link::testing::droppedCharCount() - dropped0 >= qint64(transactions) * 4 * 60000);
+        // Every attempt got its whole line (no time-out cut one short).
+        QCOMPARE(link::testing::droppedCharCount() - dropped0,
+                 qint64(kTransactions) * link::kAttempts * (kLineLength - link::kMaxLineLength));
         for (const QString &line : logged()) {
             QVERIFY2(line.size() <= 80, qPrintable(line.left(100)));
         }
@@ -607,7 +619,7 @@ private slots:
         bool refusedOk = true;
         QString exitReply;
         bool exitOk = false;
-        QTimer::singleShot(20, this, [&] {
+        platform::ClockTimer::singleShot(20, this, [&] {
             link::BeginExit();
             refusedOk = link::MeterTransaction(QStringLiteral("R 012\r"), refusedReply);
             exitOk = link::SendExitCommand(QStringLiteral("S 57 4\r"), exitReply);
@@ -626,8 +638,8 @@ private slots:
         link::testing::endExit();
     }
 
-    // A busy link delays a transaction by a bounded time, without spinning;
-    // a lock released early lets it go at once.
+    // A busy link delays a transaction by a bounded time; a lock released
+    // early lets it go at once (waitsDoNotSpin holds the CPU of the wait).
     void busyLockBounded_data() {
         QTest::addColumn<int>("releaseAfterMs");  // -1: never released
         QTest::newRow("never released") << -1;
@@ -637,20 +649,18 @@ private slots:
         QFETCH(int, releaseAfterMs);
         link::testing::setCommBusy(true);
         if (releaseAfterMs >= 0) {
-            QTimer::singleShot(releaseAfterMs, this, [] { link::testing::setCommBusy(false); });
+            platform::ClockTimer::singleShot(releaseAfterMs, this,
+                                             [] { link::testing::setCommBusy(false); });
         }
-        const double cpu0 = cpuMs();
         const qint64 t0 = platform::monotonicMs();
         QString reply;
         QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
         const qint64 elapsed = platform::monotonicMs() - t0;
-        const double cpu = cpuMs() - cpu0;
         // Released only by whoever took it.
         QCOMPARE(link::testing::commBusy(), releaseAfterMs < 0);
         link::testing::setCommBusy(false);
         if (releaseAfterMs < 0) {
             QVERIFY(elapsed >= link::kCommBusyWaitMs);
-            QVERIFY2(cpu < 0.5 * elapsed, qPrintable(QString::number(cpu)));
         } else {
             QVERIFY2(elapsed < link::kCommBusyWaitMs, qPrintable(QString::number(elapsed)));
         }
@@ -670,12 +680,11 @@ private slots:
         QFETCH(int, innerMs);
         qint64 innerStart = -1;
         qint64 innerEnd = -1;
-        QTimer::singleShot(2, this, [&] {
+        platform::ClockTimer::singleShot(2, this, [&] {
             innerStart = platform::monotonicMs();
             link::Wait_ms(innerMs);
             innerEnd = platform::monotonicMs();
         });
-        const double cpu0 = cpuMs();
         const qint64 t0 = platform::monotonicMs();
         link::Wait_ms(outerMs);
         const qint64 outerEnd = platform::monotonicMs();
@@ -683,7 +692,55 @@ private slots:
         QVERIFY(innerEnd - innerStart >= innerMs);
         QVERIFY(outerEnd - t0 >= outerMs);
         QVERIFY(outerEnd >= innerEnd);
-        QVERIFY2(cpuMs() - cpu0 < 0.5 * (outerEnd - t0), "the wait spins");
+    }
+
+    // The waits block in the event dispatcher rather than spin a core: a
+    // wait, a busy lock waited out, a meter that never answers and a
+    // transaction inside another one's reply wait each take well under half
+    // of a core over their time. In real time (the CPU is measured against
+    // it): a loaded machine only makes the share smaller, as the time grows
+    // and the CPU the work needs does not.
+    void waitsDoNotSpin_data() {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<int>("atLeastMs");  // the wait's own length
+        const int unanswered = link::kAttempts * link::kReplyTimeoutMs;
+        QTest::newRow("a wait") << "wait" << 300;
+        QTest::newRow("the busy lock waited out") << "busy lock" << link::kCommBusyWaitMs;
+        QTest::newRow("no reply") << "no reply" << unanswered;
+        QTest::newRow("a transaction inside a reply wait") << "nested" << unanswered;
+    }
+    void waitsDoNotSpin() {
+        QFETCH(QString, wait);
+        QFETCH(int, atLeastMs);
+        const RealClock real;
+        if (wait == "no reply") {
+            emu_->addFault(FaultRule{Fault::NoReply});
+        } else if (wait == "nested") {
+            emu_->addFault(FaultRule{Fault::NoReply, 1, 23});  // only the outer one is unanswered
+            platform::ClockTimer::singleShot(20, this, [] {
+                QString inner;
+                link::MeterTransaction(QStringLiteral("R 012\r"), inner);
+            });
+        } else if (wait == "busy lock") {
+            link::testing::setCommBusy(true);
+        }
+        const double cpu0 = cpuMs();
+        const qint64 t0 = platform::monotonicMs();
+        QString reply;
+        if (wait == "wait") {
+            link::Wait_ms(atLeastMs);
+        } else {
+            link::MeterTransaction(QStringLiteral("R 023\r"), reply);
+        }
+        const qint64 elapsed = platform::monotonicMs() - t0;
+        const double cpu = cpuMs() - cpu0;
+        link::testing::setCommBusy(false);
+        QVERIFY2(elapsed >= atLeastMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(cpu < 0.5 * double(elapsed),
+                 qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpu).arg(elapsed)));
+        if (wait == "nested") {
+            QVERIFY(emu_->receivedLines().contains(QStringLiteral("R 012")));  // it ran inside
+        }
     }
 
     // The meter's USB pulled in the middle of a transaction: that one and the
@@ -694,7 +751,7 @@ private slots:
         onRequest([this, &pulled](const QString &) {
             if (!pulled) {
                 pulled = true;
-                QTimer::singleShot(0, emu_, [this] { emu_->unplug(-1); });
+                platform::ClockTimer::singleShot(0, emu_, [this] { emu_->unplug(-1); });
             }
         });
         QString reply = QStringLiteral("stale");

@@ -90,7 +90,7 @@ void HeldLoggerTest::startWithMainLoopLive() {
                  qPrintable(QStringLiteral("phase %1 ms: %2 ms without a value read")
                                 .arg(phase)
                                 .arg(phases.longestGap())));
-        w->Check_DataLogEnable->press();  // stop: the save writes the workbook
+        w->Check_DataLogEnable->press();  // stop: the save writes the workbook (no virtual time)
         QVERIFY(platform::pumpUntil([&] { return !rig.log().LoggingActive; }, 3000));
     }
     QVERIFY2(phases.startsInLoopWork() >= 2,

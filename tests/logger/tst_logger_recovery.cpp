@@ -153,6 +153,8 @@ private slots:
     void changedTargetKept();
     void liveJournalLeftAlone();
     void journalReadBack();
+    void tornLastLineIgnored_data();
+    void tornLastLineIgnored();
     void targetFolderGone();
     void recoveredNames_data();
     void recoveredNames();
@@ -346,6 +348,53 @@ void LoggerRecoveryTest::journalReadBack() {
     QCOMPARE(recovered.size(), 1);
     QCOMPARE(recovered[0].outcome, Recovery::Outcome::Empty);
     QCOMPARE(allEntries(data()), QStringList{"notes.journal"});
+}
+
+// A killed program leaves its last line torn anywhere, also where what is
+// left still looks whole: a row with all its fields and its last value cut
+// (or cut just after its last tab, a blank value), a target, a good save.
+// The journal reads as if the torn line were not there.
+void LoggerRecoveryTest::tornLastLineIgnored_data() {
+    QTest::addColumn<QByteArray>("torn");  // the last line, without its end of line
+    const QByteArray logs = QFile::encodeName(logs_);
+    QTest::newRow("a row, its last value cut") << QByteArray("R\t45356.50002\t10\t3.5\t7");
+    QTest::newRow("a row, cut after its last tab") << QByteArray("R\t45356.50002\t10\t3.5\t");
+    QTest::newRow("a target") << "T\t" + logs + "/b.xl";
+    QTest::newRow("a good save") << QByteArray("G\t1234\t9");
+}
+
+void LoggerRecoveryTest::tornLastLineIgnored() {
+    QFETCH(QByteArray, torn);
+    const QByteArray logs = QFile::encodeName(logs_);
+    const QByteArray whole =
+        "KESTIVA-DATALOG\t1\t12\n"
+        "T\t" +
+        logs +
+        "/a.xlsx\n"
+        "H\tFlow [SCFM]\tTotal []\n"
+        "R\t45356.5\t0\t1.5\t\n"
+        "S\t" +
+        logs +
+        "/.a.tmp\n"
+        "G\t1234\t99\n"
+        "R\t45356.50001\t5\t2.5\t75\n";
+    QVERIFY(QDir().mkpath(data()));
+    const QString path = QDir(data()).filePath(QStringLiteral("datalog-torn.journal"));
+    QVERIFY(writeFile(path, whole + torn));
+    const logger::JournalContents got = logger::readJournal(path);
+    QVERIFY(writeFile(path, whole));
+    const logger::JournalContents want = logger::readJournal(path);
+
+    QVERIFY(want.valid && got.valid);
+    QCOMPARE(want.workbook.dataRowCount(), 2);
+    QCOMPARE(got.target, want.target);
+    QCOMPARE(got.lastGoodSave.has_value(), want.lastGoodSave.has_value());
+    QVERIFY(got.lastGoodSave == want.lastGoodSave);
+    QCOMPARE(got.temporaries, want.temporaries);
+    QCOMPARE(got.workbook.dataRowCount(), want.workbook.dataRowCount());
+    QCOMPARE(got.workbook.valueNames(), want.workbook.valueNames());
+    const int last = got.workbook.rowCount(0) - 1;
+    QVERIFY(got.workbook.row(0, last).cells == want.workbook.row(0, last).cells);
 }
 
 // The target's folder is gone (a removed drive): the rows come back in the

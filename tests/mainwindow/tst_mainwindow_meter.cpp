@@ -3,6 +3,7 @@
 // and timing, the password dialog and routing, reset total and the exit.
 
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
 #include "shared/UnitNames.h"
+#include "support/FileAccess.h"
 #include "support/MeterFixture.h"
 #include "support/QtBoxes.h"
 #include "support/ScriptedPrompts.h"
@@ -80,8 +82,8 @@ private slots:
 
     void startUpRequestSequence();
     void startUpSamplePeriod_data();
-    void startUpTellsOfAnOpenAccessFile_data();
-    void startUpTellsOfAnOpenAccessFile();
+    void startUpTellsOfAnUnusableAccessFile_data();
+    void startUpTellsOfAnUnusableAccessFile();
     void startUpSamplePeriod();
     void versionGates_data();
     void versionGates();
@@ -330,38 +332,61 @@ void MainWindowMeterTest::startUpSamplePeriod() {
     QCOMPARE(window_->lblXaxis[1]->text(), "TIME ( 400,0 secs )");
 }
 
-// An access file other users may read or write: the start-up says so in one
-// box, and its codes are not used (the exit leaves out the factory login).
-void MainWindowMeterTest::startUpTellsOfAnOpenAccessFile_data() {
+// An access file other users may read or write, or a FIFO or a folder in
+// its place: the start-up says so in one box naming the file, and no codes
+// are used (the exit leaves out the factory login); a FIFO is never opened
+// (its open would wait for a writer for good).
+void MainWindowMeterTest::startUpTellsOfAnUnusableAccessFile_data() {
+    QTest::addColumn<QString>("kind");  // "file", "fifo" or "folder"
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("told");
-    QTest::newRow("owner only") << 0600 << false;
-    QTest::newRow("group reads") << 0640 << true;
-    QTest::newRow("everyone reads") << 0644 << true;
-    QTest::newRow("others write") << 0602 << true;
+    QTest::addColumn<QString>("told");  // empty: nothing
+    QTest::addColumn<QString>("mend");  // followed by the file's path
+    const QString open = QStringLiteral("can be read or written by other users");
+    const QString notFile = QStringLiteral("is not a regular file");
+    QTest::newRow("owner only") << "file" << 0600 << QString() << QString();
+    QTest::newRow("group reads") << "file" << 0640 << open << "chmod 600 ";
+    QTest::newRow("everyone reads") << "file" << 0644 << open << "chmod 600 ";
+    QTest::newRow("others write") << "file" << 0602 << open << "chmod 600 ";
+    QTest::newRow("a FIFO") << "fifo" << 0600 << notFile << "";
+    QTest::newRow("a folder") << "folder" << 0700 << notFile << "";
 }
 
-void MainWindowMeterTest::startUpTellsOfAnOpenAccessFile() {
+void MainWindowMeterTest::startUpTellsOfAnUnusableAccessFile() {
+    QFETCH(QString, kind);
     QFETCH(int, mode);
-    QFETCH(bool, told);
+    QFETCH(QString, told);
+    QFETCH(QString, mend);
     const QString path = platform::accessFilePath();
     QVERIFY(QFile::exists(path));
+    std::unique_ptr<test::WatchedFifo> fifo;
+    if (kind == "fifo") {
+        QVERIFY(QFile::remove(path));
+        fifo = std::make_unique<test::WatchedFifo>(path);
+        QVERIFY(fifo->isValid());
+    } else if (kind == "folder") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+    }
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
-    if (told) {
-        prompts_->expectMessage(Answer::Ok, "can be read or written by other users");
+    if (!told.isEmpty()) {
+        prompts_->expectMessage(Answer::Ok, told);
     }
     QVERIFY(startWindow());
     window_->show();
     tickValues();
     emulator_->clearLog();
     window_->close();  // the exit reads the codes again
-    QCOMPARE(sentLines().contains("S 24 " + kFactory), !told);
-    QCOMPARE(prompts_->requests.size(), told ? 1 : 0);
-    if (told) {
+    QCOMPARE(sentLines().contains("S 24 " + kFactory), told.isEmpty());
+    QCOMPARE(prompts_->requests.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
         const test::PromptRequest &box = prompts_->requests.first();
         QCOMPARE(box.buttons, test::Buttons::Ok);
-        QVERIFY2(box.text.contains(path) && box.text.contains("chmod 600 " + path),
+        QCOMPARE(box.text.count(path), mend.isEmpty() ? 1 : 2);
+        QVERIFY2(box.text.contains(path + " " + told) && box.text.contains(mend + path),
                  qPrintable(box.text));
+    }
+    if (fifo) {
+        QCOMPARE(fifo->openings(), 0);
     }
 }
 

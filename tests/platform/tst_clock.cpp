@@ -2,12 +2,13 @@
 // times they would in real time, but only once the process is idle: never
 // while events wait, while bytes are on their way through a pseudo-terminal,
 // or while outside work is held; switching modes keeps time and timers.
-// Two cases take real time on purpose, since what they check is the virtual
-// clock's tie to it: bytesThatNeverArriveAreForgotten waits out the two
-// seconds of real time that bytes announced on a pseudo-terminal hold the
-// clock, and holdKeepsRealPace measures that held outside work keeps the
-// clock at real time's pace (where other cases read a real timer, it only
-// bounds how long their virtual waits take).
+// A few cases take real time on purpose, since what they check is the
+// virtual clock's tie to it: bytes on a pseudo-terminal that come seconds
+// late are still waited for, bytesThatNeverArriveAreForgotten waits out the
+// (shortened) looks for bytes that never come, holdKeepsRealPace measures
+// that held outside work keeps the clock at real time's pace, and a stopped
+// hold keeps it still while a thread works (where other cases read a real
+// timer, it only bounds how long their virtual waits take, by far).
 
 #include "platform/Clock.h"
 
@@ -15,9 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTest>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -97,6 +100,7 @@ private slots:
     void portAndTerminalBalance();
     void bytesThatNeverArriveAreForgotten();
     void holdKeepsRealPace();
+    void stoppedHoldTakesNoTime();
     void switchingKeepsTimeAndTimers();
 };
 
@@ -209,19 +213,23 @@ void TestClock::standsStillWhileEventsWait() {
 void TestClock::waitsForBytesOnTheWire_data() {
     QTest::addColumn<bool>("hostOpen");
     QTest::addColumn<bool>("flushed");
-    QTest::newRow("read at the host") << true << false;
-    QTest::newRow("no host end: nobody waits for them") << false << false;
-    QTest::newRow("flushed at the host") << true << true;
+    QTest::addColumn<int>("lateMs");
+    QTest::newRow("read at the host") << true << false << 300;
+    QTest::newRow("read at the host, seconds late") << true << false << 2500;
+    QTest::newRow("no host end: nobody waits for them") << false << false << 300;
+    QTest::newRow("flushed at the host") << true << true << 300;
 }
 
 // Bytes the device end announces reach the host end late (the kernel hands
-// them over asynchronously; here a thread writes them 300 ms later): a 5 ms
-// deadline falls due only after they have been read, unless nobody waits for
-// them or the host threw them away (then they are written only once the
-// deadline has passed, and the clock must not have waited for them).
+// them over asynchronously, later still on a loaded machine; here a thread
+// writes them lateMs later): a 5 ms deadline falls due only after they have
+// been read, unless nobody waits for them or the host threw them away (then
+// they are written only once the deadline has passed, and the clock must not
+// have waited for them).
 void TestClock::waitsForBytesOnTheWire() {
     QFETCH(bool, hostOpen);
     QFETCH(bool, flushed);
+    QFETCH(int, lateMs);
     QTest::failOnWarning(QRegularExpression(QStringLiteral("virtual clock")));
     const bool awaited = hostOpen && !flushed;
     const VirtualClock clock;
@@ -245,8 +253,8 @@ void TestClock::waitsForBytesOnTheWire() {
         host.dropped();
     }
     std::atomic<bool> deadlinePassed = false;
-    std::thread late([&pty, bytes, awaited, &deadlinePassed] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread late([&pty, bytes, awaited, &deadlinePassed, lateMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
         while (!awaited && !deadlinePassed) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -318,21 +326,26 @@ void TestClock::portAndTerminalBalance() {
     QFile::remove(link);
 }
 
-// Bytes announced that never come hold the clock for a while of real time,
-// then it goes on without them and says so.
+// Bytes announced that never come hold the clock for its looks for them
+// (here 10 instead of 200, 50 ms apart), then it goes on without them and
+// says so.
 void TestClock::bytesThatNeverArriveAreForgotten() {
+    QCOMPARE(wireStallChecks(), 200);
+    setWireStallChecks(10);
+    const auto restore = qScopeGuard([] { setWireStallChecks(0); });
     const VirtualClock clock;
     Wire wire;
     QVERIFY(wire.pty.ok());
     wire.device.wrote(10);
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("virtual clock: 10 bytes .*")));
+                         QRegularExpression(QStringLiteral(
+                             "virtual clock: 10 bytes .* did not arrive in 10 looks 50 ms apart")));
     QElapsedTimer real;
     real.start();
     const qint64 t0 = monotonicMs();
     QVERIFY(!pumpUntil([] { return false; }, 50));
     QCOMPARE(monotonicMs() - t0, 50);
-    QVERIFY2(real.elapsed() >= 1900, qPrintable(QString::number(real.elapsed())));
+    QVERIFY2(real.elapsed() >= 10 * 50 - 10, qPrintable(QString::number(real.elapsed())));
 }
 
 // Outside work held: the clock keeps real time's pace (a 200 ms wait takes
@@ -351,6 +364,29 @@ void TestClock::holdKeepsRealPace() {
     real.restart();
     QVERIFY(!pumpUntil([] { return false; }, 60000));
     QVERIFY2(real.elapsed() < 30000, qPrintable(QString::number(real.elapsed())));
+}
+
+// Outside work held with the clock stopped (a worker thread's 200 ms here):
+// no time passes meanwhile, nothing falls due, and a wait's deadline does not
+// end the wait; released, the clock goes on from where it stood.
+void TestClock::stoppedHoldTakesNoTime() {
+    const VirtualClock clock;
+    const qint64 t0 = monotonicMs();
+    qint64 firedAt = -1;
+    ClockTimer::singleShot(50, this, [&] { firedAt = monotonicMs(); });
+    auto hold = std::make_unique<ClockHold>(ClockHold::Pace::Stopped);
+    std::thread work([this, &hold] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QMetaObject::invokeMethod(
+            this, [&hold] { hold.reset(); }, Qt::QueuedConnection);
+    });
+    const bool released = pumpUntil([&] { return !hold; }, 10);
+    work.join();
+    QVERIFY(released);
+    QCOMPARE(monotonicMs(), t0);
+    QCOMPARE(firedAt, qint64(-1));
+    QVERIFY(pumpUntil([&] { return firedAt >= 0; }, 1000));
+    QCOMPARE(firedAt, t0 + 50);
 }
 
 // Into virtual mode and out again: time never runs backwards, a single-shot

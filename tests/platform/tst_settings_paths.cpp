@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
+#include "support/FileAccess.h"
 #include "support/TempSettings.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <limits>
+#include <memory>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -61,6 +63,8 @@ private slots:
     void missingAccessFileGivesEmptyCodes();
     void accessFileMode_data();
     void accessFileMode();
+    void notRegularFilesCountAsMissing_data();
+    void notRegularFilesCountAsMissing();
     void codeMatches_data();
     void codeMatches();
 
@@ -430,6 +434,66 @@ void TestSettingsPaths::accessFileMode() {
         QVERIFY(!problem.contains("f4ct0ry"));  // never the codes themselves
     }
     QCOMPARE(fileMode(accessFilePath()), mode_t(mode));  // reading changes nothing
+}
+
+// Only regular files are opened: a FIFO (whose open would wait for a writer
+// for good) or a folder in the place of the settings file or the access file
+// counts as missing, is left as it is, and the start-up's words name it once.
+void TestSettingsPaths::notRegularFilesCountAsMissing_data() {
+    QTest::addColumn<bool>("accessFile");  // else the settings file
+    QTest::addColumn<bool>("fifo");        // else a folder
+    QTest::newRow("settings file, a FIFO") << false << true;
+    QTest::newRow("settings file, a folder") << false << false;
+    QTest::newRow("access file, a FIFO") << true << true;
+    QTest::newRow("access file, a folder") << true << false;
+}
+
+void TestSettingsPaths::notRegularFilesCountAsMissing() {
+    QFETCH(bool, accessFile);
+    QFETCH(bool, fifo);
+    kestiva::test::TempSettings temp;
+    AccessCodes codes;
+    codes.factoryAccessCode = "f4ct0ry";
+    QVERIFY(writeAccessCodes(codes));
+    QVERIFY(temp.writeIni("[Comm Settings]\nPort=3\n"));
+    const QString path = accessFile ? accessFilePath() : Settings::filePath();
+    QVERIFY(QFile::remove(path));
+    std::unique_ptr<kestiva::test::WatchedFifo> pipe;
+    if (fifo) {
+        pipe = std::make_unique<kestiva::test::WatchedFifo>(path);
+        QVERIFY(pipe->isValid());
+    } else {
+        QVERIFY(QDir().mkdir(path));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0700) == 0);  // not "others may read"
+    }
+
+    QCOMPARE(Settings::get("Comm Settings", "Port", "none"),
+             accessFile ? QStringLiteral("3") : QStringLiteral("none"));
+    Settings::set("Comm Settings", "USBPort", "2");
+    QCOMPARE(Settings::get("Comm Settings", "USBPort", "none"),
+             accessFile ? QStringLiteral("2") : QStringLiteral("none"));
+    QCOMPARE(accessCodes().factoryAccessCode, accessFile ? QString() : codes.factoryAccessCode);
+    if (accessFile) {
+        QVERIFY(!writeAccessCodes(codes));
+    }
+
+    const QString problem = startUpFileProblems();
+    const QString own = accessFile ? accessFileProblem() : settingsFileProblem();
+    QVERIFY2(own.startsWith(QStringLiteral("The %1 %2 is not a regular file")
+                                .arg(accessFile ? "access file" : "settings file", path)),
+             qPrintable(own));
+    QCOMPARE(problem, own);  // the other file is fine: told once, alone
+    QCOMPARE(problem.count(path), 1);
+    QVERIFY(!problem.contains("f4ct0ry"));
+    QCOMPARE(accessFile ? settingsFileProblem() : accessFileProblem(), QString());
+
+    // Left as it was, and never opened.
+    QCOMPARE(QFileInfo(path).isDir(), !fifo);
+    if (pipe) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        QCOMPARE(pipe->openings(), 0);
+    }
 }
 
 void TestSettingsPaths::codeMatches_data() {

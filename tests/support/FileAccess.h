@@ -8,7 +8,8 @@
 // worker thread needs a file that root cannot write either (a folder path
 // that is a file, for instance). A Umask sets the process's file mode mask
 // for its lifetime; contentOf and writeFile read and write a whole file; a
-// FailingFile fails part way as a failing disk does.
+// FailingFile fails part way as a failing disk does. A WatchedFifo is a FIFO
+// that no reader can hang on.
 
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +19,12 @@
 #include <cstring>
 #include <utility>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -60,6 +67,78 @@ public:
 
 private:
     mode_t old_;
+};
+
+// A FIFO made at path (owner-only) for code that must never open it. An
+// open of a FIFO blocks until the other side comes; a thread of this object
+// comes as that other side to whoever opens it, so the test does not hang: a
+// reader gets an end of file at once, what a writer writes is taken until it
+// closes. Each such opening counts; a test asserts openings() == 0. The FIFO
+// goes with the object.
+class WatchedFifo {
+public:
+    explicit WatchedFifo(const QString &path) : path_(QFile::encodeName(path)) {
+        made_ = ::mkfifo(path_.constData(), 0600) == 0;
+        if (made_) {
+            watcher_ = std::thread([this] { watch(); });
+        }
+    }
+    ~WatchedFifo() {
+        stop_ = true;
+        if (watcher_.joinable()) {
+            watcher_.join();
+        }
+        if (made_) {
+            ::unlink(path_.constData());
+        }
+    }
+    WatchedFifo(const WatchedFifo &) = delete;
+    WatchedFifo &operator=(const WatchedFifo &) = delete;
+
+    bool isValid() const { return made_; }
+    int openings() const { return openings_; }
+
+private:
+    void watch() {
+        while (!stop_) {
+            // Succeeds only while someone has it open to read (also one still
+            // waiting in its open); otherwise ENXIO. Closed at once: an end of file.
+            int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ++openings_;
+                ::close(fd);
+            }
+            // Always succeeds; a writer (also one waiting in its open) makes
+            // the read wait for data (EAGAIN) rather than end: take what it
+            // writes until it closes.
+            fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                bool writer = false;
+                while (!stop_) {
+                    char buf[4096];
+                    const ssize_t n = ::read(fd, buf, sizeof buf);
+                    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                        break;  // no writer (any more)
+                    }
+                    if (!writer) {
+                        writer = true;
+                        ++openings_;
+                    }
+                    if (n < 0) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                }
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    QByteArray path_;
+    bool made_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> openings_{0};
+    std::thread watcher_;
 };
 
 // The whole file; empty when it cannot be read.
