@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QUrl>
+#include <deque>
 
 #include "platform/Clock.h"
 #include "platform/Printing.h"
@@ -24,10 +25,15 @@ QString titleOrDefault(const QString &title) {
     return title.isEmpty() ? applicationTitle() : title;
 }
 
-// Notes the top-level window of every mouse button and key press.
+// Notes the top-level window of every mouse button and key press: the
+// windows pressed last, the latest first, each once.
 class PressedWindow : public QObject {
 public:
-    QPointer<QWidget> window;
+    static constexpr int kKept = 8;
+    std::deque<QPointer<QWidget>> windows;
+
+    // The latest pressed window a box can stand over, if any.
+    QWidget *latestShown() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -40,11 +46,21 @@ protected:
                 if (qobject_cast<QMessageBox *>(top) == nullptr &&
                     qobject_cast<QInputDialog *>(top) == nullptr &&
                     qobject_cast<QProgressDialog *>(top) == nullptr) {
-                    window = top;
+                    note(top);
                 }
             }
         }
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void note(QWidget *top) {
+        std::erase_if(windows,
+                      [top](const QPointer<QWidget> &w) { return w.isNull() || w == top; });
+        windows.push_front(top);
+        if (windows.size() > size_t(kKept)) {
+            windows.pop_back();
+        }
     }
 };
 
@@ -56,6 +72,15 @@ bool canOwnBox(const QWidget *window) {
 PressedWindow &pressedWindow() {
     static auto *watch = new PressedWindow;
     return *watch;
+}
+
+QWidget *PressedWindow::latestShown() const {
+    for (const QPointer<QWidget> &w : windows) {
+        if (canOwnBox(w.data())) {
+            return w.data();
+        }
+    }
+    return nullptr;
 }
 
 // Once the dialog is shown and has its size: centred over window (on the
@@ -199,7 +224,9 @@ QWidget *QtPromptService::raisingWindow() {
             }
         }
     }
-    if (QWidget *pressed = pressedWindow().window; canOwnBox(pressed)) {
+    // The window pressed last, or when it has gone (a dialog that closed
+    // before its box came), the one pressed before it.
+    if (QWidget *pressed = pressedWindow().latestShown()) {
         return pressed;
     }
     // The system may still name a window that has just hidden (or gone to the

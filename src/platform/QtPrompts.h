@@ -10,7 +10,9 @@
 // PromptOwnerScope (Prompts.h) whose window still exists and is shown (a
 // handler of the window, a user action on one of its controls, a tick of its
 // timer that runs a handler); without one, the window the user last pressed
-// a mouse button or a key in, while it is shown; else the active window,
+// a mouse button or a key in, while it is shown, or when it has gone (a
+// window that closed before its box came) the one pressed before it, and so
+// on back over the last few pressed; else the active window,
 // while it is shown; else the box is centred on the screen. A minimised
 // window counts as not shown (a box over it could not be seen), and so does
 // a window that has just hidden although the system still names it active.

@@ -412,10 +412,21 @@ void TestPrompts::qtBoxesBelongToTheWindowThatRaisedThem() {
     QCOMPARE(mainBox.parent, &main);
     QVERIFY(near(mainBox.centre, main.frameGeometry().center()));
 
-    // The window pressed last has gone: the active window's box.
+    // The window pressed last has gone (a dialog whose check raises its box
+    // after it has hidden, a window whose close raises one): the box stands
+    // over the window pressed before it, whichever the system names active.
     QTest::mouseClick(&configure, Qt::LeftButton, {}, QPoint(10, 10));
     configure.hide();
-    QCOMPARE(QtPromptService::raisingWindow(), QApplication::activeWindow());
+    QApplication::setActiveWindow(&configure);  // as the system may still name it
+    QCOMPARE(QtPromptService::raisingWindow(), &main);
+    // None of those pressed is shown: the active window's box.
+    QWidget other;
+    other.setGeometry(0, 0, 200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    main.hide();
+    QApplication::setActiveWindow(&other);
+    QCOMPARE(QtPromptService::raisingWindow(), &other);
 }
 
 // While scopes name the windows whose work runs, a box belongs to the
