@@ -23,6 +23,7 @@
 #include "platform/EventLoop.h"
 #include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
+#include "support/LaidOutText.h"
 #include "ui/CellGrid.h"
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
@@ -34,15 +35,7 @@ Q_DECLARE_METATYPE(kestiva::emu::Preset)
 
 namespace {
 
-// The width a text takes laid out on one line, as a grid lays out a cell's.
-qreal laidOutWidth(const QString &text, const QFont &font) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    return line.naturalTextWidth();
-}
+using test::laidOutWidth;
 
 // The headings and cells of a grid that it cuts, described.
 QStringList cutTexts(const QTableWidget *grid, const QString &name) {

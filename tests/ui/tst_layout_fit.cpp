@@ -43,6 +43,7 @@
 #include "platform/EventLoop.h"
 #include "portwindow/PortWindow.h"
 #include "shared/SharedState.h"
+#include "support/LaidOutText.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
 #include "ui/DesignFont.h"
@@ -154,15 +155,7 @@ public:
     QTableWidget *grid;
 };
 
-// The width a text takes laid out on one line, as a grid lays out a cell's.
-qreal laidOutWidth(const QString &text, const QFont &font) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
-    return line.naturalTextWidth();
-}
+using test::laidOutWidth;
 
 // The room of a cell's text: the column less the grid line and the style's
 // margin either side.
