@@ -67,8 +67,8 @@ FileSelectWindow::FileSelectWindow(QWidget *parent)
     connect(FileListBox, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { textFilename->setEditText(item->text()); });
     // OK and Exit answer the file choice that waits for them: never held.
-    Check_Cancel->setAnswersWait(true);
-    Check_Ok->setAnswersWait(true);
+    Check_Cancel->setNeverHeld(true);
+    Check_Ok->setNeverHeld(true);
     connect(Check_Cancel, &ui::PushCheckButton::activated, this, &FileSelectWindow::onExit);
     connect(Check_Ok, &ui::PushCheckButton::activated, this, &FileSelectWindow::onOk);
 

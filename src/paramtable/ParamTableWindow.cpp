@@ -82,6 +82,9 @@ ParamTableWindow::ParamTableWindow()
     Check_Scan_Enable_Disable = button(QStringLiteral("Scan enable/disable"),
                                        QStringLiteral("Check_Scan_Enable_Disable"), this);
     setTwipsGeometry(Check_Scan_Enable_Disable, 240, 6960, 2295, 525);
+    // It only switches the scan's timer: at once, also during an exchange, so
+    // a pass under way is the last.
+    Check_Scan_Enable_Disable->setNeverHeld(true);
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     setTwipsGeometry(Picture1, 2640, 6960, 1560, 465);

@@ -529,7 +529,9 @@ QString saveRefusal(const QString &target) {
         return QStringLiteral("no file name was given");
     }
     struct stat st {};
-    if (::lstat(QFile::encodeName(target).constData(), &st) == 0) {
+    // A link counts as what it leads to, as a save takes it: a link to a
+    // folder is refused as the folder is.
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             return QStringLiteral("this is a folder");
         }

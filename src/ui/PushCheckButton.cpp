@@ -24,7 +24,7 @@ void PushCheckButton::onToggled(bool checked) {
         setChecked(false);
         return;
     }
-    if (answersWait_) {
+    if (neverHeld_) {
         emit activated();
         return;
     }

@@ -6,7 +6,8 @@
 //
 // The action is a user action (ui/UserActionGate.h): a click that comes
 // while other work waits on the meter is held until that work has returned.
-// A button that answers a wait (the file window's OK and Exit) is never held.
+// A button that answers a wait (the file window's OK and Exit), or that only
+// switches repeating work on or off, is never held (setNeverHeld).
 
 #include <QPushButton>
 
@@ -20,10 +21,12 @@ public:
     // Runs one user click from code (what a test or a hidden duplicate does).
     void press();
 
-    // The button answers the wait it belongs to: its action runs at once,
-    // never held.
-    void setAnswersWait(bool on) { answersWait_ = on; }
-    bool answersWait() const { return answersWait_; }
+    // The button's action runs at once, never held: it answers the wait it
+    // belongs to (the file window's OK and Exit), or it only switches
+    // repeating work on or off and never talks to the meter itself (the
+    // parameter table's scan), so it may run inside another's wait.
+    void setNeverHeld(bool on) { neverHeld_ = on; }
+    bool neverHeld() const { return neverHeld_; }
 
 signals:
     // The action: once per user click, with the button already up again.
@@ -31,7 +34,7 @@ signals:
 
 private:
     void onToggled(bool checked);
-    bool answersWait_ = false;
+    bool neverHeld_ = false;
 };
 
 }  // namespace kestiva::ui

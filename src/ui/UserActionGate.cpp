@@ -145,12 +145,14 @@ void queueCheck(int ms) {
 // has returned; whichever ends last lets the held actions run. The end of a
 // hold looks at the next pump; the return of an exchange at once, before the
 // work that made it goes on, since that work may start its next exchange
-// without a pump in between (a scan reads one parameter after another).
+// without a pump in between (a full read asks one parameter after another),
+// but not inside a window's timer tick, whose timer could not tick again
+// while an action that waits ran inside it.
 // Besides, the gate looks again every kRecheckMs while it holds actions.
 const bool busyEndLooks = [] {
     UserActionHold::setOutermostEnded([] { queueCheck(0); });
     link::setExchangesEnded([] {
-        if (!gate().held.empty()) {
+        if (!gate().held.empty() && WindowLife::ticksRunning() == 0) {
             runHeld();
         }
     });

@@ -8,8 +8,11 @@
 // loop's work or an exchange with the meter is on the stack), it is held and
 // runs as soon as that work has returned, wherever no exchange and no hold
 // is on the stack any more: right after the exchange under way has returned
-// (before the work that made it goes on to its next one), at the end of the
-// outermost hold (at the next pump), or at the base of the event loop. Held
+// (before the work that made it goes on to its next one), unless a window's
+// timer tick made it (a tick's timer waits for the tick's return, and an
+// action that waits inside it would stop that work meanwhile: the actions
+// held then run after the tick), at the end of the outermost hold (at the
+// next pump), or at the base of the event loop. Held
 // actions run once each, in the order they came. One whose window closed
 // meanwhile is dropped, and so is one whose click could no longer land, as
 // Qt discards such input: its control gone, disabled or hidden (a Stop
@@ -17,8 +20,10 @@
 // box the action before it opened). An action that arrives while nothing is
 // busy and nothing is held runs at once, so a click during a procedure's
 // pause still re-enters the procedure (the zero check's Stop), held at most
-// until the exchange under way has returned; a click that stops repeating
-// work (a scan) takes effect after the exchange under way.
+// until the exchange under way has returned. A click that only switches
+// repeating work on or off and never talks to the meter itself (the
+// parameter table's scan) need not be held at all: it takes effect during
+// the exchange under way.
 //
 // An action of a program window (a TopLevelWindow) runs as a handler of that
 // window by its close rule (ui/WindowLife.h), and only while the window is
@@ -32,8 +37,9 @@
 // its own window.
 //
 // Not held: the answers to an open box or input (its buttons, Enter) and the
-// file window's OK and Exit, which end the wait they belong to, and every
-// close, which keeps the window's own close rule.
+// file window's OK and Exit, which end the wait they belong to, a switch of
+// repeating work (above), and every close, which keeps the window's own
+// close rule.
 
 #include <QPointer>
 #include <QWidget>

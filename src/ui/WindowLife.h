@@ -116,9 +116,18 @@ public:
     // this rule or the timer.
     template <typename Timer, typename Signal, typename F>
     QMetaObject::Connection connectTick(Timer *timer, Signal signal, F work) {
-        return QObject::connect(timer, signal, this,
-                                [this, work = std::move(work)] { runWhileOpen(work); });
+        return QObject::connect(timer, signal, this, [this, work = std::move(work)] {
+            const TickRunning tick;
+            runWhileOpen(work);
+        });
     }
+    // Ticks connected by connectTick on the stack now, of every window. A
+    // tick's timer does not tick again until the tick has returned, so the
+    // user actions held meanwhile wait for its return rather than run between
+    // its exchanges (ui/UserActionGate.h): an action that waits there (a box,
+    // the file window) would stop the tick's work for as long, the data
+    // logger's preview among it, whose readings every logged row takes.
+    static int ticksRunning();
 
     // What a handler checks after each wait. It outlives the window: once
     // the window is gone it reads false.
@@ -154,6 +163,12 @@ signals:
     void finished();
 
 private:
+    struct TickRunning {
+        TickRunning();
+        ~TickRunning();
+        TickRunning(const TickRunning &) = delete;
+        TickRunning &operator=(const TickRunning &) = delete;
+    };
     void handlerEnded();
     void release();
     void destroyWhenIdle();

@@ -148,6 +148,12 @@ void BackupFileTest::replayLineCheck_data() {
     QTest::newRow("the start of a line too long")
         << "R 22 " + QString(kMaxLineBytes - 3, u'1') << int(End::Cut) << LineVerdict::TooLong << ""
         << "";
+    // One character over, read whole as it ends in LF alone or at the file's end.
+    for (const End over : {End::LfOnly, End::None}) {
+        QTest::addRow("a line one over, %s", over == End::LfOnly ? "LF-only" : "unterminated")
+            << "R 22 " + QString(kMaxLineBytes - 4, u'1') << int(over) << LineVerdict::TooLong << ""
+            << "";
+    }
 }
 
 void BackupFileTest::replayLineCheck() {

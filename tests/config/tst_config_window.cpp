@@ -1,6 +1,7 @@
 // The user configuration window itself, offscreen against the meter
 // emulator: routing code 8, the load and first activation, the buttons and
-// value boxes, and the two-step close while handlers still wait for the meter.
+// value boxes, and the close while handlers still wait for the meter (hidden
+// and released at once, nothing more sent after the exchange under way).
 
 #include <QComboBox>
 #include <QLabel>

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "LoggerRig.h"
+#include "link/Link.h"
 #include "logger/DataLoggerWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
@@ -32,6 +33,7 @@
 #include "support/Waits.h"
 #include "support/XlsxReader.h"
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
@@ -94,6 +96,7 @@ private slots:
     void closeGoesAtOnceWhileItsStopSaves();
     void closeDuringASlowRefresh();
     void closeWhileTheOverwriteQuestionIsOpen();
+    void rowsStayFreshWhileAHeldFileChoiceIsOpen();
 };
 
 // Routing code 10 shows the window; a second route only brings it forward.
@@ -336,6 +339,68 @@ void LoggerWindowTest::closeWhileTheOverwriteQuestionIsOpen() {
     QVERIFY(gone(w, 5000));
     QVERIFY(!rig().log().LoggingActive);
     QCOMPARE(test::contentOf(target), QByteArray("old"));
+}
+
+// "Select" clicked while logging, during one of the preview's reads: the
+// click is held until that refresh has returned, so the file window opens
+// from outside it and the preview goes on refreshing while the file window
+// waits. Every row logged meanwhile takes the preview's readings: a flow that
+// changes while the file window is open reaches the rows.
+void LoggerWindowTest::rowsStayFreshWhileAHeldFileChoiceIsOpen() {
+    QPointer<DataLoggerWindow> w = open();
+    QVERIFY(w);
+    w->core().applyChosenFile(rig().file(QStringLiteral("window.xlsx")));
+    w->choiceBoxes[Choice::Flow]->click();
+    w->Combo_sec->activated(1);
+    w->Check_DataLogEnable->press();
+    QVERIFY(test::waitFor([&] { return w->core().book().workbook()->dataRowCount() >= 2; }, 10000));
+
+    filewindow::FileSelectWindow &files = filewindow::fileSelectWindow();
+    prompts().expectFileWindow();
+    prompts().expectMessage(Answer::Ok, "Log Filename needs to be an Excel type");  // the Cancel
+    bool heldInRefresh = false;
+    bool shown = false;
+    int rowsAtChange = -1;
+    int rowsAtEnd = -1;
+    platform::ClockTimer poll;
+    connect(&poll, &platform::ClockTimer::timeout, this, [&] {
+        if (!w) {
+            return;
+        }
+        if (!heldInRefresh && w->core().gridBusy() && link::exchangeRunning()) {
+            w->Check_excel_file_select->press();
+            heldInRefresh = ui::UserActionGate::heldCount() == 1;
+            return;
+        }
+        if (heldInRefresh && !shown && files.isVisible()) {
+            shown = true;
+            rowsAtChange = w->core().book().workbook()->dataRowCount();
+            rig().fixture().meter().model().setParam(0, QStringLiteral("987.5"));
+            platform::ClockTimer::singleShot(6000, this, [&] {
+                if (w) {
+                    rowsAtEnd = w->core().book().workbook()->dataRowCount();
+                }
+                files.Check_Cancel->press();
+            });
+        }
+    });
+    poll.start(5);
+    QVERIFY(test::waitFor([&] { return rowsAtEnd >= 0; }, 30000));
+    poll.stop();
+    QVERIFY(heldInRefresh);
+    QVERIFY2(rowsAtEnd >= rowsAtChange + 4,
+             qPrintable(QStringLiteral("%1 rows, then %2").arg(rowsAtChange).arg(rowsAtEnd)));
+    const QList<test::LoggedRow> rows = test::loggedRows(*w->core().book().workbook());
+    QCOMPARE(rows.size(), rowsAtEnd);
+    // A row or two may still carry the reading taken before the change.
+    for (int i = rowsAtChange + 2; i < rowsAtEnd; ++i) {
+        QVERIFY2(rows.at(i).values.value(0) == 987.5,
+                 qPrintable(QStringLiteral("row %1 of %2: %3")
+                                .arg(i)
+                                .arg(rowsAtEnd)
+                                .arg(rows.at(i).values.value(0).value_or(-1))));
+    }
+    w->Check_DataLogEnable->press();
 }
 
 QTEST_MAIN(LoggerWindowTest)

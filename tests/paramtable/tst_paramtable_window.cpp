@@ -353,10 +353,11 @@ void ParamTableWindowTest::scanToggleAfterTheExchangeUnderWay_data() {
 }
 
 // "Scan enable/disable" clicked while a request of the scan or of a full read
-// waits for its reply (both send request after request): the click is held
-// until that exchange has returned and takes effect before the next request
-// goes out. Switched off, the pass under way ends and no other starts;
-// switched on, passes run beside the full read, which leaves the scan on.
+// waits for its reply (both send request after request): the click only
+// switches the scan's timer, so it is never held; it takes effect during that
+// exchange, before the next request goes out. Switched off, the pass under way
+// ends and no other starts; switched on, passes run beside the full read,
+// which leaves the scan on.
 void ParamTableWindowTest::scanToggleAfterTheExchangeUnderWay() {
     QFETCH(bool, scanOn);
     meter_ = test::startedMeter();
@@ -401,7 +402,7 @@ void ParamTableWindowTest::scanToggleAfterTheExchangeUnderWay() {
         QVERIFY(platform::pumpUntil([&core] { return core.fullReadCount() == 2; }, 60000));
     }
     disconnect(hooks_.takeLast());
-    QCOMPARE(held, 1);
+    QCOMPARE(held, 0);
     const qsizetype at = lines.indexOf(clickAt);
     QVERIFY(at >= 0);
     QCOMPARE(scanning.value(at), scanOn);

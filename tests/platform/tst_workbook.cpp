@@ -445,6 +445,8 @@ void TestWorkbook::saveRefusal_data() {
                                            << "Not a directory";
     QTest::newRow("a folder of the name") << "folder.xlsx"
                                           << "this is a folder";
+    QTest::newRow("a link to a folder") << "link.xlsx"
+                                        << "this is a folder";
 }
 
 // Before a log starts: does the file system take the workbook's name? Asked
@@ -456,6 +458,7 @@ void TestWorkbook::saveRefusal() {
     QVERIFY(writeFile(dir.filePath("old.xlsx"), "someone's"));
     QVERIFY(writeFile(dir.filePath("plain"), "a file"));
     QVERIFY(QDir().mkdir(dir.filePath("folder.xlsx")));
+    QVERIFY(QFile::link(dir.filePath("folder.xlsx"), dir.filePath("link.xlsx")));
     const QStringList entries = entriesOf(dir.path());
     QCOMPARE(kestiva::platform::saveRefusal(dir.filePath(name)), refusal);
     QCOMPARE(entriesOf(dir.path()), entries);

@@ -153,6 +153,7 @@ private slots:
     void clickThatCanNoLongerLandIsDropped();
     void clickUnderModalBoxIsDropped();
     void clickDuringAnotherExchangeRunsAfterIt();
+    void clickBetweenBackToBackExchangesRunsAfterTheFirst_data();
     void clickBetweenBackToBackExchangesRunsAfterTheFirst();
     void clickInProcedurePauseRunsThere();
     void stopHeldBehindItsStartRunsInTheProcedure();
@@ -371,10 +372,20 @@ void HeldActionsTest::clickDuringAnotherExchangeRunsAfterIt() {
     QVERIFY(!runs_[0].inExchange);
 }
 
+void HeldActionsTest::clickBetweenBackToBackExchangesRunsAfterTheFirst_data() {
+    QTest::addColumn<bool>("inTick");
+    QTest::newRow("a handler's work") << false;
+    QTest::newRow("a window's timer tick") << true;
+}
+
 // Work that sends one request right after another, with no turn of the event
-// loop between them (a scan pass): a click during the first one's reply wait
+// loop between them (a full read): a click during the first one's reply wait
 // runs once that exchange has returned, before the next request goes out.
+// In a window's timer tick (a scan pass, the data logger's preview) it runs
+// once the tick has returned: the tick's timer could not tick again while
+// the click's work waited inside it.
 void HeldActionsTest::clickBetweenBackToBackExchangesRunsAfterTheFirst() {
+    QFETCH(bool, inTick);
     ProbeWindow *p = probe(QStringLiteral("Form_probe"));
     int heldThen = -1;
     duringReplyWait(QStringLiteral("R 034"), [&] {
@@ -382,15 +393,30 @@ void HeldActionsTest::clickBetweenBackToBackExchangesRunsAfterTheFirst() {
         heldThen = UserActionGate::heldCount();
     });
     fixture_->meter().clearLog();
-    for (int prm : {34, 35, 36}) {
-        QString reply;
-        QVERIFY(link::MeterTransaction(link::readRequest(prm), reply));
+    bool workDone = false;
+    const auto work = [&] {
+        for (int prm : {34, 35, 36}) {
+            QString reply;
+            QVERIFY(link::MeterTransaction(link::readRequest(prm), reply));
+        }
+        workDone = true;
+    };
+    platform::ClockTimer tick;
+    if (inTick) {
+        tick.setSingleShot(true);
+        p->life().connectTick(&tick, &platform::ClockTimer::timeout, work);
+        tick.start(0);
+        QVERIFY(platform::pumpUntil([&] { return workDone && !runs_.isEmpty(); }, 5000));
+    } else {
+        work();
     }
+    QVERIFY(workDone);
     QCOMPARE(heldThen, 1);
     QCOMPARE(runs_.size(), 1);
     QVERIFY(!runs_[0].gateBusy);
     QVERIFY(!runs_[0].inExchange);
-    QCOMPARE(runs_[0].linesBefore, 1);  // after "R 034", before "R 035"
+    // After "R 034", before "R 035"; after the whole tick.
+    QCOMPARE(runs_[0].linesBefore, inTick ? 3 : 1);
     QCOMPARE(sent(), (QStringList{"R 034", "R 035", "R 036"}));
 }
 
@@ -430,7 +456,7 @@ void HeldActionsTest::stopHeldBehindItsStartRunsInTheProcedure() {
 // exchange it runs at once, inside that exchange's wait.
 void HeldActionsTest::answerToWaitIsNeverHeld() {
     ProbeWindow *p = probe(QStringLiteral("Form_probe"));
-    p->buttonA->setAnswersWait(true);
+    p->buttonA->setNeverHeld(true);
     duringReplyWait(QStringLiteral("R 034"), [&] {
         p->buttonA->press();
         QCOMPARE(runs_.size(), 1);

@@ -95,7 +95,7 @@ QByteArray lineBytes(const QString &reply) {
 ReplayLine checkReplayLine(const FileLine &line) {
     ReplayLine result;
     const QString &text = line.text;
-    if (line.end == FileLine::End::Cut) {
+    if (line.end == FileLine::End::Cut || text.size() > kMaxLineBytes) {
         result.verdict = LineVerdict::TooLong;
         return result;
     }
