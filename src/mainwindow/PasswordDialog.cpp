@@ -108,11 +108,6 @@ void PasswordDialog::CheckPassword() {
     if (checking_ || unloading()) {
         return;  // a second Enter while the meter is being asked
     }
-    // Its boxes stand over the dialog while it is shown, and once it has
-    // hidden ("Wrong password") over the window that called it.
-    QWidget *callerWindow =
-        caller_ == kMainWindowCaller ? windows().loaded(WindowNames::Main) : nullptr;
-    const platform::PromptOwnerScope callerBoxes(callerWindow);
     // The close rule (ui/WindowLife.h): a close during the meter's answer
     // hides and releases the dialog at once; it is deleted once this returns.
     const ui::WindowLife::Handler running(life());

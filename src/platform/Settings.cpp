@@ -212,7 +212,8 @@ QString accessFilePath() {
 
 AccessCodes readAccessCodes(const QString &path) {
     AccessCodes codes;
-    if (!readable(path) || othersMayUse(path)) {
+    if (const FileState state = fileState(path);
+        state.kind != FileState::Kind::Regular || state.othersMayUse) {
         return codes;
     }
     QSettings store(path, QSettings::IniFormat);

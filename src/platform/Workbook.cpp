@@ -336,6 +336,50 @@ QString Workbook::writeSheets(void *handle) const {
     return error == LXW_NO_ERROR ? QString() : libraryError(error);
 }
 
+namespace {
+
+// The target of a save as it stands: a file there to replace (its stat in
+// old), none, or why a save would not go on (reason, with the system's error
+// where it gave one).
+struct TargetCheck {
+    bool replacing = false;
+    struct stat old {};
+    int error = 0;
+    QString reason;
+};
+
+TargetCheck checkTarget(const QByteArray &targetName) {
+    TargetCheck check;
+    check.replacing = ::stat(targetName.constData(), &check.old) == 0;
+    if (!check.replacing) {
+        if (errno != ENOENT) {
+            check.error = errno;
+            check.reason = errorText(check.error);
+        }
+        return check;
+    }
+    if (S_ISDIR(check.old.st_mode)) {
+        check.reason = QStringLiteral("this is a folder");
+    } else if (!S_ISREG(check.old.st_mode)) {
+        check.reason = QStringLiteral("this is not an ordinary file");
+    } else {
+        // A file we may not write is not replaced, although the folder would
+        // let us rename another file over it.
+        const int probe =
+            ::open(targetName.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) {
+            check.error = errno;
+            check.reason =
+                QStringLiteral("the file may not be written (%1)").arg(errorText(check.error));
+        } else {
+            ::close(probe);
+        }
+    }
+    return check;
+}
+
+}  // namespace
+
 SaveResult Workbook::save(const QString &target, const QString &temporary) const {
     SaveResult result;
     // reason: why, without the file's name ("File name too long").
@@ -357,30 +401,12 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     const QString folder = QFileInfo(target).absolutePath();
 
     // The target as it is: its mode for the new file, and whether we may write it.
-    struct stat old {};
-    const bool replacing = ::stat(targetName.constData(), &old) == 0;
-    if (!replacing && errno != ENOENT) {
-        const int error = errno;
-        return failWith(error, errorText(error));
+    const TargetCheck checked = checkTarget(targetName);
+    if (!checked.reason.isEmpty()) {
+        return failWith(checked.error, checked.reason);
     }
-    if (replacing) {
-        if (S_ISDIR(old.st_mode)) {
-            return fail(SaveStatus::Failed, QStringLiteral("this is a folder"));
-        }
-        if (!S_ISREG(old.st_mode)) {
-            return fail(SaveStatus::Failed, QStringLiteral("this is not an ordinary file"));
-        }
-        // A file we may not write is not replaced, although the folder would
-        // let us rename another file over it.
-        const int probe =
-            ::open(targetName.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (probe < 0) {
-            const int error = errno;
-            return failWith(
-                error, QStringLiteral("the file may not be written (%1)").arg(errorText(error)));
-        }
-        ::close(probe);
-    }
+    const bool replacing = checked.replacing;
+    const struct stat &old = checked.old;
 
     // The temporary file, made by us so that its mode is right from the start:
     // a new file 0666 less the umask, a replacement the target's mode.
@@ -528,17 +554,15 @@ QString saveRefusal(const QString &target) {
     if (target.isEmpty()) {
         return QStringLiteral("no file name was given");
     }
-    struct stat st {};
-    // A link counts as what it leads to, as a save takes it: a link to a
-    // folder is refused as the folder is.
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            return QStringLiteral("this is a folder");
+    // The target as a save takes it (a link counts as what it leads to).
+    const TargetCheck checked = checkTarget(QFile::encodeName(target));
+    if (!checked.reason.isEmpty()) {
+        return checked.reason;
+    }
+    if (!checked.replacing) {
+        if (const QString why = creationRefusal(target); !why.isEmpty()) {
+            return why;
         }
-    } else if (const int error = errno; error != ENOENT) {
-        return errorText(error);
-    } else if (const QString why = creationRefusal(target); !why.isEmpty()) {
-        return why;
     }
     return creationRefusal(temporaryPathFor(target));
 }

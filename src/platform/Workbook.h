@@ -178,9 +178,10 @@ QString temporaryPathFor(const QString &target);
 // Whether a save to target can make its files: empty when the file system
 // takes a file of the target's name (or one is there already) and the
 // temporary name a save writes first; otherwise why not, in the system's
-// words where it gave some ("File name too long", "Not a directory"). It
-// makes and deletes the files it tries; a file already at target is left
-// alone.
+// words where it gave some ("File name too long", "Not a directory"), or as
+// the save itself would refuse the target (a folder, a file that may not be
+// written). It makes and deletes the files it tries; a file already at
+// target is left alone.
 QString saveRefusal(const QString &target);
 
 // Existence test and delete of a file by its literal name: no wildcards, and

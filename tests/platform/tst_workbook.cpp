@@ -447,6 +447,8 @@ void TestWorkbook::saveRefusal_data() {
                                           << "this is a folder";
     QTest::newRow("a link to a folder") << "link.xlsx"
                                         << "this is a folder";
+    QTest::newRow("a FIFO of the name") << "fifo.xlsx"
+                                        << "this is not an ordinary file";
 }
 
 // Before a log starts: does the file system take the workbook's name? Asked
@@ -459,6 +461,7 @@ void TestWorkbook::saveRefusal() {
     QVERIFY(writeFile(dir.filePath("plain"), "a file"));
     QVERIFY(QDir().mkdir(dir.filePath("folder.xlsx")));
     QVERIFY(QFile::link(dir.filePath("folder.xlsx"), dir.filePath("link.xlsx")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo.xlsx")).constData(), 0600), 0);
     const QStringList entries = entriesOf(dir.path());
     QCOMPARE(kestiva::platform::saveRefusal(dir.filePath(name)), refusal);
     QCOMPARE(entriesOf(dir.path()), entries);
