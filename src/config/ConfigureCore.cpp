@@ -277,6 +277,9 @@ void ConfigureCore::runSpecial(int id) {
 // ---- Lists ----
 
 void ConfigureCore::selectCode(int ctl, int code) {
+    if (view_.choiceHeld(ctl)) {
+        return;  // the user's choice, held behind the work under way, goes next
+    }
     if (code < 0 || code >= view_.listCount(ctl)) {
         view_.setListIndex(ctl, -1);
         return;

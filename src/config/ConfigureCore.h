@@ -64,7 +64,8 @@ public:
     // A list's selection changed to index (by the user, or by selectCode).
     void listChanged(int ctl, int index);
     // Selects a code as the program does: a code the list lacks shows no
-    // entry and runs nothing; a changed selection raises the handler.
+    // entry and runs nothing; a changed selection raises the handler. A list
+    // whose choice by the user is still held is left as the user set it.
     void selectCode(int ctl, int code);
 
     // A click in a value box (its setter), and the two reset buttons.

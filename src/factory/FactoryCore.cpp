@@ -170,7 +170,8 @@ void FactoryCore::enableControl(int ctl, bool enabled) {
 }
 
 void FactoryCore::selectCode(int ctl, int code) {
-    if (!closing() && code >= 0 && code < view_.listCount(ctl)) {
+    // A list whose choice the user made is still held keeps it: that choice goes next.
+    if (!closing() && !view_.choiceHeld(ctl) && code >= 0 && code < view_.listCount(ctl)) {
         view_.setListIndex(ctl, code);
     }
 }

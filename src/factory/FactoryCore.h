@@ -86,7 +86,8 @@ public:
     void show(int ctl, const QString &text);
     void showControl(int ctl, bool shown);
     void enableControl(int ctl, bool enabled);
-    // Selects a list's entry by code; a code beyond its entries leaves it.
+    // Selects a list's entry by code; a code beyond its entries leaves it,
+    // and so does a choice of the user's that is still held.
     void selectCode(int ctl, int code);
     void setFontSize(int ctl, double points);
     void setButtonFace(int ctl, Face face);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "ui/ControlAccess.h"
+#include "ui/UserActionGate.h"
 
 namespace kestiva::ui {
 
@@ -83,6 +84,11 @@ void ControlTableWindow::setListIndex(int ctl, int index) {
     if (QComboBox *l = list(ctl)) {
         selectQuietly(l, index);
     }
+}
+
+bool ControlTableWindow::choiceHeld(int ctl) const {
+    const QComboBox *l = list(ctl);
+    return l != nullptr && UserActionGate::holdsFor(l);
 }
 
 bool ControlTableWindow::isChecked(int ctl) const {

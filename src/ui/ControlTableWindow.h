@@ -52,6 +52,7 @@ public:
     int listIndex(int ctl) const override;
     int listCount(int ctl) const override;
     void setListIndex(int ctl, int index) override;
+    bool choiceHeld(int ctl) const override;
     bool isChecked(int ctl) const override;
 
 protected:

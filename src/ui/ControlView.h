@@ -28,6 +28,11 @@ public:
     virtual int listIndex(int ctl) const = 0;
     virtual int listCount(int ctl) const = 0;
     virtual void setListIndex(int ctl, int index) = 0;
+    // The user has chosen an entry of the list, and the choice is still held
+    // behind work under way (ui/UserActionGate.h). A refresh that selects the
+    // meter's code leaves such a list as the user set it: the choice goes to
+    // the meter in its turn.
+    virtual bool choiceHeld(int /*ctl*/) const { return false; }
 
     // A check box's state (false for a control that is none).
     virtual bool isChecked(int ctl) const = 0;

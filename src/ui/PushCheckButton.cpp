@@ -28,11 +28,14 @@ void PushCheckButton::onToggled(bool checked) {
         emit activated();
         return;
     }
-    runUserAction(this, [self = QPointer<PushCheckButton>(this)] {
-        if (self) {
-            emit self->activated();
-        }
-    });
+    runUserAction(
+        this,
+        [self = QPointer<PushCheckButton>(this)] {
+            if (self) {
+                emit self->activated();
+            }
+        },
+        keptThroughClose_ ? UserActionGate::OnClose::Keep : UserActionGate::OnClose::Drop);
 }
 
 }  // namespace kestiva::ui

@@ -28,6 +28,12 @@ public:
     void setNeverHeld(bool on) { neverHeld_ = on; }
     bool neverHeld() const { return neverHeld_; }
 
+    // The button stops work that goes on after its window's close (the zero
+    // window's Stop): a click held while the window was open is not dropped
+    // by the close (ui/UserActionGate.h, OnClose::Keep).
+    void setKeptThroughClose(bool on) { keptThroughClose_ = on; }
+    bool keptThroughClose() const { return keptThroughClose_; }
+
 signals:
     // The action: once per user click, with the button already up again.
     void activated();
@@ -35,6 +41,7 @@ signals:
 private:
     void onToggled(bool checked);
     bool neverHeld_ = false;
+    bool keptThroughClose_ = false;
 };
 
 }  // namespace kestiva::ui

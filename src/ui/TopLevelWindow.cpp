@@ -7,6 +7,7 @@
 
 #include "shared/Captions.h"
 #include "ui/DesignFont.h"
+#include "ui/FocusKeeper.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
@@ -26,6 +27,8 @@ TopLevelWindow::TopLevelWindow(const QString &name, QWidget *parent)
     if (!name.isEmpty()) {
         setObjectName(name);
     }
+    // Keys never go to a control the user did not choose.
+    FocusKeeper::install();
 }
 
 void TopLevelWindow::setVersionCaption(const QString &own) {

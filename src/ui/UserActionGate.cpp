@@ -1,6 +1,7 @@
 #include "ui/UserActionGate.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <deque>
 
 #include "link/Link.h"
@@ -25,6 +26,7 @@ struct HeldAction {
     QPointer<QWidget> window;   // its window
     QString name;               // the window's registry name, when the registry held it then
     int closes = 0;             // the window's close count then (TopLevelWindow)
+    bool keptThroughClose = false;
 };
 
 struct GateState {
@@ -43,9 +45,10 @@ const shared::StateReset gateReset("user action gate", [] {
     gate().checkQueued = false;
 });
 
-HeldAction holdFor(QWidget *owner, std::function<void()> action) {
+HeldAction holdFor(QWidget *owner, std::function<void()> action, UserActionGate::OnClose onClose) {
     HeldAction h;
     h.action = std::move(action);
+    h.keptThroughClose = onClose == UserActionGate::OnClose::Keep;
     if (owner == nullptr) {
         return h;
     }
@@ -75,13 +78,15 @@ bool stillWanted(const HeldAction &h) {
     if (window == nullptr || control == nullptr || isDying(window)) {
         return false;
     }
-    if (auto *top = qobject_cast<TopLevelWindow *>(window)) {
-        if (top->unloading() || top->closeCount() != h.closes) {
+    if (!h.keptThroughClose) {
+        if (auto *top = qobject_cast<TopLevelWindow *>(window)) {
+            if (top->unloading() || top->closeCount() != h.closes) {
+                return false;
+            }
+        }
+        if (!h.name.isEmpty() && windows().loaded(h.name) != window) {
             return false;
         }
-    }
-    if (!h.name.isEmpty() && windows().loaded(h.name) != window) {
-        return false;
     }
     if (!control->isEnabled() || !control->isVisibleTo(window)) {
         return false;
@@ -92,12 +97,17 @@ bool stillWanted(const HeldAction &h) {
 
 // Runs an action of window (null: of no window) naming that window for its
 // boxes. A program window's action runs as a handler of the window, by its
-// close rule, and not at all once the window is closed: no action has to take
-// the rule's guard or check the close on its own.
-void runFor(QWidget *window, const std::function<void()> &action) {
+// close rule, and not at all once the window is closed (a Stop kept through
+// the close: once the close has ended): no action has to take the rule's
+// guard or check the close on its own.
+void runFor(QWidget *window, const std::function<void()> &action, bool keptThroughClose) {
     const platform::PromptOwnerScope boxesOver(window);
     if (auto *top = qobject_cast<TopLevelWindow *>(window)) {
-        top->life().runWhileOpen(action);
+        if (keptThroughClose) {
+            top->life().runUntilGone(action);
+        } else {
+            top->life().runWhileOpen(action);
+        }
         return;
     }
     action();
@@ -119,7 +129,7 @@ void runHeld() {
             continue;
         }
         queueCheck(0);
-        runFor(next.window.data(), next.action);
+        runFor(next.window.data(), next.action, next.keptThroughClose);
     }
     if (!gate().held.empty()) {
         queueCheck(kRecheckMs);
@@ -143,16 +153,16 @@ void queueCheck(int ms) {
 
 // The gate is busy until the outermost hold has ended and the last exchange
 // has returned; whichever ends last lets the held actions run. The end of a
-// hold looks at the next pump; the return of an exchange at once, before the
-// work that made it goes on, since that work may start its next exchange
-// without a pump in between (a full read asks one parameter after another),
-// but not inside a window's timer tick, whose timer could not tick again
-// while an action that waits ran inside it.
-// Besides, the gate looks again every kRecheckMs while it holds actions.
+// hold looks at the next pump, outside the work that held them (a tick's
+// timer could not tick again while an action that waits ran inside it); the
+// return of an exchange at once, before the work that made it goes on, since
+// that work may start its next exchange without a pump in between (a full
+// read asks one parameter after another). Besides, the gate looks again
+// every kRecheckMs while it holds actions.
 const bool busyEndLooks = [] {
     UserActionHold::setOutermostEnded([] { queueCheck(0); });
     link::setExchangesEnded([] {
-        if (!gate().held.empty() && WindowLife::ticksRunning() == 0) {
+        if (!gate().held.empty()) {
             runHeld();
         }
     });
@@ -161,13 +171,17 @@ const bool busyEndLooks = [] {
 
 }  // namespace
 
-void UserActionGate::run(QWidget *owner, std::function<void()> action) {
+void UserActionGate::run(QWidget *owner, std::function<void()> action, OnClose onClose) {
     GateState &g = gate();
+    QWidget *window = owner != nullptr ? owner->window() : nullptr;
+    if (auto *top = qobject_cast<TopLevelWindow *>(window); top != nullptr && top->unloading()) {
+        return;  // a click on a window already closed (from code: the user cannot)
+    }
     if ((g.held.empty() && !busy()) || QCoreApplication::instance() == nullptr) {
-        runFor(owner != nullptr ? owner->window() : nullptr, action);
+        runFor(window, action, false);
         return;
     }
-    g.held.push_back(holdFor(owner, std::move(action)));
+    g.held.push_back(holdFor(owner, std::move(action), onClose));
     if (busy()) {
         queueCheck(kRecheckMs);
         return;
@@ -181,6 +195,13 @@ bool UserActionGate::busy() {
 
 int UserActionGate::heldCount() {
     return int(gate().held.size());
+}
+
+bool UserActionGate::holdsFor(const QWidget *control) {
+    const std::deque<HeldAction> &held = gate().held;
+    return control != nullptr &&
+           std::any_of(held.begin(), held.end(),
+                       [control](const HeldAction &h) { return h.owned && h.control == control; });
 }
 
 }  // namespace kestiva::ui

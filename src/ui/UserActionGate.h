@@ -4,15 +4,15 @@
 // never runs inside another piece of work's wait for the meter.
 //
 // Every wait pumps events, so a click arrives wherever the program happens
-// to wait. When it arrives while the gate is busy (busy() below: the main
-// loop's work or an exchange with the meter is on the stack), it is held and
-// runs as soon as that work has returned, wherever no exchange and no hold
-// is on the stack any more: right after the exchange under way has returned
-// (before the work that made it goes on to its next one), unless a window's
-// timer tick made it (a tick's timer waits for the tick's return, and an
-// action that waits inside it would stop that work meanwhile: the actions
-// held then run after the tick), at the end of the outermost hold (at the
-// next pump), or at the base of the event loop. Held
+// to wait. When it arrives while the gate is busy (busy() below: work that
+// holds user actions, or an exchange with the meter, is on the stack), it is
+// held and runs as soon as that work has returned, wherever no exchange and
+// no hold is on the stack any more: right after the exchange under way has
+// returned (before the work that made it goes on to its next one), at the
+// next pump after the outermost hold has ended, or at the base of the event
+// loop. The main loop's tick work and every window's timer tick hold user
+// actions throughout, pauses included (ui/WindowLife.h, connectTick): the
+// actions held in a tick run once it has returned. Held
 // actions run once each, in the order they came. One whose window closed
 // meanwhile is dropped, and so is one whose click could no longer land, as
 // Qt discards such input: its control gone, disabled or hidden (a Stop
@@ -29,7 +29,11 @@
 // window by its close rule (ui/WindowLife.h), and only while the window is
 // open: an action that comes, or would run, after the window's close runs
 // nothing, and one that is running when the close comes keeps the window
-// until it returns. Its handler need not take the rule's guard itself.
+// until it returns. Its handler need not take the rule's guard itself. The
+// one exception is a Stop of work that goes on after the close (the zero
+// window's Stop: its check runs on hidden to its end): clicked while the
+// window was open and held, it is not dropped by the close, so the stop
+// reaches the meter and the check ends as a stopped one.
 //
 // An action runs naming its control's window for the boxes it raises
 // (platform::PromptOwnerScope), also inside another window's work: a click
@@ -54,6 +58,15 @@ namespace kestiva::ui {
 
 class UserActionGate {
 public:
+    // What a close of the action's window does to it while it is held.
+    enum class OnClose {
+        Drop,  // the action is dropped (every action but those below)
+        // Kept: a Stop of work that goes on after the close (a verification
+        // window's procedure). Clicked while the window was open, it runs as
+        // long as its window has not gone and its button still shows.
+        Keep,
+    };
+
     // Runs action now, or holds it (see above), as a handler of its window.
     // owner is the control (or the window) the action belongs to. An action
     // is dropped when its window is closed; a held one also when by the time
@@ -62,7 +75,7 @@ public:
     // name), its control is gone, disabled or hidden, or another window's
     // modal box is open. A null owner belongs to no window and is never
     // dropped.
-    static void run(QWidget *owner, std::function<void()> action);
+    static void run(QWidget *owner, std::function<void()> action, OnClose onClose = OnClose::Drop);
 
     // True while an action arriving now would be held: work that holds user
     // actions (a UserActionHold) is on the stack, or the link has an exchange
@@ -71,11 +84,14 @@ public:
 
     // Actions held now.
     static int heldCount();
+    // An action of control (a list's choice, a button's click) is held now.
+    static bool holdsFor(const QWidget *control);
 };
 
 // UserActionGate::run.
-inline void runUserAction(QWidget *owner, std::function<void()> action) {
-    UserActionGate::run(owner, std::move(action));
+inline void runUserAction(QWidget *owner, std::function<void()> action,
+                          UserActionGate::OnClose onClose = UserActionGate::OnClose::Drop) {
+    UserActionGate::run(owner, std::move(action), onClose);
 }
 
 // Connects a control's signal as a user action: every emission goes through

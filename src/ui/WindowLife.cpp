@@ -2,25 +2,7 @@
 
 namespace kestiva::ui {
 
-namespace {
-
-int ticks = 0;  // connectTick's ticks on the stack
-
-}  // namespace
-
 WindowLife::WindowLife(QObject *parent) : QObject(parent) {}
-
-WindowLife::TickRunning::TickRunning() {
-    ++ticks;
-}
-
-WindowLife::TickRunning::~TickRunning() {
-    --ticks;
-}
-
-int WindowLife::ticksRunning() {
-    return ticks;
-}
 
 WindowLife::Handler::Handler(WindowLife &life)
     : life_(&life), owner_(std::in_place, life.window()) {

@@ -39,6 +39,7 @@
 #include <optional>
 
 #include "platform/Prompts.h"
+#include "ui/UserActionHold.h"
 
 namespace kestiva::ui {
 
@@ -110,24 +111,35 @@ public:
         work();
         return true;
     }
+    // Runs work as a handler of the window also once it is closed, as long
+    // as the close has not ended (a LetHandlersFinish window hidden while a
+    // procedure runs): the Stop of that procedure, clicked while the window
+    // was open (ui/UserActionGate.h). True when it ran.
+    template <typename F>
+    bool runUntilGone(F &&work) {
+        if (destroyed_) {
+            return false;
+        }
+        const Handler running(*this);
+        work();
+        return true;
+    }
     // Connects a timer's tick (a platform::WindowTimer's or Poller's tick, a
     // ClockTimer's timeout) as work of the window: each tick runs as a
-    // handler of it, and none once it is closed. The connection ends with
-    // this rule or the timer.
+    // handler of it, and none once it is closed. A tick holds user actions
+    // as the main loop's tick does (a UserActionHold), its pauses included:
+    // its timer does not tick again until it has returned, so an action that
+    // waited inside it (a box, the file window) would stop its work for as
+    // long, the data logger's preview among it, whose readings every logged
+    // row takes. The actions held meanwhile run once it has returned. The
+    // connection ends with this rule or the timer.
     template <typename Timer, typename Signal, typename F>
     QMetaObject::Connection connectTick(Timer *timer, Signal signal, F work) {
         return QObject::connect(timer, signal, this, [this, work = std::move(work)] {
-            const TickRunning tick;
+            const UserActionHold holdUserActions;
             runWhileOpen(work);
         });
     }
-    // Ticks connected by connectTick on the stack now, of every window. A
-    // tick's timer does not tick again until the tick has returned, so the
-    // user actions held meanwhile wait for its return rather than run between
-    // its exchanges (ui/UserActionGate.h): an action that waits there (a box,
-    // the file window) would stop the tick's work for as long, the data
-    // logger's preview among it, whose readings every logged row takes.
-    static int ticksRunning();
 
     // What a handler checks after each wait. It outlives the window: once
     // the window is gone it reads false.
@@ -163,12 +175,6 @@ signals:
     void finished();
 
 private:
-    struct TickRunning {
-        TickRunning();
-        ~TickRunning();
-        TickRunning(const TickRunning &) = delete;
-        TickRunning &operator=(const TickRunning &) = delete;
-    };
     void handlerEnded();
     void release();
     void destroyWhenIdle();

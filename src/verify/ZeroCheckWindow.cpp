@@ -138,6 +138,8 @@ ZeroCheckWindow::ZeroCheckWindow(QWidget *parent)
     for (ui::PushCheckButton *start : {Check_Start_Zero_Cal, Check_Stop_Zero_Cal}) {
         connect(start, &ui::PushCheckButton::activated, this, [this] { core_.startOrStop(); });
     }
+    // The check runs on after a close; a Stop clicked before it still stops it.
+    Check_Stop_Zero_Cal->setKeptThroughClose(true);
     core_.showAll();
 }
 

@@ -3,6 +3,7 @@
 // value boxes, and the close while handlers still wait for the meter (hidden
 // and released at once, nothing more sent after the exchange under way).
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include "shared/Captions.h"
 #include "shared/SharedState.h"
 #include "support/MainWindowStarter.h"
+#include "support/UserInput.h"
+#include "support/Waits.h"
 #include "ui/PushCheckButton.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
@@ -72,6 +75,8 @@ private slots:
     void closeWhileRunning_data();
     void closeWhileRunning();
     void closeFromCode();
+    void keysStayWithTheClickedList_data();
+    void keysStayWithTheClickedList();
 
 private:
     ConfigureWindow *openWindow();
@@ -486,6 +491,52 @@ void ConfigWindowTest::designedPlaces() {
     if (ctl >= Ctl::lblAlarms0 && ctl < Ctl::lblAlarms0 + 6) {
         QCOMPARE(control->width(), ui::pixelsFromTwips(3615));
     }
+}
+
+void ConfigWindowTest::keysStayWithTheClickedList_data() {
+    QTest::addColumn<int>("picks");
+    QTest::newRow("one Flow Units pick") << 1;
+    QTest::newRow("two Flow Units picks in succession") << 2;
+}
+
+// A meter that answers 50 ms late. The user chooses a Namur entry by
+// keyboard, whose refresh then runs, and picks "Flow Units" by click, Down
+// and Return, 0.2 s apart, once or twice. The first pick is held behind the
+// refresh, and while it goes to the meter the unit lists are off. Keys
+// typed meanwhile go nowhere: they never change the Namur list, which the
+// focus would have passed to, and the refresh never puts back the old unit
+// over the user's held pick.
+void ConfigWindowTest::keysStayWithTheClickedList() {
+    QFETCH(int, picks);
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    meter_->meter().setPacing(false, 50);
+    QComboBox *namur = w->list(Ctl::Combo_namur);
+    QComboBox *flow = w->list(Ctl::Combo_flo_unit);
+    QCOMPARE(namur->currentIndex(), 0);
+    QCOMPARE(flow->currentIndex(), 0);
+    meter_->clearSent();
+
+    test::InputScript user(w);
+    user.click(0, namur).key(200, Qt::Key_Down);
+    for (int k = 0; k < picks; ++k) {
+        user.click(200, flow).key(200, Qt::Key_Down).key(200, Qt::Key_Return);
+    }
+    QVERIFY(test::waitFor([&] { return user.done(); }, 30000));
+    platform::pumpUntil([] { return false; }, 5000);  // every pick's work to its end
+
+    const QStringList sets = test::linesStartingWith(meter_->sent(), "S ");
+    QVERIFY2(sets.size() >= 2, qPrintable(sets.join(u'|')));
+    QCOMPARE(sets.mid(0, 2), (QStringList{"S 249 1", "S 22 1"}));
+    for (const QString &set : sets.mid(2)) {
+        QVERIFY2(set == "S 22 2", qPrintable(sets.join(u'|')));  // the second pick, or nothing
+    }
+    QCOMPARE(meter_->model().param(249), "1");
+    QCOMPARE(namur->currentIndex(), 1);
+    QCOMPARE(flow->currentIndex(), meter_->model().param(22).toInt());
+    QCOMPARE(QApplication::focusWidget(), flow);  // back with the list once it is on again
 }
 
 QTEST_MAIN(ConfigWindowTest)

@@ -10,6 +10,7 @@
 // Stop re-enters the procedure), and so does one held behind the procedure's
 // own start; an answer to a wait is never held.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "platform/EventLoop.h"
 #include "support/MainWindowStarter.h"
 #include "support/MeterFixture.h"
+#include "support/UserInput.h"
 #include "support/Waits.h"
 #include "ui/CellGrid.h"
 #include "ui/ControlAccess.h"
@@ -138,6 +140,52 @@ struct PollingProcedure {
     }
 };
 
+// A window with two lists, as the user configuration window has them: a
+// choice in "units" (a click opens its entries) sends its code and reads the
+// units back with the list off meanwhile; a choice in "fault" (the next
+// control in the focus chain, showing its name in an edit field, so that a
+// click only gives it the focus) sends its code and reads twelve settings back.
+class TwoListsWindow : public TopLevelWindow {
+public:
+    TwoListsWindow() : TopLevelWindow(QStringLiteral("Form_lists")) {
+        auto *layout = new QVBoxLayout(this);
+        units = new QComboBox(this);
+        fault = new QComboBox(this);
+        for (QComboBox *list : {units, fault}) {
+            list->addItems({QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
+                            QStringLiteral("three")});
+            layout->addWidget(list);
+        }
+        fault->setEditable(true);
+        fault->setInsertPolicy(QComboBox::NoInsert);
+        connectUserAction(units, &QComboBox::currentIndexChanged, this, [this](int index) {
+            units->setEnabled(false);
+            send(22, index, {22, 38, 36});
+            units->setEnabled(true);
+        });
+        connectUserAction(fault, &QComboBox::currentIndexChanged, this,
+                          [this](int index) { send(249, index, kFaultReadBack); });
+        windows().adopt(windowName(), this);
+        show();
+    }
+
+    QComboBox *units;
+    QComboBox *fault;
+
+private:
+    static constexpr std::initializer_list<int> kFaultReadBack = {29, 32,  35,  37,  40,  43,
+                                                                  34, 102, 103, 104, 105, 127};
+
+    static void send(int prm, int code, std::initializer_list<int> readBack) {
+        QString reply;
+        link::SendSetCommand(link::setRequest(prm, link::Digits::Plain, QString::number(code)),
+                             reply);
+        for (int read : readBack) {
+            link::MeterTransaction(link::readRequest(read), reply);
+        }
+    }
+};
+
 }  // namespace
 
 class HeldActionsTest : public QObject {
@@ -158,6 +206,8 @@ private slots:
     void clickInProcedurePauseRunsThere();
     void stopHeldBehindItsStartRunsInTheProcedure();
     void answerToWaitIsNeverHeld();
+    void keysAfterAHeldListChoiceStayWithIt_data();
+    void keysAfterAHeldListChoiceStayWithIt();
 
 private:
     void startMainLoop();
@@ -374,18 +424,22 @@ void HeldActionsTest::clickDuringAnotherExchangeRunsAfterIt() {
 
 void HeldActionsTest::clickBetweenBackToBackExchangesRunsAfterTheFirst_data() {
     QTest::addColumn<bool>("inTick");
-    QTest::newRow("a handler's work") << false;
-    QTest::newRow("a window's timer tick") << true;
+    QTest::addColumn<int>("pauseMs");  // a pause after the first read
+    QTest::newRow("a handler's work") << false << 0;
+    QTest::newRow("a window's timer tick") << true << 0;
+    QTest::newRow("a window's timer tick that pauses") << true << 100;
 }
 
 // Work that sends one request right after another, with no turn of the event
 // loop between them (a full read): a click during the first one's reply wait
 // runs once that exchange has returned, before the next request goes out.
-// In a window's timer tick (a scan pass, the data logger's preview) it runs
-// once the tick has returned: the tick's timer could not tick again while
-// the click's work waited inside it.
+// In a window's timer tick (a scan pass, the data logger's preview, the
+// factory readout, whose unit update opens with a pause) it runs once the
+// tick has returned, pauses included: the tick's timer could not tick again
+// while the click's work waited inside it.
 void HeldActionsTest::clickBetweenBackToBackExchangesRunsAfterTheFirst() {
     QFETCH(bool, inTick);
+    QFETCH(int, pauseMs);
     ProbeWindow *p = probe(QStringLiteral("Form_probe"));
     int heldThen = -1;
     duringReplyWait(QStringLiteral("R 034"), [&] {
@@ -398,6 +452,9 @@ void HeldActionsTest::clickBetweenBackToBackExchangesRunsAfterTheFirst() {
         for (int prm : {34, 35, 36}) {
             QString reply;
             QVERIFY(link::MeterTransaction(link::readRequest(prm), reply));
+            if (prm == 34 && pauseMs > 0) {
+                link::Wait_ms(pauseMs);
+            }
         }
         workDone = true;
     };
@@ -466,6 +523,55 @@ void HeldActionsTest::answerToWaitIsNeverHeld() {
     QCOMPARE(runs_.size(), 1);
     QVERIFY(runs_[0].inExchange);
     QCOMPARE(UserActionGate::heldCount(), 0);
+}
+
+void HeldActionsTest::keysAfterAHeldListChoiceStayWithIt_data() {
+    QTest::addColumn<int>("picks");
+    QTest::newRow("one pick") << 1;
+    QTest::newRow("two picks in succession") << 2;
+}
+
+// A meter that answers 50 ms late. The user chooses a "fault" entry by
+// keyboard, whose read-back then runs, and picks a "units" entry by click,
+// Down and Return, 0.2 s apart, once or twice: the first pick is held behind
+// the read-back and then runs with the list off. Keys typed while the list
+// is off go nowhere, not to "fault", and the list has the focus back once it
+// is on again. The meter gets the "fault" choice once and then only the
+// units.
+void HeldActionsTest::keysAfterAHeldListChoiceStayWithIt() {
+    QFETCH(int, picks);
+    auto lists = std::make_unique<TwoListsWindow>();
+    lists->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(lists.get()));
+    fixture_->meter().setPacing(false, 50);
+    fixture_->meter().clearLog();
+
+    test::InputScript user(lists.get());
+    user.click(0, lists->fault).key(200, Qt::Key_Down);
+    int heldByThePick = -1;
+    for (int k = 0; k < picks; ++k) {
+        user.click(200, lists->units).key(200, Qt::Key_Down).key(200, Qt::Key_Return);
+        if (k == 0) {
+            user.then(0, [&] { heldByThePick = UserActionGate::heldCount(); });
+        }
+    }
+    QVERIFY(test::waitFor([&] { return user.done() && UserActionGate::heldCount() == 0; }, 20000));
+    runFor(1000);
+
+    QStringList sets;
+    for (const QString &line : sent()) {
+        if (line.startsWith(u'S')) {
+            sets << line;
+        }
+    }
+    QCOMPARE(heldByThePick, 1);  // the first pick waited for the read-back
+    QVERIFY2(sets.size() >= 2, qPrintable(sets.join(u'|')));
+    QCOMPARE(sets.mid(0, 2), (QStringList{"S 249 1", "S 22 1"}));
+    for (const QString &set : sets.mid(2)) {
+        QVERIFY2(set == QLatin1String("S 22 2"), qPrintable(sets.join(u'|')));
+    }
+    QCOMPARE(lists->fault->currentIndex(), 1);
+    QCOMPARE(QApplication::focusWidget(), lists->units);
 }
 
 QTEST_MAIN(HeldActionsTest)

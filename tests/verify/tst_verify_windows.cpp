@@ -17,10 +17,12 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSpontaneKeyEvent>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/Routing.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "platform/Clock.h"
@@ -31,6 +33,7 @@
 #include "support/MeterFixture.h"
 #include "support/Waits.h"
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 #include "verify/SenQWindow.h"
 #include "verify/VerifyBench.h"
@@ -70,6 +73,8 @@ private slots:
     void senQWindowControls();
     void closeDuringARun_data();
     void closeDuringARun();
+    void stopThenCloseInTheMainLoopsTick_data();
+    void stopThenCloseInTheMainLoopsTick();
     void browse_data();
     void browse();
     void recordThatCannotBeWritten();
@@ -209,6 +214,65 @@ void TstVerifyWindows::closeDuringARun() {
         QVERIFY(w.isNull());
         QCOMPARE(zeroWindow(), nullptr);
     }
+}
+
+void TstVerifyWindows::stopThenCloseInTheMainLoopsTick_data() {
+    QTest::addColumn<int>("closeAfterMs");  // after the Stop
+    QTest::newRow("close in the same wait") << 0;
+    QTest::newRow("close 0.3 s later") << 300;
+}
+
+// A zero check runs with the main loop live against a meter that answers
+// 50 ms late; the user clicks Stop while the main loop's tick waits for the
+// meter (the click is held behind it) and presses the close box right after
+// or 0.3 s later, while the tick still runs. The close only hides the
+// window while the check runs, and it does not drop the Stop: the abort
+// reaches the meter, the check polls on until the meter has ended it, then
+// reads no status and logs no record, and the window goes.
+void TstVerifyWindows::stopThenCloseInTheMainLoopsTick() {
+    QFETCH(int, closeAfterMs);
+    std::unique_ptr<mainwindow::MainWindow> main =
+        test::startMainWindow(bench_->fixture, test::MainTimer::Running);
+    QVERIFY(main != nullptr);
+    mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
+    QPointer<ZeroCheckWindow> w = zeroWindow();
+    QVERIFY(w != nullptr);
+    w->Option_In_Situ->click();
+    const QStringList before = bench_->records();
+    bench_->fixture.meter().setPacing(false, 50);
+
+    int heldThen = -1;
+    bool hiddenAtTheClose = false;
+    const auto pressCloseBox = [&] {
+        QCloseEvent event;
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::instance()->notify(w->windowHandle(), &event);
+        hiddenAtTheClose = w->isHidden();
+    };
+    // The main loop's flow read once the check polls.
+    bench_->duringWaitAfter(QStringLiteral("R 268"), [&] {
+        bench_->duringWaitAfter(QStringLiteral("R 000"), [&] {
+            QVERIFY(!w->core().ZeroCheckIdle());
+            w->Check_Stop_Zero_Cal->press();
+            heldThen = ui::UserActionGate::heldCount();
+            if (closeAfterMs == 0) {
+                pressCloseBox();
+            } else {
+                platform::ClockTimer::singleShot(closeAfterMs, w, pressCloseBox);
+            }
+        });
+    });
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    const qsizetype from = bench_->fixture.sent().size();
+    platform::ClockTimer::singleShot(0, w, [&] { w->Check_Start_Zero_Cal->press(); });
+    QVERIFY(test::waitFor([&] { return w.isNull(); }, 60000));
+
+    QCOMPARE(heldThen, 1);
+    QVERIFY(hiddenAtTheClose);
+    const QStringList sent = bench_->fixture.sent().mid(from);
+    QVERIFY2(sent.contains(QStringLiteral("S 57 174")), qPrintable(sent.join(u'|')));
+    QVERIFY2(!sent.contains(QStringLiteral("R 247")), qPrintable(sent.join(u'|')));
+    QCOMPARE(bench_->records(), before);
 }
 
 void TstVerifyWindows::browse_data() {
