@@ -165,7 +165,7 @@ void ConfigureCore::recall(const FileChooser &choose) {
     Timer_page_update.setEnabled(false);
     WindowHost host(*this, view_, path);
     const backupfile::ReplayEnd end =
-        backupfile::replayLines(file, backupfile::ReplayPolicy::userWindow(), host);
+        backupfile::replayLines(file, path, backupfile::ReplayPolicy::userWindow(), host);
     file.close();
     view_.showControl(Ctl::lblParmProgress, false);
     DisableWaitFlashMessage();

@@ -102,7 +102,7 @@ void FactoryActions::RecallCfgFromFile() {
     FileProgress progress(core_);
     progress.start();
     const backupfile::ReplayEnd end =
-        backupfile::replayLines(*file, backupfile::ReplayPolicy::factoryWindow(), progress);
+        backupfile::replayLines(*file, path, backupfile::ReplayPolicy::factoryWindow(), progress);
     file->close();
     progress.hide();
     core_.DisableWaitFlashMessage();
@@ -131,7 +131,7 @@ void FactoryActions::CheckCfgAgainstFile() {
     file->close();
     progress.hide();
     if (result.end != backupfile::CompareResult::End::Stopped && !closing()) {
-        tell(backupfile::compareEndText(result));
+        tell(backupfile::compareEndText(result, path));
     }
 }
 

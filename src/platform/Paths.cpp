@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -111,6 +113,37 @@ QString driveOfPath(const QString &path) {
 #else
     return QDir::isAbsolutePath(path) ? QStringLiteral("/") : QString();
 #endif
+}
+
+FileState fileState(const QString &path) {
+    FileState state;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return state;
+    }
+    if (S_ISREG(st.st_mode)) {
+        state.kind = FileKind::Regular;
+    } else if (S_ISDIR(st.st_mode)) {
+        state.kind = FileKind::Folder;
+    } else if (S_ISFIFO(st.st_mode)) {
+        state.kind = FileKind::Fifo;
+    } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        state.kind = FileKind::Device;
+    } else {
+        state.kind = FileKind::Other;
+    }
+    state.othersMayUse = (st.st_mode & 077) != 0;
+#else
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        return state;
+    }
+    state.kind = info.isFile()  ? FileKind::Regular
+                 : info.isDir() ? FileKind::Folder
+                                : FileKind::Other;
+#endif
+    return state;
 }
 
 namespace {

@@ -23,6 +23,26 @@ bool createFolder(const QString &path);  // one level; true when it exists after
 bool createFoldersOf(const QString &filePath);
 QString driveOfPath(const QString &path);  // "/" on Linux for an absolute path, "" otherwise
 
+// What stands at a file's path, a link followed, found without opening it
+// (stat): the open of a FIFO waits for its other side for good, and a
+// folder or a device holds no file's lines. The settings, the access codes
+// and the configuration backup file are opened only when Regular.
+enum class FileKind {
+    Missing,  // nothing there (a dangling link included), or a path that cannot be looked at
+    Regular,
+    Folder,
+    Fifo,
+    Device,  // a character or block device
+    Other,   // a socket
+};
+struct FileState {
+    FileKind kind = FileKind::Missing;
+    bool othersMayUse = false;  // group or others may read or write it
+    // There, and not a regular file.
+    bool notRegular() const { return kind != FileKind::Missing && kind != FileKind::Regular; }
+};
+FileState fileState(const QString &path);
+
 // The per-user folder for the program's own working files (the data logger's
 // journals): <user data folder>/<application name>, as the settings folder is
 // named, so a test program never meets the real program's files. Created

@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "platform/Numbers.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,54 +77,24 @@ bool makeOwnerOnly(const QString &path) {
 }
 #endif
 
-// What stands at a file's path (a link followed).
-struct FileState {
-    enum class Kind {
-        Missing,
-        Regular,
-        Other,  // a folder, a FIFO, a device, a socket: never opened
-    };
-    Kind kind = Kind::Missing;
-    bool othersMayUse = false;  // group or others may read or write it
-};
-
-FileState fileState(const QString &path) {
-    FileState state;
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return state;
-    }
-    state.kind = S_ISREG(st.st_mode) ? FileState::Kind::Regular : FileState::Kind::Other;
-    state.othersMayUse = (st.st_mode & 077) != 0;
-#else
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
-        return state;
-    }
-    state.kind = info.isFile() ? FileState::Kind::Regular : FileState::Kind::Other;
-#endif
-    return state;
-}
-
 // A file is read only when it is a regular file: opening a FIFO blocks until
 // someone writes into it, and a folder or a device holds no settings.
 bool readable(const QString &path) {
-    return fileState(path).kind == FileState::Kind::Regular;
+    return fileState(path).kind == FileKind::Regular;
 }
 
 // True when group or others may read or write the file (its codes would be
 // known to, or set by, other users).
 bool othersMayUse(const QString &path) {
     const FileState state = fileState(path);
-    return state.kind == FileState::Kind::Regular && state.othersMayUse;
+    return state.kind == FileKind::Regular && state.othersMayUse;
 }
 
 // The start-up's word on one of its files that is there but is not a
 // regular file; empty otherwise. what: "settings file"; unused: what
 // follows for the user.
 QString notRegularProblem(const QString &what, const QString &path, const QString &unused) {
-    if (fileState(path).kind != FileState::Kind::Other) {
+    if (!fileState(path).notRegular()) {
         return QString();
     }
     return QStringLiteral(
@@ -195,7 +166,7 @@ int Settings::getInt(const QString &section, const QString &key, int defaultValu
 
 void Settings::set(const QString &section, const QString &key, const QString &value) {
     const QString path = filePath();
-    if (fileState(path).kind == FileState::Kind::Other) {
+    if (fileState(path).notRegular()) {
         return;  // neither read nor replaced (the start-up said so)
     }
     QDir().mkpath(folder());
@@ -213,7 +184,7 @@ QString accessFilePath() {
 AccessCodes readAccessCodes(const QString &path) {
     AccessCodes codes;
     if (const FileState state = fileState(path);
-        state.kind != FileState::Kind::Regular || state.othersMayUse) {
+        state.kind != FileKind::Regular || state.othersMayUse) {
         return codes;
     }
     QSettings store(path, QSettings::IniFormat);
@@ -260,7 +231,7 @@ QString startUpFileProblems() {
 }
 
 bool writeAccessCodes(const AccessCodes &codes, const QString &path) {
-    if (fileState(path).kind == FileState::Kind::Other) {
+    if (fileState(path).notRegular()) {
         return false;  // not a file to write codes into
     }
     [[maybe_unused]] OwnerOnlyUmask umaskGuard;

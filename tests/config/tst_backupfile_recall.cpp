@@ -3,7 +3,8 @@
 // and their timing, the window's first and last steps (PauseRefresh, wait
 // message, progress line, page timer, refresh), the ways out before the
 // file is opened, the lines a replay refuses, a value the meter keeps
-// differently, the user password's line, and a close meanwhile.
+// differently, the user password's line, a close meanwhile, and a file
+// chosen that is empty or no regular file (a FIFO, a device, a folder).
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +25,9 @@
 using namespace kestiva;
 using namespace kestiva::config;
 using test::Answer;
+using Placed = test::PlacedFile::Kind;
+
+Q_DECLARE_METATYPE(kestiva::test::PlacedFile::Kind)
 
 namespace {
 
@@ -49,6 +53,8 @@ private slots:
     void valueKeptDifferently();
     void userPasswordLine();
     void closeEndsTheRecall();
+    void emptyOrNotRegularFile_data();
+    void emptyOrNotRegularFile();
 
 private:
     // A file of these bytes, chosen in the file window and confirmed.
@@ -202,7 +208,8 @@ void BackupRecallTest::waysOutBeforeTheFile() {
     } else {
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         choose(path);
-        prompts.expectMessage(Answer::Ok, "Configuration file could not be opened:\n" + path);
+        prompts.expectMessage(Answer::Ok, "Configuration file could not be opened:\n" + path +
+                                              "\n(Permission denied)");
     }
     recall();
     QVERIFY(sets().isEmpty());
@@ -312,6 +319,54 @@ void BackupRecallTest::closeEndsTheRecall() {
     QVERIFY(!link::refreshPaused());
     expectEndSteps(false);
     QVERIFY(platform::pumpUntil([this] { return rig_.view->unloads == 1; }, 3000));
+}
+
+void BackupRecallTest::emptyOrNotRegularFile_data() {
+    QTest::addColumn<Placed>("kind");
+    QTest::addColumn<QString>("why");  // why it is not opened; empty: it is
+    QTest::newRow("an empty file") << Placed::EmptyFile << "";
+    QTest::newRow("a FIFO") << Placed::Fifo << "a FIFO, not a regular file";
+    QTest::newRow("a link to a FIFO") << Placed::LinkToFifo << "a FIFO, not a regular file";
+    QTest::newRow("a link to /dev/zero") << Placed::LinkToZero << "a device, not a regular file";
+    QTest::newRow("a link to /dev/urandom")
+        << Placed::LinkToRandom << "a device, not a regular file";
+    QTest::newRow("a folder") << Placed::Folder << "a folder, not a regular file";
+}
+
+// A file that is no regular file is never opened (a FIFO's open would wait
+// for good; the FIFO here comes back, and counts the opening): its box
+// names the path and why, nothing is sent, and the recall ends as before
+// the file. An empty file says that nothing was replayed, sends no set, and
+// the end steps run.
+void BackupRecallTest::emptyOrNotRegularFile() {
+    QFETCH(Placed, kind);
+    QFETCH(QString, why);
+    rig_.core->Timer_page_update.setEnabled(true);
+    const QString path = dir_->filePath("recall.txt");
+    const test::PlacedFile placed(path, kind);
+    QVERIFY(placed.isValid());
+    choose(path);
+    const QString box =
+        why.isEmpty()
+            ? "No parameter lines were found in the file " + path + ". Nothing was replayed."
+            : "Configuration file could not be opened:\n" + path + "\n(" + why + ")";
+    rig_.meter->prompts().expectMessage(Answer::Ok, box);
+    recall();
+    QCOMPARE(rig_.meter->prompts().remaining(), 0);
+    QCOMPARE(rig_.meter->prompts().requests.last().text, box);
+    QCOMPARE(rig_.meter->prompts().requests.last().buttons, test::Buttons::Ok);
+    QCOMPARE(placed.openings(), 0);
+    QVERIFY(placed.unchanged());
+    QVERIFY(sets().isEmpty());
+    if (why.isEmpty()) {
+        expectEndSteps(true);
+    } else {
+        QVERIFY(rig_.meter->sent().isEmpty());
+        QVERIFY(!link::refreshPaused());
+        QCOMPARE(unitReads_, 0);
+        QVERIFY(!rig_.core->timer_msg_flash.isEnabled());
+        QVERIFY(rig_.core->Timer_page_update.isEnabled());
+    }
 }
 
 QTEST_MAIN(BackupRecallTest)

@@ -3,7 +3,7 @@
 // running: the file's bytes, the setting, the questions that end it, the
 // missing folder, a file that cannot be written, the old file kept unless
 // the new one is complete, owner-only files, a close and a second
-// operation meanwhile.
+// operation meanwhile, and a path that holds no regular file.
 
 #include <sys/stat.h>
 #include <QDir>
@@ -29,6 +29,9 @@
 using namespace kestiva;
 using namespace kestiva::config;
 using test::Answer;
+using Placed = test::PlacedFile::Kind;
+
+Q_DECLARE_METATYPE(kestiva::test::PlacedFile::Kind)
 
 namespace {
 
@@ -52,6 +55,8 @@ private slots:
     void missingFolder_data();
     void missingFolder();
     void unwritableTarget();
+    void notRegularTarget_data();
+    void notRegularTarget();
     void oldFileKeptUnlessComplete_data();
     void oldFileKeptUnlessComplete();
     void closeEndsTheSave();
@@ -243,6 +248,35 @@ void BackupSaveTest::unwritableTarget() {
     QVERIFY(listReads().isEmpty());
     QCOMPARE(shared::settings::configurationFile().read(), shared::userDocumentsPath("config.txt"));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void BackupSaveTest::notRegularTarget_data() {
+    QTest::addColumn<Placed>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a FIFO") << Placed::Fifo << "a FIFO, not a regular file";
+    QTest::newRow("a link to a FIFO") << Placed::LinkToFifo << "a FIFO, not a regular file";
+    QTest::newRow("a folder") << Placed::Folder << "a folder, not a regular file";
+}
+
+// Something at the chosen path that is no regular file is not replaced by
+// the new file: the box with the path and why, nothing read, nothing
+// remembered, the path holding what it held.
+void BackupSaveTest::notRegularTarget() {
+    QFETCH(Placed, kind);
+    QFETCH(QString, why);
+    const QString path = dir_->filePath("config.txt");
+    const test::PlacedFile placed(path, kind);
+    QVERIFY(placed.isValid());
+    choose(path);
+    const QString box = "Configuration file could not be written:\n" + path + "\n(" + why + ")";
+    rig_.meter->prompts().expectMessage(Answer::Ok, box);
+    save();
+    QCOMPARE(rig_.meter->prompts().remaining(), 0);
+    QCOMPARE(rig_.meter->prompts().requests.last().text, box);
+    QVERIFY(listReads().isEmpty());
+    QVERIFY(placed.unchanged());
+    QCOMPARE(placed.openings(), 0);
+    QCOMPARE(shared::settings::configurationFile().read(), shared::userDocumentsPath("config.txt"));
 }
 
 void BackupSaveTest::oldFileKeptUnlessComplete_data() {

@@ -5,7 +5,8 @@
 // match), the recall (its requests, the 0.01 % rule, values that always
 // pass, refused lines named by their number), the ways out before the file,
 // the passwords masked, an unwritable path, a second operation and a close
-// meanwhile.
+// meanwhile; a file chosen that is empty or no regular file (a FIFO, a
+// device, a folder), for the recall, the compare and the save.
 
 #include <sys/stat.h>
 #include <QFile>
@@ -29,6 +30,9 @@
 using namespace kestiva;
 using namespace kestiva::factory;
 using test::Answer;
+using Placed = test::PlacedFile::Kind;
+
+Q_DECLARE_METATYPE(kestiva::test::PlacedFile::Kind)
 
 namespace {
 
@@ -63,6 +67,8 @@ private slots:
     void saveWaysOut_data();
     void saveWaysOut();
     void saveUnwritablePath();
+    void saveNotRegularTarget_data();
+    void saveNotRegularTarget();
     void saveWithoutList();
     void closeDuringSave();
     void secondOperationRefused();
@@ -85,6 +91,8 @@ private slots:
     void passwordsMasked();
     void closeDuringRecallOrCompare_data();
     void closeDuringRecallOrCompare();
+    void emptyOrNotRegularFile_data();
+    void emptyOrNotRegularFile();
 
 private:
     FactoryActions &actions() { return *FactoryActions::of(*rig_.core); }
@@ -220,6 +228,35 @@ void FactoryBackupTest::saveUnwritablePath() {
     actions().SaveCfgToFile();
     QVERIFY(sent().isEmpty());
     QVERIFY(rig_.view->controlShown(Ctl::Textfile) == false);
+}
+
+void FactoryBackupTest::saveNotRegularTarget_data() {
+    QTest::addColumn<Placed>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a FIFO") << Placed::Fifo << "a FIFO, not a regular file";
+    QTest::newRow("a link to a FIFO") << Placed::LinkToFifo << "a FIFO, not a regular file";
+    QTest::newRow("a folder") << Placed::Folder << "a folder, not a regular file";
+}
+
+// Something at the chosen path that is no regular file is not replaced by
+// the new file: the box with the path and why, nothing read, the path
+// holding what it held.
+void FactoryBackupTest::saveNotRegularTarget() {
+    QFETCH(Placed, kind);
+    QFETCH(QString, why);
+    const QString path = dir_->filePath("cfg.txt");
+    const test::PlacedFile placed(path, kind);
+    QVERIFY(placed.isValid());
+    chooseSave(path);
+    const QString box = "Configuration file could not be written:\n" + path + "\n(" + why + ")";
+    prompts().expectMessage(Answer::Ok, box);
+    actions().SaveCfgToFile();
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().requests.last().text, box);
+    QVERIFY(sent().isEmpty());
+    QVERIFY(placed.unchanged());
+    QCOMPARE(placed.openings(), 0);
+    QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
 }
 
 // After a load the meter did not answer the window has no list: the save
@@ -545,6 +582,78 @@ void FactoryBackupTest::closeDuringRecallOrCompare() {
     QCOMPARE(prompts().requests.size(), recall ? 2 : 1);
     QCOMPARE(rig_.core->refreshPassCount(), passes);
     QCOMPARE(rig_.view->unloads, 1);
+}
+
+void FactoryBackupTest::emptyOrNotRegularFile_data() {
+    QTest::addColumn<Placed>("kind");
+    QTest::addColumn<bool>("recall");  // else the compare
+    QTest::addColumn<QString>("why");  // why it is not opened; empty: it is
+    const struct {
+        const char *name;
+        Placed kind;
+        const char *why;
+    } kinds[] = {
+        {"an empty file", Placed::EmptyFile, ""},
+        {"a FIFO", Placed::Fifo, "a FIFO, not a regular file"},
+        {"a link to a FIFO", Placed::LinkToFifo, "a FIFO, not a regular file"},
+        {"a link to /dev/zero", Placed::LinkToZero, "a device, not a regular file"},
+        {"a link to /dev/urandom", Placed::LinkToRandom, "a device, not a regular file"},
+        {"a folder", Placed::Folder, "a folder, not a regular file"},
+    };
+    for (const auto &k : kinds) {
+        for (const bool recall : {true, false}) {
+            QTest::addRow("%s, %s", recall ? "recall" : "compare", k.name)
+                << k.kind << recall << QString::fromLatin1(k.why);
+        }
+    }
+}
+
+// A file that is no regular file is never opened (a FIFO's open would wait
+// for good; the FIFO here comes back, and counts the opening): its box
+// names the path and why, and nothing is sent or refreshed. An empty
+// file is neither a match nor a replay: its one box says nothing was
+// compared or replayed, and nothing is sent for it (the recall's end steps
+// refresh the screen).
+void FactoryBackupTest::emptyOrNotRegularFile() {
+    QFETCH(Placed, kind);
+    QFETCH(bool, recall);
+    QFETCH(QString, why);
+    const QString path = dir_->filePath("cfg.txt");
+    const test::PlacedFile placed(path, kind);
+    QVERIFY(placed.isValid());
+    if (recall) {
+        chooseRecall(path);
+    } else {
+        prompts().expectFile(path);
+    }
+    const QString box =
+        why.isEmpty() ? "No parameter lines were found in the file " + path +
+                            (recall ? ". Nothing was replayed." : ". Nothing was compared.")
+                      : "Configuration file could not be opened:\n" + path + "\n(" + why + ")";
+    prompts().expectMessage(Answer::Ok, box);
+    const int passes = rig_.core->refreshPassCount();
+    rig_.core->clicked(recall ? Ctl::Check_recall_cfg : Ctl::Check_checkCfg);
+
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().requests.last().text, box);
+    QCOMPARE(prompts().requests.last().buttons, test::Buttons::Ok);
+    for (const QString &text : prompts().texts()) {
+        QVERIFY2(!text.contains(QStringLiteral("Match")), qPrintable(text));
+    }
+    QCOMPARE(placed.openings(), 0);
+    QVERIFY(placed.unchanged());
+    QVERIFY(test::linesStartingWith(sent(), "S ").isEmpty());
+    if (why.isEmpty()) {
+        QCOMPARE(rig_.core->refreshPassCount(), passes + (recall ? 1 : 0));
+        QVERIFY(!recall || !link::refreshPaused());
+    } else {
+        QVERIFY(sent().isEmpty());
+        QCOMPARE(rig_.core->refreshPassCount(), passes);
+    }
+    if (!recall) {
+        QVERIFY(sent().isEmpty());
+    }
+    QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
 }
 
 QTEST_MAIN(FactoryBackupTest)

@@ -9,14 +9,17 @@
 // that is a file, for instance). A Umask sets the process's file mode mask
 // for its lifetime; contentOf and writeFile read and write a whole file; a
 // FailingFile fails part way as a failing disk does. A WatchedFifo is a FIFO
-// that no reader can hang on.
+// that no reader can hang on; a PlacedFile puts an empty file, or something
+// that is no regular file, where a file is chosen.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QIODevice>
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include <atomic>
@@ -139,6 +142,86 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> openings_{0};
     std::thread watcher_;
+};
+
+// What a test puts at a path where a file is chosen: an empty regular file,
+// or something that is no regular file. The FIFOs are WatchedFifos (an open
+// of them comes back and is counted); the links are symbolic. unchanged()
+// is true while the path holds what was put there (a FIFO not replaced, a
+// folder still empty). Everything goes with the object.
+class PlacedFile {
+public:
+    enum class Kind { EmptyFile, Fifo, LinkToFifo, LinkToZero, LinkToRandom, Folder };
+
+    PlacedFile(const QString &path, Kind kind) : path_(path), kind_(kind) {
+        switch (kind) {
+            case Kind::EmptyFile: {
+                QFile file(path);
+                made_ = file.open(QIODevice::WriteOnly);
+                break;
+            }
+            case Kind::Fifo:
+                fifo_ = std::make_unique<WatchedFifo>(path);
+                made_ = fifo_->isValid();
+                break;
+            case Kind::LinkToFifo:
+                fifo_ = std::make_unique<WatchedFifo>(path + QStringLiteral(".fifo"));
+                made_ = fifo_->isValid() && QFile::link(path + QStringLiteral(".fifo"), path);
+                break;
+            case Kind::LinkToZero:
+                made_ = QFile::link(QStringLiteral("/dev/zero"), path);
+                break;
+            case Kind::LinkToRandom:
+                made_ = QFile::link(QStringLiteral("/dev/urandom"), path);
+                break;
+            case Kind::Folder:
+                made_ = QDir().mkdir(path);
+                break;
+        }
+    }
+    ~PlacedFile() {
+        if (kind_ == Kind::Folder) {
+            QDir(path_).removeRecursively();
+        } else if (kind_ != Kind::Fifo) {
+            ::unlink(QFile::encodeName(path_).constData());  // the file or the link itself
+        }
+    }
+    PlacedFile(const PlacedFile &) = delete;
+    PlacedFile &operator=(const PlacedFile &) = delete;
+
+    bool isValid() const { return made_; }
+    int openings() const { return fifo_ ? fifo_->openings() : 0; }
+    bool unchanged() const {
+        const QByteArray name = QFile::encodeName(path_);
+        struct stat own {};
+        struct stat st {};
+        if (::lstat(name.constData(), &own) != 0 || ::stat(name.constData(), &st) != 0) {
+            return false;
+        }
+        const bool link = S_ISLNK(own.st_mode);
+        switch (kind_) {
+            case Kind::EmptyFile:
+                return !link && S_ISREG(st.st_mode) && st.st_size == 0;
+            case Kind::Fifo:
+                return !link && S_ISFIFO(st.st_mode);
+            case Kind::LinkToFifo:
+                return link && S_ISFIFO(st.st_mode);
+            case Kind::LinkToZero:
+            case Kind::LinkToRandom:
+                return link && S_ISCHR(st.st_mode);
+            case Kind::Folder:
+                return !link && S_ISDIR(st.st_mode) &&
+                       QDir(path_).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                           QDir::NoDotAndDotDot);
+        }
+        return false;
+    }
+
+private:
+    QString path_;
+    Kind kind_;
+    bool made_ = false;
+    std::unique_ptr<WatchedFifo> fifo_;
 };
 
 // The whole file; empty when it cannot be read.

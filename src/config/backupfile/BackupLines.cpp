@@ -64,15 +64,20 @@ bool LineReader::next(FileLine *line) {
     } else if (bytes.isEmpty() || !device_.atEnd()) {
         // Nothing, or part of a line, and the file goes on: the device failed.
         failed_ = true;
-        error_ = device_.errorString();
-        if (error_.isEmpty() || error_ == QLatin1String("Unknown error")) {
-            error_ = QStringLiteral("the file ends before its size");
-        }
+        error_ = deviceError(device_, QStringLiteral("the file ends before its size"));
         return false;
     }
     line->text = QString::fromLatin1(bytes);
     line->end = end;
     return true;
+}
+
+QString deviceError(const QIODevice &device, const QString &otherwise) {
+    const QString error = device.errorString();
+    if (error.isEmpty() || error == QLatin1String("Unknown error")) {
+        return otherwise;
+    }
+    return error;
 }
 
 QList<FileLine> readLines(const QByteArray &bytes) {

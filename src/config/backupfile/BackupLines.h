@@ -55,6 +55,10 @@ private:
     QString error_;
 };
 
+// A device's reason for its last failure ("Input/output error"); otherwise
+// when it gave none.
+QString deviceError(const QIODevice &device, const QString &otherwise);
+
 // Every line of a whole file's bytes (tests, the fuzz target).
 QList<FileLine> readLines(const QByteArray &bytes);
 

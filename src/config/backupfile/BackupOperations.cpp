@@ -6,6 +6,7 @@
 
 #include "config/backupfile/BackupLines.h"
 #include "link/Link.h"
+#include "platform/Paths.h"
 #include "platform/Prompts.h"
 
 namespace kestiva::backupfile {
@@ -29,6 +30,35 @@ bool matches(const ReplayPolicy &policy, const QString &line, bool readOk, const
     return false;
 }
 
+// The box's text and why, on a line of its own in brackets.
+QString withReason(const QString &text, const QString &why) {
+    return why.isEmpty() ? text : text + QStringLiteral("\n(") + why + u')';
+}
+
+// Why the file at path is neither opened nor replaced; empty for a regular
+// file and for nothing there (its open or creation then says why it fails).
+QString notRegularReason(const QString &path) {
+    switch (platform::fileState(path).kind) {
+        case platform::FileKind::Missing:
+        case platform::FileKind::Regular:
+            return QString();
+        case platform::FileKind::Folder:
+            return QStringLiteral("a folder, not a regular file");
+        case platform::FileKind::Fifo:
+            return QStringLiteral("a FIFO, not a regular file");
+        case platform::FileKind::Device:
+            return QStringLiteral("a device, not a regular file");
+        case platform::FileKind::Other:
+            break;
+    }
+    return QStringLiteral("not a regular file");
+}
+
+QString nothingFoundText(const QString &path, const QString &nothingDone) {
+    return QStringLiteral("No parameter lines were found in the file ") + path +
+           QStringLiteral(". ") + nothingDone;
+}
+
 }  // namespace
 
 bool MeterPort::read(const QString &request, QString &reply) {
@@ -48,12 +78,12 @@ MeterPort &linkPort() {
     return port;
 }
 
-QString notWrittenText(const QString &path) {
-    return QStringLiteral("Configuration file could not be written:\n") + path;
+QString notWrittenText(const QString &path, const QString &why) {
+    return withReason(QStringLiteral("Configuration file could not be written:\n") + path, why);
 }
 
-QString notOpenedText(const QString &path) {
-    return QStringLiteral("Configuration file could not be opened:\n") + path;
+QString notOpenedText(const QString &path, const QString &why) {
+    return withReason(QStringLiteral("Configuration file could not be opened:\n") + path, why);
 }
 
 QString unreadText(int count) {
@@ -98,12 +128,20 @@ bool OperationGuard::running() {
 SaveResult saveParameters(const QString &path, const QList<int> &params, OperationHost &host,
                           MeterPort &port) {
     SaveResult result;
+    // A FIFO, a device or a folder at path (a link followed) is not replaced
+    // by the new file, nor is the new file written beside a device.
+    if (const QString why = notRegularReason(path); !why.isEmpty()) {
+        platform::messageBox(notWrittenText(path, why), platform::Buttons::Ok);
+        result.end = SaveResult::End::NotCreated;
+        return result;
+    }
     QSaveFile file(path);
     // Owner-only from the start: a replaced file of another mode ends 0600.
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString why = deviceError(file, QString());
         file.cancelWriting();
-        platform::messageBox(notWrittenText(path), platform::Buttons::Ok);
+        platform::messageBox(notWrittenText(path, why), platform::Buttons::Ok);
         result.end = SaveResult::End::NotCreated;
         return result;
     }
@@ -124,7 +162,8 @@ SaveResult saveParameters(const QString &path, const QList<int> &params, Operati
         }
     }
     if (!file.commit()) {
-        platform::messageBox(notWrittenText(path), platform::Buttons::Ok);
+        platform::messageBox(notWrittenText(path, deviceError(file, QString())),
+                             platform::Buttons::Ok);
         result.end = SaveResult::End::NotCommitted;
         return result;
     }
@@ -152,8 +191,8 @@ ReplayPolicy ReplayPolicy::factoryWindow() {
     return policy;
 }
 
-ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost &host,
-                      MeterPort &port) {
+ReplayEnd replayLines(QIODevice &file, const QString &path, const ReplayPolicy &policy,
+                      OperationHost &host, MeterPort &port) {
     LineReader reader(file);
     FileLine line;
     int count = 1;
@@ -199,6 +238,11 @@ ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost
         platform::messageBox(badLineText(policy, readFaultText(count, reader.error())),
                              platform::Buttons::Ok);
         return ReplayEnd::BadLine;
+    }
+    if (count == 1) {
+        platform::messageBox(nothingFoundText(path, QStringLiteral("Nothing was replayed.")),
+                             platform::Buttons::Ok);
+        return ReplayEnd::NoLines;
     }
     return ReplayEnd::EndOfFile;
 }
@@ -246,11 +290,16 @@ CompareResult compareLines(QIODevice &file, OperationHost &host, MeterPort &port
         result.end = CompareResult::End::LineFault;
         result.stoppedAt = count;
         result.why = readFaultText(count, reader.error());
+    } else if (count == 1) {
+        result.end = CompareResult::End::NoLines;
     }
     return result;
 }
 
-QString compareEndText(const CompareResult &result) {
+QString compareEndText(const CompareResult &result, const QString &path) {
+    if (result.end == CompareResult::End::NoLines) {
+        return nothingFoundText(path, QStringLiteral("Nothing was compared."));
+    }
     if (result.end == CompareResult::End::LineFault) {
         QString text =
             QStringLiteral("Compare stopped at line %1; the lines after it were not compared.")
@@ -279,10 +328,15 @@ bool openForReading(QFile &file) {
 }
 
 bool openForReading(QIODevice &file, const QString &path) {
-    if (file.open(QIODevice::ReadOnly)) {
-        return true;
+    // Looked at before any open: the open of a FIFO waits for a writer for good.
+    QString why = notRegularReason(path);
+    if (why.isEmpty()) {
+        if (file.open(QIODevice::ReadOnly)) {
+            return true;
+        }
+        why = deviceError(file, QString());
     }
-    platform::messageBox(notOpenedText(path), platform::Buttons::Ok);
+    platform::messageBox(notOpenedText(path, why), platform::Buttons::Ok);
     return false;
 }
 

@@ -83,9 +83,11 @@ struct SaveResult {
 // Reads every parameter of params ("R " and three digits) and writes each
 // reply as a line; a failed read writes an empty line. The lines go into a
 // new file readable by its owner only, which replaces the file at path only
-// once every line is written. A file that cannot be created or cannot
-// replace the old one shows "Configuration file could not be written:" and
-// the path; failed reads show unreadText at the end.
+// once every line is written. Something at path that is not a regular file
+// (a link followed: a FIFO, a device, a folder) is never replaced: nothing
+// is read. A file that cannot be created or cannot replace the old one, or
+// such a path, shows notWrittenText with the path and why; failed reads
+// show unreadText at the end.
 SaveResult saveParameters(const QString &path, const QList<int> &params, OperationHost &host,
                           MeterPort &port = linkPort());
 
@@ -112,6 +114,7 @@ struct ReplayPolicy {
 
 enum class ReplayEnd {
     EndOfFile,
+    NoLines,    // the file held no line, after its box: nothing was replayed
     BadLine,    // a line not replayed, or one not read, ended it, after its box
     Cancelled,  // Cancel in a failed set's box
     Stopped,    // the window went
@@ -126,15 +129,17 @@ enum class ReplayEnd {
 // error with the line's number and why (lineFaultText) and ends the replay;
 // nothing is sent for it or any later line. A file that cannot be read on
 // (a read error part way) ends it the same way at the line it could not
-// read (readFaultText).
-ReplayEnd replayLines(QIODevice &file, const ReplayPolicy &policy, OperationHost &host,
-                      MeterPort &port = linkPort());
+// read (readFaultText). A file without a line shows "No parameter lines
+// were found in the file ", the path and ". Nothing was replayed."
+ReplayEnd replayLines(QIODevice &file, const QString &path, const ReplayPolicy &policy,
+                      OperationHost &host, MeterPort &port = linkPort());
 
 // ---- Compare ----
 
 struct CompareResult {
     enum class End {
-        EndOfFile,  // every line was compared
+        EndOfFile,  // every line was compared, one at least
+        NoLines,    // the file held no line: nothing was compared
         LineFault,  // a line not compared, or one not read, ended it (stoppedAt, why)
         Cancelled,  // Cancel in a difference's box
         Stopped,    // the window went
@@ -154,21 +159,28 @@ struct CompareResult {
 // read, ends the compare; nothing is read for it or any later line.
 CompareResult compareLines(QIODevice &file, OperationHost &host, MeterPort &port = linkPort());
 
-// The last box of a compare. One that reached the end of the file, or was
-// cancelled, ends "Match Successful, All done, " (no difference) or "Match
-// Failed,Cnt= 2, All done, "; one that stopped at a line never reports a
-// match: "Compare stopped at line 13; the lines after it were not
-// compared.", why, and the differences found before it, if any.
-QString compareEndText(const CompareResult &result);
+// The last box of a compare of the file at path. One that reached the end
+// of the file, or was cancelled, ends "Match Successful, All done, " (no
+// difference) or "Match Failed,Cnt= 2, All done, "; one that stopped at a
+// line never reports a match: "Compare stopped at line 13; the lines after
+// it were not compared.", why, and the differences found before it, if any;
+// nor does one that compared no line: "No parameter lines were found in the
+// file ", the path and ". Nothing was compared."
+QString compareEndText(const CompareResult &result, const QString &path);
 
-// Opens a file to replay or compare; when it cannot be opened, shows
-// "Configuration file could not be opened:" and the path, and returns false.
+// Opens a file to replay or compare, only when it is a regular file (a
+// link followed; found without opening it, as the open of a FIFO would wait
+// for good). A FIFO, a device, a folder, or a file that cannot be opened,
+// shows notOpenedText with the path and why, and returns false.
 bool openForReading(QFile &file);
 bool openForReading(QIODevice &file, const QString &path);
 
-// The texts shared by the windows.
-QString notWrittenText(const QString &path);
-QString notOpenedText(const QString &path);
+// The texts shared by the windows. why, the reason, follows the path on a
+// line of its own in brackets ("(a FIFO, not a regular file)", "(Permission
+// denied)"); an empty one is left out.
+QString notWrittenText(const QString &path, const QString &why);
+QString notOpenedText(const QString &path, const QString &why);
+
 // "1 parameter could not be read; a recall of this file stops at its line."
 // or "<n> parameters could not be read; a recall of this file stops at the
 // first of them."

@@ -137,13 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Either window's policy (the factory one compares within 0.01 %).
     const ReplayPolicy policy =
         (flags & 8u) != 0 ? ReplayPolicy::factoryWindow() : ReplayPolicy::userWindow();
-    (void)replayLines(buffer, policy, host, meter);
+    (void)replayLines(buffer, QStringLiteral("fuzz.txt"), policy, host, meter);
 
     // The compare of the same file: a compare that stopped at a line never
     // reports a match.
     buffer.seek(0);
     const CompareResult compared = compareLines(buffer, host, meter);
-    const QString last = compareEndText(compared);
+    const QString last = compareEndText(compared, QStringLiteral("fuzz.txt"));
     if (compared.end == CompareResult::End::LineFault &&
         (last.contains(QStringLiteral("Match")) || compared.stoppedAt < 1)) {
         fail("a stopped compare's last box", last);
