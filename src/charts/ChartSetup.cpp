@@ -388,6 +388,8 @@ void ChartSetup::SaveChartSettings() {
 
     StripChartModel &main = shared::mainChart(i);
     main.caption = chartTimeCaption(c.ChartNumPoints, c.ChartSampleTime, kCaptionPattern);
+    // Its time axis names the new span too, as the start-up wrote it.
+    main.categoryTitle = chartTimeCaption(c.ChartNumPoints, c.ChartSampleTime);
     if (edit_.EditDataType != c.ChartDataType) {
         c.ChartDataType = edit_.EditDataType;
         keys::chartDataType(i).write(shared::numberText(c.ChartDataType));

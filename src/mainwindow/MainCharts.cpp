@@ -21,15 +21,14 @@ QString initMainCharts(int i, StripChartModel &chart) {
     shared::ChartSettings &s = shared::charts()[i];
     namespace keys = shared::settings;
     s.ChartNumPoints = keys::chartNumPoints(i).readInt();
-    // This reading of the sample time serves the caption alone (default 20);
-    // the main loop's period is read again by the start-up (default 2).
-    const double captionTime = keys::chartSampleTimeForCaption(i).read();
-    s.ChartSampleTime = captionTime;
+    // The period the main loop samples at (the start-up reads it again for
+    // the loop), so that the caption names the span the chart shows.
+    s.ChartSampleTime = keys::chartSampleTime(i).read();
     s.ChartVerticalMargin = static_cast<float>(keys::chartVerticalMargin(i).read());
     s.ChartScaleMode = keys::chartScaleMode(i).readInt();
     s.ChartMin = static_cast<float>(keys::chartMin(i).read());
     s.ChartMax = static_cast<float>(keys::chartMax(i).read());
-    const QString caption = chartTimeCaption(s.ChartNumPoints, captionTime);
+    const QString caption = chartTimeCaption(s.ChartNumPoints, s.ChartSampleTime);
     s.ChartDataType = keys::chartDataType(i).readInt();
 
     chart.reset();

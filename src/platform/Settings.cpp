@@ -2,6 +2,7 @@
 
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/Prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +104,19 @@ QString notRegularProblem(const QString &what, const QString &path, const QStrin
         .arg(what, QDir::toNativeSeparators(path), unused);
 }
 
+// The settings file whose dropped settings the user has been told of (by the
+// start-up's box or by the first setting dropped): told once a run.
+QString &toldNotSaved() {
+    static QString path;
+    return path;
+}
+
+// What the start-up or a dropped setting says of a settings file that is not
+// a regular file; unused: what follows for the user.
+QString settingsProblem(const QString &path, const QString &unused) {
+    return notRegularProblem(QStringLiteral("settings file"), path, unused);
+}
+
 }  // namespace
 
 QString Settings::applicationName() {
@@ -167,7 +181,15 @@ int Settings::getInt(const QString &section, const QString &key, int defaultValu
 void Settings::set(const QString &section, const QString &key, const QString &value) {
     const QString path = filePath();
     if (fileState(path).notRegular()) {
-        return;  // neither read nor replaced (the start-up said so)
+        // Neither read nor replaced. The user hears of it once: the first
+        // setting dropped says so, unless the start-up has.
+        if (toldNotSaved() != path) {
+            toldNotSaved() = path;
+            messageBox(settingsProblem(path, QStringLiteral("the settings were not saved, nor "
+                                                            "will any be while it is there")),
+                       Buttons::Ok, Icon::Exclamation);
+        }
+        return;
     }
     QDir().mkpath(folder());
     QSettings store(path, QSettings::IniFormat);
@@ -198,9 +220,8 @@ AccessCodes readAccessCodes(const QString &path) {
 }
 
 QString settingsFileProblem(const QString &path) {
-    return notRegularProblem(QStringLiteral("settings file"), path,
-                             QStringLiteral("the program does not read its settings from it "
-                                            "nor save any there"));
+    return settingsProblem(path, QStringLiteral("the program does not read its settings from it "
+                                                "nor save any there"));
 }
 
 QString accessFileProblem(const QString &path) {
@@ -222,10 +243,13 @@ QString accessFileProblem(const QString &path) {
 
 QString startUpFileProblems() {
     QStringList problems;
-    for (const QString &problem : {settingsFileProblem(), accessFileProblem()}) {
-        if (!problem.isEmpty()) {
-            problems << problem;
-        }
+    const QString settings = settingsFileProblem();
+    if (!settings.isEmpty()) {
+        problems << settings;
+        toldNotSaved() = Settings::filePath();  // the start-up's box says it
+    }
+    if (const QString access = accessFileProblem(); !access.isEmpty()) {
+        problems << access;
     }
     return problems.join(QStringLiteral("\r\r"));
 }

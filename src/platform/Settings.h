@@ -7,7 +7,9 @@
 namespace kestiva::platform {
 
 // A settings file that is there but is not a regular file is never opened:
-// get() gives the defaults and set() keeps nothing (settingsFileProblem).
+// get() gives the defaults and set() keeps nothing (settingsFileProblem). The
+// first set() that keeps nothing says so in a box naming the file, once a run
+// (not at all when the start-up's box has told of the file).
 class Settings {
 public:
     static QString get(const QString &section, const QString &key,
@@ -62,7 +64,8 @@ bool writeAccessCodes(const AccessCodes &codes, const QString &path = accessFile
 // into it). The codes of an access file that others may use are not used.
 QString settingsFileProblem(const QString &path = Settings::filePath());
 QString accessFileProblem(const QString &path = accessFilePath());
-// Both, one paragraph each: what the start-up shows, once, in one box.
+// Both, one paragraph each: what the start-up shows, once, in one box. A
+// settings file named there is not told of again when a setting is dropped.
 QString startUpFileProblems();
 AccessCodes accessCodes();  // read from the access file each call
 

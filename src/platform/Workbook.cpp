@@ -524,8 +524,19 @@ QFuture<SaveResult> Workbook::saveCopy(const QString &target, const QString &tem
 
 QString temporaryPathFor(const QString &target) {
     const QFileInfo info(target);
-    // Kept well inside the longest name a folder entry may have.
-    const QString name = info.fileName().left(200);
+    // Kept well inside the longest name a folder entry may have, which the
+    // file system counts in bytes: the target's name cut to 200 bytes, before
+    // the character that would be cut in two.
+    constexpr qsizetype kNameBytes = 200;
+    QByteArray bytes = QFile::encodeName(info.fileName());
+    if (bytes.size() > kNameBytes) {
+        qsizetype end = kNameBytes;
+        while (end > 0 && (static_cast<uchar>(bytes[end]) & 0xC0) == 0x80) {
+            --end;  // a continuation byte: its character starts before
+        }
+        bytes.truncate(end);
+    }
+    const QString name = QFile::decodeName(bytes);
     const quint64 random = QRandomGenerator::global()->generate64();
     return info.absolutePath() + QStringLiteral("/.") + name + QLatin1Char('.') +
            QString::number(random & 0xffffffffffffULL, 36) + QStringLiteral(".tmp");

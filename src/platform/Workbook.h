@@ -171,8 +171,8 @@ private:
     quint64 revision_ = 0;
 };
 
-// A fresh temporary name in the target's folder: "." + the target's name + a
-// random part + ".tmp".
+// A fresh temporary name in the target's folder: "." + the target's name
+// (its first 200 bytes at most, whole characters) + a random part + ".tmp".
 QString temporaryPathFor(const QString &target);
 
 // Whether a save to target can make its files: empty when the file system

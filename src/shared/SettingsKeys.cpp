@@ -59,10 +59,6 @@ NumberKey chartNumPoints(int i) {
     return chartKey("NumPoints", i, 20, 2, 1000);
 }
 
-NumberKey chartSampleTimeForCaption(int i) {
-    return chartKey("ChartSampleTime", i, 20, kMinSampleTime, kMaxSampleTime);
-}
-
 NumberKey chartSampleTime(int i) {
     return chartKey("ChartSampleTime", i, 2, kMinSampleTime, kMaxSampleTime);
 }

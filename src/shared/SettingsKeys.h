@@ -54,10 +54,8 @@ inline constexpr int kUsbPortNotFound = 256;
 
 // ---- "Chart Settings", each key with the chart index (0 or 1) appended ----
 NumberKey chartNumPoints(int i);  // "NumPoints": 2 to 1000, default 20
-// "ChartSampleTime" has two defaults: the start-up reads it once for the
-// time caption under the chart (default 20 s) and once for the sampling
-// period (default 2 s). 0.1 s (the main loop's tick) to 90060 s.
-NumberKey chartSampleTimeForCaption(int i);
+// "ChartSampleTime": the sampling period, 0.1 s (the main loop's tick) to
+// 90060 s, default 2 s; the time caption under the chart is the points times it.
 NumberKey chartSampleTime(int i);
 NumberKey chartVerticalMargin(int i);  // "VerticalMargin": default 0.2
 NumberKey chartScaleMode(int i);       // "VerticalMarginFixed": 0 to 2, default 2

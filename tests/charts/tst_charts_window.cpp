@@ -74,6 +74,8 @@ private slots:
     void mainLoopFeedsThePreviews();
     void hiddenWindowSendsNoRequest();
     void controlsReachTheLogic();
+    void captionAndAxisNameTheSpan_data();
+    void captionAndAxisNameTheSpan();
     void saveChangesTheMainChart();
     void closeDuringASlowRead();
     void chartsDuringAHeldCloseOpensAFreshWindow();
@@ -240,8 +242,53 @@ void ChartsWindowTest::controlsReachTheLogic() {
     QCOMPARE(one->core().preview().title, "TOTAL");
 }
 
+// The caption under each main chart and its time axis's title name the span
+// the chart shows, its points times the period the main loop takes them at,
+// from the start-up on and once the chart setup windows have opened.
+void ChartsWindowTest::captionAndAxisNameTheSpan_data() {
+    QTest::addColumn<QString>("points");  // stored for both charts; empty: none
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("no stored settings: 20 points every 2 s") << ""
+                                                             << ""
+                                                             << "TIME ( 40.0 secs )";
+    QTest::newRow("30 points every 5 s") << "30"
+                                         << "5"
+                                         << "TIME ( 150.0 secs )";
+}
+
+void ChartsWindowTest::captionAndAxisNameTheSpan() {
+    QFETCH(QString, points);
+    QFETCH(QString, period);
+    QFETCH(QString, caption);
+    if (!points.isEmpty()) {
+        // The settings stored before the start-up: the window of init() goes.
+        window_.reset();
+        settle();
+        for (const QString &i : {QStringLiteral("0"), QStringLiteral("1")}) {
+            platform::Settings::set("Chart Settings", "NumPoints" + i, points);
+            platform::Settings::set("Chart Settings", "ChartSampleTime" + i, period);
+        }
+        window_ = test::startMainWindow(*fixture_, test::MainTimer::Off);
+        QVERIFY(window_ != nullptr);
+    }
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(window_->lblXaxis[i]->text(), caption);
+        QCOMPARE(window_->chartMain(i).categoryTitle, caption);
+        QVERIFY(window_->chartMain(i).categoryTitleVisible);
+        QCOMPARE(shared::charts()[i].ChartNumPoints * shared::charts()[i].ChartSampleTime,
+                 points.isEmpty() ? 40.0 : 150.0);
+    }
+    pressCharts();
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(chartWindow(i) != nullptr && chartWindow(i)->isVisible());
+        QCOMPARE(window_->lblXaxis[i]->text(), caption);
+        QCOMPARE(window_->chartMain(i).categoryTitle, caption);
+    }
+}
+
 // "Save Settings" stores the boxes and re-lays the main chart; the label
-// under it follows at once.
+// under it and its time axis follow at once.
 void ChartsWindowTest::saveChangesTheMainChart() {
     pressCharts();
     ChartSetupWindow *two = chartWindow(1);
@@ -256,8 +303,10 @@ void ChartsWindowTest::saveChangesTheMainChart() {
     QCOMPARE(platform::Settings::get("Chart Settings", "ChartSampleTime1"), " .75");
     QCOMPARE(window_->chartMain(1).numbers(), QVector<double>(10, 17.25));
     QCOMPARE(window_->lblXaxis[1]->text(), "TIME ( 8.0 secs )");
+    QCOMPARE(window_->chartMain(1).categoryTitle, "TIME ( 8.0 secs )");
     // Window 1's opening put the period in force into its caption.
     QCOMPARE(window_->lblXaxis[0]->text(), "TIME ( 40.0 secs )");
+    QCOMPARE(window_->chartMain(0).categoryTitle, "TIME ( 40.0 secs )");
     QVERIFY(two->isVisible());  // the window stays open
 }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QtTest>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -19,6 +20,7 @@
 #include "shared/ParamReaders.h"
 #include "shared/SettingsKeys.h"
 #include "support/FileAccess.h"
+#include "support/XlsxReader.h"
 
 using namespace kestiva;
 using logger::IntervalList;
@@ -33,6 +35,31 @@ namespace {
 
 int countOf(const QStringList &lines, const QString &line) {
     return int(lines.count(line));
+}
+
+// The longest path the system opens, in bytes.
+constexpr qsizetype kLongestPath = 4095;
+
+// The start's refusals of the workbook's own name (after the folder's checks).
+bool isNameRefusal(const QString &why) {
+    return why == QLatin1String("long") || why == QLatin1String("wide") ||
+           why == QLatin1String("deep") || why == QLatin1String("folder");
+}
+
+// Folders made in base, one in the other, until the path is length bytes
+// long; the path, or empty when they could not be made.
+QString deepFolder(const QString &base, qsizetype length) {
+    QString path = base;
+    qsizetype left = length - QFile::encodeName(base).size();
+    while (left > 0) {
+        qsizetype name = std::min<qsizetype>(200, left - 1);
+        if (left - 1 - name == 1) {
+            --name;  // no folder of a name of none
+        }
+        path += QLatin1Char('/') + QString(name, u'd');
+        left -= 1 + name;
+    }
+    return QDir().mkpath(path) && QFile::encodeName(path).size() == length ? path : QString();
 }
 
 }  // namespace
@@ -52,6 +79,8 @@ private slots:
     void previewFailedFirstReading();
     void startRefused_data();
     void startRefused();
+    void startTakesNamesUpToTheLongest_data();
+    void startTakesNamesUpToTheLongest();
     void folderNoAsksAgain();
     void writeTestLeavesTheUsersFile();
     void fileRule_data();
@@ -258,6 +287,8 @@ void LoggerCoreTest::startRefused_data() {
     QTest::newRow("folder names a file: 0004") << "create4";
     QTest::newRow("folder not writable") << "unwritable";
     QTest::newRow("a name the file system refuses: too long") << "long";
+    QTest::newRow("a name of 256 bytes in two-byte characters: too long") << "wide";
+    QTest::newRow("a path that only the temporary name makes too long") << "deep";
     QTest::newRow("a folder of the workbook's name") << "folder";
 }
 
@@ -302,19 +333,31 @@ void LoggerCoreTest::startRefused() {
                                               QStringLiteral("/.\r Please change "
                                                              "filename or folder."));
         ordinaryUser = std::make_unique<test::WithoutFileOverride>();
-    } else if (why == QLatin1String("long") || why == QLatin1String("folder")) {
+    } else if (isNameRefusal(why)) {
         // The folder takes files; the workbook's own name is refused, with
         // the system's reason.
-        file = rig().file(why == QLatin1String("long") ? QString(300, u'a') + ".xlsx"
-                                                       : QStringLiteral("log.xlsx"));
-        if (why == QLatin1String("folder")) {
+        if (why == QLatin1String("long")) {
+            file = rig().file(QString(300, u'a') + ".xlsx");
+        } else if (why == QLatin1String("wide")) {
+            file = rig().file(QString(126, u'\u00e4') + ".xls");  // 252 + 4 bytes
+        } else if (why == QLatin1String("deep")) {
+            // The workbook's path is as long as a path may be (4095 bytes):
+            // the folder takes "junk.txt" and the workbook, not the
+            // temporary name a save writes first, which is longer.
+            const QString folder = deepFolder(rig().folder(), kLongestPath - 9);
+            QVERIFY(!folder.isEmpty());
+            file = folder + QStringLiteral("/log.xlsx");
+            QCOMPARE(QFile::encodeName(file).size(), kLongestPath);
+        } else {
+            file = rig().file(QStringLiteral("log.xlsx"));
             QVERIFY(QDir().mkdir(file));
         }
         prompts.expectMessage(
-            Answer::Ok, QStringLiteral("Error creating the workbook ") + file +
-                            (why == QLatin1String("long") ? QStringLiteral(": File name too long.")
-                                                          : QStringLiteral(": this is a folder.")) +
-                            QStringLiteral("\r Please change filename or folder."));
+            Answer::Ok,
+            QStringLiteral("Error creating the workbook ") + file +
+                (why == QLatin1String("folder") ? QStringLiteral(": this is a folder.")
+                                                : QStringLiteral(": File name too long.")) +
+                QStringLiteral("\r Please change filename or folder."));
     }
     core().applyChosenFile(file);
     core().ToggleDataLogging();
@@ -328,9 +371,10 @@ void LoggerCoreTest::startRefused() {
     } else {
         QVERIFY(!QFileInfo::exists(file));
     }
-    if (why == QLatin1String("long") || why == QLatin1String("folder")) {
+    if (isNameRefusal(why)) {
         // The tries left nothing behind.
-        QCOMPARE(QDir(rig().folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList());
     }
     QCOMPARE(QDir(rig().fixture().settings().dataFolder()).entryList(QDir::Files), QStringList());
     const test::PromptRequest &last = prompts.requests.last();
@@ -343,13 +387,33 @@ void LoggerCoreTest::startRefused() {
         QCOMPARE(core().Timer_log.interval(), 0);
         QCOMPARE(core().Timer_save_to_file.interval(), 0);
         QVERIFY(!QFileInfo::exists(rig().file(QStringLiteral("new"))));
-    } else if (why == QLatin1String("unwritable") || why == QLatin1String("long") ||
-               why == QLatin1String("folder")) {
+    } else if (why == QLatin1String("unwritable") || isNameRefusal(why)) {
         QCOMPARE(last.icon, Icon::Critical);
         QCOMPARE(last.title, QStringLiteral("Error"));
     } else {
         QCOMPARE(last.title, QStringLiteral("Kestiva"));
     }
+}
+
+// Names the file system takes, at or next to its longest in bytes: the
+// start takes them, and the stop's save writes the workbook there.
+void LoggerCoreTest::startTakesNamesUpToTheLongest_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("255 bytes in two-byte characters") << QString(125, u'\u00e4') + ".xlsx";
+    QTest::newRow("254 bytes in three-byte characters") << QString(83, u'\u20ac') + ".xlsx";
+}
+
+void LoggerCoreTest::startTakesNamesUpToTheLongest() {
+    QFETCH(QString, name);
+    QVERIFY(rig().start(1, {Choice::Flow}, name));
+    rig().ticks(2);
+    core().ToggleDataLogging();
+    QVERIFY(!rig().log().LoggingActive);
+    QCOMPARE(rig().prompts().requests.size(), 0);  // no refusal, no failed save
+    test::XlsxFile file;
+    QVERIFY2(file.load(rig().file(name)), qPrintable(file.error()));
+    QCOMPARE(file.sheets.first().rows.lastKey(), 12);  // the header in row 9, three rows
+    QCOMPARE(QDir(rig().folder()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
 
 // No to the folder question: a second click asks it again; Yes then makes

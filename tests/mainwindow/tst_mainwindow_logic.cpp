@@ -109,10 +109,14 @@ void MainWindowLogicTest::errorCodeList() {
     QCOMPARE(text.count("\r\n"), 16);
 }
 
+// The caption under each chart and its axis title name the span the chart
+// shows: its points times the period the main loop samples at (2 s unless
+// stored).
 void MainWindowLogicTest::chartDefaultsFromEmptySettings() {
     StripChartModel chart;
-    QCOMPARE(initMainCharts(0, chart), "TIME ( 400.0 secs )");
-    QCOMPARE(initMainCharts(1, chart), "TIME ( 400.0 secs )");
+    QCOMPARE(initMainCharts(0, chart), "TIME ( 40.0 secs )");
+    QCOMPARE(chart.categoryTitle, "TIME ( 40.0 secs )");
+    QCOMPARE(initMainCharts(1, chart), "TIME ( 40.0 secs )");
     const auto &c0 = shared::charts()[0];
     const auto &c1 = shared::charts()[1];
     QCOMPARE(c0.ChartNumPoints, 20);
@@ -120,8 +124,15 @@ void MainWindowLogicTest::chartDefaultsFromEmptySettings() {
     QCOMPARE(c0.ChartDataType, 0);
     QCOMPARE(c1.ChartDataType, 1);
     QCOMPARE(chart.title, "TOTAL");
-    QCOMPARE(chart.categoryTitle, "TIME ( 400.0 secs )");
+    QCOMPARE(chart.categoryTitle, "TIME ( 40.0 secs )");
+    QCOMPARE(chart.caption, chart.categoryTitle);
+    QCOMPARE(c0.ChartSampleTime, 2.0);
     QVERIFY(chart.isReset());
+
+    platform::Settings::set("Chart Settings", "NumPoints1", "30");
+    platform::Settings::set("Chart Settings", "ChartSampleTime1", "5");
+    QCOMPARE(initMainCharts(1, chart), "TIME ( 150.0 secs )");
+    QCOMPARE(chart.categoryTitle, "TIME ( 150.0 secs )");
 
     platform::Settings::set("Chart Settings", "NumPoints0", "10");
     platform::Settings::set("Chart Settings", "ChartSampleTime0", "0.5");
@@ -151,13 +162,13 @@ void MainWindowLogicTest::chartStoredSettings_data() {
     QTest::newRow("sample time") << "ChartSampleTime0"
                                  << "1.5" << 1.5;
     QTest::newRow("sample time, zero") << "ChartSampleTime0"
-                                       << "0" << 20.0;
+                                       << "0" << 2.0;
     QTest::newRow("sample time, 1 ms") << "ChartSampleTime0"
-                                       << "0.001" << 20.0;
+                                       << "0.001" << 2.0;
     QTest::newRow("sample time, negative") << "ChartSampleTime0"
-                                           << "-1" << 20.0;
+                                           << "-1" << 2.0;
     QTest::newRow("sample time, letters") << "ChartSampleTime0"
-                                          << "abc" << 20.0;
+                                          << "abc" << 2.0;
     QTest::newRow("scale mode") << "VerticalMarginFixed0"
                                 << "1" << 1.0;
     QTest::newRow("scale mode, percent") << "VerticalMarginFixed0"

@@ -290,25 +290,25 @@ void MainWindowMeterTest::startUpRequestSequence() {
     QCOMPARE(shared::meter().MeterVersion, " KX4B V2.10");
     QCOMPARE(window_->windowTitle(), shared::VersionCaption());
     QVERIFY(window_->tmrCharts().interval() == 100);
-    QCOMPARE(window_->lblXaxis[0]->text(), "TIME ( 400.0 secs )");
-    // The loop's sample period is the other default.
+    QCOMPARE(window_->lblXaxis[0]->text(), "TIME ( 40.0 secs )");
+    // The loop's sample period, which the caption names the span of.
     QCOMPARE(shared::charts()[0].ChartSampleTime, 2.0);
     QCOMPARE(shared::charts()[1].EditSampleTime, 2.0);
 }
 
-// The stored sample time of a chart is both its sampling period (default 2 s)
-// and, for the caption under it, a time of its own default (20 s); a stored
-// time the loop cannot keep to gives both defaults.
+// The stored sample time of a chart is its sampling period (default 2 s), and
+// the caption under it names the span of its 20 points at that period; a
+// stored time the loop cannot keep to gives the default.
 void MainWindowMeterTest::startUpSamplePeriod_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<double>("period");
     QTest::addColumn<QString>("caption");
     QTest::newRow("1.125 s under the German locale") << "1.125" << 1.125 << "TIME ( 22,5 secs )";
     QTest::newRow("the loop's tick") << "0.1" << 0.1 << "TIME ( 2,0 secs )";
-    QTest::newRow("zero") << "0" << 2.0 << "TIME ( 400,0 secs )";
-    QTest::newRow("a millisecond") << "0.001" << 2.0 << "TIME ( 400,0 secs )";
-    QTest::newRow("negative") << "-1" << 2.0 << "TIME ( 400,0 secs )";
-    QTest::newRow("German decimal comma") << "0,5" << 2.0 << "TIME ( 400,0 secs )";
+    QTest::newRow("zero") << "0" << 2.0 << "TIME ( 40,0 secs )";
+    QTest::newRow("a millisecond") << "0.001" << 2.0 << "TIME ( 40,0 secs )";
+    QTest::newRow("negative") << "-1" << 2.0 << "TIME ( 40,0 secs )";
+    QTest::newRow("German decimal comma") << "0,5" << 2.0 << "TIME ( 40,0 secs )";
 }
 
 void MainWindowMeterTest::startUpSamplePeriod() {
@@ -329,7 +329,7 @@ void MainWindowMeterTest::startUpSamplePeriod() {
     QCOMPARE(window_->lblXaxis[0]->text(), caption);
     // The other chart keeps its defaults.
     QCOMPARE(shared::charts()[1].ChartSampleTime, 2.0);
-    QCOMPARE(window_->lblXaxis[1]->text(), "TIME ( 400,0 secs )");
+    QCOMPARE(window_->lblXaxis[1]->text(), "TIME ( 40,0 secs )");
 }
 
 // An access file other users may read or write, or a FIFO or a folder in

@@ -4,6 +4,7 @@
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "support/FileAccess.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TempSettings.h"
 
 #include <QDir>
@@ -65,6 +66,8 @@ private slots:
     void accessFileMode();
     void notRegularFilesCountAsMissing_data();
     void notRegularFilesCountAsMissing();
+    void settingsNotSavedToldOnce_data();
+    void settingsNotSavedToldOnce();
     void codeMatches_data();
     void codeMatches();
 
@@ -469,7 +472,12 @@ void TestSettingsPaths::notRegularFilesCountAsMissing() {
 
     QCOMPARE(Settings::get("Comm Settings", "Port", "none"),
              accessFile ? QStringLiteral("3") : QStringLiteral("none"));
+    kestiva::test::ScriptedPrompts prompts;
+    if (!accessFile) {
+        prompts.expectMessage(Answer::Ok, "so the settings were not saved");  // see below
+    }
     Settings::set("Comm Settings", "USBPort", "2");
+    QCOMPARE(prompts.remaining(), 0);
     QCOMPARE(Settings::get("Comm Settings", "USBPort", "none"),
              accessFile ? QStringLiteral("2") : QStringLiteral("none"));
     QCOMPARE(accessCodes().factoryAccessCode, accessFile ? QString() : codes.factoryAccessCode);
@@ -492,6 +500,74 @@ void TestSettingsPaths::notRegularFilesCountAsMissing() {
     if (pipe) {
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        QCOMPARE(pipe->openings(), 0);
+    }
+}
+
+// A settings file that a FIFO or a folder replaces while the program runs:
+// the first setting dropped says so, once, naming the file; the settings
+// dropped after it say nothing, nor do those dropped after the start-up has
+// told of the file. The FIFO is never opened.
+void TestSettingsPaths::settingsNotSavedToldOnce_data() {
+    QTest::addColumn<bool>("fifo");       // else a folder
+    QTest::addColumn<bool>("atStartUp");  // there when the start-up looked
+    QTest::newRow("a FIFO while the program runs") << true << false;
+    QTest::newRow("a folder while the program runs") << false << false;
+    QTest::newRow("a FIFO the start-up told of") << true << true;
+}
+
+void TestSettingsPaths::settingsNotSavedToldOnce() {
+    QFETCH(bool, fifo);
+    QFETCH(bool, atStartUp);
+    kestiva::test::TempSettings temp;
+    QVERIFY(temp.writeIni("[LogSetting]\nSampleTime=5\n"));
+    kestiva::test::ScriptedPrompts prompts;
+    const QString path = Settings::filePath();
+    std::unique_ptr<kestiva::test::WatchedFifo> pipe;
+    const auto replace = [&] {
+        QVERIFY(QFile::remove(path));
+        if (fifo) {
+            pipe = std::make_unique<kestiva::test::WatchedFifo>(path);
+            QVERIFY(pipe->isValid());
+        } else {
+            QVERIFY(QDir().mkdir(path));
+        }
+    };
+    if (atStartUp) {
+        replace();
+        QCOMPARE(startUpFileProblems(), settingsFileProblem());
+        QVERIFY(!startUpFileProblems().isEmpty());
+    } else {
+        QCOMPARE(startUpFileProblems(), QString());
+        Settings::set("LogSetting", "SampleTime", "6");
+        QCOMPARE(Settings::get("LogSetting", "SampleTime"), QStringLiteral("6"));
+        replace();
+    }
+    const QString told =
+        QStringLiteral(
+            "The settings file %1 is not a regular file, so the settings were not saved, nor "
+            "will any be while it is there. Remove it or put a regular file in its place.")
+            .arg(QDir::toNativeSeparators(path));
+    if (!atStartUp) {
+        prompts.expectMessage(Answer::Ok, told);
+    }
+    // What a window's close saves: several keys, one after the other.
+    Settings::set("LogSetting", "SampleTime", "7");
+    Settings::set("Chart Settings", "NumPoints0", "30");
+    Settings::set("Chart Settings", "ChartSampleTime0", "5");
+    QCOMPARE(prompts.remaining(), 0);
+    QCOMPARE(prompts.requests.size(), atStartUp ? 0 : 1);
+    if (!atStartUp) {
+        const kestiva::test::PromptRequest &box = prompts.requests.first();
+        QCOMPARE(box.text, told);
+        QCOMPARE(box.buttons, Buttons::Ok);
+        QCOMPARE(box.icon, Icon::Exclamation);
+    }
+    QCOMPARE(Settings::get("LogSetting", "SampleTime", "none"), QStringLiteral("none"));
+
+    // Left as it was, and never opened.
+    QCOMPARE(QFileInfo(path).isDir(), !fifo);
+    if (pipe) {
         QCOMPARE(pipe->openings(), 0);
     }
 }

@@ -1,6 +1,7 @@
 // The data-log workbook: its rows and sheets, the .xlsx file its save
 // writes, read back as a spreadsheet program reads it, the causes of a
-// failed save, and whether the file system takes a workbook's name.
+// failed save, whether the file system takes a workbook's name, and the
+// temporary name a save writes first.
 
 #include "platform/EventLoop.h"
 #include "platform/Workbook.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -102,6 +105,8 @@ private slots:
     void failedSaveKeepsOldFile();
     void saveRefusal_data();
     void saveRefusal();
+    void temporaryNameFitsTheFolder_data();
+    void temporaryNameFitsTheFolder();
     void copySavedOnWorkerThread();
     void literalNames();
 };
@@ -441,6 +446,13 @@ void TestWorkbook::saveRefusal_data() {
                                           << "";
     QTest::newRow("a name too long") << QString(300, QLatin1Char('a')) + ".xlsx"
                                      << "File name too long";
+    QTest::newRow("255 bytes in two-byte characters") << QString(125, u'\u00e4') + ".xlsx"
+                                                      << "";
+    QTest::newRow("256 bytes in two-byte characters") << QString(126, u'\u00e4') + ".xls"
+                                                      << "File name too long";
+    // The file there may be written; a save's temporary file may not be made.
+    QTest::newRow("a file there, in a folder that takes no new file") << "locked/old.xlsx"
+                                                                      << "Permission denied";
     QTest::newRow("a path through a file") << "plain/log.xlsx"
                                            << "Not a directory";
     QTest::newRow("a folder of the name") << "folder.xlsx"
@@ -462,10 +474,62 @@ void TestWorkbook::saveRefusal() {
     QVERIFY(QDir().mkdir(dir.filePath("folder.xlsx")));
     QVERIFY(QFile::link(dir.filePath("folder.xlsx"), dir.filePath("link.xlsx")));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo.xlsx")).constData(), 0600), 0);
+    QVERIFY(QDir().mkdir(dir.filePath("locked")));
+    QVERIFY(writeFile(dir.filePath("locked/old.xlsx"), "someone's"));
+    QVERIFY(setMode(dir.filePath("locked"), 0555));
+    const auto restore = qScopeGuard([&] { setMode(dir.filePath("locked"), 0755); });
     const QStringList entries = entriesOf(dir.path());
-    QCOMPARE(kestiva::platform::saveRefusal(dir.filePath(name)), refusal);
+    {
+        const kestiva::test::WithoutFileOverride asUser;
+        QVERIFY2(!QFile(dir.filePath("locked/probe")).open(QIODevice::WriteOnly),
+                 "file modes are not enforced for this test");
+        QCOMPARE(kestiva::platform::saveRefusal(dir.filePath(name)), refusal);
+    }
     QCOMPARE(entriesOf(dir.path()), entries);
+    QCOMPARE(entriesOf(dir.filePath("locked")), QStringList{"old.xlsx"});
     QCOMPARE(contentOf(dir.filePath("old.xlsx")), QByteArray("someone's"));
+    QCOMPARE(contentOf(dir.filePath("locked/old.xlsx")), QByteArray("someone's"));
+}
+
+// The temporary name a save writes first fits in a folder entry (255 bytes)
+// whatever the target's name: the target's first 200 bytes at most, whole
+// characters only; a name at the longest is saved.
+void TestWorkbook::temporaryNameFitsTheFolder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kept");  // what the temporary name keeps of it
+    QTest::newRow("a short name") << "log.xlsx"
+                                  << "log.xlsx";
+    QTest::newRow("255 bytes in two-byte characters")
+        << QString(125, u'\u00e4') + ".xlsx" << QString(100, u'\u00e4');
+    QTest::newRow("a two-byte character across the 200th byte")
+        << "a" + QString(127, u'\u00e4') << "a" + QString(99, u'\u00e4');
+    QTest::newRow("a three-byte character across the 200th byte")
+        << QString(85, u'\u20ac') << QString(66, u'\u20ac');
+    const QString face = QStringLiteral("\U0001F600");  // four bytes, two UTF-16 units
+    QTest::newRow("four-byte characters") << face.repeated(63) + "abc" << face.repeated(50);
+}
+
+void TestWorkbook::temporaryNameFitsTheFolder() {
+    QFETCH(QString, name);
+    QFETCH(QString, kept);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(name);
+    const QString temporary = temporaryPathFor(target);
+    QCOMPARE(QFileInfo(temporary).absolutePath(), QFileInfo(target).absolutePath());
+    const QString temporaryName = QFileInfo(temporary).fileName();
+    QVERIFY2(QFile::encodeName(temporaryName).size() <= 255, qPrintable(temporaryName));
+    const QRegularExpression form(QStringLiteral("^\\.(.*)\\.[0-9a-z]+\\.tmp$"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = form.match(temporaryName);
+    QVERIFY2(match.hasMatch(), qPrintable(temporaryName));
+    QCOMPARE(match.captured(1), kept);
+
+    const SaveResult saved = sixReadings(3).save(target);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    QCOMPARE(entriesOf(dir.path()), QStringList{name});
+    XlsxFile file;
+    QVERIFY2(file.load(target), qPrintable(file.error()));
+    QCOMPARE(elapsedColumn(file.sheets.first()), (QList<double>{0, 5, 10}));
 }
 
 // The save of a copy runs on a worker thread while the original takes more

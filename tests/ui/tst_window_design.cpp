@@ -1,10 +1,10 @@
-// Windows as they were designed, drawn: the password dialog and its three
-// controls at their design places (twips, 15 a pixel) once shown; the zero
-// verification window's settings boxes and Browse File where they are
-// whether "Set Field Baseline" shows or not; the coloured buttons of the
-// verification, factory and data logger windows filled with their exact
-// colour, flat, whatever the style would draw; a coloured face darker while
-// pressed and with a grey caption while disabled.
+// Windows as they were designed, drawn: the password dialog, of a fixed
+// size, and its three controls at their design places (twips, 15 a pixel)
+// once shown; the zero verification window's settings boxes and Browse File
+// where they are whether "Set Field Baseline" shows or not; the coloured
+// buttons of the verification, factory and data logger windows filled with
+// their exact colour, flat, whatever the style would draw; a coloured face
+// darker while pressed and with a grey caption while disabled.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -147,8 +147,8 @@ private slots:
         shared::resetProgramState();
     }
 
-    // The dialog is 5160 x 2250 twips, its label, box and "OK" at their
-    // places, as shown.
+    // The dialog is 5160 x 2250 twips and cannot be resized, its label, box
+    // and "OK" at their places, as shown.
     void passwordDialogKeepsItsDesign_data() {
         QTest::addColumn<int>("control");
         QTest::addColumn<QRect>("place");
@@ -168,6 +168,9 @@ private slots:
         QVERIFY(widget->isVisible());
         if (widget == dialog) {
             QCOMPARE(dialog->size(), place.size());
+            // A fixed border: the user cannot resize it.
+            QCOMPARE(dialog->minimumSize(), place.size());
+            QCOMPARE(dialog->maximumSize(), place.size());
         } else {
             QCOMPARE(widget->geometry(), place);
         }
