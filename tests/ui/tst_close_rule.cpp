@@ -1,15 +1,19 @@
 // The one close rule, window by window: the user's close box pressed while
 // one of the window's handlers waits, at every kind of wait (a reply, a pause
 // of a handler, a box or input, the file window, a procedure's pause between
-// its polls), offscreen against the meter emulator. Every window hides at
-// once; a window whose handlers end at their next check sends nothing more
-// and leaves the registry at once (what its close itself sends aside: the
-// factory window's user login), a verification's run goes on to its end; no
+// its polls), or before a window's queued load has run, offscreen against the
+// meter emulator. Every window hides at once; a window whose handlers end at
+// their next check sends nothing more and leaves the registry at once (what
+// its close itself sends aside: the factory window's user login), also
+// nothing of its timers however long one takes to tick, and a load queued
+// before the close never runs; a verification's run goes on to its end; no
 // window is deleted while its handler still runs (the deferred deletes are
 // forced inside the wait), and each is deleted once the last one has
 // returned. Handlers started as the user starts them (a list choice, a click)
-// are run by the window kit; a click held in the wait the close comes in is
-// dropped with its window.
+// are run by the window kit. A click held in the wait the close comes in is
+// dropped with its window, also when a route shows the window again before
+// the click could run; one held in an earlier wait, while the window was
+// still open, has run at that exchange's end.
 //
 // A row is a window (its registry name and factory), the handler it starts
 // and the wait the close comes in; rows for more windows take a few lines.
@@ -21,6 +25,7 @@
 #include <QSpontaneKeyEvent>
 #include <QWindow>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -63,8 +68,11 @@ namespace WindowNames = ui::WindowNames;
 
 namespace {
 
-// The kinds of wait a close may come in.
-enum class Wait { Reply, Pause, Prompt, FileWindow, Procedure };
+// The kinds of wait a close may come in. BeforeLoad: right after the show,
+// before the window's queued load has run and while none of its handlers
+// runs (as inside another piece of work's wait, which the window outlasts
+// until that wait has returned).
+enum class Wait { Reply, Pause, Prompt, FileWindow, Procedure, BeforeLoad };
 
 // The meter fixture with the procedures sped up (verify/VerifyBench.h), the
 // meter identified and the tables built as the program's start leaves them.
@@ -95,6 +103,14 @@ struct CloseRow {
     // A click of the user's that comes in the wait just before the close (it
     // is held there: the close must drop it).
     std::function<void(QWidget *)> heldClick = nullptr;
+    // Where the click comes instead: in the reply wait of this earlier request,
+    // while the window is open. It is held there and runs as that exchange
+    // returns, before the handler's next request, sending clickSends.
+    QString heldIn = {};
+    QStringList clickSends = {};
+    // A route shows the window again right after the close (a window whose
+    // run goes on): the close is taken back, the click held before it is not.
+    bool shownAgain = false;
 };
 
 template <class W>
@@ -274,10 +290,51 @@ void startSimulation(Rig &, QWidget *w) {
     clickOn(config::SimCtl::Check_Start_Sim)(w);
 }
 
+// The close before the window's queued load.
+void closeBeforeLoad(Rig &rig, QWidget *) {
+    rig.closeNow();
+}
+
 // The password dialog as the main window's "Configure" starts it.
 QWidget *passwordDialog() {
     mainwindow::PasswordDialog::Start_Dialog(mainwindow::kMainWindowCaller, 8);
     return mainwindow::PasswordDialog::current();
+}
+
+// The periods of the window's own timers as they stand: what could still
+// tick after its close. The other windows of the table have none of their
+// own (the simulation window's is the main window's, not running here).
+QList<int> ownTimerPeriods(QWidget *w) {
+    if (auto *userWin = as<config::ConfigureWindow>(w)) {
+        const config::ConfigureCore &c = userWin->core();
+        return {c.Timer_page_update.interval(), c.timer_msg_flash.interval()};
+    }
+    if (auto *factoryWin = as<factory::FactoryWindow>(w)) {
+        const factory::FactoryCore &c = factoryWin->core();
+        return {c.Timer1.interval(), c.Timer_delay.interval(), c.Timer_msg_flash.interval(),
+                c.Timer_page_Update.interval(), c.Timer_cal.interval()};
+    }
+    if (auto *loggerWin = as<logger::DataLoggerWindow>(w)) {
+        const logger::DataLoggerCore &c = loggerWin->core();
+        return {c.tmrUpdateGrid.interval(), c.Timer_log.interval(),
+                c.Timer_save_to_file.interval()};
+    }
+    if (auto *tableWin = as<paramtable::ParamTableWindow>(w)) {
+        const paramtable::ParamTableCore &c = tableWin->core();
+        return {c.Timer_init.interval(), c.Timer3.interval()};
+    }
+    if (auto *busWin = as<config::SerialComWindow>(w)) {
+        return {busWin->core().Timer1.interval()};
+    }
+    return {};
+}
+
+// How long the table watches the meter once the closed window's handler has
+// returned: two and a half of its longest timer period, so that a tick after
+// the close is seen, and at least a second for what the close left queued.
+int quietAfterClose(const QList<int> &periods) {
+    const int longest = periods.isEmpty() ? 0 : *std::max_element(periods.begin(), periods.end());
+    return std::max(1000, longest * 5 / 2);
 }
 
 QList<std::pair<const char *, CloseRow>> closeRows() {
@@ -320,6 +377,15 @@ QList<std::pair<const char *, CloseRow>> closeRows() {
                                            "R 268", startZeroCheck, zeroCheckLogged}},
         {"zero check, box",
          Row{WindowNames::ZeroCheck, zeroCheck, Wait::Prompt, "", startZeroCheck, zeroCheckLogged}},
+        {"zero check, held Browse, shown again",
+         Row{.window = WindowNames::ZeroCheck,
+             .make = zeroCheck,
+             .wait = Wait::Reply,
+             .after = "R 268",
+             .start = startZeroCheck,
+             .ranOn = zeroCheckLogged,
+             .heldClick = [](QWidget *w) { as<verify::ZeroCheckWindow>(w)->Check_Browse->press(); },
+             .shownAgain = true}},
         {"zero check, file window",
          Row{WindowNames::ZeroCheck, zeroCheck, Wait::FileWindow, "",
              [](Rig &rig, QWidget *w) {
@@ -368,6 +434,22 @@ QList<std::pair<const char *, CloseRow>> closeRows() {
         {"user configuration, held Cutoff",
          Row{WindowNames::UserConfigure, userWindow, Wait::Reply, "R 127", chooseUserNamur, nullptr,
              userReady, QStringList(), clickOn(config::Ctl::Text_cutoff)}},
+        {"user configuration, Cutoff held in an earlier wait",
+         Row{.window = WindowNames::UserConfigure,
+             .make = userWindow,
+             .wait = Wait::Reply,
+             .after = "R 127",
+             .start =
+                 [](Rig &rig, QWidget *w) {
+                     rig.prompts().expectInput("3", "Enter Cutoff");
+                     chooseUserNamur(rig, w);
+                 },
+             .ready = userReady,
+             .heldClick = clickOn(config::Ctl::Text_cutoff),
+             .heldIn = "R 032",
+             .clickSends = {"S 029  3"}}},
+        {"user configuration, closed before its load",
+         Row{WindowNames::UserConfigure, userWindow, Wait::BeforeLoad, "", closeBeforeLoad}},
         {"field bus, reply wait", Row{WindowNames::SerialCom, fieldBus, Wait::Reply, "S 039",
                                       setBusAddress, nullptr, fieldBusReady}},
         {"field bus, input box", Row{WindowNames::SerialCom, fieldBus, Wait::Prompt, "",
@@ -397,6 +479,8 @@ QList<std::pair<const char *, CloseRow>> closeRows() {
         {"simulation, held value box",
          Row{WindowNames::Simulation, simulationWindow, Wait::Reply, "S 100", startSimulation,
              nullptr, simulationReady, kUserLogin, clickOn(config::SimCtl::txtFlow)}},
+        {"simulation, closed before its load",
+         Row{WindowNames::Simulation, simulationWindow, Wait::BeforeLoad, "", closeBeforeLoad}},
         {"factory window, file window",
          Row{WindowNames::FactoryConfigure, factoryWindow, Wait::FileWindow, "",
              [](Rig &rig, QWidget *w) {
@@ -456,9 +540,15 @@ struct AtClose {
     bool registryAsRuled = false;
     bool aliveInTheWait = false;
     bool exchangeRunning = false;
-    int held = 0;  // user actions held when the close came
+    int handlers = 0;  // the window's handlers running when the close came
+    int held = 0;      // user actions held when the close came
     qsizetype sent = 0;
+    QList<int> timerPeriods;  // the window's own timers then
 };
+
+QString listed(const QStringList &lines) {
+    return u'[' + lines.join(QStringLiteral(", ")) + u']';
+}
 
 }  // namespace
 
@@ -511,7 +601,9 @@ void TstCloseRule::closeDuringAWait() {
         at.closed = true;
         at.sent = rig.bench.fixture.sent().size();
         at.exchangeRunning = link::exchangeRunning();
-        if (r.heldClick) {
+        at.handlers = top->life().runningHandlers();
+        at.timerPeriods = ownTimerPeriods(w);
+        if (r.heldClick && r.heldIn.isEmpty()) {
             r.heldClick(w);
         }
         at.held = ui::UserActionGate::heldCount();
@@ -519,17 +611,24 @@ void TstCloseRule::closeDuringAWait() {
         at.hidden = !w->isVisible();
         QWidget *registered = ui::windows().loaded(r.window);
         at.registryAsRuled = letsFinish ? registered == w : registered == nullptr;
+        if (r.shownAgain) {
+            QVERIFY(ui::windows().show(r.window));  // a route to it
+        }
         // A handler of it is on the stack: whatever was left for deleting goes
-        // now, but not the window.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        at.aliveInTheWait = !w.isNull() && top->life().runningHandlers() > 0;
+        // now, but not the window. (With none, the window may go at once.)
+        if (at.handlers > 0) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            at.aliveInTheWait = !w.isNull() && top->life().runningHandlers() > 0;
+        }
     };
 
-    // The trigger of the row's wait.
+    // The trigger of the row's wait, and of the click held in an earlier one.
     QList<QMetaObject::Connection> hooks;
     std::unique_ptr<CloseAtBox> atBox;
     platform::ClockTimer inPause;
     bool afterSeen = r.after.isEmpty();
+    bool heldInSeen = r.heldIn.isEmpty();
+    int heldEarlier = 0;  // user actions held once the earlier click came
     if (!r.after.isEmpty()) {
         // A late reply keeps the wait open long enough to close in.
         emu::FaultRule late;
@@ -537,17 +636,22 @@ void TstCloseRule::closeDuringAWait() {
         late.param = r.after.section(u' ', 1, 1).toInt();
         late.lateMs = 60;  // within the reply time-out: no retry
         rig.bench.fixture.meter().addFault(late);
-        hooks << connect(&rig.bench.fixture.meter(), &emu::MeterEmulator::lineReceived, this,
-                         [&](const QString &line) {
-                             if (!line.startsWith(r.after) || afterSeen) {
-                                 return;
-                             }
-                             afterSeen = true;
-                             if (r.wait == Wait::Reply) {
-                                 platform::ClockTimer::singleShot(0, this, [&] { rig.closeNow(); });
-                             }
-                         });
     }
+    hooks << connect(&rig.bench.fixture.meter(), &emu::MeterEmulator::lineReceived, this,
+                     [&](const QString &line) {
+                         if (!heldInSeen && line.startsWith(r.heldIn)) {
+                             heldInSeen = true;
+                             r.heldClick(w);
+                             heldEarlier = ui::UserActionGate::heldCount();
+                         }
+                         if (afterSeen || !line.startsWith(r.after)) {
+                             return;
+                         }
+                         afterSeen = true;
+                         if (r.wait == Wait::Reply) {
+                             platform::ClockTimer::singleShot(0, this, [&] { rig.closeNow(); });
+                         }
+                     });
     switch (r.wait) {
         case Wait::Pause:
         case Wait::Procedure:
@@ -566,6 +670,7 @@ void TstCloseRule::closeDuringAWait() {
             break;
         case Wait::Reply:
         case Wait::FileWindow:
+        case Wait::BeforeLoad:
             break;
     }
 
@@ -578,22 +683,57 @@ void TstCloseRule::closeDuringAWait() {
     // The handler has returned (or returns once its run ends).
     QVERIFY(platform::pumpUntil([&] { return w.isNull() || top->life().runningHandlers() == 0; },
                                 20000));
+    const QStringList sent = rig.bench.fixture.sent();
     if (letsFinish) {
         QVERIFY(r.ranOn(rig));  // the run went on to its end
     } else {
-        // What the meter got after the close: the close's own requests alone.
-        platform::pumpUntil([] { return false; }, 300);
-        QCOMPARE(rig.bench.fixture.sent().mid(at.sent), r.closeSends);
+        // What the meter got after the close, however long the window's
+        // timers take to tick: the close's own requests alone.
+        platform::pumpUntil([] { return false; }, quietAfterClose(at.timerPeriods));
+        const QStringList sentAfterClose = rig.bench.fixture.sent().mid(at.sent);
+        QVERIFY2(sentAfterClose == r.closeSends,
+                 qPrintable(QStringLiteral("sent after the close: ") + listed(sentAfterClose) +
+                            QStringLiteral(", the close's own: ") + listed(r.closeSends)));
     }
     QVERIFY(at.hidden);
     QVERIFY(at.registryAsRuled);
-    QVERIFY(at.aliveInTheWait);
+    if (r.wait == Wait::BeforeLoad) {
+        QCOMPARE(at.handlers, 0);
+    } else {
+        QVERIFY2(at.handlers > 0, "no handler of the window ran when the close came");
+        QVERIFY2(at.aliveInTheWait, "the window was deleted while its handler ran");
+    }
     QCOMPARE(at.exchangeRunning, r.wait == Wait::Reply);
-    QCOMPARE(at.held, r.heldClick ? 1 : 0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(w.isNull());
-    QVERIFY(ui::windows().loaded(r.window) == nullptr);
+    if (!r.heldIn.isEmpty()) {
+        // Held in that wait, it ran as the exchange returned, before the
+        // handler's next request and before the close.
+        QCOMPARE(heldEarlier, 1);
+        const QStringList beforeClose = sent.mid(0, at.sent);
+        const auto heldAt =
+            std::find_if(beforeClose.begin(), beforeClose.end(),
+                         [&r](const QString &line) { return line.startsWith(r.heldIn); });
+        QVERIFY(heldAt != beforeClose.end());
+        const QStringList next =
+            beforeClose.mid(qsizetype(heldAt - beforeClose.begin()) + 1, r.clickSends.size());
+        QVERIFY2(
+            next == r.clickSends,
+            qPrintable(QStringLiteral("after ") + *heldAt + QStringLiteral(", before the close: ") +
+                       listed(next) + QStringLiteral(", the click held in its wait sends: ") +
+                       listed(r.clickSends)));
+    }
+    QCOMPARE(at.held, r.heldClick && r.heldIn.isEmpty() ? 1 : 0);
+    QCOMPARE(ui::UserActionGate::heldCount(), 0);
     QCOMPARE(rig.prompts().remaining(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (r.shownAgain) {
+        // Shown again, it stays; closed while idle, it goes at once.
+        QVERIFY(w != nullptr && w->isVisible());
+        QVERIFY(ui::windows().loaded(r.window) == w);
+        pressCloseBox(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QVERIFY2(w.isNull(), "the window outlived its close");
+    QVERIFY(ui::windows().loaded(r.window) == nullptr);
 }
 
 QTEST_MAIN(TstCloseRule)

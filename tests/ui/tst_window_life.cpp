@@ -233,11 +233,17 @@ void TstWindowLife::kitRunsWorkAsHandlers() {
         }
     };
     int runs = 0;
+    int runsOnceClosed = 0;  // entered while its window was closed: returns at once
     int handlers = 0;
     bool keptAfterClose = false;
     const auto work = [&] {
         ++runs;
         if (w.isNull()) {
+            return;
+        }
+        if (w->unloading()) {
+            // Counted, not run on: its fire() below would enter it again.
+            ++runsOnceClosed;
             return;
         }
         handlers = w->life().runningHandlers();
@@ -256,6 +262,9 @@ void TstWindowLife::kitRunsWorkAsHandlers() {
     }
     w->show();
     fire();
+    QVERIFY2(runsOnceClosed == 0,
+             tick ? "a tick that came after the close ran the window's work"
+                  : "a user action that came after the close ran the window's work");
     QCOMPARE(runs, 1);
     QCOMPARE(handlers, 1);
     QVERIFY(keptAfterClose);
