@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QWidget>
 #include <algorithm>
 
@@ -20,15 +21,22 @@ QWidget *standsFor(QWidget *w) {
     return w;
 }
 
-// A program window (dialogs and boxes keep Qt's way).
+// The program window a widget sits in (dialogs and boxes keep Qt's way,
+// and so does a list's popup: it stands for its list).
 QWidget *programWindowOf(QWidget *w) {
     QWidget *window = w != nullptr ? w->window() : nullptr;
     return qobject_cast<TopLevelWindow *>(window) != nullptr ? window : nullptr;
 }
 
-// The control can take the focus again.
+// The control can have the focus: enabled and not hidden within its window.
 bool canTakeFocus(const QWidget *control, const QWidget *window) {
     return control->isEnabled() && control->isVisibleTo(window);
+}
+
+// A focus the user gave: a click, Tab or Backtab, a shortcut.
+bool usersChoice(int reason) {
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+           reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
 }  // namespace
@@ -44,12 +52,30 @@ FocusKeeper *FocusKeeper::install() {
 
 FocusKeeper::FocusKeeper(QObject *parent) : QObject(parent) {
     connect(qApp, &QApplication::focusChanged, this, &FocusKeeper::focusChanged);
+    qApp->installEventFilter(this);
+}
+
+FocusKeeper::WindowFocus *FocusKeeper::entryOf(const QWidget *window) {
+    const auto it = std::find_if(windows_.begin(), windows_.end(),
+                                 [window](const WindowFocus &e) { return e.window == window; });
+    return it != windows_.end() ? &*it : nullptr;
+}
+
+FocusKeeper::WindowFocus &FocusKeeper::entryFor(QWidget *window) {
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                  [](const WindowFocus &e) { return e.window.isNull(); }),
+                   windows_.end());
+    if (WindowFocus *e = entryOf(window)) {
+        return *e;
+    }
+    windows_.push_back({window, nullptr, false});
+    return windows_.back();
 }
 
 QWidget *FocusKeeper::keptFor(const QWidget *window) const {
-    for (const Kept &k : kept_) {
-        if (k.window == window) {
-            return k.control.data();
+    for (const WindowFocus &e : windows_) {
+        if (e.window == window && e.kept) {
+            return e.control.data();
         }
     }
     return nullptr;
@@ -59,61 +85,92 @@ void FocusKeeper::focusChanged(QWidget *old, QWidget *now) {
     if (givingBack_) {
         return;
     }
-    kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
-                               [now](const Kept &k) {
-                                   // Gone, or the user has chosen another control there.
-                                   return k.window.isNull() || k.control.isNull() ||
-                                          (now != nullptr && programWindowOf(now) == k.window &&
-                                           now != k.window);
-                               }),
-                kept_.end());
-
-    QWidget *taken = standsFor(old);
-    QWidget *window = programWindowOf(taken);
-    if (window == nullptr || canTakeFocus(taken, window)) {
-        return;  // a move of the user's, or of another window
-    }
-    if (now != nullptr && programWindowOf(standsFor(now)) != window) {
-        return;  // the focus went to another window
-    }
-    if (keptFor(window) == nullptr) {
-        kept_.push_back({window, taken});
-        taken->installEventFilter(this);
-    }
-    if (now != nullptr && now != window) {
-        now->clearFocus();  // handed on by Qt: no control of the window has it
-    }
-}
-
-bool FocusKeeper::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::Show ||
-        event->type() == QEvent::ShowToParent) {
-        if (auto *control = qobject_cast<QWidget *>(watched)) {
-            giveBack(control);
+    // The window's control was taken while it had the focus: Qt hands the
+    // focus on (or drops it). No other control of that window takes it.
+    if (QWidget *taken = standsFor(old)) {
+        if (WindowFocus *e = entryOf(programWindowOf(taken));
+            e != nullptr && e->control == taken && !canTakeFocus(taken, e->window)) {
+            e->kept = true;
+            if (now != nullptr && programWindowOf(standsFor(now)) == e->window &&
+                now != e->window) {
+                now->clearFocus();
+            }
+            return;
         }
     }
-    return QObject::eventFilter(watched, event);
+    QWidget *window = programWindowOf(now);
+    if (window == nullptr || now == window) {
+        return;  // no control of a program window (a popup stands for its list)
+    }
+    WindowFocus &e = entryFor(window);
+    if (e.kept) {
+        const bool chosen = lastFocusIn_ == now && usersChoice(lastReason_);
+        if (!chosen) {
+            now->clearFocus();  // given by the window's activation, or by code
+            return;
+        }
+        e.kept = false;  // the user chose another control
+    }
+    e.control = now;
 }
 
-void FocusKeeper::giveBack(QWidget *control) {
-    const auto it = std::find_if(kept_.begin(), kept_.end(),
-                                 [control](const Kept &k) { return k.control == control; });
-    if (it == kept_.end()) {
-        control->removeEventFilter(this);
+// A control was enabled, disabled, shown or hidden.
+void FocusKeeper::controlChanged(QWidget *control) {
+    WindowFocus *e = nullptr;
+    for (WindowFocus &candidate : windows_) {
+        if (candidate.control == control && !candidate.window.isNull()) {
+            e = &candidate;
+        }
+    }
+    if (e == nullptr) {
         return;
     }
-    QWidget *window = it->window.data();
-    if (window == nullptr || !canTakeFocus(control, window)) {
-        return;  // still taken
+    QWidget *window = e->window.data();
+    if (!canTakeFocus(control, window)) {
+        // Taken (also while its window is not active, where Qt moves the
+        // window's focus on without a word): the focus is kept for it.
+        e->kept = true;
+        QWidget *focus = window->focusWidget();
+        if (focus != nullptr && focus != control && focus != window) {
+            focus->clearFocus();
+        }
+        return;
     }
-    kept_.erase(it);
-    control->removeEventFilter(this);
+    if (!e->kept) {
+        return;
+    }
+    // Back: it takes the focus again (the window's, when it is not active).
+    e->kept = false;
     QWidget *focus = window->focusWidget();
     if (focus == nullptr || focus == window) {
         givingBack_ = true;
         control->setFocus(Qt::OtherFocusReason);
         givingBack_ = false;
     }
+}
+
+bool FocusKeeper::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            // A widget's (the window system's window and the style see it too).
+            if (watched->isWidgetType()) {
+                lastFocusIn_ = static_cast<QWidget *>(watched);
+                lastReason_ = static_cast<QFocusEvent *>(event)->reason();
+            }
+            break;
+        case QEvent::EnabledChange:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            if (watched->isWidgetType()) {
+                controlChanged(static_cast<QWidget *>(watched));
+            }
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace kestiva::ui

@@ -31,7 +31,7 @@ struct HeldAction {
 
 struct GateState {
     std::deque<HeldAction> held;
-    bool checkQueued = false;  // a look at the held actions is queued
+    qint64 checkDue = -1;  // when the soonest look at the held actions queued is due (-1: none)
 };
 
 GateState &gate() {
@@ -42,7 +42,7 @@ GateState &gate() {
 // Registered at start-up with the program's one reset.
 const shared::StateReset gateReset("user action gate", [] {
     gate().held.clear();
-    gate().checkQueued = false;
+    gate().checkDue = -1;
 });
 
 HeldAction holdFor(QWidget *owner, std::function<void()> action, UserActionGate::OnClose onClose) {
@@ -141,12 +141,15 @@ void runHeld() {
 void queueCheck(int ms) {
     GateState &g = gate();
     QCoreApplication *app = QCoreApplication::instance();
-    if (g.checkQueued || g.held.empty() || app == nullptr) {
-        return;
+    const qint64 due = platform::monotonicMs() + ms;
+    if ((g.checkDue >= 0 && g.checkDue <= due) || g.held.empty() || app == nullptr) {
+        return;  // one as soon is queued (a later one, the re-check, does not wait it out)
     }
-    g.checkQueued = true;
-    platform::ClockTimer::singleShot(ms, app, [] {
-        gate().checkQueued = false;
+    g.checkDue = due;
+    platform::ClockTimer::singleShot(ms, app, [due] {
+        if (gate().checkDue == due) {
+            gate().checkDue = -1;  // the soonest: the next may be queued
+        }
         runHeld();
     });
 }

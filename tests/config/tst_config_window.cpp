@@ -27,6 +27,7 @@
 #include "support/UserInput.h"
 #include "support/Waits.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
 #include "ui/WindowRegistry.h"
 
@@ -494,22 +495,32 @@ void ConfigWindowTest::designedPlaces() {
 }
 
 void ConfigWindowTest::keysStayWithTheClickedList_data() {
-    QTest::addColumn<int>("picks");
-    QTest::newRow("one Flow Units pick") << 1;
-    QTest::newRow("two Flow Units picks in succession") << 2;
+    QTest::addColumn<int>("script");
+    QTest::addColumn<QStringList>("sets");  // what the meter receives
+    QTest::newRow("one pick behind a refresh") << 0 << QStringList{"S 249 1", "S 22 1"};
+    QTest::newRow("two picks behind a refresh") << 1 << QStringList{"S 249 1", "S 22 1"};
+    QTest::newRow("another window used while the lists are off") << 2 << QStringList{"S 22 1"};
+    QTest::newRow("the held pick runs while another window is active")
+        << 3 << QStringList{"S 249 1", "S 22 1", "S 22 2"};
 }
 
-// A meter that answers 50 ms late. The user chooses a Namur entry by
-// keyboard, whose refresh then runs, and picks "Flow Units" by click, Down
-// and Return, 0.2 s apart, once or twice. The first pick is held behind the
-// refresh, and while it goes to the meter the unit lists are off. Keys
-// typed meanwhile go nowhere: they never change the Namur list, which the
-// focus would have passed to, and the refresh never puts back the old unit
-// over the user's held pick.
+// A meter that answers 50 ms late, the user's clicks and keys 0.2 s apart.
+// The user chooses a Namur entry by keyboard, whose refresh then runs, and
+// picks "Flow Units" by click, Down and Return, once or twice: the first
+// pick is held behind the refresh, and while it goes to the meter the unit
+// lists are off. Keys typed meanwhile go nowhere: never to the Namur list,
+// which Qt would pass the focus to, also not once the window is activated
+// again after another window was used; and the refresh never puts back the
+// old unit over the user's held pick. Once the lists are on again, Flow Units
+// has the focus back and its keys: a Down then moves it (the last row).
 void ConfigWindowTest::keysStayWithTheClickedList() {
-    QFETCH(int, picks);
+    QFETCH(int, script);
+    QFETCH(QStringList, sets);
     ConfigureWindow *w = openWindow();
     QVERIFY(w);
+    ui::TopLevelWindow other(QStringLiteral("Form_other"));
+    other.resize(100, 100);
+    other.show();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     meter_->meter().setPacing(false, 50);
@@ -520,21 +531,46 @@ void ConfigWindowTest::keysStayWithTheClickedList() {
     meter_->clearSent();
 
     test::InputScript user(w);
-    user.click(0, namur).key(200, Qt::Key_Down);
-    for (int k = 0; k < picks; ++k) {
-        user.click(200, flow).key(200, Qt::Key_Down).key(200, Qt::Key_Return);
+    const auto pickFlow = [&](int after) {
+        user.click(after, flow).key(200, Qt::Key_Down).key(200, Qt::Key_Return);
+    };
+    const auto awayAndBack = [&](int after, int awayMs) {
+        const auto activate = [](QWidget *window) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        };
+        user.then(after, [&] { activate(&other); });
+        user.then(awayMs, [&] { activate(w); });
+        user.then(100, [&] { QCOMPARE(QApplication::activeWindow(), w); });
+        user.key(0, Qt::Key_Down);
+    };
+    if (script != 2) {
+        user.click(0, namur).key(200, Qt::Key_Down);
+    }
+    switch (script) {
+        case 0:
+            pickFlow(200);
+            break;
+        case 1:
+            pickFlow(200);
+            pickFlow(200);
+            break;
+        case 2:
+            pickFlow(0);
+            awayAndBack(100, 100);  // back while the lists are off
+            break;
+        default:
+            pickFlow(200);
+            awayAndBack(10, 10000);  // back once all work has ended
+            break;
     }
     QVERIFY(test::waitFor([&] { return user.done(); }, 30000));
     platform::pumpUntil([] { return false; }, 5000);  // every pick's work to its end
 
-    const QStringList sets = test::linesStartingWith(meter_->sent(), "S ");
-    QVERIFY2(sets.size() >= 2, qPrintable(sets.join(u'|')));
-    QCOMPARE(sets.mid(0, 2), (QStringList{"S 249 1", "S 22 1"}));
-    for (const QString &set : sets.mid(2)) {
-        QVERIFY2(set == "S 22 2", qPrintable(sets.join(u'|')));  // the second pick, or nothing
-    }
-    QCOMPARE(meter_->model().param(249), "1");
-    QCOMPARE(namur->currentIndex(), 1);
+    QVERIFY(flow->isEnabled());
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), sets);
+    QCOMPARE(meter_->model().param(249), sets.contains("S 249 1") ? "1" : "0");
+    QCOMPARE(namur->currentIndex(), meter_->model().param(249).toInt());
     QCOMPARE(flow->currentIndex(), meter_->model().param(22).toInt());
     QCOMPARE(QApplication::focusWidget(), flow);  // back with the list once it is on again
 }
