@@ -27,8 +27,6 @@ using namespace kestiva::config;
 using test::Answer;
 using Placed = test::PlacedFile::Kind;
 
-Q_DECLARE_METATYPE(kestiva::test::PlacedFile::Kind)
-
 namespace {
 
 const QString kQuestionTail =
@@ -324,13 +322,9 @@ void BackupRecallTest::closeEndsTheRecall() {
 void BackupRecallTest::emptyOrNotRegularFile_data() {
     QTest::addColumn<Placed>("kind");
     QTest::addColumn<QString>("why");  // why it is not opened; empty: it is
-    QTest::newRow("an empty file") << Placed::EmptyFile << "";
-    QTest::newRow("a FIFO") << Placed::Fifo << "a FIFO, not a regular file";
-    QTest::newRow("a link to a FIFO") << Placed::LinkToFifo << "a FIFO, not a regular file";
-    QTest::newRow("a link to /dev/zero") << Placed::LinkToZero << "a device, not a regular file";
-    QTest::newRow("a link to /dev/urandom")
-        << Placed::LinkToRandom << "a device, not a regular file";
-    QTest::newRow("a folder") << Placed::Folder << "a folder, not a regular file";
+    for (const test::PlacedFile::Case &c : test::PlacedFile::cases()) {
+        QTest::newRow(c.name) << c.kind << QString::fromLatin1(c.why);
+    }
 }
 
 // A file that is no regular file is never opened (a FIFO's open would wait

@@ -31,8 +31,6 @@ using namespace kestiva::config;
 using test::Answer;
 using Placed = test::PlacedFile::Kind;
 
-Q_DECLARE_METATYPE(kestiva::test::PlacedFile::Kind)
-
 namespace {
 
 int modeOf(const QString &path) {
@@ -251,11 +249,7 @@ void BackupSaveTest::unwritableTarget() {
 }
 
 void BackupSaveTest::notRegularTarget_data() {
-    QTest::addColumn<Placed>("kind");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("a FIFO") << Placed::Fifo << "a FIFO, not a regular file";
-    QTest::newRow("a link to a FIFO") << Placed::LinkToFifo << "a FIFO, not a regular file";
-    QTest::newRow("a folder") << Placed::Folder << "a folder, not a regular file";
+    test::addNotRegularSaveRows();
 }
 
 // Something at the chosen path that is no regular file is not replaced by

@@ -32,8 +32,6 @@ using namespace kestiva::factory;
 using test::Answer;
 using Placed = test::PlacedFile::Kind;
 
-Q_DECLARE_METATYPE(kestiva::test::PlacedFile::Kind)
-
 namespace {
 
 const QString kRecallTail = QStringLiteral(" ?  ** Current calibration data will be lost **");
@@ -231,11 +229,7 @@ void FactoryBackupTest::saveUnwritablePath() {
 }
 
 void FactoryBackupTest::saveNotRegularTarget_data() {
-    QTest::addColumn<Placed>("kind");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("a FIFO") << Placed::Fifo << "a FIFO, not a regular file";
-    QTest::newRow("a link to a FIFO") << Placed::LinkToFifo << "a FIFO, not a regular file";
-    QTest::newRow("a folder") << Placed::Folder << "a folder, not a regular file";
+    test::addNotRegularSaveRows();
 }
 
 // Something at the chosen path that is no regular file is not replaced by
@@ -588,19 +582,7 @@ void FactoryBackupTest::emptyOrNotRegularFile_data() {
     QTest::addColumn<Placed>("kind");
     QTest::addColumn<bool>("recall");  // else the compare
     QTest::addColumn<QString>("why");  // why it is not opened; empty: it is
-    const struct {
-        const char *name;
-        Placed kind;
-        const char *why;
-    } kinds[] = {
-        {"an empty file", Placed::EmptyFile, ""},
-        {"a FIFO", Placed::Fifo, "a FIFO, not a regular file"},
-        {"a link to a FIFO", Placed::LinkToFifo, "a FIFO, not a regular file"},
-        {"a link to /dev/zero", Placed::LinkToZero, "a device, not a regular file"},
-        {"a link to /dev/urandom", Placed::LinkToRandom, "a device, not a regular file"},
-        {"a folder", Placed::Folder, "a folder, not a regular file"},
-    };
-    for (const auto &k : kinds) {
+    for (const test::PlacedFile::Case &k : test::PlacedFile::cases()) {
         for (const bool recall : {true, false}) {
             QTest::addRow("%s, %s", recall ? "recall" : "compare", k.name)
                 << k.kind << recall << QString::fromLatin1(k.why);

@@ -17,10 +17,12 @@
 #include <QFile>
 #include <QIODevice>
 #include <QString>
+#include <QtTest>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <atomic>
 #include <cerrno>
@@ -189,6 +191,36 @@ public:
     PlacedFile(const PlacedFile &) = delete;
     PlacedFile &operator=(const PlacedFile &) = delete;
 
+    // Every kind, as the tables name it, and why the program refuses to open
+    // or replace it ("" for the empty file, which it opens).
+    struct Case {
+        const char *name;
+        Kind kind;
+        const char *why;
+    };
+    static const std::vector<Case> &cases() {
+        static const std::vector<Case> all = {
+            {"an empty file", Kind::EmptyFile, ""},
+            {"a FIFO", Kind::Fifo, "a FIFO, not a regular file"},
+            {"a link to a FIFO", Kind::LinkToFifo, "a FIFO, not a regular file"},
+            {"a link to /dev/zero", Kind::LinkToZero, "a device, not a regular file"},
+            {"a link to /dev/urandom", Kind::LinkToRandom, "a device, not a regular file"},
+            {"a folder", Kind::Folder, "a folder, not a regular file"},
+        };
+        return all;
+    }
+    // The rows of a save's table: what a save may not replace (no device:
+    // an old save would replace it, as root).
+    static void addSaveRows() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("why");
+        for (const Case &c : cases()) {
+            if (c.kind == Kind::Fifo || c.kind == Kind::LinkToFifo || c.kind == Kind::Folder) {
+                QTest::newRow(c.name) << c.kind << QString::fromLatin1(c.why);
+            }
+        }
+    }
+
     bool isValid() const { return made_; }
     int openings() const { return fifo_ ? fifo_->openings() : 0; }
     bool unchanged() const {
@@ -263,5 +295,24 @@ private:
     QByteArray bytes_;
     qint64 failAt_;
 };
+
+}  // namespace kestiva::test
+
+Q_DECLARE_METATYPE(kestiva::test::PlacedFile::Kind)
+
+namespace kestiva::test {
+
+// The rows of a save's table ("kind", "why"): what a save may not replace
+// (no device: a save that replaced it, as root, would replace the device).
+inline void addNotRegularSaveRows() {
+    QTest::addColumn<PlacedFile::Kind>("kind");
+    QTest::addColumn<QString>("why");
+    for (const PlacedFile::Case &c : PlacedFile::cases()) {
+        if (c.kind == PlacedFile::Kind::Fifo || c.kind == PlacedFile::Kind::LinkToFifo ||
+            c.kind == PlacedFile::Kind::Folder) {
+            QTest::newRow(c.name) << c.kind << QString::fromLatin1(c.why);
+        }
+    }
+}
 
 }  // namespace kestiva::test
