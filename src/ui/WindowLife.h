@@ -107,8 +107,7 @@ public:
         if (!isOpen()) {
             return false;
         }
-        const Handler running(*this);
-        work();
+        run(work);
         return true;
     }
     // Runs work as a handler of the window also once it is closed, as long
@@ -120,8 +119,7 @@ public:
         if (destroyed_) {
             return false;
         }
-        const Handler running(*this);
-        work();
+        run(work);
         return true;
     }
     // Connects a timer's tick (a platform::WindowTimer's or Poller's tick, a
