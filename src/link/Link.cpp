@@ -49,6 +49,10 @@ struct LinkState {
     // Once the exit has begun only the exit sequence's own requests go out.
     bool ExitStarted = false;
     bool ExitPermit = false;  // the next MeterTransaction is the exit's own
+    // Transactions that failed after all their attempts, and losses of the
+    // port, in the run (AnswerWatch). Only ever counted up, never reset: a
+    // watch compares it with what it was at the watch's making.
+    quint64 Unanswered = 0;
 
     platform::SerialPort *MSComm1 = nullptr;  // the meter's port
     platform::ClockTimer *Timer1 = nullptr;   // reply time-out
@@ -87,6 +91,8 @@ void createLinkObjects(LinkState &s) {
     s.MSComm1 = new platform::SerialPort();
     s.MSComm1->setSettings(kLineSettings);
     QObject::connect(s.MSComm1, &platform::SerialPort::received, s.MSComm1, &MSComm1_OnComm);
+    QObject::connect(s.MSComm1, &platform::SerialPort::portLost, s.MSComm1,
+                     [] { ++linkState().Unanswered; });
 
     s.Timer1 = new platform::ClockTimer();
     s.Timer1->setSingleShot(true);
@@ -543,6 +549,7 @@ bool MeterTransaction(const QString &requestIn, QString &reply) {
     }
     if (sentAny) {
         s.PauseRefresh = savedPauseRefresh;
+        ++s.Unanswered;
     }
     reply.clear();
     return finish(false);
@@ -577,6 +584,12 @@ Reply transaction(const QString &request) {
     Reply r;
     r.ok = MeterTransaction(request, r.text);
     return r;
+}
+
+AnswerWatch::AnswerWatch() : from_(linkState().Unanswered) {}
+
+bool AnswerWatch::meterWentUnanswered() const {
+    return linkState().Unanswered != from_;
 }
 
 // ---- Flags, errors, the line ----

@@ -97,6 +97,23 @@ struct Reply {
 };
 Reply transaction(const QString &request);
 
+// ---- Whether the meter answered ----
+// Notes, from its making on, whether the meter went unanswered: a
+// transaction that failed after all its attempts (whoever made it, one
+// inside another's wait too), or the meter's port lost (its device went
+// away, as when the meter loses power or its cable is pulled; a port closed
+// by the program is not a loss). A long procedure keeps one for its run: a
+// meter that went unanswered meanwhile may have lost what it was doing, so
+// the procedure cannot vouch for its result.
+class AnswerWatch {
+public:
+    AnswerWatch();
+    bool meterWentUnanswered() const;
+
+private:
+    quint64 from_ = 0;
+};
+
 // ---- The refresh pause ----
 // Set while a window's long operation runs (a backup, a calibration step, a
 // curve window's reading of the meter), so that the factory window's live

@@ -140,6 +140,7 @@ void SenQCore::SEN_Q_Verify() {
     if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
     }
+    const link::AnswerWatch answered;
     if (QString reply; !link::SendSetCommand(link::actionRequest(161), reply)) {
         platform::messageBox(kNoResponse);
         return;
@@ -154,26 +155,36 @@ void SenQCore::SEN_Q_Verify() {
     if (end == WaitEnd::ProgramEnds) {
         return;
     }
-    if (end == WaitEnd::Done) {
+    // A meter that went unanswered during the verify cannot vouch for it:
+    // its deviation is not read again, nor judged.
+    if (end == WaitEnd::Done && !answered.meterWentUnanswered()) {
         if (QString last; readLongReply(239, &last)) {
             deviation = paramValue(last, 239);
             gotDeviation = true;
         }
         show();
     }
+    if (answered.meterWentUnanswered()) {
+        showNoResult(Box::Result);
+        return;
+    }
     if (end == WaitEnd::GaveUp || !gotDeviation) {
         platform::messageBox(kNoResponse);  // nothing to judge: no record
         return;
     }
-    recordVerify(deviation);
+    recordVerify(deviation, answered);
 }
 
-void SenQCore::recordVerify(double deviation) {
-    const bool pass = senQPasses(deviation);
-    view_.showBox(Box::Result, pass ? kSenQPassText : kSenQFailText);
+void SenQCore::recordVerify(double deviation, const link::AnswerWatch &answered) {
     VerifyRecord record;
     record.serial = readSerial();
     record.ref = shared::formatNumber(readValue(232), QStringLiteral("0.00"));
+    if (answered.meterWentUnanswered()) {
+        showNoResult(Box::Result);
+        return;
+    }
+    const bool pass = senQPasses(deviation);
+    view_.showBox(Box::Result, pass ? kSenQPassText : kSenQFailText);
     takeBoxes(CommentsRule::Whole, record);
     record.type = Kind::SenQCheck;
     record.value = QStringLiteral("-----");
@@ -189,6 +200,7 @@ void SenQCore::SEN_Q_Set() {
     if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
     }
+    const link::AnswerWatch answered;
     if (QString reply; !link::SendSetCommand(link::actionRequest(160), reply)) {
         platform::messageBox(kNoResponse);
         return;
@@ -199,16 +211,19 @@ void SenQCore::SEN_Q_Set() {
     const auto show = [this, &reference](const QString &label) {
         showValue(label + shared::formatNumber(reference, QStringLiteral("0.##")));
     };
-    switch (waitWhileBusy(232, reference, gotReference,
-                          [&show] { show(QStringLiteral("SEN-Q  Set: ")); })) {
-        case WaitEnd::Done:
-            show(QStringLiteral("SEN-Q Set: "));
-            break;
-        case WaitEnd::GaveUp:
-            platform::messageBox(kNoResponse);
-            break;
-        case WaitEnd::ProgramEnds:
-            break;
+    const WaitEnd end = waitWhileBusy(232, reference, gotReference,
+                                      [&show] { show(QStringLiteral("SEN-Q  Set: ")); });
+    if (end == WaitEnd::ProgramEnds) {
+        return;
+    }
+    // The value the set leaves, unless the meter went unanswered meanwhile:
+    // then it cannot vouch for the set, and the value box says so.
+    if (answered.meterWentUnanswered()) {
+        showNoResult(Box::Value);
+    } else if (end == WaitEnd::GaveUp) {
+        platform::messageBox(kNoResponse);
+    } else {
+        show(QStringLiteral("SEN-Q Set: "));
     }
 }
 

@@ -84,5 +84,9 @@ inline const QString kZeroCertificateMissing = QStringLiteral(
 
 // ---- Texts ----
 inline const QString kNoResponse = QStringLiteral("No response detected");
+// What a procedure shows when the meter went unanswered during it
+// (link::AnswerWatch): it reads no verdict and writes no record.
+inline const QString kNoResult =
+    QStringLiteral("No result: the meter did not answer during the check");
 
 }  // namespace kestiva::verify

@@ -769,6 +769,59 @@ private slots:
         QVERIFY(link::portOpen());
     }
 
+    // A watch notes a meter gone unanswered from its making on: a
+    // transaction that failed after all its attempts, or the port lost (the
+    // meter back before the next request, which then is answered); not a
+    // retry that was answered, a port the program closed itself, or what
+    // went before the watch.
+    void answerWatch_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("unanswered");
+        QTest::newRow("every exchange answered") << "nothing" << false;
+        QTest::newRow("a transaction unanswered") << "unanswered" << true;
+        QTest::newRow("an attempt unanswered, its retry answered") << "retry" << false;
+        QTest::newRow("the port lost, the meter back before the next request") << "lost" << true;
+        QTest::newRow("the port closed by the program") << "closed" << false;
+        QTest::newRow("a transaction unanswered before the watch") << "before" << false;
+    }
+    void answerWatch() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, unanswered);
+        QString reply;
+        FaultRule silent;
+        silent.fault = Fault::NoReply;
+        silent.param = 12;
+        if (meanwhile == "before") {
+            emu_->addFault(silent);
+            QVERIFY(!link::MeterTransaction(QStringLiteral("R 012\r"), reply));
+            emu_->clearFaults();
+        }
+        const link::AnswerWatch watch;
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        if (meanwhile == "unanswered") {
+            emu_->addFault(silent);
+            QVERIFY(!link::MeterTransaction(QStringLiteral("R 012\r"), reply));
+            emu_->clearFaults();
+        } else if (meanwhile == "retry") {
+            int attempts = 0;
+            onRequest([this, &attempts, silent](const QString &) {
+                emu_->clearFaults();
+                if (++attempts == 1) {
+                    emu_->addFault(silent);
+                }
+            });
+            QVERIFY(link::MeterTransaction(QStringLiteral("R 012\r"), reply));
+            QCOMPARE(attempts, 2);
+        } else if (meanwhile == "lost") {
+            emu_->unplug(200);
+            QVERIFY(platform::pumpUntil([this] { return emu_->isPlugged(); }, 5000));
+        } else if (meanwhile == "closed") {
+            link::closePort();
+        }
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QCOMPARE(watch.meterWentUnanswered(), unanswered);
+    }
+
     // The file line of a logged request: timestamp, two blanks, "Request:  ",
     // the request with its CR, the checksum characters, CR LF.
     void logFileLines() {
