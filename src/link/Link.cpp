@@ -49,10 +49,10 @@ struct LinkState {
     // Once the exit has begun only the exit sequence's own requests go out.
     bool ExitStarted = false;
     bool ExitPermit = false;  // the next MeterTransaction is the exit's own
-    // Transactions that failed after all their attempts, and losses of the
-    // port, in the run (AnswerWatch). Only ever counted up, never reset: a
-    // watch compares it with what it was at the watch's making.
-    quint64 Unanswered = 0;
+    // Losses of the meter's port in the run (PortLossWatch). Only ever
+    // counted up, never reset: a watch compares it with what it was at its
+    // making.
+    quint64 PortLosses = 0;
 
     platform::SerialPort *MSComm1 = nullptr;  // the meter's port
     platform::ClockTimer *Timer1 = nullptr;   // reply time-out
@@ -92,7 +92,7 @@ void createLinkObjects(LinkState &s) {
     s.MSComm1->setSettings(kLineSettings);
     QObject::connect(s.MSComm1, &platform::SerialPort::received, s.MSComm1, &MSComm1_OnComm);
     QObject::connect(s.MSComm1, &platform::SerialPort::portLost, s.MSComm1,
-                     [] { ++linkState().Unanswered; });
+                     [] { ++linkState().PortLosses; });
 
     s.Timer1 = new platform::ClockTimer();
     s.Timer1->setSingleShot(true);
@@ -549,7 +549,6 @@ bool MeterTransaction(const QString &requestIn, QString &reply) {
     }
     if (sentAny) {
         s.PauseRefresh = savedPauseRefresh;
-        ++s.Unanswered;
     }
     reply.clear();
     return finish(false);
@@ -586,10 +585,10 @@ Reply transaction(const QString &request) {
     return r;
 }
 
-AnswerWatch::AnswerWatch() : from_(linkState().Unanswered) {}
+PortLossWatch::PortLossWatch() : from_(linkState().PortLosses) {}
 
-bool AnswerWatch::meterWentUnanswered() const {
-    return linkState().Unanswered != from_;
+bool PortLossWatch::portLost() const {
+    return linkState().PortLosses != from_;
 }
 
 // ---- Flags, errors, the line ----

@@ -97,18 +97,15 @@ struct Reply {
 };
 Reply transaction(const QString &request);
 
-// ---- Whether the meter answered ----
-// Notes, from its making on, whether the meter went unanswered: a
-// transaction that failed after all its attempts (whoever made it, one
-// inside another's wait too), or the meter's port lost (its device went
-// away, as when the meter loses power or its cable is pulled; a port closed
-// by the program is not a loss). A long procedure keeps one for its run: a
-// meter that went unanswered meanwhile may have lost what it was doing, so
-// the procedure cannot vouch for its result.
-class AnswerWatch {
+// ---- The meter's port lost ----
+// Notes, from its making on, whether the meter's port was lost: its device
+// went away, as when the meter loses power or its cable is pulled (a port
+// closed by the program is not a loss). A meter back on a lost port may have
+// powered up afresh and forgotten what it was doing.
+class PortLossWatch {
 public:
-    AnswerWatch();
-    bool meterWentUnanswered() const;
+    PortLossWatch();
+    bool portLost() const;
 
 private:
     quint64 from_ = 0;

@@ -106,15 +106,11 @@ SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value, bool &g
         show();
         if (++pass > 10) {
             pass = 0;
-            reply.clear();
-            link::MeterTransaction(link::readRequest(106), reply);
-            if (reply.size() > 6) {
+            if (readLongReply(106, &reply)) {
                 status = link::replyInt(reply, link::valueColumn(106));
                 lastStatusAt = platform::monotonicMs();
             }
-            reply.clear();
-            link::MeterTransaction(link::readRequest(valueParam), reply);
-            if (reply.size() > 6) {
+            if (readLongReply(valueParam, &reply)) {
                 value = paramValue(reply, valueParam);
                 gotValue = true;
             }
@@ -140,8 +136,8 @@ void SenQCore::SEN_Q_Verify() {
     if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
     }
-    const link::AnswerWatch answered;
-    if (QString reply; !link::SendSetCommand(link::actionRequest(161), reply)) {
+    const AnsweredRun answered;
+    if (!sendAction(161)) {
         platform::messageBox(kNoResponse);
         return;
     }
@@ -175,7 +171,7 @@ void SenQCore::SEN_Q_Verify() {
     recordVerify(deviation, answered);
 }
 
-void SenQCore::recordVerify(double deviation, const link::AnswerWatch &answered) {
+void SenQCore::recordVerify(double deviation, const AnsweredRun &answered) {
     VerifyRecord record;
     record.serial = readSerial();
     record.ref = shared::formatNumber(readValue(232), QStringLiteral("0.00"));
@@ -200,8 +196,8 @@ void SenQCore::SEN_Q_Set() {
     if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
     }
-    const link::AnswerWatch answered;
-    if (QString reply; !link::SendSetCommand(link::actionRequest(160), reply)) {
+    const AnsweredRun answered;
+    if (!sendAction(160)) {
         platform::messageBox(kNoResponse);
         return;
     }

@@ -5,7 +5,7 @@
 // minutes and reports itself busy in bit 0x1000 of its status word (106);
 // the verify's deviation (239, percent) passes when it lies below 5 % either
 // way, and the result goes into the verification log. A run during which
-// the meter went unanswered (link::AnswerWatch) shows that there is no
+// the meter went unanswered (AnsweredRun) shows that there is no
 // result (kNoResult): the verify judges and logs nothing, the set shows no
 // value it leaves.
 //
@@ -17,7 +17,6 @@
 #include <QString>
 #include <functional>
 
-#include "link/Link.h"
 #include "verify/ProcedureCore.h"
 
 namespace kestiva::verify {
@@ -80,7 +79,7 @@ private:
                           const std::function<void()> &show);
     // The verdict, shown and logged, when the meter answered the record's
     // reads too (else no result).
-    void recordVerify(double deviation, const link::AnswerWatch &answered);
+    void recordVerify(double deviation, const AnsweredRun &answered);
     void setVerifyRunning(bool running);
     void setSetRunning(bool running);
     void showValue(const QString &text);

@@ -150,9 +150,8 @@ void ZeroCheckCore::Zero_Check_Verify() {
     checks_.push_back(&run);
     const auto forget = qScopeGuard([this] { checks_.pop_back(); });
 
-    const link::AnswerWatch answered;
-    QString reply;
-    link::SendSetCommand(link::actionRequest(inBottle_ ? 176 : 173), reply);
+    const AnsweredRun answered;
+    sendAction(inBottle_ ? 176 : 173);
 
     double deviation = 0;
     QString kind;
@@ -218,9 +217,8 @@ void ZeroCheckCore::Set_Baseline() {
     showResult(QString());
     const auto idleAgain = qScopeGuard([this] { idle_ = true; });
 
-    const link::AnswerWatch answered;
-    QString reply;
-    if (!link::SendSetCommand(link::actionRequest(172), reply)) {
+    const AnsweredRun answered;
+    if (!sendAction(172)) {
         platform::messageBox(kNoResponse);
         return;
     }

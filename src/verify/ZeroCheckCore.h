@@ -5,7 +5,7 @@
 // field baseline set (172). The meter measures and judges; the procedures
 // poll its time remaining (268) every half second, show live values, then
 // read the result and append one record to the verification log. A run
-// during which the meter went unanswered (link::AnswerWatch: a poll or a
+// during which the meter went unanswered (AnsweredRun: a poll or a
 // read that failed after all its attempts, or the port lost) polls on while
 // the meter is silent, then shows that there is no result (kNoResult) and
 // reads no verdict and writes no record.

@@ -769,57 +769,48 @@ private slots:
         QVERIFY(link::portOpen());
     }
 
-    // A watch notes a meter gone unanswered from its making on: a
-    // transaction that failed after all its attempts, or the port lost (the
-    // meter back before the next request, which then is answered); not a
-    // retry that was answered, a port the program closed itself, or what
-    // went before the watch.
-    void answerWatch_data() {
+    // A watch notes the meter's port lost from its making on (the meter
+    // back before the next request, which then is answered); not a
+    // transaction that went unanswered, a port the program closed itself,
+    // or a loss before the watch.
+    void portLossWatch_data() {
         QTest::addColumn<QString>("meanwhile");
-        QTest::addColumn<bool>("unanswered");
+        QTest::addColumn<bool>("lost");
         QTest::newRow("every exchange answered") << "nothing" << false;
-        QTest::newRow("a transaction unanswered") << "unanswered" << true;
-        QTest::newRow("an attempt unanswered, its retry answered") << "retry" << false;
         QTest::newRow("the port lost, the meter back before the next request") << "lost" << true;
+        QTest::newRow("a transaction unanswered") << "unanswered" << false;
         QTest::newRow("the port closed by the program") << "closed" << false;
-        QTest::newRow("a transaction unanswered before the watch") << "before" << false;
+        QTest::newRow("the port lost before the watch") << "before" << false;
     }
-    void answerWatch() {
+    void portLossWatch() {
         QFETCH(QString, meanwhile);
-        QFETCH(bool, unanswered);
+        QFETCH(bool, lost);
         QString reply;
-        FaultRule silent;
-        silent.fault = Fault::NoReply;
-        silent.param = 12;
-        if (meanwhile == "before") {
-            emu_->addFault(silent);
-            QVERIFY(!link::MeterTransaction(QStringLiteral("R 012\r"), reply));
-            emu_->clearFaults();
-        }
-        const link::AnswerWatch watch;
-        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
-        if (meanwhile == "unanswered") {
-            emu_->addFault(silent);
-            QVERIFY(!link::MeterTransaction(QStringLiteral("R 012\r"), reply));
-            emu_->clearFaults();
-        } else if (meanwhile == "retry") {
-            int attempts = 0;
-            onRequest([this, &attempts, silent](const QString &) {
-                emu_->clearFaults();
-                if (++attempts == 1) {
-                    emu_->addFault(silent);
-                }
-            });
-            QVERIFY(link::MeterTransaction(QStringLiteral("R 012\r"), reply));
-            QCOMPARE(attempts, 2);
-        } else if (meanwhile == "lost") {
+        const auto loseThePort = [this, &reply] {
+            QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
             emu_->unplug(200);
             QVERIFY(platform::pumpUntil([this] { return emu_->isPlugged(); }, 5000));
+        };
+        if (meanwhile == "before") {
+            loseThePort();
+            QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        }
+        const link::PortLossWatch watch;
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        if (meanwhile == "lost") {
+            loseThePort();
+        } else if (meanwhile == "unanswered") {
+            FaultRule silent;
+            silent.fault = Fault::NoReply;
+            silent.param = 12;
+            emu_->addFault(silent);
+            QVERIFY(!link::MeterTransaction(QStringLiteral("R 012\r"), reply));
+            emu_->clearFaults();
         } else if (meanwhile == "closed") {
             link::closePort();
         }
         QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
-        QCOMPARE(watch.meterWentUnanswered(), unanswered);
+        QCOMPARE(watch.portLost(), lost);
     }
 
     // The file line of a logged request: timestamp, two blanks, "Request:  ",

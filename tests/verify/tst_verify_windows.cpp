@@ -72,6 +72,7 @@ enum class Silence {
     PollsSeveral,  // three polls, two of them in a row
     LostFor15s,    // the port lost 2.7 s after the start, a fresh meter back 15 s later
     LostInAWait,   // the port lost after a read, a fresh meter back before the next poll
+    OthersRead,    // another window's read of a parameter the meter lacks, unanswered
 };
 
 struct ProcedurePlan {
@@ -356,6 +357,7 @@ void TstVerifyWindows::meterUnansweredDuringAProcedure_data() {
         {Silence::PollsSeveral, "polls unanswered several times"},
         {Silence::LostFor15s, "port lost, a fresh meter back 15 s later"},
         {Silence::LostInAWait, "port lost, a fresh meter back before the next poll"},
+        {Silence::OthersRead, "another window's read unanswered"},
     };
     for (const Procedure p : {Procedure::ZeroCheck, Procedure::BaselineSet, Procedure::SenQVerify,
                               Procedure::SenQSet}) {
@@ -417,6 +419,14 @@ void TstVerifyWindows::meterUnansweredDuringAProcedure() {
         case Silence::LostInAWait:
             unplugAfterTheReplyTo(readInAWait, 100, plan.backInAWaitMs);
             break;
+        case Silence::OthersRead:
+            // It says nothing of the procedure, which the meter answered throughout.
+            bench_->silence(20);
+            bench_->duringWaitAfter(QStringLiteral("R %1").arg(plan.poll), [] {
+                QString reply;
+                QVERIFY(!link::MeterTransaction(link::readRequest(20), reply));
+            });
+            break;
     }
     bool stopShownDuring = false;
     bench_->duringWaitAfter(QStringLiteral("R %1").arg(plan.poll),
@@ -430,7 +440,7 @@ void TstVerifyWindows::meterUnansweredDuringAProcedure() {
     }
     c.start->press();
 
-    const bool answered = silence == Silence::None;
+    const bool answered = silence == Silence::None || silence == Silence::OthersRead;
     QCOMPARE(c.result->text(), answered ? plan.answered : kNoResult);
     QCOMPARE(bench_->records().size(), answered ? plan.records : 0);
     QCOMPARE(QFile::exists(bench_->logPath), answered && plan.records > 0);
