@@ -142,6 +142,7 @@ void SenQCore::SEN_Q_Verify() {
         return;
     }
     setVerifyRunning(true);
+    view_.showBox(Box::Result, QString());  // an earlier run's verdict is not this one's
     double deviation = 0;
     bool gotDeviation = false;
     const auto show = [this, &deviation] {

@@ -37,6 +37,7 @@ private slots:
     void endsWithoutRecord_data();
     void endsWithoutRecord();
     void shortStatusRepliesKeepWaiting();
+    void aRunWithoutVerdictShowsNoEarlierOne();
     void testTypeAtLoad_data();
     void testTypeAtLoad();
     void setButtonForTheFactoryCode_data();
@@ -214,6 +215,21 @@ void TstVerifySenQ::shortStatusRepliesKeepWaiting() {
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
     core_->SEN_Q_Verify();
     QCOMPARE(polls, 3);
+    QCOMPARE(bench_->records().size(), 1);
+}
+
+void TstVerifySenQ::aRunWithoutVerdictShowsNoEarlierOne() {
+    load();
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    core_->SEN_Q_Verify();
+    QCOMPARE(view_->result, kSenQPassText);
+    // The next run's status words come without a value: the wait gives up.
+    setSenQGiveUpMs(15000);
+    bench_->model().setParam(106, QString());
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
+    core_->SEN_Q_Verify();
+    QCOMPARE(view_->result, QString());
     QCOMPARE(bench_->records().size(), 1);
 }
 
