@@ -49,6 +49,10 @@ struct LinkState {
     // Once the exit has begun only the exit sequence's own requests go out.
     bool ExitStarted = false;
     bool ExitPermit = false;  // the next MeterTransaction is the exit's own
+    // Losses of the meter's port in the run (PortLossWatch). Only ever
+    // counted up, never reset: a watch compares it with what it was at its
+    // making.
+    quint64 PortLosses = 0;
 
     platform::SerialPort *MSComm1 = nullptr;  // the meter's port
     platform::ClockTimer *Timer1 = nullptr;   // reply time-out
@@ -87,6 +91,8 @@ void createLinkObjects(LinkState &s) {
     s.MSComm1 = new platform::SerialPort();
     s.MSComm1->setSettings(kLineSettings);
     QObject::connect(s.MSComm1, &platform::SerialPort::received, s.MSComm1, &MSComm1_OnComm);
+    QObject::connect(s.MSComm1, &platform::SerialPort::portLost, s.MSComm1,
+                     [] { ++linkState().PortLosses; });
 
     s.Timer1 = new platform::ClockTimer();
     s.Timer1->setSingleShot(true);
@@ -577,6 +583,12 @@ Reply transaction(const QString &request) {
     Reply r;
     r.ok = MeterTransaction(request, r.text);
     return r;
+}
+
+PortLossWatch::PortLossWatch() : from_(linkState().PortLosses) {}
+
+bool PortLossWatch::portLost() const {
+    return linkState().PortLosses != from_;
 }
 
 // ---- Flags, errors, the line ----

@@ -97,6 +97,20 @@ struct Reply {
 };
 Reply transaction(const QString &request);
 
+// ---- The meter's port lost ----
+// Notes, from its making on, whether the meter's port was lost: its device
+// went away, as when the meter loses power or its cable is pulled (a port
+// closed by the program is not a loss). A meter back on a lost port may have
+// powered up afresh and forgotten what it was doing.
+class PortLossWatch {
+public:
+    PortLossWatch();
+    bool portLost() const;
+
+private:
+    quint64 from_ = 0;
+};
+
 // ---- The refresh pause ----
 // Set while a window's long operation runs (a backup, a calibration step, a
 // curve window's reading of the meter), so that the factory window's live

@@ -48,4 +48,8 @@ void ProcedureCore::takeBoxes(CommentsRule rule, VerifyRecord &record) {
     showLoggedBoxes();
 }
 
+void ProcedureCore::showNoResult(Box where) {
+    view_.showBox(where, kNoResult);
+}
+
 }  // namespace kestiva::verify

@@ -62,6 +62,9 @@ protected:
     void setLogFilename(const QString &path);
     // The boxes into a record (takeLoggedBoxes), the window told.
     void takeBoxes(CommentsRule rule, VerifyRecord &record);
+    // The end of a run during which the meter went unanswered: the box its
+    // result would be in says that there is none (kNoResult).
+    void showNoResult(ProcedureView::Box where);
 
     LoggedBoxes boxes_;
     ui::WindowLife life_;

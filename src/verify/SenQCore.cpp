@@ -106,15 +106,11 @@ SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value, bool &g
         show();
         if (++pass > 10) {
             pass = 0;
-            reply.clear();
-            link::MeterTransaction(link::readRequest(106), reply);
-            if (reply.size() > 6) {
+            if (readLongReply(106, &reply)) {
                 status = link::replyInt(reply, link::valueColumn(106));
                 lastStatusAt = platform::monotonicMs();
             }
-            reply.clear();
-            link::MeterTransaction(link::readRequest(valueParam), reply);
-            if (reply.size() > 6) {
+            if (readLongReply(valueParam, &reply)) {
                 value = paramValue(reply, valueParam);
                 gotValue = true;
             }
@@ -140,11 +136,13 @@ void SenQCore::SEN_Q_Verify() {
     if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
     }
-    if (QString reply; !link::SendSetCommand(link::actionRequest(161), reply)) {
+    const AnsweredRun answered;
+    if (!sendAction(161)) {
         platform::messageBox(kNoResponse);
         return;
     }
     setVerifyRunning(true);
+    view_.showBox(Box::Result, QString());  // an earlier run's verdict is not this one's
     double deviation = 0;
     bool gotDeviation = false;
     const auto show = [this, &deviation] {
@@ -154,26 +152,36 @@ void SenQCore::SEN_Q_Verify() {
     if (end == WaitEnd::ProgramEnds) {
         return;
     }
-    if (end == WaitEnd::Done) {
+    // A meter that went unanswered during the verify cannot vouch for it:
+    // its deviation is not read again, nor judged.
+    if (end == WaitEnd::Done && !answered.meterWentUnanswered()) {
         if (QString last; readLongReply(239, &last)) {
             deviation = paramValue(last, 239);
             gotDeviation = true;
         }
         show();
     }
+    if (answered.meterWentUnanswered()) {
+        showNoResult(Box::Result);
+        return;
+    }
     if (end == WaitEnd::GaveUp || !gotDeviation) {
         platform::messageBox(kNoResponse);  // nothing to judge: no record
         return;
     }
-    recordVerify(deviation);
+    recordVerify(deviation, answered);
 }
 
-void SenQCore::recordVerify(double deviation) {
-    const bool pass = senQPasses(deviation);
-    view_.showBox(Box::Result, pass ? kSenQPassText : kSenQFailText);
+void SenQCore::recordVerify(double deviation, const AnsweredRun &answered) {
     VerifyRecord record;
     record.serial = readSerial();
     record.ref = shared::formatNumber(readValue(232), QStringLiteral("0.00"));
+    if (answered.meterWentUnanswered()) {
+        showNoResult(Box::Result);
+        return;
+    }
+    const bool pass = senQPasses(deviation);
+    view_.showBox(Box::Result, pass ? kSenQPassText : kSenQFailText);
     takeBoxes(CommentsRule::Whole, record);
     record.type = Kind::SenQCheck;
     record.value = QStringLiteral("-----");
@@ -189,7 +197,8 @@ void SenQCore::SEN_Q_Set() {
     if (platform::messageBox(kSenQProceedText, platform::Buttons::YesNo) != platform::Answer::Yes) {
         return;
     }
-    if (QString reply; !link::SendSetCommand(link::actionRequest(160), reply)) {
+    const AnsweredRun answered;
+    if (!sendAction(160)) {
         platform::messageBox(kNoResponse);
         return;
     }
@@ -199,16 +208,19 @@ void SenQCore::SEN_Q_Set() {
     const auto show = [this, &reference](const QString &label) {
         showValue(label + shared::formatNumber(reference, QStringLiteral("0.##")));
     };
-    switch (waitWhileBusy(232, reference, gotReference,
-                          [&show] { show(QStringLiteral("SEN-Q  Set: ")); })) {
-        case WaitEnd::Done:
-            show(QStringLiteral("SEN-Q Set: "));
-            break;
-        case WaitEnd::GaveUp:
-            platform::messageBox(kNoResponse);
-            break;
-        case WaitEnd::ProgramEnds:
-            break;
+    const WaitEnd end = waitWhileBusy(232, reference, gotReference,
+                                      [&show] { show(QStringLiteral("SEN-Q  Set: ")); });
+    if (end == WaitEnd::ProgramEnds) {
+        return;
+    }
+    // The value the set leaves, unless the meter went unanswered meanwhile:
+    // then it cannot vouch for the set, and the value box says so.
+    if (answered.meterWentUnanswered()) {
+        showNoResult(Box::Value);
+    } else if (end == WaitEnd::GaveUp) {
+        platform::messageBox(kNoResponse);
+    } else {
+        show(QStringLiteral("SEN-Q Set: "));
     }
 }
 

@@ -4,7 +4,10 @@
 // While either action runs the meter stops measuring flow for about four
 // minutes and reports itself busy in bit 0x1000 of its status word (106);
 // the verify's deviation (239, percent) passes when it lies below 5 % either
-// way, and the result goes into the verification log.
+// way, and the result goes into the verification log. A run during which
+// the meter went unanswered (AnsweredRun) shows that there is no
+// result (kNoResult): the verify judges and logs nothing, the set shows no
+// value it leaves.
 //
 // The core tells the window what it shows through its view (SenQView); the
 // window only wires its controls to it. The procedures wait by pumping
@@ -74,8 +77,9 @@ private:
     // characters), then waits 500 ms.
     WaitEnd waitWhileBusy(int valueParam, double &value, bool &gotValue,
                           const std::function<void()> &show);
-    // The verdict, shown and logged.
-    void recordVerify(double deviation);
+    // The verdict, shown and logged, when the meter answered the record's
+    // reads too (else no result).
+    void recordVerify(double deviation, const AnsweredRun &answered);
     void setVerifyRunning(bool running);
     void setSetRunning(bool running);
     void showValue(const QString &text);

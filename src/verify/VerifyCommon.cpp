@@ -1,6 +1,8 @@
 #include "verify/VerifyCommon.h"
 
 #include <QDir>
+#include <algorithm>
+#include <vector>
 
 #include "link/Link.h"
 #include "platform/Paths.h"
@@ -32,7 +34,37 @@ void runHook(const std::function<void()> &hook, const QString &missing) {
     }
 }
 
+// The procedures' runs under way, outermost first.
+std::vector<AnsweredRun *> &runsUnderWay() {
+    static std::vector<AnsweredRun *> runs;
+    return runs;
+}
+
 }  // namespace
+
+AnsweredRun::AnsweredRun() {
+    runsUnderWay().push_back(this);
+}
+
+AnsweredRun::~AnsweredRun() {
+    std::vector<AnsweredRun *> &runs = runsUnderWay();
+    runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
+}
+
+void noteUnanswered() {
+    for (AnsweredRun *run : runsUnderWay()) {
+        run->unanswered_ = true;
+    }
+}
+
+bool sendAction(int action) {
+    QString reply;
+    if (link::SendSetCommand(link::actionRequest(action), reply)) {
+        return true;
+    }
+    noteUnanswered();
+    return false;
+}
 
 QString loadVerifyLogFilename(const shared::settings::TextKey &key) {
     QString path = key.read();
@@ -71,7 +103,9 @@ void applyBrowsedLogFile(const QString &chosen) {
 
 QString readParam(int prm) {
     QString reply;
-    link::MeterTransaction(link::readRequest(prm, link::Digits::Three), reply);
+    if (!link::MeterTransaction(link::readRequest(prm, link::Digits::Three), reply)) {
+        noteUnanswered();
+    }
     return reply;
 }
 

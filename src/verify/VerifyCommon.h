@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+#include "link/Link.h"
 #include "shared/SettingsKeys.h"
 #include "verify/VerifyLog.h"
 
@@ -26,9 +27,43 @@ QString loadVerifyLogFilename(const shared::settings::TextKey &key);
 // Selected, Try Again" and keeps the path.
 void applyBrowsedLogFile(const QString &chosen);
 
-// ---- Meter reads ----
+// ---- Whether the meter answered a procedure ----
 
-// The reply to "R " + the three-digit number (empty when none came).
+// A procedure's run keeps one from just before its action on: it notes
+// whether the meter went unanswered meanwhile, that is, whether one of the
+// procedures' own exchanges (sendAction, readParam and the reads below,
+// every run under way marked by each) failed after all its attempts, or
+// the meter's port was lost. A meter silent for a moment may have lost its
+// procedure, and one that powered up afresh reports no time remaining and
+// the status of a check it never ran: such a run cannot vouch for a result.
+// Another window's read that goes unanswered meanwhile (a parameter this
+// meter lacks) says nothing of the procedure and does not count.
+class AnsweredRun {
+public:
+    AnsweredRun();
+    ~AnsweredRun();
+    AnsweredRun(const AnsweredRun &) = delete;
+    AnsweredRun &operator=(const AnsweredRun &) = delete;
+
+    bool meterWentUnanswered() const { return unanswered_ || port_.portLost(); }
+
+private:
+    friend void noteUnanswered();
+    link::PortLossWatch port_;
+    bool unanswered_ = false;
+};
+
+// Every run under way marked: one of the procedures' exchanges failed.
+void noteUnanswered();
+
+// ---- Meter exchanges ----
+
+// SendSetCommand of the meter action (link::actionRequest); true when the
+// meter answered. A failure marks the runs under way.
+bool sendAction(int action);
+
+// The reply to "R " + the three-digit number (empty when none came; a read
+// that failed after all its attempts marks the runs under way).
 QString readParam(int prm);
 // The same; true when the reply is longer than six characters, the procedures'
 // test of a reply that carries a value.
@@ -84,5 +119,9 @@ inline const QString kZeroCertificateMissing = QStringLiteral(
 
 // ---- Texts ----
 inline const QString kNoResponse = QStringLiteral("No response detected");
+// What a procedure shows when the meter went unanswered during it
+// (AnsweredRun): it reads no verdict and writes no record.
+inline const QString kNoResult =
+    QStringLiteral("No result: the meter did not answer during the check");
 
 }  // namespace kestiva::verify

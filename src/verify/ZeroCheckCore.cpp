@@ -150,8 +150,8 @@ void ZeroCheckCore::Zero_Check_Verify() {
     checks_.push_back(&run);
     const auto forget = qScopeGuard([this] { checks_.pop_back(); });
 
-    QString reply;
-    link::SendSetCommand(link::actionRequest(inBottle_ ? 176 : 173), reply);
+    const AnsweredRun answered;
+    sendAction(inBottle_ ? 176 : 173);
 
     double deviation = 0;
     QString kind;
@@ -174,20 +174,31 @@ void ZeroCheckCore::Zero_Check_Verify() {
         return;
     }
 
-    QString status;
-    if (!readLongReply(247, &status)) {
-        platform::messageBox(kNoResponse);
+    // A meter that went unanswered during the check may have lost it (a
+    // meter powered up afresh reports no time remaining): nothing it says
+    // now vouches for a verdict. The verdict and the record's fields are
+    // read only from a meter that answered throughout, and a failed read
+    // among them leaves no result either.
+    const auto noResult = [this] {
+        showNoResult(Box::Result);
         endZeroCheck();
+    };
+    QString status;
+    if (answered.meterWentUnanswered() || !readLongReply(247, &status)) {
+        noResult();
         return;
     }
-    const bool fail = (link::replyInt(status, link::valueColumn(247)) & kZeroCheckFailBit) != 0;
-    showResult(fail ? QStringLiteral("ZERO CHECK Fail") : QStringLiteral("ZERO CHECK Pass"));
-
     VerifyRecord record;
     record.serial = readSerial();
     record.value = fmt(readValue(261), "0.00000");
     record.ref = fmt(readValue(kind.contains(Kind::ZeroOutPipeCheck) ? 274 : 265), "0.00000");
     record.temp = readTemperatureText();
+    if (answered.meterWentUnanswered()) {
+        noResult();
+        return;
+    }
+    const bool fail = (link::replyInt(status, link::valueColumn(247)) & kZeroCheckFailBit) != 0;
+    showResult(fail ? QStringLiteral("ZERO CHECK Fail") : QStringLiteral("ZERO CHECK Pass"));
     record.type = kind;
     record.verify = fmt(deviation, "0.00") + u'%';
     record.passFail = fail ? QStringLiteral("ZRO CHK FAIL ") : QStringLiteral("ZRO CHK PASS ");
@@ -206,8 +217,8 @@ void ZeroCheckCore::Set_Baseline() {
     showResult(QString());
     const auto idleAgain = qScopeGuard([this] { idle_ = true; });
 
-    QString reply;
-    if (!link::SendSetCommand(link::actionRequest(172), reply)) {
+    const AnsweredRun answered;
+    if (!sendAction(172)) {
         platform::messageBox(kNoResponse);
         return;
     }
@@ -227,10 +238,14 @@ void ZeroCheckCore::Set_Baseline() {
     if (!pollUntilDone(show, poll)) {
         return;
     }
+    // As the check's: only a meter that answered throughout vouches for the set.
+    if (answered.meterWentUnanswered()) {
+        showNoResult(Box::Result);
+        return;
+    }
     if (QString value; readLongReply(261, &value)) {
         zeroSignal = paramValue(value, 261);
     }
-    showResult(QStringLiteral("ZERO SET COMPLETED: ") + fmt(zeroSignal, "0.#####"));
 
     // An abort with Out of Pipe selected checks In-Bottle meanwhile: the
     // record then names the out-of-pipe set and the factory baseline.
@@ -241,6 +256,11 @@ void ZeroCheckCore::Set_Baseline() {
     record.ref = fmt(readValue(outOfPipe ? 274 : 265), "0.00000");
     record.type = outOfPipe ? Kind::ZeroOutPipeSet : Kind::ZeroInPipeSet;
     record.temp = readTemperatureText();
+    if (answered.meterWentUnanswered()) {
+        showNoResult(Box::Result);
+        return;
+    }
+    showResult(QStringLiteral("ZERO SET COMPLETED: ") + fmt(zeroSignal, "0.#####"));
     takeBoxes(CommentsRule::DropLeadingBlank, record);
     const bool appended = isPlainFile(shared::flags().VerifyLogFilename);
     record.verify = appended ? QStringLiteral("----") : QStringLiteral("-----");

@@ -4,7 +4,11 @@
 // factory baseline), the abort (174), and for service and factory staff the
 // field baseline set (172). The meter measures and judges; the procedures
 // poll its time remaining (268) every half second, show live values, then
-// read the result and append one record to the verification log.
+// read the result and append one record to the verification log. A run
+// during which the meter went unanswered (AnsweredRun: a poll or a
+// read that failed after all its attempts, or the port lost) polls on while
+// the meter is silent, then shows that there is no result (kNoResult) and
+// reads no verdict and writes no record.
 //
 // Start and Stop run the same thing: a click while a procedure runs re-enters
 // the zero check, which then sends the abort. Procedures nest in their waits

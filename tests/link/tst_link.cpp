@@ -769,6 +769,50 @@ private slots:
         QVERIFY(link::portOpen());
     }
 
+    // A watch notes the meter's port lost from its making on (the meter
+    // back before the next request, which then is answered); not a
+    // transaction that went unanswered, a port the program closed itself,
+    // or a loss before the watch.
+    void portLossWatch_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("every exchange answered") << "nothing" << false;
+        QTest::newRow("the port lost, the meter back before the next request") << "lost" << true;
+        QTest::newRow("a transaction unanswered") << "unanswered" << false;
+        QTest::newRow("the port closed by the program") << "closed" << false;
+        QTest::newRow("the port lost before the watch") << "before" << false;
+    }
+    void portLossWatch() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, lost);
+        QString reply;
+        const auto loseThePort = [this, &reply] {
+            QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+            emu_->unplug(200);
+            QVERIFY(platform::pumpUntil([this] { return emu_->isPlugged(); }, 5000));
+        };
+        if (meanwhile == "before") {
+            loseThePort();
+            QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        }
+        const link::PortLossWatch watch;
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        if (meanwhile == "lost") {
+            loseThePort();
+        } else if (meanwhile == "unanswered") {
+            FaultRule silent;
+            silent.fault = Fault::NoReply;
+            silent.param = 12;
+            emu_->addFault(silent);
+            QVERIFY(!link::MeterTransaction(QStringLiteral("R 012\r"), reply));
+            emu_->clearFaults();
+        } else if (meanwhile == "closed") {
+            link::closePort();
+        }
+        QVERIFY(link::MeterTransaction(QStringLiteral("R 023\r"), reply));
+        QCOMPARE(watch.portLost(), lost);
+    }
+
     // The file line of a logged request: timestamp, two blanks, "Request:  ",
     // the request with its CR, the checksum characters, CR LF.
     void logFileLines() {

@@ -76,6 +76,8 @@ private slots:
     void zeroProcedures();
     void zeroAbort_data();
     void zeroAbort();
+    void powerUpForgetsTheProcedures_data();
+    void powerUpForgetsTheProcedures();
     void memoryActions();
     void bridgeAndCrcErrorActions();
 };
@@ -883,6 +885,43 @@ void TstMeterModel::zeroAbort() {
     // A pinned time remaining is answered as given.
     m.setParam(268, QStringLiteral("7"));
     QCOMPARE(m.handleRequest(QStringLiteral("R 268")), QStringLiteral("R 268 7"));
+}
+
+void TstMeterModel::powerUpForgetsTheProcedures_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("resultParam");
+    QTest::newRow("zero check in situ") << 173 << 266;
+    QTest::newRow("field baseline set") << 172 << 265;
+    QTest::newRow("SEN-Q verify") << 161 << 239;
+}
+
+// A meter that powered up afresh in the middle of a procedure is idle, as
+// if it had never run it: no time remaining, not busy, and no result is
+// stored when the procedure's time would have been up.
+void TstMeterModel::powerUpForgetsTheProcedures() {
+    QFETCH(int, action);
+    QFETCH(int, resultParam);
+    FakeClock fc;
+    MeterModel m;
+    m.setClock(fc.clock());
+    m.setAccessCodes(testCodes());
+    m.setSenQBehaviour({10, 3.125, -4.75});
+    m.setZeroVerdict(MeterModel::ZeroVerdict::Fail);
+    for (const auto &[n, v] : {std::pair{261, "0.126"}, {265, "0.12"}, {263, "10"}}) {
+        m.setParam(n, QLatin1String(v));
+    }
+    m.handleRequest(QStringLiteral("S 024 fac-7731"));
+    m.handleRequest(QStringLiteral("S 57 %1").arg(action));
+    QVERIFY(m.zeroRunning() || m.senQRunning());
+    const QString result = m.param(resultParam);
+    fc.ms += 2000;
+    m.powerUp();
+    QCOMPARE(m.handleRequest(QStringLiteral("R 268")), QStringLiteral("R 268 0"));
+    QCOMPARE(quint32(valueOf(m.handleRequest(QStringLiteral("R 106")))) & MeterModel::kAlarmBusy,
+             0u);
+    fc.ms += 20000;
+    QCOMPARE(m.param(resultParam), result);
+    QCOMPARE(m.handleRequest(QStringLiteral("R 247")), QStringLiteral("R 247 0"));
 }
 
 // 140 puts every parameter back to the preset's and keeps the access level;

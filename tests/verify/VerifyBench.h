@@ -6,6 +6,7 @@
 // meter logged in at the user level.
 
 #include <QDateTime>
+#include <QList>
 #include <QLocale>
 #include <QStringList>
 #include <functional>
@@ -65,6 +66,32 @@ public:
         rule.fault = emu::Fault::NoReply;
         rule.param = param;
         fixture.meter().addFault(rule);
+    }
+
+    // The meter leaves the given transactions (1 the first) of "R" and param
+    // unanswered, every attempt of each.
+    void leaveUnanswered(int param, const QList<int> &transactions) {
+        auto transaction = std::make_shared<int>(0);
+        auto silentLeft = std::make_shared<int>(0);
+        emu::MeterEmulator *meter = &fixture.meter();
+        QObject::connect(
+            meter, &emu::MeterEmulator::lineReceived, meter,
+            [meter, param, transactions, transaction, silentLeft](const QString &line) {
+                if (!line.startsWith(QLatin1String("R ")) || line.mid(2).toInt() != param) {
+                    return;
+                }
+                if (*silentLeft == 0 && transactions.contains(++*transaction)) {
+                    *silentLeft = link::kAttempts;
+                }
+                meter->clearFaults();
+                if (*silentLeft > 0) {
+                    --*silentLeft;
+                    emu::FaultRule rule;
+                    rule.fault = emu::Fault::NoReply;
+                    rule.param = param;
+                    meter->addFault(rule);
+                }
+            });
     }
 
     // Runs action once, inside the wait that follows the first request that

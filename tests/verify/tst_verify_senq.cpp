@@ -37,6 +37,7 @@ private slots:
     void endsWithoutRecord_data();
     void endsWithoutRecord();
     void shortStatusRepliesKeepWaiting();
+    void aRunWithoutVerdictShowsNoEarlierOne();
     void testTypeAtLoad_data();
     void testTypeAtLoad();
     void setButtonForTheFactoryCode_data();
@@ -161,10 +162,18 @@ void TstVerifySenQ::endsWithoutRecord_data() {
     QTest::addColumn<int>("silentParam");  // -1 none
     QTest::addColumn<bool>("noResponseBox");
     QTest::addColumn<QString>("lastSent");  // "" nothing sent
-    QTest::newRow("No in the confirmation") << false << -1 << false << "";
-    QTest::newRow("no reply to the action") << true << 57 << true << "S 57 161";
-    QTest::newRow("no reply to R 239 at all") << true << 239 << true << "R 239";
-    QTest::newRow("no status word: the wait gives up") << true << 106 << true << "R 239";
+    QTest::addColumn<QString>("result");
+    QTest::newRow("No in the confirmation") << false << -1 << false << ""
+                                            << "";
+    QTest::newRow("no reply to the action") << true << 57 << true << "S 57 161"
+                                            << "";
+    // The meter went unanswered during the verify: no result.
+    QTest::newRow("no reply to R 239 at all") << true << 239 << false << "R 239" << kNoResult;
+    QTest::newRow("no status word: the wait gives up")
+        << true << 106 << false << "R 239" << kNoResult;
+    QTest::newRow("no reply to the record's serial") << true << 34 << false << "R 232" << kNoResult;
+    QTest::newRow("no reply to the record's reference")
+        << true << 232 << false << "R 232" << kNoResult;
 }
 
 void TstVerifySenQ::endsWithoutRecord() {
@@ -172,6 +181,7 @@ void TstVerifySenQ::endsWithoutRecord() {
     QFETCH(int, silentParam);
     QFETCH(bool, noResponseBox);
     QFETCH(QString, lastSent);
+    QFETCH(QString, result);
     setSenQGiveUpMs(15000);  // three status polls
     load();
     if (silentParam >= 0) {
@@ -184,7 +194,7 @@ void TstVerifySenQ::endsWithoutRecord() {
     core_->SEN_Q_Verify();
     QCOMPARE(bench_->fixture.sent().value(bench_->fixture.sent().size() - 1), lastSent);
     QVERIFY(!QFile::exists(bench_->logPath));
-    QVERIFY(view_->result.isEmpty());
+    QCOMPARE(view_->result, result);
     QVERIFY(view_->startVerifyShown);
     QVERIFY(!view_->stopVerifyShown);
 }
@@ -205,6 +215,21 @@ void TstVerifySenQ::shortStatusRepliesKeepWaiting() {
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
     core_->SEN_Q_Verify();
     QCOMPARE(polls, 3);
+    QCOMPARE(bench_->records().size(), 1);
+}
+
+void TstVerifySenQ::aRunWithoutVerdictShowsNoEarlierOne() {
+    load();
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    core_->SEN_Q_Verify();
+    QCOMPARE(view_->result, kSenQPassText);
+    // The next run's status words come without a value: the wait gives up.
+    setSenQGiveUpMs(15000);
+    bench_->model().setParam(106, QString());
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
+    core_->SEN_Q_Verify();
+    QCOMPARE(view_->result, QString());
     QCOMPARE(bench_->records().size(), 1);
 }
 

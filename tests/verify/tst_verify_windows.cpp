@@ -1,6 +1,7 @@
 // The verification windows offscreen against the meter emulator: the routes
-// that open them, their controls, a close during a procedure, the browse,
-// a record that cannot be written, the log viewer and the certificate hooks.
+// that open them, their controls, a close during a procedure, a meter that
+// goes unanswered during one, the browse, a record that cannot be written,
+// the log viewer and the certificate hooks.
 // One case runs on the real clock: logViewerKeepsTheMainLoopGoing shows an
 // 18 MB log while the main loop refreshes, which the virtual clock, standing
 // still while the viewer works, could not show going on meanwhile.
@@ -33,6 +34,7 @@
 #include "support/MeterFixture.h"
 #include "support/Waits.h"
 #include "ui/PushCheckButton.h"
+#include "ui/TextFit.h"
 #include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 #include "verify/SenQWindow.h"
@@ -60,7 +62,76 @@ SenQWindow *senQWindow() {
     return qobject_cast<SenQWindow *>(ui::windows().loaded(WindowNames::SenQ));
 }
 
+// The four procedures of the two windows, each as a user runs it.
+enum class Procedure { ZeroCheck, BaselineSet, SenQVerify, SenQSet };
+
+// How the meter goes unanswered during a procedure.
+enum class Silence {
+    None,
+    PollOnce,      // one poll, every attempt of it
+    PollsSeveral,  // three polls, two of them in a row
+    LostFor15s,    // the port lost 2.7 s after the start, a fresh meter back 15 s later
+    LostInAWait,   // the port lost after a read, a fresh meter back before the next poll
+    OthersRead,    // another window's read of a parameter the meter lacks, unanswered
+};
+
+struct ProcedurePlan {
+    const char *name;
+    QString action;     // the request that starts it on the meter
+    int poll;           // the parameter it polls while the meter works
+    int readInAWait;    // a read before one of its waits between polls
+    int backInAWaitMs;  // a fresh meter back within that wait, unplugged 0.1 s into it
+    QString answered;   // what its result box shows at the end of a run answered throughout
+    int records;        // what such a run logs
+};
+
+ProcedurePlan planOf(Procedure p) {
+    switch (p) {
+        case Procedure::ZeroCheck:
+            return {"zero check", "S 57 173", 268, 268, 200, "ZERO CHECK Pass", 1};
+        case Procedure::BaselineSet:
+            return {"baseline set", "S 57 172", 268, 268, 200, "ZERO SET COMPLETED: 0.1215", 1};
+        case Procedure::SenQVerify:
+            return {"SEN-Q verify", "S 57 161", 106, 239, 1000, kSenQPassText, 1};
+        case Procedure::SenQSet:
+            return {"SEN-Q set", "S 57 160", 106, 232, 1000, "SEN-Q Set: 3.13", 0};
+    }
+    return {};
+}
+
+// A procedure's window, opened by its route, and its controls.
+struct ProcedureControls {
+    QWidget *window = nullptr;
+    ui::PushCheckButton *start = nullptr;
+    ui::PushCheckButton *stop = nullptr;
+    QLineEdit *result = nullptr;  // the box that shows its result
+};
+
+ProcedureControls openFor(Procedure p) {
+    const bool senQ = p == Procedure::SenQVerify || p == Procedure::SenQSet;
+    mainwindow::OpenNextForm(senQ ? mainwindow::RouteCode::SenQ : mainwindow::RouteCode::ZeroCheck);
+    if (senQ) {
+        SenQWindow *w = senQWindow();
+        if (w == nullptr) {
+            return {};
+        }
+        if (p == Procedure::SenQSet) {
+            return {w, w->Check_Start_SENQ_Set, w->Check_Stop_SENQ_Set, w->Text_SEN_Q_Value};
+        }
+        return {w, w->Check_Start_SENQ, w->Check_Stop_SENQ, w->Text_Result};
+    }
+    ZeroCheckWindow *w = zeroWindow();
+    if (w == nullptr) {
+        return {};
+    }
+    (p == Procedure::BaselineSet ? w->Option_Set_Field_Baseline : w->Option_In_Situ)->click();
+    return {w, w->Check_Start_Zero_Cal, w->Check_Stop_Zero_Cal, w->Text_Result};
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Procedure)
+Q_DECLARE_METATYPE(Silence)
 
 class TstVerifyWindows : public QObject {
     Q_OBJECT
@@ -75,6 +146,8 @@ private slots:
     void closeDuringARun();
     void stopThenCloseInTheMainLoopsTick_data();
     void stopThenCloseInTheMainLoopsTick();
+    void meterUnansweredDuringAProcedure_data();
+    void meterUnansweredDuringAProcedure();
     void browse_data();
     void browse();
     void recordThatCannotBeWritten();
@@ -273,6 +346,113 @@ void TstVerifyWindows::stopThenCloseInTheMainLoopsTick() {
     QVERIFY2(sent.contains(QStringLiteral("S 57 174")), qPrintable(sent.join(u'|')));
     QVERIFY2(!sent.contains(QStringLiteral("R 247")), qPrintable(sent.join(u'|')));
     QCOMPARE(bench_->records(), before);
+}
+
+void TstVerifyWindows::meterUnansweredDuringAProcedure_data() {
+    QTest::addColumn<Procedure>("procedure");
+    QTest::addColumn<Silence>("silence");
+    const std::pair<Silence, const char *> silences[] = {
+        {Silence::None, "every poll answered"},
+        {Silence::PollOnce, "a poll unanswered once"},
+        {Silence::PollsSeveral, "polls unanswered several times"},
+        {Silence::LostFor15s, "port lost, a fresh meter back 15 s later"},
+        {Silence::LostInAWait, "port lost, a fresh meter back before the next poll"},
+        {Silence::OthersRead, "another window's read unanswered"},
+    };
+    for (const Procedure p : {Procedure::ZeroCheck, Procedure::BaselineSet, Procedure::SenQVerify,
+                              Procedure::SenQSet}) {
+        for (const auto &[silence, name] : silences) {
+            QTest::addRow("%s, %s", planOf(p).name, name) << p << silence;
+        }
+    }
+}
+
+// A procedure during which the meter went unanswered cannot vouch for its
+// result: a meter that was silent for a moment may have lost its procedure,
+// and one that powered up afresh reports no time remaining and the status
+// of a check it never ran. The run polls on while the meter is silent, then
+// its result box says there is no result, and nothing is logged; Start
+// shows again. A run answered throughout ends as ever.
+void TstVerifyWindows::meterUnansweredDuringAProcedure() {
+    QFETCH(Procedure, procedure);
+    QFETCH(Silence, silence);
+    const ProcedurePlan plan = planOf(procedure);
+    emu::MeterModel &model = bench_->model();
+    emu::MeterEmulator &meter = bench_->fixture.meter();
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    model.setAccessLevel(emu::kLevelFactory);
+    model.setParam(261, QStringLiteral("0.1215"));
+    model.setParam(265, QStringLiteral("0.12"));
+    model.setSenQBehaviour({60, 3.125, 1.25});  // 30 s on the program's clock: six status polls
+    const ProcedureControls c = openFor(procedure);
+    QVERIFY(c.window != nullptr && !c.start->isHidden());
+
+    // A meter back from a lost port has powered up afresh.
+    connect(&meter, &emu::MeterEmulator::pluggedChanged, this, [&model](bool plugged) {
+        if (plugged) {
+            model.powerUp();
+        }
+    });
+    const auto unplugAfterTheReplyTo = [&](const QString &request, int afterMs, int backAfterMs) {
+        auto done = std::make_shared<bool>(false);
+        connect(&meter, &emu::MeterEmulator::replySent, this, [=, &meter](const QString &reply) {
+            if (!*done && reply.startsWith(request)) {
+                *done = true;
+                platform::ClockTimer::singleShot(
+                    afterMs, &meter, [&meter, backAfterMs] { meter.unplug(backAfterMs); });
+            }
+        });
+    };
+    const QString readInAWait = QStringLiteral("R %1 ").arg(plan.readInAWait);
+    switch (silence) {
+        case Silence::None:
+            break;
+        case Silence::PollOnce:
+            bench_->leaveUnanswered(plan.poll, {2});
+            break;
+        case Silence::PollsSeveral:
+            bench_->leaveUnanswered(plan.poll, {2, 3, 5});
+            break;
+        case Silence::LostFor15s:
+            unplugAfterTheReplyTo(plan.action, 2700, 15000);
+            break;
+        case Silence::LostInAWait:
+            unplugAfterTheReplyTo(readInAWait, 100, plan.backInAWaitMs);
+            break;
+        case Silence::OthersRead:
+            // It says nothing of the procedure, which the meter answered throughout.
+            bench_->silence(20);
+            bench_->duringWaitAfter(QStringLiteral("R %1").arg(plan.poll), [] {
+                QString reply;
+                QVERIFY(!link::MeterTransaction(link::readRequest(20), reply));
+            });
+            break;
+    }
+    bool stopShownDuring = false;
+    bench_->duringWaitAfter(QStringLiteral("R %1").arg(plan.poll),
+                            [&] { stopShownDuring = !c.stop->isHidden() && c.start->isHidden(); });
+    if (procedure == Procedure::ZeroCheck) {
+        bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    } else if (procedure == Procedure::BaselineSet) {
+        bench_->prompts().expectMessage(Answer::Ok, QStringLiteral("zero flow and CSV is Stable"));
+    } else {
+        bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    }
+    c.start->press();
+
+    const bool answered = silence == Silence::None || silence == Silence::OthersRead;
+    QCOMPARE(c.result->text(), answered ? plan.answered : kNoResult);
+    QCOMPARE(bench_->records().size(), answered ? plan.records : 0);
+    QCOMPARE(QFile::exists(bench_->logPath), answered && plan.records > 0);
+    if (procedure == Procedure::ZeroCheck) {
+        QCOMPARE(bench_->sentCount(QStringLiteral("R 247")), answered ? 1 : 0);  // the verdict
+    }
+    // Stop showed while it ran (the baseline set keeps Start), and Start shows again.
+    QCOMPARE(stopShownDuring, procedure != Procedure::BaselineSet);
+    QVERIFY(!c.start->isHidden() && c.start->isEnabled() && c.stop->isHidden());
+    const QList<ui::TextMisfit> misfits = ui::textMisfits(c.window);
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.value(0).describe()));
+    QVERIFY(meter.isPlugged());
 }
 
 void TstVerifyWindows::browse_data() {

@@ -43,7 +43,8 @@ private slots:
 
     void zeroChecks_data();
     void zeroChecks();
-    void noStatusReplyNoRecord();
+    void failedFinalReadNoRecord_data();
+    void failedFinalReadNoRecord();
     void endBeforeTheFourthPass_data();
     void endBeforeTheFourthPass();
     void cancelLeavesNoRecord();
@@ -156,14 +157,36 @@ void TstVerifyZero::zeroChecks() {
              (QStringList{"R 247", "R 034", "R 261", ref, "R 012", "R 038"}));
 }
 
-void TstVerifyZero::noStatusReplyNoRecord() {
-    bench_->silence(247);
-    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
-    bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
+void TstVerifyZero::failedFinalReadNoRecord_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("silentParam");
+    QTest::newRow("check: the verdict") << ZeroMode::InSitu << 247;
+    QTest::newRow("check: the serial") << ZeroMode::InSitu << 34;
+    QTest::newRow("check: the zero signal") << ZeroMode::InSitu << 261;
+    QTest::newRow("check out of pipe: the factory baseline") << ZeroMode::OutOfPipe << 274;
+    QTest::newRow("check: the temperature unit") << ZeroMode::InSitu << 38;
+    QTest::newRow("baseline set: the serial") << ZeroMode::SetBaseline << 34;
+    QTest::newRow("baseline set: the field baseline") << ZeroMode::SetBaseline << 265;
+    QTest::newRow("baseline set: the gas temperature") << ZeroMode::SetBaseline << 12;
+}
+
+// The meter answered every poll, then not a read of the verdict or of the
+// record's fields: no result, no record.
+void TstVerifyZero::failedFinalReadNoRecord() {
+    QFETCH(int, mode);
+    QFETCH(int, silentParam);
+    bench_->model().setAccessLevel(emu::kLevelFieldService);
+    bench_->silence(silentParam);
+    core_->selectMode(mode);
+    bench_->prompts().expectMessage(Answer::Ok,
+                                    mode == ZeroMode::SetBaseline ? kSetPrompt : kCheckPrompt);
     core_->startOrStop();
-    QVERIFY(view_->result.isEmpty());
+    QCOMPARE(view_->result, kNoResult);
     QVERIFY(!QFile::exists(bench_->logPath));
-    QVERIFY(core_->ZeroCheckIdle() && view_->startShown);
+    QVERIFY(core_->ZeroCheckIdle() && view_->startShown && !view_->stopShown);
+    if (silentParam == 247) {
+        QCOMPARE(bench_->sentCount(QStringLiteral("R 034")), 0);  // no record's fields read
+    }
 }
 
 void TstVerifyZero::endBeforeTheFourthPass_data() {

@@ -579,6 +579,11 @@ double MeterModel::zeroDeviation(int reference) const {
     return ref == 0 ? 0.0 : (numParam(261) - ref) / ref * 100.0;
 }
 
+void MeterModel::powerUp() {
+    senQ_ = Procedure{};
+    zero_ = Procedure{};
+}
+
 void MeterModel::settle() {
     const qint64 now = clock_();
     if (senQ_.pending && now >= senQ_.endsAt) {

@@ -170,6 +170,11 @@ public:
     // Stores the results of the procedures whose time is up; every request
     // does it first.
     void settle();
+    // The meter powered up afresh (a power blip): the SEN-Q and zero
+    // procedures it was running are forgotten with their results to come,
+    // as if it had never run them (268 reads 0, the busy bit is off); what
+    // it holds stays.
+    void powerUp();
 
     // A clock that runs `factor` times faster than the program's one clock, from 0.
     static Clock fastClock(double factor);
