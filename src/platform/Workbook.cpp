@@ -66,6 +66,22 @@ QString libraryError(lxw_error error) {
     return text;
 }
 
+// The library's errors of a file operation (making, writing or closing the
+// workbook or one of its temporary files): errno holds the system's cause.
+bool isFileError(lxw_error error) {
+    switch (error) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool isDenial(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -462,11 +478,11 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     const int closeErrno = errno;
     if (!written.isEmpty() || closed != LXW_NO_ERROR) {
         const bool denied = closed == LXW_ERROR_CREATING_XLSX_FILE && isDenial(closeErrno);
-        // The library's words, and the system's where it gave some (a full disk).
-        QString why = written.isEmpty() ? libraryError(closed) : written;
-        if (written.isEmpty() && closeErrno != 0) {
-            why += QStringLiteral(": ") + errorText(closeErrno);
-        }
+        // A file that could not be written gives the system's cause (a full
+        // disk); anything else the library's words.
+        const QString why = !written.isEmpty()                       ? written
+                            : isFileError(closed) && closeErrno != 0 ? errorText(closeErrno)
+                                                                     : libraryError(closed);
         return fail(denied ? SaveStatus::Denied : SaveStatus::Failed,
                     QStringLiteral("writing failed (%1)").arg(why));
     }
