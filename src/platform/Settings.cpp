@@ -193,7 +193,7 @@ int whyNotWritten(const QString &path) {
 }
 #else
 int makeFolder(const QByteArray &folder) {
-    return QDir().mkpath(QFile::decodeName(folder)) ? 0 : EACCES;
+    return QDir().mkpath(QFile::decodeName(folder)) ? 0 : -1;  // -1: the cause unknown
 }
 
 int whyNotWritten(const QString &) {
@@ -202,10 +202,10 @@ int whyNotWritten(const QString &) {
 #endif
 
 // What a dropped setting says of a settings file that could not be written;
-// error: the system's cause, 0 when it gave none.
+// error: the system's cause, 0 (or below) when it gave none.
 QString notWrittenProblem(const QString &path, int error) {
     const QString cause =
-        error != 0 ? QStringLiteral(" (%1)").arg(systemErrorText(error)) : QString();
+        error > 0 ? QStringLiteral(" (%1)").arg(systemErrorText(error)) : QString();
     return QStringLiteral(
                "The settings file %1 cannot be written%2, so the settings were not saved, nor "
                "will any be until it can. Check that the file and its folder may be written "
