@@ -121,5 +121,8 @@ int main(int argc, char **argv) {
     window.show();
     // The rows of a data log that a killed program left in its journal.
     ClockTimer::singleShot(0, &window, [] { kestiva::logger::RecoverDataLogs(); });
-    return app.exec();
+    const int code = app.exec();
+    // What the event loop did not come back to show (a setting not saved).
+    kestiva::platform::showWaitingBoxes();
+    return code;
 }

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -26,10 +25,6 @@ namespace {
 constexpr char kMagic[] = "KESTIVA-DATALOG";
 constexpr char kVersion[] = "1";
 constexpr char kSuffix[] = ".journal";
-
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QByteArray encodeText(const QString &text) {
     // Tabs, line ends and "%" must not reach the line as they are.
@@ -123,8 +118,8 @@ std::unique_ptr<Journal> Journal::create(const QString &folder, const QString &t
                 continue;
             }
             if (error != nullptr) {
-                *error =
-                    QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), systemError(e));
+                *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                                      platform::systemErrorText(e));
             }
             return nullptr;
         }
@@ -163,14 +158,15 @@ bool Journal::append(const QByteArray &line, bool sync) {
             if (errno == EINTR) {
                 continue;
             }
-            error_ =
-                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), systemError(errno));
+            error_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_),
+                                                  platform::systemErrorText(errno));
             return false;
         }
         done += n;
     }
     if (sync && ::fsync(fd_) != 0) {
-        error_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), systemError(errno));
+        error_ = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_),
+                                              platform::systemErrorText(errno));
         return false;
     }
     return true;

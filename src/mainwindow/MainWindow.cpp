@@ -334,6 +334,9 @@ void MainWindow::exitSequence() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     shared::SendExitSequence();
     QGuiApplication::restoreOverrideCursor();
+    // A box still waiting for the work on the stack to end (a setting not
+    // saved) shows now: the program ends before that work does.
+    platform::showWaitingBoxes();
     if (programEnd_) {
         programEnd_();
     }

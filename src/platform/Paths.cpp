@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtGlobal>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
@@ -16,6 +17,13 @@
 #endif
 
 namespace kestiva::platform {
+
+QString systemErrorText(int error) {
+    // strerror itself is not safe on a worker thread.
+    char buffer[256] = {};
+    const char *text = ::strerror_r(error, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
+}
 
 QString userName() {
 #ifdef Q_OS_UNIX

@@ -23,6 +23,10 @@ bool createFolder(const QString &path);  // one level; true when it exists after
 bool createFoldersOf(const QString &filePath);
 QString driveOfPath(const QString &path);  // "/" on Linux for an absolute path, "" otherwise
 
+// The system's words for an error number ("No space left on device"); safe
+// on any thread.
+QString systemErrorText(int error);
+
 // What stands at a file's path, a link followed, found without opening it
 // (stat): the open of a FIFO waits for its other side for good, and a
 // folder or a device holds no file's lines. The settings, the access codes

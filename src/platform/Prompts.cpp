@@ -1,6 +1,10 @@
 #include "platform/Prompts.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <deque>
+
+#include "platform/Clock.h"
 
 namespace kestiva::platform {
 
@@ -89,14 +93,115 @@ void setApplicationTitle(const QString &title) {
     titleStore() = title;
 }
 
+namespace {
+
+// Boxes open now (each nested in the one before it).
+int g_boxesOpen = 0;
+
+struct BoxOpen {
+    BoxOpen() { ++g_boxesOpen; }
+    ~BoxOpen() { --g_boxesOpen; }
+    BoxOpen(const BoxOpen &) = delete;
+    BoxOpen &operator=(const BoxOpen &) = delete;
+};
+
+}  // namespace
+
 Answer messageBox(const QString &text, Buttons buttons, Icon icon, const QString &title) {
+    const BoxOpen open;
     return prompts().message(text, title.isEmpty() ? applicationTitle() : title, buttons, icon);
 }
 
 InputAnswer inputBox(const QString &prompt, const QString &title, const QString &defaultText,
                      bool masked) {
+    const BoxOpen open;
     return prompts().input(prompt, title.isEmpty() ? applicationTitle() : title, defaultText,
                            masked);
+}
+
+namespace {
+
+// How often the boxes waiting for an idle moment are looked at while work runs.
+constexpr int kLookAgainMs = 50;
+
+struct WaitingBox {
+    QString text;
+    Buttons buttons;
+    Icon icon;
+};
+
+struct WaitingBoxes {
+    std::deque<WaitingBox> boxes;
+    qint64 lookDue = -1;  // when the soonest look queued is due (-1: none)
+    bool (*workRunning)() = nullptr;
+};
+
+WaitingBoxes &waiting() {
+    static WaitingBoxes state;
+    return state;
+}
+
+bool idleForBoxes() {
+    const WaitingBoxes &w = waiting();
+    return PromptOwnerScope::innermost() == nullptr && g_boxesOpen == 0 &&
+           (w.workRunning == nullptr || !w.workRunning());
+}
+
+void queueLook(int ms);
+
+void look() {
+    if (waiting().boxes.empty()) {
+        return;
+    }
+    if (!idleForBoxes()) {
+        queueLook(kLookAgainMs);
+        return;
+    }
+    showWaitingBoxes();
+}
+
+void queueLook(int ms) {
+    WaitingBoxes &w = waiting();
+    QCoreApplication *app = QCoreApplication::instance();
+    const qint64 due = monotonicMs() + ms;
+    if (w.boxes.empty() || app == nullptr || (w.lookDue >= 0 && w.lookDue <= due)) {
+        return;  // nothing to show, or a look as soon is queued
+    }
+    w.lookDue = due;
+    ClockTimer::singleShot(ms, app, [due] {
+        if (waiting().lookDue == due) {
+            waiting().lookDue = -1;
+        }
+        look();
+    });
+}
+
+}  // namespace
+
+void messageBoxWhenIdle(const QString &text, Buttons buttons, Icon icon) {
+    waiting().boxes.push_back(WaitingBox{text, buttons, icon});
+    if (QCoreApplication::instance() == nullptr) {
+        showWaitingBoxes();  // no event loop to wait for
+        return;
+    }
+    queueLook(0);
+}
+
+void showWaitingBoxes() {
+    std::deque<WaitingBox> &boxes = waiting().boxes;
+    while (!boxes.empty()) {
+        const WaitingBox box = boxes.front();
+        boxes.pop_front();
+        messageBox(box.text, box.buttons, box.icon);
+    }
+}
+
+int waitingBoxCount() {
+    return int(waiting().boxes.size());
+}
+
+void setWorkRunning(bool (*running)()) {
+    waiting().workRunning = running;
 }
 
 bool openDocument(const QString &path) {
@@ -117,6 +222,9 @@ PromptOwnerScope::PromptOwnerScope(QObject *window) : window_(window), outer_(in
 PromptOwnerScope::~PromptOwnerScope() {
     if (innermostScope == this) {
         innermostScope = outer_;
+        if (innermostScope == nullptr) {
+            queueLook(0);  // the work on the stack has ended: a box waiting may show
+        }
         return;
     }
     // Ended while a scope inside it lives: that one now stands in its outer one.

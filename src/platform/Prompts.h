@@ -75,6 +75,22 @@ InputAnswer inputBox(const QString &prompt, const QString &title = QString(),
                      const QString &defaultText = QString(), bool masked = false);
 bool openDocument(const QString &path);
 
+// A box that no work waits for the answer to (a setting the store could not
+// save): not shown inside the call that raises it, which may run inside a
+// procedure, a tick or a wait for the meter, but from the event loop once no
+// program work is on the stack: no PromptOwnerScope lives (every handler,
+// user action and main-loop tick opens one), no box is open, and the window
+// kit's own test (setWorkRunning) finds none either. Boxes wait in the order
+// they came.
+void messageBoxWhenIdle(const QString &text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+// Shows the boxes still waiting, now: at the program's end, when the event
+// loop will not come back to them.
+void showWaitingBoxes();
+int waitingBoxCount();
+// What counts as program work on the stack besides the scopes (the window
+// kit's: an exchange with the meter, a hold of user actions); set once.
+void setWorkRunning(bool (*running)());
+
 // The busy notice for a scope: shown with text, taken away at the end.
 class BusyNotice {
 public:

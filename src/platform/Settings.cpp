@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -104,11 +105,112 @@ QString notRegularProblem(const QString &what, const QString &path, const QStrin
         .arg(what, QDir::toNativeSeparators(path), unused);
 }
 
-// The settings file whose dropped settings the user has been told of (by the
-// start-up's box or by the first setting dropped): told once a run.
-QString &toldNotSaved() {
-    static QString path;
-    return path;
+// The settings files whose dropped settings the user has been told of, each
+// once a run: one not a regular file (by the start-up's box or by the first
+// setting dropped), one that could not be written (by the first setting
+// dropped).
+struct ToldNotSaved {
+    QString notRegular;
+    QString notWritten;
+};
+
+ToldNotSaved &toldNotSaved() {
+    static ToldNotSaved told;
+    return told;
+}
+
+// Tells the user, once a run for the file (told: the file last told of this
+// way), that a setting was dropped: not here, inside the write, which may run
+// in a procedure, a tick or a wait for the meter, but once no work is on the
+// stack.
+void tellNotSaved(QString &told, const QString &path, const QString &text) {
+    if (told == path) {
+        return;
+    }
+    told = path;
+    messageBoxWhenIdle(text, Buttons::Ok, Icon::Exclamation);
+}
+
+#ifdef Q_OS_UNIX
+// Makes the folder and those above it that are missing; 0, or the error of
+// the step that failed (a file in the way: ENOTDIR).
+int makeFolder(const QByteArray &folder) {
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash > 0) {
+        if (const int error = makeFolder(folder.left(slash)); error != 0) {
+            return error;
+        }
+    }
+    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) {
+        return errno;
+    }
+    return 0;
+}
+
+// Why the store could not write the file, in the error of the first step a
+// save takes that fails here: the file opened for writing, then a file made
+// beside it (the store writes the new file there and renames it into place)
+// and a block written into it. 0 when none fails now.
+int whyNotWritten(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (fileState(path).kind == FileKind::Regular) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            return errno;
+        }
+        ::close(fd);
+    }
+    QByteArray probe = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.settings-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = 0;
+    const QByteArray block(4096, '\n');
+    for (qsizetype done = 0; done < block.size() && error == 0;) {
+        const ssize_t n = ::write(fd, block.constData() + done, size_t(block.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n == 0) {
+            error = EIO;
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error;
+}
+#else
+int makeFolder(const QByteArray &folder) {
+    return QDir().mkpath(QFile::decodeName(folder)) ? 0 : -1;  // -1: the cause unknown
+}
+
+int whyNotWritten(const QString &) {
+    return 0;
+}
+#endif
+
+// What a dropped setting says of a settings file that could not be written;
+// error: the system's cause, 0 (or below) when it gave none.
+QString notWrittenProblem(const QString &path, int error) {
+    const QString cause =
+        error > 0 ? QStringLiteral(" (%1)").arg(systemErrorText(error)) : QString();
+    return QStringLiteral(
+               "The settings file %1 cannot be written%2, so the settings were not saved, nor "
+               "will any be until it can. Check that the file and its folder may be written "
+               "and that its disk has space.")
+        .arg(QDir::toNativeSeparators(path), cause);
 }
 
 // What the start-up or a dropped setting says of a settings file that is not
@@ -183,20 +285,23 @@ void Settings::set(const QString &section, const QString &key, const QString &va
     if (fileState(path).notRegular()) {
         // Neither read nor replaced. The user hears of it once: the first
         // setting dropped says so, unless the start-up has.
-        if (toldNotSaved() != path) {
-            toldNotSaved() = path;
-            messageBox(settingsProblem(path, QStringLiteral("the settings were not saved, nor "
-                                                            "will any be while it is there")),
-                       Buttons::Ok, Icon::Exclamation);
-        }
+        tellNotSaved(toldNotSaved().notRegular, path,
+                     settingsProblem(path, QStringLiteral("the settings were not saved, nor "
+                                                          "will any be while it is there")));
         return;
     }
-    QDir().mkpath(folder());
+    if (const int error = makeFolder(QFile::encodeName(folder())); error != 0) {
+        tellNotSaved(toldNotSaved().notWritten, path, notWrittenProblem(path, error));
+        return;
+    }
     QSettings store(path, QSettings::IniFormat);
     store.beginGroup(section);
     store.setValue(key, value);
     store.endGroup();
     store.sync();
+    if (store.status() == QSettings::AccessError) {
+        tellNotSaved(toldNotSaved().notWritten, path, notWrittenProblem(path, whyNotWritten(path)));
+    }
 }
 
 QString accessFilePath() {
@@ -246,7 +351,7 @@ QString startUpFileProblems() {
     const QString settings = settingsFileProblem();
     if (!settings.isEmpty()) {
         problems << settings;
-        toldNotSaved() = Settings::filePath();  // the start-up's box says it
+        toldNotSaved().notRegular = Settings::filePath();  // the start-up's box says it
     }
     if (const QString access = accessFileProblem(); !access.isEmpty()) {
         problems << access;

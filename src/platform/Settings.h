@@ -7,9 +7,15 @@
 namespace kestiva::platform {
 
 // A settings file that is there but is not a regular file is never opened:
-// get() gives the defaults and set() keeps nothing (settingsFileProblem). The
-// first set() that keeps nothing says so in a box naming the file, once a run
-// (not at all when the start-up's box has told of the file).
+// get() gives the defaults and set() keeps nothing (settingsFileProblem). A
+// set() also keeps nothing when the file cannot be written (a file or folder
+// that may not be written, a folder path through a file, a full disk). The
+// first set() that keeps nothing for either cause says so, once a run for
+// the file and the cause (the not-regular one not at all when the start-up's
+// box has told of the file), in a box naming the file and, for a file not
+// written, the system's cause. The box does not open inside set(), which may
+// run in a procedure, a tick or a wait for the meter, but once no work is on
+// the stack (platform::messageBoxWhenIdle).
 class Settings {
 public:
     static QString get(const QString &section, const QString &key,

@@ -23,6 +23,7 @@
 #include <xlsxwriter.h>
 
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 
 namespace kestiva::platform {
 
@@ -50,20 +51,28 @@ double cellValue(double value) {
     return std::isfinite(value) ? value : kBlank;
 }
 
-// The system's words for an error number; strerror itself is not safe on a
-// worker thread.
-QString errorText(int error) {
-    char buffer[256] = {};
-    const char *text = ::strerror_r(error, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text);
-}
-
 QString libraryError(lxw_error error) {
     QString text = QString::fromUtf8(lxw_strerror(error));
     while (text.endsWith(QLatin1Char('.'))) {
         text.chop(1);
     }
     return text;
+}
+
+// The library's errors of a file operation (making, writing or closing the
+// workbook or one of its temporary files): errno holds the system's cause.
+bool isFileError(lxw_error error) {
+    switch (error) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool isDenial(int error) {
@@ -354,7 +363,7 @@ TargetCheck checkTarget(const QByteArray &targetName) {
     if (!check.replacing) {
         if (errno != ENOENT) {
             check.error = errno;
-            check.reason = errorText(check.error);
+            check.reason = systemErrorText(check.error);
         }
         return check;
     }
@@ -369,8 +378,8 @@ TargetCheck checkTarget(const QByteArray &targetName) {
             ::open(targetName.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (probe < 0) {
             check.error = errno;
-            check.reason =
-                QStringLiteral("the file may not be written (%1)").arg(errorText(check.error));
+            check.reason = QStringLiteral("the file may not be written (%1)")
+                               .arg(systemErrorText(check.error));
         } else {
             ::close(probe);
         }
@@ -428,7 +437,8 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
         } else if (error == EEXIST) {
             reason = QStringLiteral("the temporary name %1 is taken").arg(shown(result.temporary));
         } else {
-            reason = QStringLiteral("no file can be made in its folder (%1)").arg(errorText(error));
+            reason = QStringLiteral("no file can be made in its folder (%1)")
+                         .arg(systemErrorText(error));
         }
         return failWith(error, reason);
     }
@@ -443,7 +453,7 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
         if (::fchmod(file.fd, old.st_mode & 0777) != 0) {
             const int error = errno;
             return fail(SaveStatus::Failed,
-                        QStringLiteral("its mode cannot be kept (%1)").arg(errorText(error)));
+                        QStringLiteral("its mode cannot be kept (%1)").arg(systemErrorText(error)));
         }
         // The group too, where we may (a shared folder's group, for instance).
         [[maybe_unused]] const int ignored = ::fchown(file.fd, static_cast<uid_t>(-1), old.st_gid);
@@ -462,11 +472,11 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     const int closeErrno = errno;
     if (!written.isEmpty() || closed != LXW_NO_ERROR) {
         const bool denied = closed == LXW_ERROR_CREATING_XLSX_FILE && isDenial(closeErrno);
-        // The library's words, and the system's where it gave some (a full disk).
-        QString why = written.isEmpty() ? libraryError(closed) : written;
-        if (written.isEmpty() && closeErrno != 0) {
-            why += QStringLiteral(": ") + errorText(closeErrno);
-        }
+        // A file that could not be written gives the system's cause (a full
+        // disk); anything else the library's words.
+        const QString why = !written.isEmpty()                       ? written
+                            : isFileError(closed) && closeErrno != 0 ? systemErrorText(closeErrno)
+                                                                     : libraryError(closed);
         return fail(denied ? SaveStatus::Denied : SaveStatus::Failed,
                     QStringLiteral("writing failed (%1)").arg(why));
     }
@@ -484,17 +494,17 @@ SaveResult Workbook::save(const QString &target, const QString &temporary) const
     if (::fsync(file.fd) != 0 || ::fstat(file.fd, &made) != 0) {
         const int error = errno;
         return fail(SaveStatus::Failed,
-                    QStringLiteral("writing failed (%1)").arg(errorText(error)));
+                    QStringLiteral("writing failed (%1)").arg(systemErrorText(error)));
     }
     if (::close(file.release()) != 0) {
         const int error = errno;
         return fail(SaveStatus::Failed,
-                    QStringLiteral("writing failed (%1)").arg(errorText(error)));
+                    QStringLiteral("writing failed (%1)").arg(systemErrorText(error)));
     }
     if (::rename(temporaryName.constData(), targetName.constData()) != 0) {
         const int error = errno;
-        return failWith(error,
-                        QStringLiteral("the file cannot be replaced (%1)").arg(errorText(error)));
+        return failWith(
+            error, QStringLiteral("the file cannot be replaced (%1)").arg(systemErrorText(error)));
     }
     keep = true;  // it is the target now
     syncFolder(folder);
@@ -552,7 +562,7 @@ QString creationRefusal(const QString &path) {
         ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        return error == EEXIST ? QString() : errorText(error);
+        return error == EEXIST ? QString() : systemErrorText(error);
     }
     ::close(fd);
     ::unlink(name.constData());

@@ -164,6 +164,8 @@ void queueCheck(int ms) {
 // every kRecheckMs while it holds actions.
 const bool busyEndLooks = [] {
     UserActionHold::setOutermostEnded([] { queueCheck(0); });
+    // A box that waits for no work on the stack waits for this too.
+    platform::setWorkRunning(&UserActionGate::busy);
     link::setExchangesEnded([] {
         if (!gate().held.empty()) {
             runHeld();

@@ -6,7 +6,8 @@
 // box, which never holds the log; the target rule; the close while logging;
 // the program's exit save behind the link's closed gate, its failure told
 // and the rows recovered at the next start; the cause the system gave in
-// every failed save's box (a name too long, a path through a file).
+// every failed save's box (a name too long, a path through a file, a write
+// the file system refuses part way).
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,10 @@
 #include <QLocale>
 #include <QTimer>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -637,6 +642,13 @@ void LoggerSavesTest::failedSavesTellTheirCause_data() {
     QTest::newRow("the folder gone, the stop") << "gone"
                                                << "stop"
                                                << "the folder %1 does not exist";
+    // The file system refuses a write part way, as a full disk does.
+    const QString tooLarge =
+        QStringLiteral("writing failed (%1)").arg(QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QTest::newRow("a write refused part way, the stop") << "write refused"
+                                                        << "stop" << tooLarge;
+    QTest::newRow("a write refused part way, the program's exit") << "write refused"
+                                                                  << "exit" << tooLarge;
 }
 
 // Saves that fail for a cause of the file system's, whatever it is: the
@@ -670,6 +682,12 @@ void LoggerSavesTest::failedSavesTellTheirCause() {
         QVERIFY(QDir(folder).removeRecursively());
         cause = cause.arg(folder);
     }
+    // Past the journal's size and below any workbook's.
+    std::optional<test::FileSizeLimit> sizeLimit;
+    if (fault == QLatin1String("write refused")) {
+        sizeLimit.emplace(4096);
+        QVERIFY(sizeLimit->isValid());
+    }
     rig().prompts().expectMessage(Answer::Ok, target + notSaved(cause));
     core().saveTick();
     core().book().waitForBackgroundSave();
@@ -689,6 +707,7 @@ void LoggerSavesTest::failedSavesTellTheirCause() {
         }
     }
     QCOMPARE(rig().prompts().remaining(), 0);
+    sizeLimit.reset();
     QVERIFY(!rig().log().LoggingActive);
     QVERIFY(QFileInfo::exists(journal));
     QCOMPARE(logger::readJournal(journal).workbook.dataRowCount(), 4);

@@ -1,6 +1,8 @@
 // Settings store, access codes and path helpers.
 
+#include "platform/EventLoop.h"
 #include "platform/Paths.h"
+#include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/Settings.h"
 #include "support/FileAccess.h"
@@ -15,8 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -477,6 +482,7 @@ void TestSettingsPaths::notRegularFilesCountAsMissing() {
         prompts.expectMessage(Answer::Ok, "so the settings were not saved");  // see below
     }
     Settings::set("Comm Settings", "USBPort", "2");
+    QVERIFY(pumpUntil([] { return waitingBoxCount() == 0; }, 5000));
     QCOMPARE(prompts.remaining(), 0);
     QCOMPARE(Settings::get("Comm Settings", "USBPort", "none"),
              accessFile ? QStringLiteral("2") : QStringLiteral("none"));
@@ -504,33 +510,57 @@ void TestSettingsPaths::notRegularFilesCountAsMissing() {
     }
 }
 
-// A settings file that a FIFO or a folder replaces while the program runs:
-// the first setting dropped says so, once, naming the file; the settings
-// dropped after it say nothing, nor do those dropped after the start-up has
-// told of the file. The FIFO is never opened.
+// A settings file that cannot take the settings any more while the program
+// runs: a FIFO or a folder in its place, a file or a folder that may not be
+// written, a folder path through a file, a name too long, a write the file
+// system refuses part way (as a full disk does). Nothing is said inside the
+// writes (they may run inside a procedure or a wait for the meter): once they
+// have returned, the first setting dropped is told of in one box naming the
+// file (and the system's cause); the settings dropped after it say nothing,
+// nor do those dropped after the start-up has told of the file. The FIFO is
+// never opened.
 void TestSettingsPaths::settingsNotSavedToldOnce_data() {
-    QTest::addColumn<bool>("fifo");       // else a folder
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("atStartUp");  // there when the start-up looked
-    QTest::newRow("a FIFO while the program runs") << true << false;
-    QTest::newRow("a folder while the program runs") << false << false;
-    QTest::newRow("a FIFO the start-up told of") << true << true;
+    QTest::addColumn<int>("error");       // the system's cause; 0: not a regular file
+    QTest::newRow("a FIFO while the program runs") << "fifo" << false << 0;
+    QTest::newRow("a folder while the program runs") << "folder" << false << 0;
+    QTest::newRow("a FIFO the start-up told of") << "fifo" << true << 0;
+    QTest::newRow("a file made read-only") << "read-only file" << false << EACCES;
+    QTest::newRow("its folder made read-only") << "read-only folder" << false << EACCES;
+    QTest::newRow("a folder path through a file") << "through a file" << false << ENOTDIR;
+    QTest::newRow("a folder name too long") << "name too long" << false << ENAMETOOLONG;
+    QTest::newRow("a write refused part way") << "write refused" << false << EFBIG;
 }
 
 void TestSettingsPaths::settingsNotSavedToldOnce() {
-    QFETCH(bool, fifo);
+    QFETCH(QString, fault);
     QFETCH(bool, atStartUp);
+    QFETCH(int, error);
     kestiva::test::TempSettings temp;
     QVERIFY(temp.writeIni("[LogSetting]\nSampleTime=5\n"));
     kestiva::test::ScriptedPrompts prompts;
-    const QString path = Settings::filePath();
     std::unique_ptr<kestiva::test::WatchedFifo> pipe;
+    const auto restoreModes =
+        qScopeGuard([&] { ::chmod(QFile::encodeName(temp.folder()).constData(), 0700); });
     const auto replace = [&] {
-        QVERIFY(QFile::remove(path));
-        if (fifo) {
+        const QString path = Settings::filePath();
+        if (fault == "fifo") {
+            QVERIFY(QFile::remove(path));
             pipe = std::make_unique<kestiva::test::WatchedFifo>(path);
             QVERIFY(pipe->isValid());
-        } else {
+        } else if (fault == "folder") {
+            QVERIFY(QFile::remove(path));
             QVERIFY(QDir().mkdir(path));
+        } else if (fault == "read-only file") {
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        } else if (fault == "read-only folder") {
+            QVERIFY(::chmod(QFile::encodeName(temp.folder()).constData(), 0555) == 0);
+        } else if (fault == "through a file") {
+            QVERIFY(kestiva::test::writeFile(temp.folder() + "/plain", "a file"));
+            Settings::setFolder(temp.folder() + "/plain/settings");
+        } else if (fault == "name too long") {
+            Settings::setFolder(temp.folder() + "/" + QString(300, QLatin1Char('s')));
         }
     };
     if (atStartUp) {
@@ -543,30 +573,61 @@ void TestSettingsPaths::settingsNotSavedToldOnce() {
         QCOMPARE(Settings::get("LogSetting", "SampleTime"), QStringLiteral("6"));
         replace();
     }
+    const QString path = Settings::filePath();
+    // The file's bytes (a FIFO is never opened, not even here).
+    const auto content = [&] { return pipe ? QByteArray() : kestiva::test::contentOf(path); };
+    const QByteArray before = content();
     const QString told =
-        QStringLiteral(
-            "The settings file %1 is not a regular file, so the settings were not saved, nor "
-            "will any be while it is there. Remove it or put a regular file in its place.")
-            .arg(QDir::toNativeSeparators(path));
+        error == 0
+            ? QStringLiteral(
+                  "The settings file %1 is not a regular file, so the settings were not saved, "
+                  "nor will any be while it is there. Remove it or put a regular file in its "
+                  "place.")
+                  .arg(QDir::toNativeSeparators(path))
+            : QStringLiteral(
+                  "The settings file %1 cannot be written (%2), so the settings were not saved, "
+                  "nor will any be until it can. Check that the file and its folder may be "
+                  "written and that its disk has space.")
+                  .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(error)));
     if (!atStartUp) {
         prompts.expectMessage(Answer::Ok, told);
     }
-    // What a window's close saves: several keys, one after the other.
-    Settings::set("LogSetting", "SampleTime", "7");
-    Settings::set("Chart Settings", "NumPoints0", "30");
-    Settings::set("Chart Settings", "ChartSampleTime0", "5");
+    // What a window's close saves: several keys, one after the other, each
+    // of them, twice over, inside a window's work.
+    for (int round = 0; round < 2; ++round) {
+        const qsizetype boxesBefore = prompts.requests.size();
+        {
+            const PromptOwnerScope work(nullptr);
+            const kestiva::test::WithoutFileOverride asUser;
+            std::optional<kestiva::test::FileSizeLimit> sizeLimit;
+            if (fault == "write refused") {
+                sizeLimit.emplace(16);  // below what the file holds
+                QVERIFY(sizeLimit->isValid());
+            }
+            Settings::set("LogSetting", "SampleTime", "7");
+            Settings::set("Chart Settings", "NumPoints0", "30");
+            Settings::set("Chart Settings", "ChartSampleTime0", "5");
+            // Not told inside the writes, nor while the work waits.
+            QVERIFY(!pumpUntil([&] { return prompts.requests.size() > boxesBefore; }, 100));
+        }
+        QVERIFY(pumpUntil([] { return waitingBoxCount() == 0; }, 5000));
+        QCOMPARE(prompts.requests.size(), atStartUp ? 0 : 1);
+    }
     QCOMPARE(prompts.remaining(), 0);
-    QCOMPARE(prompts.requests.size(), atStartUp ? 0 : 1);
     if (!atStartUp) {
         const kestiva::test::PromptRequest &box = prompts.requests.first();
         QCOMPARE(box.text, told);
         QCOMPARE(box.buttons, Buttons::Ok);
         QCOMPARE(box.icon, Icon::Exclamation);
     }
-    QCOMPARE(Settings::get("LogSetting", "SampleTime", "none"), QStringLiteral("none"));
-
-    // Left as it was, and never opened.
-    QCOMPARE(QFileInfo(path).isDir(), !fifo);
+    // Nothing written: the file (or what stands in its place) as it was. (A
+    // file that is there but cannot be written is still read, and the store
+    // may keep what it could not save for the rest of the run.)
+    if (error == 0) {
+        QCOMPARE(Settings::get("LogSetting", "SampleTime", "none"), QStringLiteral("none"));
+    }
+    QCOMPARE(content(), before);
+    QCOMPARE(QFileInfo(path).isDir(), fault == "folder");
     if (pipe) {
         QCOMPARE(pipe->openings(), 0);
     }

@@ -17,7 +17,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -362,6 +364,11 @@ void TestWorkbook::failedSaveKeepsOldFile_data() {
     QTest::newRow("name too long") << "name too long" << false << failed << "File name too long";
     QTest::newRow("a path through a file that is not a folder")
         << "through a file" << false << failed << "Not a directory";
+    // A write the file system refuses part way (a full disk): the system's
+    // words, not the library's.
+    QTest::newRow("a write refused part way")
+        << "file size limit" << true << failed
+        << "writing failed (" + QString::fromLocal8Bit(std::strerror(EFBIG)) + ")";
 }
 
 // A save that cannot be made leaves the old file as it was, whole, and leaves
@@ -411,6 +418,11 @@ void TestWorkbook::failedSaveKeepsOldFile() {
     SaveResult saved;
     {
         const kestiva::test::WithoutFileOverride asUser;
+        std::optional<kestiva::test::FileSizeLimit> sizeLimit;
+        if (fault == "file size limit") {
+            sizeLimit.emplace(1024);  // a workbook takes several kilobytes
+            QVERIFY(sizeLimit->isValid());
+        }
         if (fault.startsWith("read-only")) {
             // The fixture itself: the modes hold for this thread.
             QFile probe(fault == "read-only target" ? target : folder + "/probe");

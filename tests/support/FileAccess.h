@@ -10,7 +10,10 @@
 // for its lifetime; contentOf and writeFile read and write a whole file; a
 // FailingFile fails part way as a failing disk does. A WatchedFifo is a FIFO
 // that no reader can hang on; a PlacedFile puts an empty file, or something
-// that is no regular file, where a file is chosen.
+// that is no regular file, where a file is chosen. A FileSizeLimit makes the
+// writes of the whole process (every thread) fail past a size with "File too
+// large", as a full disk fails them with "No space left on device", also for
+// root.
 
 #include <QByteArray>
 #include <QDir>
@@ -27,10 +30,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -61,6 +66,37 @@ private:
     __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2] = {};
     bool changed_ = false;
+};
+
+// While it lives, a write that would take a file past bytes fails (EFBIG),
+// in every thread of the process; the signal such a write raises is ignored
+// meanwhile, so the write reports the error instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) {
+            return;
+        }
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(bytes, saved_.rlim_max);
+        changed_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        if (changed_) {
+            ::setrlimit(RLIMIT_FSIZE, &saved_);
+        }
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isValid() const { return changed_; }
+
+private:
+    rlimit saved_{};
+    bool changed_ = false;
+    void (*oldSignal_)(int) = SIG_DFL;
 };
 
 class Umask {

@@ -8,16 +8,20 @@
 // returned, also when the work that made it sends its next request at once;
 // one that comes during a plain pause of a procedure runs there at once (a
 // Stop re-enters the procedure), and so does one held behind the procedure's
-// own start; an answer to a wait is never held.
+// own start; an answer to a wait is never held. A box that waits for no work
+// (a setting the store could not save) comes once all of it has returned.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -26,6 +30,9 @@
 #include "meter-emulator/MeterEmulator.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
+#include "platform/Prompts.h"
+#include "platform/Settings.h"
+#include "support/FileAccess.h"
 #include "support/MainWindowStarter.h"
 #include "support/MeterFixture.h"
 #include "support/UserInput.h"
@@ -140,6 +147,32 @@ struct PollingProcedure {
     }
 };
 
+// Boxes answered as scripted, each with what was on the stack when it came.
+class BoxesSeen : public test::ScriptedPrompts {
+public:
+    struct Seen {
+        bool gateBusy = false;
+        bool inExchange = false;
+        bool inWork = false;  // a window's work (a handler, an action, a tick)
+        int procedures = 0;   // procedures running
+    };
+    QList<Seen> seen;
+    const PollingProcedure *procedure = nullptr;
+    const int *programEnds = nullptr;  // the main window's program ends so far
+    int programEndsAtFirstBox = -1;
+
+    test::Answer message(const QString &text, const QString &title, test::Buttons buttons,
+                         test::Icon icon) override {
+        seen.append({UserActionGate::busy(), link::exchangeRunning(),
+                     platform::PromptOwnerScope::innermost() != nullptr,
+                     procedure != nullptr ? procedure->depth : 0});
+        if (seen.size() == 1 && programEnds != nullptr) {
+            programEndsAtFirstBox = *programEnds;
+        }
+        return ScriptedPrompts::message(text, title, buttons, icon);
+    }
+};
+
 // A window with two lists, as the user configuration window has them: a
 // choice in "units" (a click opens its entries) sends its code and reads the
 // units back with the list off meanwhile; a choice in "fault" (the next
@@ -208,6 +241,8 @@ private slots:
     void answerToWaitIsNeverHeld();
     void keysAfterAHeldListChoiceStayWithIt_data();
     void keysAfterAHeldListChoiceStayWithIt();
+    void settingNotSavedToldOnceTheWorkHasReturned_data();
+    void settingNotSavedToldOnceTheWorkHasReturned();
 
 private:
     void startMainLoop();
@@ -572,6 +607,107 @@ void HeldActionsTest::keysAfterAHeldListChoiceStayWithIt() {
     }
     QCOMPARE(lists->fault->currentIndex(), 1);
     QCOMPARE(QApplication::focusWidget(), lists->units);
+}
+
+void HeldActionsTest::settingNotSavedToldOnceTheWorkHasReturned_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>(
+        "fifo");  // the settings file a FIFO; else its folder path through a file
+    QTest::newRow("a FIFO, in a refresh's reply wait") << "refresh" << true;
+    QTest::newRow("a path through a file, in a refresh's reply wait") << "refresh" << false;
+    QTest::newRow("a FIFO, in a procedure") << "procedure" << true;
+    QTest::newRow("a path through a file, in a procedure") << "procedure" << false;
+    QTest::newRow("a path through a file, in an exchange of no window") << "exchange" << false;
+    QTest::newRow("a path through a file, the program closed in the same wait") << "exit" << false;
+}
+
+// A setting that the store cannot save, dropped inside the main loop's
+// refresh, in a procedure (a click held in its poll that runs in its pause)
+// or in an exchange that no window's work made: no box opens there. The one
+// box that tells of it, naming the file (and the system's cause), comes
+// once that work has returned: no exchange, no hold, no window's work and no
+// procedure on the stack. Later settings dropped say nothing. When the
+// program's close comes in that same wait, the exit shows the box before the
+// program ends (it ends before that work returns).
+void HeldActionsTest::settingNotSavedToldOnceTheWorkHasReturned() {
+    QFETCH(QString, where);
+    QFETCH(bool, fifo);
+    const QString ownFolder = platform::Settings::folderOverride();
+    const auto restoreFolder = qScopeGuard([&] { platform::Settings::setFolder(ownFolder); });
+    std::unique_ptr<test::WatchedFifo> pipe;
+    BoxesSeen boxes;
+    boxes.expectMessage(test::Answer::Ok, QStringLiteral("The settings file "));
+    int boxesInside = -1;
+    const auto dropSettings = [&] {
+        if (fifo) {
+            const QString path = platform::Settings::filePath();
+            QFile::remove(path);
+            pipe = std::make_unique<test::WatchedFifo>(path);
+        } else {
+            const QString plain = fixture_->settings().folder() + QStringLiteral("/plain");
+            test::writeFile(plain, "a file");
+            platform::Settings::setFolder(plain + QStringLiteral("/settings"));
+        }
+        platform::Settings::set(QStringLiteral("LogSetting"), QStringLiteral("SampleTime"),
+                                QStringLiteral("7"));
+        platform::Settings::set(QStringLiteral("Chart Settings"), QStringLiteral("NumPoints0"),
+                                QStringLiteral("30"));
+        boxesInside = int(boxes.requests.size());
+    };
+    std::unique_ptr<PollingProcedure> procedure;
+    int programEnds = 0;
+    if (where == QLatin1String("refresh")) {
+        startMainLoop();
+        duringRefreshWait(dropSettings);
+    } else if (where == QLatin1String("exit")) {
+        main_ = test::startMainWindow(*fixture_, test::MainTimer::Running, &programEnds);
+        QVERIFY(main_ != nullptr);
+        boxes.programEnds = &programEnds;
+        duringRefreshWait([&] {
+            dropSettings();
+            main_->close();  // the close box: the exit sequence, in this wait
+        });
+        QVERIFY(test::waitFor([&] { return programEnds == 1; }, 3000));
+    } else if (where == QLatin1String("procedure")) {
+        ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+        procedure = std::make_unique<PollingProcedure>(p);
+        boxes.procedure = procedure.get();
+        QObject::connect(p->buttonB, &PushCheckButton::activated, p, dropSettings);
+        duringReplyWait(QStringLiteral("R 268"), [&] { p->buttonB->press(); });
+        p->buttonA->press();  // the procedure; B runs in its first pause
+        QCOMPARE(procedure->stoppedAtDepth, 1);
+    } else {
+        duringReplyWait(QStringLiteral("R 034"), dropSettings);
+        QString reply;
+        QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
+    }
+    QVERIFY(test::waitFor([&] { return !boxes.requests.isEmpty(); }, 3000));
+    // Dropped again: nothing more is said.
+    platform::Settings::set(QStringLiteral("LogSetting"), QStringLiteral("SampleTime"),
+                            QStringLiteral("8"));
+    runFor(1200);
+    QCOMPARE(boxesInside, 0);
+    QCOMPARE(boxes.requests.size(), 1);
+    QCOMPARE(boxes.remaining(), 0);
+    const QString told = boxes.requests[0].text;
+    const QString path = QDir::toNativeSeparators(platform::Settings::filePath());
+    QVERIFY2(told.contains(path + (fifo ? QStringLiteral(" is not a regular file")
+                                        : QStringLiteral(" cannot be written (%1)")
+                                              .arg(QString::fromLocal8Bit(strerror(ENOTDIR))))),
+             qPrintable(told));
+    if (where == QLatin1String("exit")) {
+        QCOMPARE(boxes.programEndsAtFirstBox, 0);  // told before the program ended
+        QCOMPARE(programEnds, 1);
+    } else {
+        const BoxesSeen::Seen &seen = boxes.seen.first();
+        QVERIFY(!seen.gateBusy);
+        QVERIFY(!seen.inExchange);
+        QVERIFY(!seen.inWork);
+        QCOMPARE(seen.procedures, 0);
+    }
+    if (pipe) {
+        QCOMPARE(pipe->openings(), 0);
+    }
 }
 
 QTEST_MAIN(HeldActionsTest)
