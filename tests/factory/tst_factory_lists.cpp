@@ -77,7 +77,7 @@ void FactoryListsTest::cleanup() {
 }
 
 void FactoryListsTest::choose(int list, int index) {
-    rig_.view->selected[list] = index;
+    rig_.view->choose(list, index);
     rig_.meter->clearSent();
     rig_.core->chosen(list, index);
 }
