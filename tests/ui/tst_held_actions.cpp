@@ -608,19 +608,21 @@ void HeldActionsTest::answerToWaitIsNeverHeld() {
 
 void HeldActionsTest::keysAfterAHeldListChoiceStayWithIt_data() {
     QTest::addColumn<int>("picks");
-    QTest::newRow("one pick") << 1;
-    QTest::newRow("two picks in succession") << 2;
+    QTest::addColumn<QStringList>("sets");  // what the meter receives
+    QTest::newRow("one pick") << 1 << QStringList{"S 249 1", "S 22 1"};
+    QTest::newRow("two picks in succession") << 2 << QStringList{"S 249 1", "S 22 1"};
 }
 
 // A meter that answers 50 ms late. The user chooses a "fault" entry by
 // keyboard, whose read-back then runs, and picks a "units" entry by click,
-// Down and Return, 0.2 s apart, once or twice: the first pick is held behind
-// the read-back and then runs with the list off. Keys typed while the list
-// is off go nowhere, not to "fault", and the list has the focus back once it
-// is on again. The meter gets the "fault" choice once and then only the
-// units.
+// Down and Return, 0.2 s apart: the pick is held behind the read-back and
+// then runs with the list off. A second pick right after it comes while the
+// list is still off: its click and keys go nowhere, not to "fault", and the
+// list has the focus back once it is on again. The meter gets the "fault"
+// choice once and then the first units pick alone, which the list shows.
 void HeldActionsTest::keysAfterAHeldListChoiceStayWithIt() {
     QFETCH(int, picks);
+    QFETCH(QStringList, sets);
     auto lists = std::make_unique<TwoListsWindow>();
     lists->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(lists.get()));
@@ -630,28 +632,24 @@ void HeldActionsTest::keysAfterAHeldListChoiceStayWithIt() {
     test::InputScript user(lists.get());
     user.click(0, lists->fault).key(200, Qt::Key_Down);
     int heldByThePick = -1;
-    for (int k = 0; k < picks; ++k) {
-        user.click(200, lists->units).key(200, Qt::Key_Down).key(200, Qt::Key_Return);
-        if (k == 0) {
-            user.then(0, [&] { heldByThePick = UserActionGate::heldCount(); });
-        }
+    user.click(200, lists->units).key(200, Qt::Key_Down).key(200, Qt::Key_Return);
+    user.then(0, [&] { heldByThePick = UserActionGate::heldCount(); });
+    if (picks == 2) {  // right after the first, while it goes out
+        user.click(100, lists->units).key(150, Qt::Key_Down).key(100, Qt::Key_Return);
     }
     QVERIFY(test::waitFor([&] { return user.done() && UserActionGate::heldCount() == 0; }, 20000));
     runFor(1000);
 
-    QStringList sets;
+    QStringList setsSent;
     for (const QString &line : sent()) {
         if (line.startsWith(u'S')) {
-            sets << line;
+            setsSent << line;
         }
     }
     QCOMPARE(heldByThePick, 1);  // the first pick waited for the read-back
-    QVERIFY2(sets.size() >= 2, qPrintable(sets.join(u'|')));
-    QCOMPARE(sets.mid(0, 2), (QStringList{"S 249 1", "S 22 1"}));
-    for (const QString &set : sets.mid(2)) {
-        QVERIFY2(set == QLatin1String("S 22 2"), qPrintable(sets.join(u'|')));
-    }
+    QCOMPARE(setsSent, sets);
     QCOMPARE(lists->fault->currentIndex(), 1);
+    QCOMPARE(lists->units->currentIndex(), 1);  // the entry the meter got
     QCOMPARE(QApplication::focusWidget(), lists->units);
 }
 
