@@ -1,5 +1,7 @@
 #include "config/ConfigureCore.h"
 
+#include <algorithm>
+
 #include "config/Setters.h"
 #include "config/UserTables.h"
 #include "config/backupfile/BackupLines.h"
@@ -278,7 +280,10 @@ void ConfigureCore::runSpecial(int id) {
 
 void ConfigureCore::selectCode(int ctl, int code) {
     if (view_.choiceHeld(ctl)) {
-        return;  // the user's choice, held behind the work under way, goes next
+        // The user's choice, held behind the work under way, goes next; should
+        // it be dropped, the list shows this code.
+        view_.keepBehindHeldChoice(ctl, code);
+        return;
     }
     if (code < 0 || code >= view_.listCount(ctl)) {
         view_.setListIndex(ctl, -1);
@@ -354,6 +359,18 @@ void ConfigureCore::listChanged(int ctl, int index) {
         default:
             return;
     }
+}
+
+void ConfigureCore::listChosen(int ctl, int index) {
+    // The lists whose handlers send nothing while the window loads.
+    const bool guarded =
+        ctl == Ctl::cmbOutputSelect || ctl == Ctl::Combo_input_select ||
+        std::find(std::begin(kUnitLists), std::end(kUnitLists), ctl) != std::end(kUnitLists);
+    if (ConfigLoading && !stopping() && guarded) {
+        view_.putBackChoice(ctl);
+        return;
+    }
+    listChanged(ctl, index);
 }
 
 void ConfigureCore::unitListChanged(int ctl, int code) {

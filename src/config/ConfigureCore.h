@@ -63,6 +63,10 @@ public:
 
     // A list's selection changed to index (by the user, or by selectCode).
     void listChanged(int ctl, int index);
+    // The user's choice in a list. While the window loads, the lists that
+    // then send nothing (the units, the digital input and output) take none:
+    // they show again what they showed.
+    void listChosen(int ctl, int index);
     // Selects a code as the program does: a code the list lacks shows no
     // entry and runs nothing; a changed selection raises the handler. A list
     // whose choice by the user is still held is left as the user set it.

@@ -97,7 +97,7 @@ void ConfigureWindow::controlClicked(int ctl) {
 }
 
 void ConfigureWindow::listChosen(int ctl, int index) {
-    core_->listChanged(ctl, index);
+    core_->listChosen(ctl, index);
 }
 
 // ---- ConfigView ----

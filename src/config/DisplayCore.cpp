@@ -87,7 +87,11 @@ void DisplayCore::load() {
 }
 
 void DisplayCore::listChosen(int list, int index) {
-    if (loading_ || closed() || index < 0) {
+    if (closed() || index < 0) {
+        return;
+    }
+    if (loading_) {
+        view_.putBackChoice(list);  // the load's choices send nothing, the user's neither
         return;
     }
     const ui::WindowLife::Handler running(life_);

@@ -3,7 +3,8 @@
 // the five lists of what the meter's two displays show on their two lines
 // and whether they alternate. The load reads the five settings; a user's
 // choice in a list is sent at once (no read-back). Selections the core makes
-// never send, and a code a list lacks shows no entry. The core holds the
+// never send, nor does a choice during the load, which the list does not
+// keep; a code a list lacks shows no entry. The core holds the
 // window's close rule (ui/WindowLife.h).
 
 #include <QObject>
@@ -49,7 +50,9 @@ public:
     bool loading() const { return loading_; }
     bool loadEnded() const { return loadEnded_; }
 
-    // A user's choice: the list is disabled while its set goes out.
+    // A user's choice: the list is disabled while its set goes out. One made
+    // while the load runs sends nothing, and the list shows again what it
+    // showed before it.
     void listChosen(int list, int index);
 
     // The window's close rule. Its close: nothing more is touched or sent.

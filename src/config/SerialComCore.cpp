@@ -27,7 +27,6 @@ QString listSetRequest(int prm, int code) {
 
 SerialComCore::SerialComCore(ui::ControlView &view, QObject *parent)
     : QObject(parent), view_(view) {
-    shown_.fill(-1);
     Timer1.setSingleShot(true);
     Timer1.setInterval(kLoadGuardMs);
     connect(&life_, &ui::WindowLife::closing, &Timer1, &platform::ClockTimer::stop);
@@ -38,7 +37,6 @@ void SerialComCore::select(int ctl, int index) {
         index = -1;
     }
     view_.setListIndex(ctl, index);
-    shown_[size_t(ctl)] = index;
 }
 
 void SerialComCore::EnableBusFields(int busType) {
@@ -139,7 +137,7 @@ void SerialComCore::listChosen(int ctl, int index) {
     }
     const ui::WindowLife::Handler running(life_);
     if (Timer1.isActive()) {
-        view_.setListIndex(ctl, shown_[size_t(ctl)]);  // ignored: the list shows what it did
+        view_.putBackChoice(ctl);  // ignored: the list shows what it did
         return;
     }
     switch (ctl) {
@@ -185,8 +183,7 @@ void SerialComCore::busTypeChosen(int index) {
 void SerialComCore::baudChosen(int index) {
     const std::optional<int> code = busBaudCode(BusTypeCode, baudCodeAt(index));
     if (!code) {
-        shown_[SerialCtl::Combo_baud] = index;  // nothing sent; the choice stays
-        return;
+        return;  // nothing sent; the choice stays
     }
     const std::optional<int> held = sendCode(121, *code);
     if (!held) {

@@ -12,7 +12,6 @@
 // window is still open and stops when it is not.
 
 #include <QObject>
-#include <array>
 #include <optional>
 
 #include "config/FieldBusTables.h"
@@ -35,7 +34,8 @@ public:
     void load();
     bool loadEnded() const { return loadEnded_; }
 
-    // A user's choice in one of the three lists (ignored while the guard runs).
+    // A user's choice in one of the three lists (ignored while the guard
+    // runs: the list shows again what it showed before it).
     void listChosen(int ctl, int index);
     // A click into the address box or a BACnet box.
     void boxClicked(int box);
@@ -77,9 +77,6 @@ private:
     ui::WindowLife life_;
     ui::ControlView &view_;
     bool loadEnded_ = false;
-    // What each list shows by the core's own selections (-1: nothing); a
-    // choice ignored during the guard goes back to it.
-    std::array<int, SerialCtl::Count> shown_;
 };
 
 }  // namespace kestiva::config

@@ -170,8 +170,14 @@ void FactoryCore::enableControl(int ctl, bool enabled) {
 }
 
 void FactoryCore::selectCode(int ctl, int code) {
-    // A list whose choice the user made is still held keeps it: that choice goes next.
-    if (!closing() && !view_.choiceHeld(ctl) && code >= 0 && code < view_.listCount(ctl)) {
+    if (closing() || code < 0 || code >= view_.listCount(ctl)) {
+        return;
+    }
+    // A list whose choice the user made is still held keeps it: that choice
+    // goes next (and should it be dropped, the list shows this code).
+    if (view_.choiceHeld(ctl)) {
+        view_.keepBehindHeldChoice(ctl, code);
+    } else {
         view_.setListIndex(ctl, code);
     }
 }
@@ -402,8 +408,9 @@ void FactoryCore::chosen(int ctl, int index) {
         return;
     }
     // While the window loads (and after a load that stopped) only the curve
-    // type list takes a choice.
+    // type list takes a choice; the others show again what they showed.
     if (FormLoading && ctl != Ctl::Combo_curve_type) {
+        view_.putBackChoice(ctl);
         return;
     }
     const ChoiceHandler handler = *it;

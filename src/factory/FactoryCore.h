@@ -71,7 +71,8 @@ public:
 
     // What a click on a button or a box, and a user's choice in a list, runs.
     // A control without a handler does nothing. Choices in the lists other
-    // than the curve type list are ignored while FormLoading is set.
+    // than the curve type list are ignored while FormLoading is set, and
+    // the list shows again what it showed before.
     using ClickHandler = std::function<void()>;
     using ChoiceHandler = std::function<void(int index)>;
     void setClickHandler(int ctl, ClickHandler handler);

@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QVariant>
 
 #include "ui/UserActionGate.h"
 
@@ -49,9 +50,57 @@ QString controlText(const QWidget *control) {
     return QString();
 }
 
+namespace {
+
+// What a list shows apart from a choice not yet taken, and while a choice's
+// handler runs, what it showed before that choice.
+constexpr char kShownIndex[] = "kestivaShownIndex";
+constexpr char kBeforeChoice[] = "kestivaBeforeChoice";
+
+int indexProperty(const QComboBox *list, const char *name) {
+    const QVariant v = list->property(name);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+}  // namespace
+
 void selectQuietly(QComboBox *list, int index) {
-    const QSignalBlocker quiet(list);
-    list->setCurrentIndex(index);
+    {
+        const QSignalBlocker quiet(list);
+        list->setCurrentIndex(index);
+    }
+    list->setProperty(kShownIndex, list->currentIndex());
+}
+
+QMetaObject::Connection connectListChoice(QComboBox *list, void (QComboBox::*signal)(int),
+                                          QWidget *context, std::function<void(int)> chosen) {
+    if (!list->property(kShownIndex).isValid()) {
+        list->setProperty(kShownIndex, list->currentIndex());
+    }
+    const QPointer<QComboBox> guarded(list);
+    return QObject::connect(list, signal, context, [guarded, chosen](int index) {
+        const auto taken = [guarded, chosen, index] {
+            if (guarded) {
+                guarded->setProperty(kBeforeChoice, indexProperty(guarded, kShownIndex));
+                guarded->setProperty(kShownIndex, index);
+            }
+            chosen(index);
+        };
+        const auto dropped = [guarded] {
+            if (guarded && !UserActionGate::holdsFor(guarded)) {
+                selectQuietly(guarded, indexProperty(guarded, kShownIndex));
+            }
+        };
+        runUserAction(guarded, taken, UserActionGate::OnClose::Drop, dropped);
+    });
+}
+
+void putBackChoice(QComboBox *list) {
+    selectQuietly(list, indexProperty(list, kBeforeChoice));
+}
+
+void keepBehindHeldChoice(QComboBox *list, int index) {
+    list->setProperty(kShownIndex, index >= 0 && index < list->count() ? index : -1);
 }
 
 ClickOnRelease::ClickOnRelease(std::function<void(QWidget *)> clicked, QObject *parent)

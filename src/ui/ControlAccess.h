@@ -22,7 +22,30 @@ void setControlText(QWidget *control, const QString &text);
 // (the design text either way).
 QString controlText(const QWidget *control);
 // Selects a list's entry (-1: none) without raising any of its handlers.
+// It is what the list shows apart from a choice of the user's not yet taken
+// (below).
 void selectQuietly(QComboBox *list, int index);
+
+// A user's choice in a list (the signal: activated or currentIndexChanged)
+// as a user action of the list (ui/UserActionGate.h), chosen taking the
+// entry's index. A list shows a choice of the user's only while it may still
+// go to the meter, or once its handler has taken it; otherwise it shows
+// again what it showed before: the window's own last selection
+// (selectQuietly), or the last choice whose handler ran. So a held choice
+// that is dropped (its window under another window's modal box, the list off
+// by then) puts the list back, unless a later choice of the same list is
+// still held; and a handler that does not take its choice (a window still
+// loading) puts it back with putBackChoice. The list's context is the
+// window the connection ends with.
+QMetaObject::Connection connectListChoice(QComboBox *list, void (QComboBox::*signal)(int),
+                                          QWidget *context, std::function<void(int)> chosen);
+// From the handler of a choice in list: the choice is not taken, and the
+// list shows again what it showed before it.
+void putBackChoice(QComboBox *list);
+// While a choice in list is held: index is what the window's own selection
+// would show now (a refresh read the meter's code). The list keeps showing
+// the user's choice, and shows index should that choice be dropped.
+void keepBehindHeldChoice(QComboBox *list, int index);
 
 // The property that carries a control's id in the windows built from a
 // control table.

@@ -165,11 +165,11 @@ private:
                 choose(ctl, index);
             }
         };
-        if (wiring_.listChoice == ControlBuilder::ListChoice::Activated) {
-            connectUserAction(list, &QComboBox::activated, window_, chosen);
-        } else {
-            connectUserAction(list, &QComboBox::currentIndexChanged, window_, chosen);
-        }
+        connectListChoice(list,
+                          wiring_.listChoice == ControlBuilder::ListChoice::Activated
+                              ? &QComboBox::activated
+                              : &QComboBox::currentIndexChanged,
+                          window_, chosen);
         return list;
     }
 

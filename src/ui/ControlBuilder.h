@@ -5,8 +5,9 @@
 // design has it, and carrying its id (kControlIdProperty). What the user does
 // with them is a user action of the window (ui/UserActionGate.h): a box's
 // click (on the mouse button's release), a button's, a command's or a check
-// box's click, a list choice; the click of a close command comes at once,
-// never held. A selection made by code raises nothing.
+// box's click, a list choice (ui/ControlAccess.h, connectListChoice: a
+// choice that goes nowhere is not left on the list); the click of a close
+// command comes at once, never held. A selection made by code raises nothing.
 
 #include <QColor>
 #include <QStringList>

@@ -91,6 +91,18 @@ bool ControlTableWindow::choiceHeld(int ctl) const {
     return l != nullptr && UserActionGate::holdsFor(l);
 }
 
+void ControlTableWindow::keepBehindHeldChoice(int ctl, int index) {
+    if (QComboBox *l = list(ctl)) {
+        ui::keepBehindHeldChoice(l, index);
+    }
+}
+
+void ControlTableWindow::putBackChoice(int ctl) {
+    if (QComboBox *l = list(ctl)) {
+        ui::putBackChoice(l);
+    }
+}
+
 bool ControlTableWindow::isChecked(int ctl) const {
     const QAbstractButton *b = button(ctl);
     return b != nullptr && b->isChecked();

@@ -53,6 +53,8 @@ public:
     int listCount(int ctl) const override;
     void setListIndex(int ctl, int index) override;
     bool choiceHeld(int ctl) const override;
+    void keepBehindHeldChoice(int ctl, int index) override;
+    void putBackChoice(int ctl) override;
     bool isChecked(int ctl) const override;
 
 protected:

@@ -30,9 +30,15 @@ public:
     virtual void setListIndex(int ctl, int index) = 0;
     // The user has chosen an entry of the list, and the choice is still held
     // behind work under way (ui/UserActionGate.h). A refresh that selects the
-    // meter's code leaves such a list as the user set it: the choice goes to
-    // the meter in its turn.
+    // meter's code leaves such a list as the user set it (the choice goes to
+    // the meter in its turn), telling it that code instead with
+    // keepBehindHeldChoice: should the choice be dropped, the list shows it.
     virtual bool choiceHeld(int /*ctl*/) const { return false; }
+    virtual void keepBehindHeldChoice(int /*ctl*/, int /*index*/) {}
+    // From the handler of the user's choice in a list that does not take it
+    // (a window still loading): the list shows again what it showed before
+    // that choice. A list never shows a choice the meter did not get.
+    virtual void putBackChoice(int ctl) = 0;
 
     // A check box's state (false for a control that is none).
     virtual bool isChecked(int ctl) const = 0;

@@ -21,11 +21,12 @@ constexpr int kRecheckMs = 10;
 // A held action and what it knew of its control and window when it came.
 struct HeldAction {
     std::function<void()> action;
-    bool owned = false;         // it belongs to a control (or a window)
-    QPointer<QWidget> control;  // that control
-    QPointer<QWidget> window;   // its window
-    QString name;               // the window's registry name, when the registry held it then
-    int closes = 0;             // the window's close count then (TopLevelWindow)
+    std::function<void()> dropped;  // runs instead when it is dropped
+    bool owned = false;             // it belongs to a control (or a window)
+    QPointer<QWidget> control;      // that control
+    QPointer<QWidget> window;       // its window
+    QString name;                   // the window's registry name, when the registry held it then
+    int closes = 0;                 // the window's close count then (TopLevelWindow)
     bool keptThroughClose = false;
 };
 
@@ -45,9 +46,11 @@ const shared::StateReset gateReset("user action gate", [] {
     gate().checkDue = -1;
 });
 
-HeldAction holdFor(QWidget *owner, std::function<void()> action, UserActionGate::OnClose onClose) {
+HeldAction holdFor(QWidget *owner, std::function<void()> action, UserActionGate::OnClose onClose,
+                   std::function<void()> dropped) {
     HeldAction h;
     h.action = std::move(action);
+    h.dropped = std::move(dropped);
     h.keptThroughClose = onClose == UserActionGate::OnClose::Keep;
     if (owner == nullptr) {
         return h;
@@ -126,6 +129,9 @@ void runHeld() {
         HeldAction next = std::move(g.held.front());
         g.held.pop_front();
         if (!stillWanted(next)) {
+            if (next.dropped && (!next.owned || next.control != nullptr)) {
+                next.dropped();
+            }
             continue;
         }
         queueCheck(0);
@@ -176,7 +182,8 @@ const bool busyEndLooks = [] {
 
 }  // namespace
 
-void UserActionGate::run(QWidget *owner, std::function<void()> action, OnClose onClose) {
+void UserActionGate::run(QWidget *owner, std::function<void()> action, OnClose onClose,
+                         std::function<void()> dropped) {
     GateState &g = gate();
     QWidget *window = owner != nullptr ? owner->window() : nullptr;
     if (auto *top = qobject_cast<TopLevelWindow *>(window); top != nullptr && top->unloading()) {
@@ -186,7 +193,7 @@ void UserActionGate::run(QWidget *owner, std::function<void()> action, OnClose o
         runFor(window, action, false);
         return;
     }
-    g.held.push_back(holdFor(owner, std::move(action), onClose));
+    g.held.push_back(holdFor(owner, std::move(action), onClose, std::move(dropped)));
     if (busy()) {
         queueCheck(kRecheckMs);
         return;

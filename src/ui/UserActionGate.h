@@ -17,7 +17,10 @@
 // meanwhile is dropped, and so is one whose click could no longer land, as
 // Qt discards such input: its control gone, disabled or hidden (a Stop
 // button after its procedure ended), or its window under a modal box (the
-// box the action before it opened). An action that arrives while nothing is
+// box the action before it opened); a list whose held choice is dropped
+// shows again what it showed before that choice (ui/ControlAccess.h,
+// connectListChoice), so no list shows a choice that went nowhere. An
+// action that arrives while nothing is
 // busy and nothing is held runs at once, so a click during a procedure's
 // pause still re-enters the procedure (the zero check's Stop), held at most
 // until the exchange under way has returned. A click that only switches
@@ -74,8 +77,11 @@ public:
     // its close box accepted since, or gone from the registry under its
     // name), its control is gone, disabled or hidden, or another window's
     // modal box is open. A null owner belongs to no window and is never
-    // dropped.
-    static void run(QWidget *owner, std::function<void()> action, OnClose onClose = OnClose::Drop);
+    // dropped. dropped, when given, runs in the place of a held action that
+    // is dropped while its control is still there (a list's choice puts the
+    // list back: ui/ControlAccess.h, connectListChoice).
+    static void run(QWidget *owner, std::function<void()> action, OnClose onClose = OnClose::Drop,
+                    std::function<void()> dropped = nullptr);
 
     // True while an action arriving now would be held: work that holds user
     // actions (a UserActionHold) is on the stack, or the link has an exchange
@@ -90,8 +96,9 @@ public:
 
 // UserActionGate::run.
 inline void runUserAction(QWidget *owner, std::function<void()> action,
-                          UserActionGate::OnClose onClose = UserActionGate::OnClose::Drop) {
-    UserActionGate::run(owner, std::move(action), onClose);
+                          UserActionGate::OnClose onClose = UserActionGate::OnClose::Drop,
+                          std::function<void()> dropped = nullptr) {
+    UserActionGate::run(owner, std::move(action), onClose, std::move(dropped));
 }
 
 // Connects a control's signal as a user action: every emission goes through

@@ -43,6 +43,7 @@ public:
     QSet<int> hidden;
     QSet<int> disabled;
     QMap<int, int> selected;
+    QMap<int, int> beforeChoice;  // what a list showed before the user's last choice in it
     QSet<int> checked;
     std::function<int(int ctl)> countOf;
     int controlWrites = 0;
@@ -70,6 +71,15 @@ public:
     void setListIndex(int ctl, int index) override {
         ++controlWrites;
         selected[ctl] = index;
+    }
+    // A user's choice: the list shows it (the core's handler is the caller's).
+    void choose(int ctl, int index) {
+        beforeChoice[ctl] = selected.value(ctl, -1);
+        selected[ctl] = index;
+    }
+    void putBackChoice(int ctl) override {
+        ++controlWrites;
+        selected[ctl] = beforeChoice.value(ctl, -1);
     }
     bool isChecked(int ctl) const override { return checked.contains(ctl); }
 
@@ -106,9 +116,6 @@ public:
 class FormRecorder : public ControlRecorder<ui::ControlView> {
 public:
     explicit FormRecorder(const QStringList &(*entries)(int ctl));
-
-    // A user's choice: the list shows it (the core's handler is the caller's).
-    void choose(int ctl, int index) { selected[ctl] = index; }
 };
 
 // A window core on a started meter, with a view of plain values.

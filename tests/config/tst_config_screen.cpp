@@ -57,6 +57,7 @@ private slots:
     void unitChangeAmongOtherReadings_data();
     void unitChangeAmongOtherReadings();
     void guardedListsWhileLoading();
+    void usersChoicesWhileLoading();
     void pulseOptions_data();
     void pulseOptions();
     void codesOutsideAList();
@@ -600,6 +601,27 @@ void ConfigScreenTest::guardedListsWhileLoading() {
     rig_.core->listChanged(Ctl::Combo_namur, 2);
     QCOMPARE(rig_.meter->sent().value(0), "S 249 2");
     QCOMPARE(rig_.meter->model().param(249), "2");
+}
+
+// The user's choices while the window loads: the guarded lists send
+// nothing and show again what they showed (the output list's enabling does
+// not follow a choice it did not take); the unguarded ones send the choice.
+void ConfigScreenTest::usersChoicesWhileLoading() {
+    QVERIFY(rig_.core->ConfigLoading);
+    rig_.view->enableControl(Ctl::cmbFrequencyOutput, false);
+    for (int ctl : {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit,
+                    Ctl::Combo_input_select, Ctl::cmbOutputSelect}) {
+        rig_.view->setListIndex(ctl, 0);
+        rig_.view->choose(ctl, 1);
+        rig_.core->listChosen(ctl, 1);
+        QVERIFY2(rig_.view->listIndex(ctl) == 0, qPrintable(QString::number(ctl)));
+    }
+    QVERIFY2(rig_.meter->sent().isEmpty(), qPrintable(rig_.meter->sent().join('|')));
+    QVERIFY(!rig_.view->controlEnabled(Ctl::cmbFrequencyOutput));
+    rig_.view->choose(Ctl::Combo_namur, 2);
+    rig_.core->listChosen(Ctl::Combo_namur, 2);
+    QCOMPARE(rig_.meter->sent().value(0), "S 249 2");
+    QCOMPARE(rig_.view->listIndex(Ctl::Combo_namur), 2);
 }
 
 void ConfigScreenTest::pulseOptions_data() {

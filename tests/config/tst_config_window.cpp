@@ -17,6 +17,7 @@
 #include "UserWindowSupport.h"
 #include "config/ConfigureCore.h"
 #include "config/ConfigureWindow.h"
+#include "link/Link.h"
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/Clock.h"
@@ -29,6 +30,7 @@
 #include "ui/PushCheckButton.h"
 #include "ui/TopLevelWindow.h"
 #include "ui/Twips.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
@@ -76,6 +78,7 @@ private slots:
     void closeWhileRunning_data();
     void closeWhileRunning();
     void closeFromCode();
+    void secondPickWhileTheFirstGoesOut();
     void keysStayWithTheClickedList_data();
     void keysStayWithTheClickedList();
 
@@ -492,6 +495,34 @@ void ConfigWindowTest::designedPlaces() {
     if (ctl >= Ctl::lblAlarms0 && ctl < Ctl::lblAlarms0 + 6) {
         QCOMPARE(control->width(), ui::pixelsFromTwips(3615));
     }
+}
+
+// During another window's read the user picks "CTC inp =Reset Total" and
+// then "CTC inp =Curve Sel" in Digital Input: both picks are held. The first
+// goes to the meter with the list off, so that the second is dropped: the
+// list shows the first pick, which the meter got, and the window's refresh
+// after it finds the list as the meter has it and sends nothing more.
+void ConfigWindowTest::secondPickWhileTheFirstGoesOut() {
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    QComboBox *input = w->list(Ctl::Combo_input_select);
+    QCOMPARE(input->currentIndex(), 0);
+    meter_->clearSent();
+    int heldThen = -1;
+    onLine("R 034", [&] {
+        input->setCurrentIndex(1);  // as the user picks each
+        input->setCurrentIndex(2);
+        heldThen = ui::UserActionGate::heldCount();
+    });
+    QString reply;
+    QVERIFY(link::MeterTransaction(link::readRequest(34), reply));  // another window's read
+    QVERIFY(platform::pumpUntil(
+        [&] { return ui::UserActionGate::heldCount() == 0 && input->isEnabled(); }, 10000));
+    platform::pumpUntil([] { return false; }, 2000);  // every pick's work to its end
+    QCOMPARE(heldThen, 2);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{"S 107 1"});
+    QCOMPARE(meter_->model().param(107), "1");
+    QCOMPARE(input->currentIndex(), 1);
 }
 
 void ConfigWindowTest::keysStayWithTheClickedList_data() {

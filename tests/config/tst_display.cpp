@@ -19,6 +19,7 @@
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
@@ -43,6 +44,8 @@ private slots:
     void load();
     void failedReads();
     void choiceWhileLoading();
+    void pickHeldDuringTheLoad_data();
+    void pickHeldDuringTheLoad();
     void choices_data();
     void choices();
     void closeDuringAChoice();
@@ -132,7 +135,10 @@ void DisplayTest::failedReads() {
     }
 }
 
+// A choice made while the load reads sends nothing, and the list does not
+// keep it: it shows what the load put there.
 void DisplayTest::choiceWhileLoading() {
+    meter_->model().setParam(52, "3");
     const auto chooser = test::onLine(meter_->meter(), this, "R 053", [this] {
         view_->choose(DisplayCtl::Combo_dsp1l1, 4);
         core_->listChosen(DisplayCtl::Combo_dsp1l1, 4);
@@ -140,7 +146,65 @@ void DisplayTest::choiceWhileLoading() {
     core_->load();
     disconnect(chooser);
     QCOMPARE(meter_->sent(), kLoadReads);
-    QCOMPARE(meter_->model().param(52), "0");
+    QCOMPARE(meter_->model().param(52), "3");
+    QCOMPARE(view_->listIndex(DisplayCtl::Combo_dsp1l1), 3);
+}
+
+void DisplayTest::pickHeldDuringTheLoad_data() {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("during");   // the load's read whose wait the pick comes in
+    QTest::addColumn<QString>("request");  // the pick's set once the load has ended
+    QTest::newRow("Alarm on display 1 line 1, during the third read")
+        << int(DisplayCtl::Combo_dsp1l1) << 4 << "R 054"
+        << "S 52 4";
+    QTest::newRow("Total on display 2 line 1, during the last read")
+        << int(DisplayCtl::Combo_dsp2l1) << 1 << "R 056"
+        << "S 54 1";
+}
+
+// The window as the user configuration window opens it, the meter holding
+// Temperature on every line. The user picks an entry of a list the load has
+// filled while the load waits for the meter: the pick is held and runs
+// between the load's reads, where it sends nothing, and the list shows the
+// meter's setting again, not the pick the meter never got.
+void DisplayTest::pickHeldDuringTheLoad() {
+    QFETCH(int, list);
+    QFETCH(int, index);
+    QFETCH(QString, during);
+    QFETCH(QString, request);
+    for (const DisplayLine &line : displayLines()) {
+        meter_->model().setParam(line.prm, line.list == DisplayCtl::Combo_dsp_alt ? "1" : "3");
+    }
+    ConfigureWindow *configure = test::openUserWindow(*meter_);
+    QVERIFY(configure);
+    QPointer<QComboBox> picked;
+    int heldThen = -1;
+    const auto chooser = test::onLine(meter_->meter(), this, during, [&] {
+        auto *d = qobject_cast<DisplayWindow *>(windows().loaded(WindowNames::Display));
+        QVERIFY(d);
+        picked = d->list(list);
+        picked->setCurrentIndex(index);
+        emit picked->activated(index);  // as the user chooses it
+        heldThen = ui::UserActionGate::heldCount();
+    });
+    DisplayWindow *d = openDisplay(configure);
+    disconnect(chooser);
+    QVERIFY(d);
+    QVERIFY(picked);
+    QCOMPARE(heldThen, 1);
+    platform::pumpUntil([] { return false; }, 500);
+    QVERIFY(test::linesStartingWith(meter_->sent(), "S ").isEmpty());
+    QCOMPARE(meter_->model().param(displayLines().at(size_t(list)).prm), "3");
+    QCOMPARE(picked->currentText(), "Temperature");
+    QCOMPARE(d->list(DisplayCtl::Combo_dsp_alt)->currentText(), "Alternate = On");
+    // Once the load has ended a pick goes out.
+    meter_->clearSent();
+    picked->setCurrentIndex(index);
+    emit picked->activated(index);
+    QCOMPARE(meter_->sent(), QStringList{request});
+    QCOMPARE(picked->currentIndex(), index);
+    d->close();
 }
 
 void DisplayTest::choices_data() {

@@ -234,7 +234,7 @@ void FactoryBackupTest::saveNotRegularTarget_data() {
 
 // Something at the chosen path that is no regular file is not replaced by
 // the new file: the box with the path and why, nothing read, the path
-// holding what it held.
+// holding what it held (a FIFO never opened either).
 void FactoryBackupTest::saveNotRegularTarget() {
     QFETCH(Placed, kind);
     QFETCH(QString, why);
@@ -248,8 +248,10 @@ void FactoryBackupTest::saveNotRegularTarget() {
     QCOMPARE(prompts().remaining(), 0);
     QCOMPARE(prompts().requests.last().text, box);
     QVERIFY(sent().isEmpty());
-    QVERIFY(placed.unchanged());
-    QCOMPARE(placed.openings(), 0);
+    QVERIFY(placed.unchanged());  // a folder: still there and empty
+    if (placed.countsOpenings()) {
+        QCOMPARE(placed.openings(), 0);  // a FIFO: never opened
+    }
     QVERIFY(!rig_.view->controlShown(Ctl::Textfile));
 }
 
@@ -591,8 +593,9 @@ void FactoryBackupTest::emptyOrNotRegularFile_data() {
 }
 
 // A file that is no regular file is never opened (a FIFO's open would wait
-// for good; the FIFO here comes back, and counts the opening): its box
-// names the path and why, and nothing is sent or refreshed. An empty
+// for good; the FIFO here comes back, and counts the opening; the window's
+// opens of the chosen file are counted for every kind): its box names the
+// path and why, and nothing is sent or refreshed. An empty
 // file is neither a match nor a replay: its one box says nothing was
 // compared or replayed, and nothing is sent for it (the recall's end steps
 // refresh the screen).
@@ -613,6 +616,10 @@ void FactoryBackupTest::emptyOrNotRegularFile() {
                             (recall ? ". Nothing was replayed." : ". Nothing was compared.")
                       : "Configuration file could not be opened:\n" + path + "\n(" + why + ")";
     prompts().expectMessage(Answer::Ok, box);
+    int opens = 0;  // of the chosen file, by the window, whatever it is
+    actions().setFileOpener([&opens](const QString &chosen) {
+        return std::make_unique<test::CountedFile>(chosen, opens);
+    });
     const int passes = rig_.core->refreshPassCount();
     rig_.core->clicked(recall ? Ctl::Check_recall_cfg : Ctl::Check_checkCfg);
 
@@ -622,7 +629,8 @@ void FactoryBackupTest::emptyOrNotRegularFile() {
     for (const QString &text : prompts().texts()) {
         QVERIFY2(!text.contains(QStringLiteral("Match")), qPrintable(text));
     }
-    QCOMPARE(placed.openings(), 0);
+    QCOMPARE(opens, why.isEmpty() ? 1 : 0);  // only the empty file is opened, once
+    QCOMPARE(placed.openings(), 0);          // and no FIFO behind the window's back
     QVERIFY(placed.unchanged());
     QVERIFY(test::linesStartingWith(sent(), "S ").isEmpty());
     if (why.isEmpty()) {

@@ -77,7 +77,7 @@ void FactoryListsTest::cleanup() {
 }
 
 void FactoryListsTest::choose(int list, int index) {
-    rig_.view->selected[list] = index;
+    rig_.view->choose(list, index);
     rig_.meter->clearSent();
     rig_.core->chosen(list, index);
 }
@@ -161,13 +161,17 @@ void FactoryListsTest::curveTypeShowsTheSecondGasCurve() {
     }
 }
 
+// While the window loads a choice sends nothing, and the list shows again
+// what it showed before it.
 void FactoryListsTest::nothingWhileLoading() {
     rig_.core->FormLoading = true;
     for (int list :
          {Ctl::Combo_dsp1l1, Ctl::Combo_dsp_alt, Ctl::Combo_flo_unit, Ctl::Combo_temp_unit,
           Ctl::Combo_press_unit, Ctl::Combo_output_select, Ctl::Combo_input_select}) {
+        rig_.view->setListIndex(list, 0);
         choose(list, 1);
         QVERIFY2(rig_.sent().isEmpty(), qPrintable(controlSpec(list).name));
+        QVERIFY2(rig_.view->listIndex(list) == 0, qPrintable(controlSpec(list).name));
     }
     // The curve type list does not look at the flag.
     choose(Ctl::Combo_curve_type, 1);
@@ -184,6 +188,7 @@ void FactoryListsTest::nothingAfterAnUnansweredLogin() {
     for (int list : {Ctl::Combo_dsp2l2, Ctl::Combo_flo_unit, Ctl::Combo_output_select}) {
         choose(list, 1);
         QVERIFY2(rig_.sent().isEmpty(), qPrintable(controlSpec(list).name));
+        QVERIFY2(rig_.view->listIndex(list) == -1, qPrintable(controlSpec(list).name));
     }
 }
 

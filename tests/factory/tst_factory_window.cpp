@@ -25,6 +25,7 @@
 #include "link/Link.h"
 #include "mainwindow/MainWindow.h"
 #include "meter-emulator/MeterModel.h"
+#include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "shared/Captions.h"
 #include "shared/SharedState.h"
@@ -33,6 +34,7 @@
 #include "support/QtBoxes.h"
 #include "support/Waits.h"
 #include "ui/PushCheckButton.h"
+#include "ui/UserActionGate.h"
 #include "ui/WindowRegistry.h"
 
 using namespace kestiva;
@@ -92,6 +94,8 @@ private slots:
     void clicksAndChoices();
     void waitMessage();
     void closeWhileRefreshing();
+    void pickHeldBehindTheReadoutThroughARefresh();
+    void secondPickWhileTheFirstGoesOut();
     void recallEndsWithItsBox_data();
     void recallEndsWithItsBox();
 
@@ -471,6 +475,77 @@ void FactoryWindowTest::closeWhileRefreshing() {
 
 QTEST_MAIN(FactoryWindowTest)
 #include "tst_factory_window.moc"
+
+// The user presses Refresh; in its opening pause the live readout ticks,
+// and during one of its reads the user picks "SCFH" in the flow unit list:
+// the pick is held until the tick has returned, and by then the refresh goes
+// on at once, showing the unit codes in their lists. The flow unit list
+// keeps the user's pick (its choice goes next, not the old unit); the pick
+// then goes to the meter once, and the list shows the unit the meter holds.
+void FactoryWindowTest::pickHeldBehindTheReadoutThroughARefresh() {
+    FactoryWindow *w = openWindow();
+    QVERIFY(w);
+    FactoryCore &core = w->core();
+    QVERIFY(core.loadComplete());
+    core.Timer1.setEnabled(false);  // the readout ticks when the test says
+    QVERIFY(platform::pumpUntil([&] { return !core.Timer_page_Update.isEnabled(); }, 2000));
+    QComboBox *flow = w->list(Ctl::Combo_flo_unit);
+    QCOMPARE(flow->currentIndex(), 0);
+    bool heldInTheTick = false;
+    int shownAtTheRefreshsRead = -2;
+    hooks_ << test::afterLine(meter_->meter(), this, "R 117", [&] {
+        flow->setCurrentIndex(1);
+        emit flow->activated(1);  // as the user chooses it
+        heldInTheTick = ui::UserActionGate::holdsFor(flow);
+    });
+    hooks_ << test::afterLine(meter_->meter(), this, "R 052",
+                              [&] { shownAtTheRefreshsRead = flow->currentIndex(); });
+    platform::ClockTimer::singleShot(50, &core, [&core] { emit core.Timer1.tick(); });
+    meter_->meter().addFault({emu::Fault::LateReply, 1, -1, 60});  // the readout outlasts the pause
+    meter_->clearSent();
+    press(w, Ctl::Check_refresh);
+    QVERIFY(platform::pumpUntil(
+        [&] { return ui::UserActionGate::heldCount() == 0 && flow->isEnabled(); }, 10000));
+    platform::pumpUntil([] { return false; }, 1000);  // the pick's work to its end
+    QVERIFY(heldInTheTick);
+    QCOMPARE(shownAtTheRefreshsRead, 1);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S 22 "), QStringList{"S 22 1"});
+    QCOMPARE(meter_->model().param(22), "1");
+    QCOMPARE(flow->currentIndex(), 1);
+    w->close();
+}
+
+// During the live readout the user picks "dsp1l1=Alarm" and then
+// "dsp1l1=Elapsed Time" in the first display line list: both picks are held
+// until the readout's tick has returned. The first goes to the meter with
+// the list off, so that the second is dropped: the list shows the first
+// pick, which the meter got (no refresh follows a display line's choice).
+void FactoryWindowTest::secondPickWhileTheFirstGoesOut() {
+    FactoryWindow *w = openWindow();
+    QVERIFY(w);
+    FactoryCore &core = w->core();
+    QVERIFY(core.loadComplete());
+    QComboBox *line = w->list(Ctl::Combo_dsp1l1);
+    QCOMPARE(line->currentIndex(), 0);
+    int heldThen = -1;
+    hooks_ << test::afterLine(meter_->meter(), this, "R 117", [&] {
+        for (int index : {4, 2}) {  // as the user picks each
+            line->setCurrentIndex(index);
+            emit line->activated(index);
+        }
+        heldThen = ui::UserActionGate::heldCount();
+    });
+    meter_->clearSent();
+    QVERIFY(platform::pumpUntil([&] { return heldThen >= 0; }, 5000));
+    QVERIFY(platform::pumpUntil(
+        [&] { return ui::UserActionGate::heldCount() == 0 && line->isEnabled(); }, 5000));
+    platform::pumpUntil([] { return false; }, 500);
+    QCOMPARE(heldThen, 2);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S 5"), QStringList{"S 52 4"});
+    QCOMPARE(meter_->model().param(52), "4");
+    QCOMPARE(line->currentText(), "dsp1l1=Alarm");
+    w->close();
+}
 
 void FactoryWindowTest::recallEndsWithItsBox_data() {
     const QByteArray good = goodLines(25, 5);  // "R 25 0" to "R 29 0"

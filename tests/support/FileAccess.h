@@ -258,6 +258,8 @@ public:
     }
 
     bool isValid() const { return made_; }
+    // The openings of a FIFO (the FIFO kinds alone can count them).
+    bool countsOpenings() const { return fifo_ != nullptr; }
     int openings() const { return fifo_ ? fifo_->openings() : 0; }
     bool unchanged() const {
         const QByteArray name = QFile::encodeName(path_);
@@ -304,6 +306,21 @@ inline bool writeFile(const QString &path, const QByteArray &content) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(content) == content.size();
 }
+
+// The file at a path, each of whose opens (tried, whether it succeeds or
+// not) adds one to a count: a test passes it to code that opens a file
+// through a seam and sees whether it was opened, whatever is at the path.
+class CountedFile : public QFile {
+public:
+    CountedFile(const QString &path, int &opens) : QFile(path), opens_(opens) {}
+    bool open(OpenMode mode) override {
+        ++opens_;
+        return QFile::open(mode);
+    }
+
+private:
+    int &opens_;
+};
 
 // A file of the given bytes that reads up to failAt, then fails with
 // "Input/output error" as a failing disk does. It reads nothing ahead, so

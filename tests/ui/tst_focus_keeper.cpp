@@ -21,18 +21,17 @@ using namespace kestiva;
 namespace {
 
 // Three lists that show their entry in an edit field, so a click only gives
-// the focus and Down moves the entry.
-class ThreeLists : public ui::TopLevelWindow {
-public:
-    explicit ThreeLists(const QString &name) : TopLevelWindow(name) {
-        auto *layout = new QVBoxLayout(this);
+// the focus and Down moves the entry, in a window of their own.
+struct ThreeLists {
+    explicit ThreeLists(QWidget *window) {
+        auto *layout = new QVBoxLayout(window);
         for (QComboBox **l : {&first, &chosen, &last}) {
-            *l = new QComboBox(this);
+            *l = new QComboBox(window);
             (*l)->addItems({QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two")});
             (*l)->setEditable(true);
             layout->addWidget(*l);
         }
-        resize(200, 120);
+        window->resize(200, 120);
     }
     QComboBox *first = nullptr;
     QComboBox *chosen = nullptr;
@@ -41,17 +40,20 @@ public:
 
 enum class Meanwhile {
     Nothing,
-    BoxAnswered,          // a modal box of the window, opened and answered
+    BoxAnswered,          // a modal box of the window, opened and answered by a click on OK
     OtherWindowUsed,      // another program window activated, then this one again
     OffWhileOtherActive,  // the list goes off while another window is active
     HiddenInstead,        // the list is hidden rather than disabled
     UserClicksAnother,    // the user clicks the last list: it has the keys
     UserTabs,             // the user presses Tab: the first list has the keys
+    InADialog,            // the lists are a dialog's: Qt hands the focus on, and it stays there
 };
 
+// The window becomes the active one, as the window manager makes it (a
+// window counts as active too while one of its boxes is).
 void activate(QWidget *window) {
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
 }
 
 }  // namespace
@@ -73,19 +75,28 @@ void FocusKeeperTest::keysGoToNoControlTheUserDidNotChoose_data() {
     QTest::newRow("the list is hidden") << Meanwhile::HiddenInstead;
     QTest::newRow("the user clicks another list") << Meanwhile::UserClicksAnother;
     QTest::newRow("the user tabs") << Meanwhile::UserTabs;
+    QTest::newRow("a dialog keeps Qt's way") << Meanwhile::InADialog;
 }
 
 // The user clicks the middle list; work turns it off; what the row says
 // happens; the user presses Down; the list comes on again. Down changed only
-// a list the user chose, and the list the user chose last has the focus.
+// a list the user chose (in a dialog: the one Qt handed the focus to), and
+// that list, or else the middle one, has the focus.
 void FocusKeeperTest::keysGoToNoControlTheUserDidNotChoose() {
     QFETCH(Meanwhile, meanwhile);
-    ThreeLists w(QStringLiteral("Form_a"));
-    ThreeLists other(QStringLiteral("Form_b"));
+    ui::TopLevelWindow window(QStringLiteral("Form_a"));
+    ui::TopLevelWindow other(QStringLiteral("Form_b"));
+    QDialog dialog(&window);
+    const bool inDialog = meanwhile == Meanwhile::InADialog;
+    QWidget *host = inDialog ? static_cast<QWidget *>(&dialog) : &window;
+    ThreeLists w(host);
+    other.resize(200, 120);
     other.move(400, 0);
     other.show();
-    w.show();
-    activate(&w);
+    window.resize(200, 120);
+    window.show();
+    host->show();
+    activate(host);
     test::clickControl(w.chosen);
     QCOMPARE(QApplication::focusWidget(), w.chosen);
 
@@ -96,30 +107,38 @@ void FocusKeeperTest::keysGoToNoControlTheUserDidNotChoose() {
             w.chosen->setEnabled(on);
         }
     };
+    QComboBox *choice = nullptr;  // what the user chose meanwhile (in a dialog: Qt's choice)
     if (meanwhile == Meanwhile::OffWhileOtherActive) {
         activate(&other);
         takeAndGiveBack(false);
-        activate(&w);
+        activate(host);
+    } else if (inDialog) {
+        takeAndGiveBack(false);
+        choice = qobject_cast<QComboBox *>(QApplication::focusWidget());
+        QVERIFY(choice == w.first || choice == w.last);
     } else {
         takeAndGiveBack(false);
         QCOMPARE(QApplication::focusWidget(), nullptr);
     }
-    QComboBox *choice = nullptr;  // what the user chose meanwhile
     switch (meanwhile) {
         case Meanwhile::BoxAnswered: {
-            QDialog box(&w);
+            QDialog box(&window);
+            auto *layout = new QVBoxLayout(&box);
             auto *ok = new QPushButton(QStringLiteral("OK"), &box);
+            layout->addWidget(ok);
+            connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
             box.setWindowModality(Qt::ApplicationModal);
             box.show();
-            QVERIFY(QTest::qWaitForWindowActive(&box));
-            QTest::keyClick(ok, Qt::Key_Space);
-            box.accept();
-            activate(&w);
+            activate(&box);
+            test::clickControl(ok);  // the user answers it
+            QVERIFY(box.isHidden());
+            QCOMPARE(box.result(), int(QDialog::Accepted));
+            activate(&window);  // as the window manager gives it back
             break;
         }
         case Meanwhile::OtherWindowUsed:
             activate(&other);
-            activate(&w);
+            activate(host);
             break;
         case Meanwhile::UserClicksAnother:
             test::clickControl(w.last);
@@ -140,7 +159,7 @@ void FocusKeeperTest::keysGoToNoControlTheUserDidNotChoose() {
         QCOMPARE(list->currentIndex(), list == choice ? 1 : 0);
     }
     QCOMPARE(QApplication::focusWidget(), choice != nullptr ? choice : w.chosen);
-    QCOMPARE(ui::FocusKeeper::install()->keptFor(&w), nullptr);
+    QCOMPARE(ui::FocusKeeper::install()->keptFor(host), nullptr);
 }
 
 QTEST_MAIN(FocusKeeperTest)

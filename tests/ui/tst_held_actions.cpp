@@ -70,7 +70,7 @@ public:
         box = new QLineEdit(this);
         box->setReadOnly(true);
         list = new QComboBox(this);
-        list->addItems({QStringLiteral("zero"), QStringLiteral("one")});
+        list->addItems({QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two")});
         grid = new CellGrid(3, 2, 1, 0, this);
         for (QWidget *w : std::initializer_list<QWidget *>{buttonA, buttonB, box, list, grid}) {
             layout->addWidget(w);
@@ -79,8 +79,12 @@ public:
         connect(buttonB, &PushCheckButton::activated, this, [this] { record("B"); });
         auto *clicks = new ClickOnRelease([this](QWidget *) { record("box"); }, this);
         clicks->watch(box);
-        connectUserAction(list, &QComboBox::activated, this,
-                          [this](int index) { record(QStringLiteral("list %1").arg(index)); });
+        connectListChoice(list, &QComboBox::activated, this, [this](int index) {
+            record(QStringLiteral("list %1").arg(index));
+            if (refuseChoices) {
+                putBackChoice(list);
+            }
+        });
         connect(grid, &CellGrid::cellClicked, this, [this](int row, int column) {
             record(QStringLiteral("cell %1,%2").arg(row).arg(column));
         });
@@ -91,6 +95,14 @@ public:
     CloseBox closeBoxKind = CloseBox::Unloads;
     // Sent by buttonA's action after it is recorded (empty: nothing).
     QString requestOfA;
+    // The list's handler does not take a choice (a window still loading).
+    bool refuseChoices = false;
+
+    // The user's choice in the list: it shows the entry, and its handler is raised.
+    void pick(int index) {
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
 
     PushCheckButton *buttonA;
     PushCheckButton *buttonB;
@@ -233,6 +245,8 @@ private slots:
     void clickThatCanNoLongerLandIsDropped_data();
     void clickThatCanNoLongerLandIsDropped();
     void clickUnderModalBoxIsDropped();
+    void listShowsNoChoiceThatWentNowhere_data();
+    void listShowsNoChoiceThatWentNowhere();
     void clickDuringAnotherExchangeRunsAfterIt();
     void clickBetweenBackToBackExchangesRunsAfterTheFirst_data();
     void clickBetweenBackToBackExchangesRunsAfterTheFirst();
@@ -440,6 +454,73 @@ void HeldActionsTest::clickUnderModalBoxIsDropped() {
     QCOMPARE(runs_.size(), 2);
 }
 
+void HeldActionsTest::listShowsNoChoiceThatWentNowhere_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("ran");  // what the list's handler and button A ran
+    QTest::addColumn<int>("shown");        // what the list shows at the end
+    QTest::newRow("held, then runs: taken") << "runs" << QStringList{"list 1"} << 1;
+    QTest::newRow("held, the list off by then") << "off" << QStringList{} << 0;
+    QTest::newRow("held, under another window's modal box") << "box" << QStringList{"A"} << 0;
+    QTest::newRow("held, the window's own selection meanwhile")
+        << "selected meanwhile" << QStringList{} << 2;
+    QTest::newRow("held behind a choice that ran")
+        << "after a choice" << QStringList{"list 2"} << 2;
+    QTest::newRow("not taken by its handler") << "refused" << QStringList{"list 1"} << 0;
+}
+
+// The list shows "zero" (the window's own selection); the user picks "one"
+// during an exchange's wait (no main loop), so that the choice is held. What
+// the row says happens. A choice that went nowhere (dropped, or not taken by
+// its handler) is not left on the list: it shows again what it showed
+// before, by the window's own selection since, or the last choice whose
+// handler ran.
+void HeldActionsTest::listShowsNoChoiceThatWentNowhere() {
+    QFETCH(QString, how);
+    QFETCH(QStringList, ran);
+    QFETCH(int, shown);
+    ProbeWindow *p = probe(QStringLiteral("Form_probe"));
+    ProbeWindow *other = probe(QStringLiteral("Form_other"));
+    selectQuietly(p->list, 0);
+    p->refuseChoices = how == QLatin1String("refused");
+    if (how == QLatin1String("after a choice")) {
+        p->pick(2);  // nothing busy: it runs at once
+    }
+    if (how == QLatin1String("box")) {
+        connect(other->buttonA, &PushCheckButton::activated, this, [&] {
+            QDialog box(other);
+            box.setModal(true);
+            platform::ClockTimer::singleShot(300, &box, &QDialog::accept);
+            box.exec();
+        });
+    }
+    duringReplyWait(QStringLiteral("R 034"), [&] {
+        if (how == QLatin1String("box")) {
+            other->buttonA->press();  // its box opens before the list's choice would run
+        }
+        p->pick(1);
+        QVERIFY(UserActionGate::holdsFor(p->list));
+        if (how == QLatin1String("off")) {
+            p->list->setEnabled(false);
+        } else if (how == QLatin1String("selected meanwhile")) {
+            keepBehindHeldChoice(p->list, 2);  // a refresh read the meter's code 2
+            p->list->setEnabled(false);
+        } else if (how == QLatin1String("after a choice")) {
+            p->list->setEnabled(false);
+        }
+        QCOMPARE(p->list->currentIndex(), 1);  // the user's choice, while it may still go
+    });
+    QString reply;
+    QVERIFY(link::MeterTransaction(link::readRequest(34), reply));
+    QVERIFY(test::waitFor([&] { return UserActionGate::heldCount() == 0; }, 3000));
+    runFor(400);  // any box answered
+    QStringList order;
+    for (const Run &r : std::as_const(runs_)) {
+        order << r.what;
+    }
+    QCOMPARE(order, ran);
+    QCOMPARE(p->list->currentIndex(), shown);
+}
+
 // No main loop: a click during a transaction of another handler is held in
 // its reply wait and runs as soon as the transaction has returned, before its
 // caller goes on.
@@ -562,19 +643,21 @@ void HeldActionsTest::answerToWaitIsNeverHeld() {
 
 void HeldActionsTest::keysAfterAHeldListChoiceStayWithIt_data() {
     QTest::addColumn<int>("picks");
-    QTest::newRow("one pick") << 1;
-    QTest::newRow("two picks in succession") << 2;
+    QTest::addColumn<QStringList>("sets");  // what the meter receives
+    QTest::newRow("one pick") << 1 << QStringList{"S 249 1", "S 22 1"};
+    QTest::newRow("two picks in succession") << 2 << QStringList{"S 249 1", "S 22 1"};
 }
 
 // A meter that answers 50 ms late. The user chooses a "fault" entry by
 // keyboard, whose read-back then runs, and picks a "units" entry by click,
-// Down and Return, 0.2 s apart, once or twice: the first pick is held behind
-// the read-back and then runs with the list off. Keys typed while the list
-// is off go nowhere, not to "fault", and the list has the focus back once it
-// is on again. The meter gets the "fault" choice once and then only the
-// units.
+// Down and Return, 0.2 s apart: the pick is held behind the read-back and
+// then runs with the list off. A second pick right after it comes while the
+// list is still off: its click and keys go nowhere, not to "fault", and the
+// list has the focus back once it is on again. The meter gets the "fault"
+// choice once and then the first units pick alone, which the list shows.
 void HeldActionsTest::keysAfterAHeldListChoiceStayWithIt() {
     QFETCH(int, picks);
+    QFETCH(QStringList, sets);
     auto lists = std::make_unique<TwoListsWindow>();
     lists->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(lists.get()));
@@ -584,28 +667,24 @@ void HeldActionsTest::keysAfterAHeldListChoiceStayWithIt() {
     test::InputScript user(lists.get());
     user.click(0, lists->fault).key(200, Qt::Key_Down);
     int heldByThePick = -1;
-    for (int k = 0; k < picks; ++k) {
-        user.click(200, lists->units).key(200, Qt::Key_Down).key(200, Qt::Key_Return);
-        if (k == 0) {
-            user.then(0, [&] { heldByThePick = UserActionGate::heldCount(); });
-        }
+    user.click(200, lists->units).key(200, Qt::Key_Down).key(200, Qt::Key_Return);
+    user.then(0, [&] { heldByThePick = UserActionGate::heldCount(); });
+    if (picks == 2) {  // right after the first, while it goes out
+        user.click(100, lists->units).key(150, Qt::Key_Down).key(100, Qt::Key_Return);
     }
     QVERIFY(test::waitFor([&] { return user.done() && UserActionGate::heldCount() == 0; }, 20000));
     runFor(1000);
 
-    QStringList sets;
+    QStringList setsSent;
     for (const QString &line : sent()) {
         if (line.startsWith(u'S')) {
-            sets << line;
+            setsSent << line;
         }
     }
     QCOMPARE(heldByThePick, 1);  // the first pick waited for the read-back
-    QVERIFY2(sets.size() >= 2, qPrintable(sets.join(u'|')));
-    QCOMPARE(sets.mid(0, 2), (QStringList{"S 249 1", "S 22 1"}));
-    for (const QString &set : sets.mid(2)) {
-        QVERIFY2(set == QLatin1String("S 22 2"), qPrintable(sets.join(u'|')));
-    }
+    QCOMPARE(setsSent, sets);
     QCOMPARE(lists->fault->currentIndex(), 1);
+    QCOMPARE(lists->units->currentIndex(), 1);  // the entry the meter got
     QCOMPARE(QApplication::focusWidget(), lists->units);
 }
 
