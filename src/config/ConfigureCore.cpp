@@ -22,6 +22,22 @@ const QString kNoResponseDetected = QStringLiteral("No response detected");
 const int kUnitLists[] = {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit};
 const int kFreqBoxes[] = {Ctl::Text_maxfreq, Ctl::Text_maxflo, Ctl::Text_pu, Ctl::Text_up};
 
+// A unit list's code in the current units, and the reading that stored it.
+struct UnitCode {
+    int shared::CurrentUnits::*code;
+    quint64 shared::CurrentUnits::*reading;
+};
+const UnitCode kUnitCodes[] = {
+    {&shared::CurrentUnits::FlowUnitIndex, &shared::CurrentUnits::FlowCodeReading},
+    {&shared::CurrentUnits::TempUnitIndex, &shared::CurrentUnits::TempCodeReading},
+    {&shared::CurrentUnits::PressUnitIndex, &shared::CurrentUnits::PressCodeReading},
+};
+
+// The place of a unit list in kUnitLists.
+int unitListIndex(int ctl) {
+    return ctl == Ctl::Combo_flo_unit ? 0 : ctl == Ctl::Combo_temp_unit ? 1 : 2;
+}
+
 // A read of prm ("R 017").
 QString exchange(int prm, bool *ok = nullptr) {
     QString reply;
@@ -200,13 +216,13 @@ void ConfigureCore::selectReplyCode(int ctl, int prm, int *store) {
 void ConfigureCore::runSpecial(int id) {
     shared::MeterIdentity &meter = shared::meter();
     switch (id) {
-        case Special::UnitLists: {
-            const shared::CurrentUnits &u = shared::currentUnits();
-            selectCode(Ctl::Combo_flo_unit, u.FlowUnitIndex);
-            selectCode(Ctl::Combo_temp_unit, u.TempUnitIndex);
-            selectCode(Ctl::Combo_press_unit, u.PressUnitIndex);
+        case Special::UnitLists:
+            for (int i = 0; i < 3; ++i) {
+                if (const std::optional<int> code = knownUnitCode(i)) {
+                    selectCode(kUnitLists[i], *code);
+                }
+            }
             break;
-        }
         case Special::PipeId: {
             const double area = shared::paramCache().CfgPipeArea;
             if (!unitCodeInTable(UnitName::Area) || area < 0) {
@@ -367,21 +383,36 @@ void ConfigureCore::unitListChanged(int ctl, int code) {
     // has read the codes, the names are those of before the change.
     ++unitChanges_;
     ++unitChangesRunning_;
+    const int place = unitListIndex(ctl);
+    const quint64 setAt = shared::unitCodeReadings();
     sendListCode(ctl, code);
     shared::UpdateUnits();
     --unitChangesRunning_;
-    const shared::CurrentUnits &u = shared::currentUnits();
-    const int held = ctl == Ctl::Combo_flo_unit    ? u.FlowUnitIndex
-                     : ctl == Ctl::Combo_temp_unit ? u.TempUnitIndex
-                                                   : u.PressUnitIndex;
-    // When the meter kept its old code this changes the selection back and
-    // runs the handler once more, which sends the meter's own code.
-    selectCode(ctl, held);
+    // Until a reading after the set, the code read before it is not the
+    // meter's: the list keeps the user's pick and nothing is sent for it.
+    unitCodesUnread_[place] = setAt;
+    if (const std::optional<int> held = knownUnitCode(place)) {
+        // When the meter kept its old code this changes the selection back and
+        // runs the handler once more, which sends the meter's own code.
+        selectCode(ctl, *held);
+    } else if (!stopping()) {
+        platform::messageBox(kNoResponseDetected, platform::Buttons::Ok);
+    }
     link::Wait_ms(100);
     UpdateCfgScreen();
     for (int list : kUnitLists) {
         view_.enableControl(list, true);
     }
+}
+
+std::optional<int> ConfigureCore::knownUnitCode(int place) {
+    const shared::CurrentUnits &u = shared::currentUnits();
+    std::optional<quint64> &unreadSince = unitCodesUnread_[place];
+    if (unreadSince && u.*kUnitCodes[place].reading <= *unreadSince) {
+        return std::nullopt;
+    }
+    unreadSince.reset();
+    return u.*kUnitCodes[place].code;
 }
 
 // ---- Setters and buttons ----

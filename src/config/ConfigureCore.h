@@ -21,11 +21,16 @@
 // taken across it stale: a refresh, page tick or setter that began before
 // it, or runs inside it before the new unit names are read, shows nothing
 // more and a refresh stops there; the change's own refresh then shows every
-// setting in the new units.
+// setting in the new units. A unit code whose read-back fails is not taken
+// for the meter's: the list keeps the user's pick (a refresh leaves it until
+// the code is read again), nothing is sent for it, and "No response
+// detected" says so; the unit names stay those last read.
 
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "config/ConfigView.h"
 #include "config/ReadRows.h"
@@ -126,6 +131,10 @@ private:
     }
     BoxSink boxSink(quint64 since);
     void unitListChanged(int ctl, int code);
+    // The unit code of the unit list at that place (flow, temperature,
+    // pressure), unless it was not read since a set of that list (its
+    // read-back failed).
+    std::optional<int> knownUnitCode(int place);
     void sendListCode(int ctl, int code);
     void selectReplyCode(int ctl, int prm, int *store = nullptr);
 
@@ -138,6 +147,9 @@ private:
     double pageTickMs_ = 0;
     quint64 unitChanges_ = 0;     // unit changes begun
     int unitChangesRunning_ = 0;  // begun, their new unit names not read yet
+    // Per unit list (flow, temperature, pressure): unitCodeReadings() at a
+    // set of it whose code has not been read since.
+    std::array<std::optional<quint64>, 3> unitCodesUnread_;
 };
 
 }  // namespace kestiva::config

@@ -18,6 +18,9 @@ const QStringList kFlowUnits = {"SCFM",   "SCFH",   "NM3/hr",  "NM3/min", "Kg/hr
                                 "NLPS",   "MSCFD",  "SM3/hr",  "MT/hr",   "NM3/d", "MMSCFM",
                                 "SCFD",   "MCFD",   "SM3/M",   "SM3/D"};
 
+// The window's text for a read that got no reply.
+const QString kNoResponse = QStringLiteral("no response");
+
 struct ListInfo {
     QStringList entries;
     QString designText;
@@ -112,8 +115,7 @@ ReadRow read(int box, int prm, double ParamCache::*field, BoxRecipe shown) {
 }
 
 // A live value, with "no response" when the exchange fails.
-ReadRow live(int box, int prm, BoxRecipe shown,
-             const QString &failText = QStringLiteral("no response")) {
+ReadRow live(int box, int prm, BoxRecipe shown, const QString &failText = kNoResponse) {
     ReadRow r = read(box, prm, nullptr, std::move(shown));
     r.failText = failText;
     return r;
@@ -134,10 +136,12 @@ ReadRow secondGasCurveChoice(ReadRow r, int other) {
     return r;
 }
 
-// Setter rows.
+// Setter rows: a read-back without reply shows "no response" in a box
+// of a number.
 SetterRow setter(int box, const QString &prompt, int prm, double ParamCache::*field,
                  BoxRecipe shown) {
     SetterRow r;
+    r.failText = kNoResponse;
     r.box = box;
     r.prompt = prompt;
     r.prm = prm;
@@ -212,16 +216,21 @@ std::vector<SetterRow> buildSetters() {
     rows.push_back(frequency(Ctl::Text_up, "Enter unit per pulse of total", 115,
                              &ParamCache::CfgUnitPerPulse));
 
-    rows.push_back(pipeAreaSetter(Ctl::Text_area, U::Area, decimals(10, U::Area), Ctl::Text_pipe_id,
-                                  number(U::PipeLength)));
-    rows.push_back(pipeIdSetter(Ctl::Text_pipe_id, form(ValueForm::Text, U::PipeLength),
-                                Ctl::Text_area, decimals(8, U::PipeArea)));
+    SetterRow pipeArea = pipeAreaSetter(Ctl::Text_area, U::Area, decimals(10, U::Area),
+                                        Ctl::Text_pipe_id, number(U::PipeLength));
+    pipeArea.failText = kNoResponse;
+    rows.push_back(pipeArea);
+    SetterRow pipeId = pipeIdSetter(Ctl::Text_pipe_id, form(ValueForm::Text, U::PipeLength),
+                                    Ctl::Text_area, decimals(8, U::PipeArea));
+    pipeId.failText = kNoResponse;
+    rows.push_back(pipeId);
 
     SetterRow password =
         setter(Ctl::Text_pswd, "Enter new password:", 42, nullptr, form(ValueForm::Masked));
     password.title = "Password setting";
     password.masked = true;
     password.kind = ValueKind::RawText;
+    password.failText.clear();  // the text boxes are left empty
     rows.push_back(password);
 
     SetterRow serial =
@@ -230,6 +239,7 @@ std::vector<SetterRow> buildSetters() {
     serial.from = ReadBack::SetReply;
     serial.cut = 10;
     serial.text = &ParamCache::CfgSerialNo;
+    serial.failText.clear();
     rows.push_back(serial);
     return rows;
 }
@@ -297,8 +307,7 @@ std::vector<ReadRow> buildLiveRows() {
     rows.push_back(csv);
     rows.push_back(elapsed(Ctl::Text_elapsed, 21));
     rows.push_back(live(Ctl::Text_tsi, 117, pattern("0.000000", U::None, " V")));
-    // The current's failed read is not looked at: 0 in its pattern.
-    rows.push_back(live(Ctl::Text_tsv, 118, pattern("0.000000", U::None, " Amps"), {}));
+    rows.push_back(live(Ctl::Text_tsv, 118, pattern("0.000000", U::None, " Amps")));
     rows.push_back(live(Ctl::Text_res, 120, pattern("0.##", U::None, " Ohm")));
     rows.push_back(live(Ctl::Text_vel, 7, pattern("0.##", U::Velocity)));
     rows.push_back(live(Ctl::Text_flo_eng, 0, pattern("0.###", U::Flow)));
@@ -317,14 +326,20 @@ std::vector<ReadRow> buildLiveRows() {
     return rows;
 }
 
+// The frequency output's boxes show "no response" when their read fails:
+// they are the read-back of its setters.
 std::vector<ReadRow> buildFreqRows() {
-    return {
+    std::vector<ReadRow> rows = {
         read(Ctl::Text_maxfreq, 30, &ParamCache::CfgMaxFreq,
              number(UnitName::None, " Hz", "Max Freq=")),
         read(Ctl::Text_maxflo, 44, nullptr, number(UnitName::Flow, {}, "Max Flow=")),
         read(Ctl::Text_pu, 114, nullptr, number(UnitName::None, {}, "Pulse per Unit=")),
         read(Ctl::Text_up, 115, nullptr, number(UnitName::None, {}, "Unit per Pulse=")),
     };
+    for (ReadRow &row : rows) {
+        row.failText = kNoResponse;
+    }
+    return rows;
 }
 
 }  // namespace

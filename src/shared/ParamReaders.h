@@ -31,6 +31,11 @@ struct CurrentUnits {
     int FlowUnitIndex = 0;   // the meter's FlowUnitCode
     int TempUnitIndex = 0;   // the meter's TempUnitCode
     int PressUnitIndex = 0;  // the meter's PressUnitCode
+    // The unit code reading that stored each code (unitCodeReadings() then);
+    // 0 while it was never read.
+    quint64 FlowCodeReading = 0;
+    quint64 TempCodeReading = 0;
+    quint64 PressCodeReading = 0;
     QString FlowUnitName;
     QString TotalUnitName;
     QString VelocityUnitName;
@@ -73,21 +78,47 @@ double ReadParamValue(int prm);
 // without unit.
 QString ReadParamText(int prm, int row);
 
+// A value of the main window's kind: the number of a reading formatted by
+// its magnitude, or, when no number was read, the reader's failure marker.
+struct AutoValue {
+    QString text;
+    bool failed = false;  // text is ReadParamText's failure marker
+
+    // The number text, a blank and unit; the failure marker alone.
+    QString withUnit(const QString &unit) const;
+};
+
 // The leading number of ReadParamText (read with the locale's decimal
 // separator, which ReadParamText writes), formatted by its magnitude like the
-// main window's values ("0" above 10000 ... "0.00000" at 1 and below); the
-// unit and every failure marker read as 0.
-QString ReadParamAuto(int prm, int row);
+// main window's values ("0" above 10000 ... "0.00000" at 1 and below), without
+// the unit. A read that gives a failure marker ("no_resp/", "????", "NaN")
+// gives that marker: a failed read never shows as a number.
+AutoValue ReadParamAuto(int prm, int row);
+
+// Which unit codes the meter reported during one UpdateUnits: each true when
+// the code currentUnits() holds was read after the UpdateUnits began (by it,
+// or by another one run inside its waits). A code that was not read is not
+// known to be the meter's: it is only the one read before.
+struct UnitsRead {
+    bool flow = false;
+    bool temp = false;
+    bool press = false;
+};
 
 // Waits 100 ms, then reads the flow, temperature and pressure unit codes
 // ("R 022", "R 038", "R 036") into currentUnits() and sets the names from the
-// unit-name tables. A failed flow-unit read changes nothing; a failed
-// temperature or pressure read keeps that code and name. stopped, when
-// given, is asked after the wait and after each read: true ends it there.
-// A reply that comes back after another UpdateUnits (run inside its wait)
-// has stored codes is older than those: it is dropped, and so are this one's
-// reads after it (the meter may have changed its unit in between).
-void UpdateUnits(const std::function<bool()> &stopped = {});
+// unit-name tables. A failed flow-unit read changes nothing and reads no
+// more; a failed temperature or pressure read keeps that code and name.
+// stopped, when given, is asked after the wait and after each read: true
+// ends it there. A reply that comes back after another UpdateUnits (run
+// inside its wait) has stored codes is older than those: it is dropped, and
+// so are this one's reads after it (the meter may have changed its unit in
+// between).
+UnitsRead UpdateUnits(const std::function<bool()> &stopped = {});
+
+// The unit code readings stored so far, each code one: a code whose
+// CurrentUnits reading is above a count taken earlier was read after it.
+quint64 unitCodeReadings();
 
 // The text of the NaN question for a parameter.
 QString nanQuestionText(int prm);

@@ -264,8 +264,11 @@ void ConfigScreenTest::failedReadsShowZero() {
         {Ctl::Text_pswd, ""},
         {Ctl::Text_main_version, ""},
         {Ctl::Text_kfact, "---"},
-        {Ctl::Text_maxfreq, "Max Freq= 0 Hz"},
-        {Ctl::Text_maxflo, "Max Flow= 0 SCFM"},
+        // The frequency output's boxes, the read-back of their setters, say so.
+        {Ctl::Text_maxfreq, "no response"},
+        {Ctl::Text_maxflo, "no response"},
+        {Ctl::Text_pu, "no response"},
+        {Ctl::Text_up, "no response"},
     };
     for (const auto &[ctl, text] : boxes) {
         QVERIFY2(shown(ctl) == text, qPrintable(QString::number(ctl) + ": " + shown(ctl)));
@@ -456,7 +459,7 @@ void ConfigScreenTest::silentLiveValues() {
     rig_.core->updateProcessVariables();
     const std::pair<int, QString> boxes[] = {
         {Ctl::Text_csv, "no response"},     {Ctl::Text_elapsed, "no_resp/ Hrs"},
-        {Ctl::Text_tsi, "no response"},     {Ctl::Text_tsv, "0.000000 Amps"},
+        {Ctl::Text_tsi, "no response"},     {Ctl::Text_tsv, "no response"},
         {Ctl::Text_res, "no response"},     {Ctl::Text_vel, "no response"},
         {Ctl::Text_flo_eng, "no response"}, {Ctl::Text_total, "no response"},
         {Ctl::Text_temp, "no response"},    {Ctl::Text_alarm, "No response"},
