@@ -110,6 +110,9 @@ private:
     // Values and samples far away, so that only what a test makes due runs.
     void nothingDue();
     void valuesDue() { mainLoopState().ValueNextDue = platform::monotonicMs() - 1; }
+    // The meter's values: flow 12.345, temperature 71.5, total 1234.56, the
+    // second total 55.5, in flow unit 1 and temperature unit 1.
+    void meterValues();
     QStringList sent() const { return fixture_->sent(); }
 
     std::unique_ptr<test::MeterFixture> fixture_;
@@ -201,14 +204,20 @@ void MainLoopTest::nestedTickDoesNoWork() {
     QCOMPARE(view_->holds, 2);
 }
 
-void MainLoopTest::valuesThenAlarmsInsideTheHold() {
+void MainLoopTest::meterValues() {
     emu::MeterModel &m = fixture_->model();
     m.setParam(0, "12.345");
     m.setParam(12, "71.5");
     m.setParam(20, "1234.56");
-    m.setParam(21, "3.5");
+    m.setParam(214, "55.5");
     m.setParam(22, "1");
     m.setParam(38, "1");
+}
+
+void MainLoopTest::valuesThenAlarmsInsideTheHold() {
+    meterValues();
+    emu::MeterModel &m = fixture_->model();
+    m.setParam(21, "3.5");
     m.setParam(106, "5");  // bits 0 and 2
     view_->texts[MainLoopView::AlarmLine0 + 3] = "kept";
     valuesDue();
@@ -275,13 +284,7 @@ void MainLoopTest::failedReadsShowTheirMarker() {
     QFETCH(bool, second);
     QFETCH(QList<int>, boxes);
     QFETCH(QString, marker);
-    emu::MeterModel &m = fixture_->model();
-    m.setParam(0, "12.345");
-    m.setParam(12, "71.5");
-    m.setParam(20, "1234.56");
-    m.setParam(214, "55.5");
-    m.setParam(22, "1");
-    m.setParam(38, "1");
+    meterValues();
     if (second) {
         shared::meter().CurveType = 3;
         shared::meter().CurveSelect = 1;
@@ -289,7 +292,7 @@ void MainLoopTest::failedReadsShowTheirMarker() {
     if (value.isNull()) {
         fixture_->meter().addFault({emu::Fault::NoReply, 1, prm});
     } else {
-        m.setParam(prm, value);
+        fixture_->model().setParam(prm, value);
     }
     valuesDue();
     loop_->tick();
