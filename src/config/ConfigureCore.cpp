@@ -22,20 +22,11 @@ const QString kNoResponseDetected = QStringLiteral("No response detected");
 const int kUnitLists[] = {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit};
 const int kFreqBoxes[] = {Ctl::Text_maxfreq, Ctl::Text_maxflo, Ctl::Text_pu, Ctl::Text_up};
 
-// A unit list's code in the current units, and the reading that stored it.
-struct UnitCode {
-    int shared::CurrentUnits::*code;
-    quint64 shared::CurrentUnits::*reading;
-};
-const UnitCode kUnitCodes[] = {
-    {&shared::CurrentUnits::FlowUnitIndex, &shared::CurrentUnits::FlowCodeReading},
-    {&shared::CurrentUnits::TempUnitIndex, &shared::CurrentUnits::TempCodeReading},
-    {&shared::CurrentUnits::PressUnitIndex, &shared::CurrentUnits::PressCodeReading},
-};
-
-// The place of a unit list in kUnitLists.
-int unitListIndex(int ctl) {
-    return ctl == Ctl::Combo_flo_unit ? 0 : ctl == Ctl::Combo_temp_unit ? 1 : 2;
+// The unit code a unit list shows.
+shared::UnitKind unitKind(int list) {
+    return list == Ctl::Combo_flo_unit    ? shared::UnitKind::Flow
+           : list == Ctl::Combo_temp_unit ? shared::UnitKind::Temp
+                                          : shared::UnitKind::Press;
 }
 
 // A read of prm ("R 017").
@@ -217,9 +208,9 @@ void ConfigureCore::runSpecial(int id) {
     shared::MeterIdentity &meter = shared::meter();
     switch (id) {
         case Special::UnitLists:
-            for (int i = 0; i < 3; ++i) {
-                if (const std::optional<int> code = knownUnitCode(i)) {
-                    selectCode(kUnitLists[i], *code);
+            for (int list : kUnitLists) {
+                if (const std::optional<int> code = unitReadBacks_.known(unitKind(list))) {
+                    selectCode(list, *code);
                 }
             }
             break;
@@ -383,15 +374,13 @@ void ConfigureCore::unitListChanged(int ctl, int code) {
     // has read the codes, the names are those of before the change.
     ++unitChanges_;
     ++unitChangesRunning_;
-    const int place = unitListIndex(ctl);
-    const quint64 setAt = shared::unitCodeReadings();
+    // Until a reading after the set, the code read before it is not the
+    // meter's: the list keeps the user's pick and nothing is sent for it.
+    unitReadBacks_.setting(unitKind(ctl));
     sendListCode(ctl, code);
     shared::UpdateUnits();
     --unitChangesRunning_;
-    // Until a reading after the set, the code read before it is not the
-    // meter's: the list keeps the user's pick and nothing is sent for it.
-    unitCodesUnread_[place] = setAt;
-    if (const std::optional<int> held = knownUnitCode(place)) {
+    if (const std::optional<int> held = unitReadBacks_.known(unitKind(ctl))) {
         // When the meter kept its old code this changes the selection back and
         // runs the handler once more, which sends the meter's own code.
         selectCode(ctl, *held);
@@ -403,16 +392,6 @@ void ConfigureCore::unitListChanged(int ctl, int code) {
     for (int list : kUnitLists) {
         view_.enableControl(list, true);
     }
-}
-
-std::optional<int> ConfigureCore::knownUnitCode(int place) {
-    const shared::CurrentUnits &u = shared::currentUnits();
-    std::optional<quint64> &unreadSince = unitCodesUnread_[place];
-    if (unreadSince && u.*kUnitCodes[place].reading <= *unreadSince) {
-        return std::nullopt;
-    }
-    unreadSince.reset();
-    return u.*kUnitCodes[place].code;
 }
 
 // ---- Setters and buttons ----

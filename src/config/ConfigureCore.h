@@ -28,13 +28,12 @@
 
 #include <QObject>
 #include <QString>
-#include <array>
 #include <functional>
-#include <optional>
 
 #include "config/ConfigView.h"
 #include "config/ReadRows.h"
 #include "platform/EventLoop.h"
+#include "shared/ParamReaders.h"
 #include "ui/WindowLife.h"
 
 namespace kestiva::config {
@@ -131,10 +130,6 @@ private:
     }
     BoxSink boxSink(quint64 since);
     void unitListChanged(int ctl, int code);
-    // The unit code of the unit list at that place (flow, temperature,
-    // pressure), unless it was not read since a set of that list (its
-    // read-back failed).
-    std::optional<int> knownUnitCode(int place);
     void sendListCode(int ctl, int code);
     void selectReplyCode(int ctl, int prm, int *store = nullptr);
 
@@ -145,11 +140,9 @@ private:
     bool firstActivationRunning_ = false;
     int pageTicks_ = 0;
     double pageTickMs_ = 0;
-    quint64 unitChanges_ = 0;     // unit changes begun
-    int unitChangesRunning_ = 0;  // begun, their new unit names not read yet
-    // Per unit list (flow, temperature, pressure): unitCodeReadings() at a
-    // set of it whose code has not been read since.
-    std::array<std::optional<quint64>, 3> unitCodesUnread_;
+    quint64 unitChanges_ = 0;              // unit changes begun
+    int unitChangesRunning_ = 0;           // begun, their new unit names not read yet
+    shared::UnitReadBacks unitReadBacks_;  // the unit lists' sets not read back
 };
 
 }  // namespace kestiva::config

@@ -210,6 +210,32 @@ quint64 unitCodeReadings() {
     return unitStores;
 }
 
+int CurrentUnits::code(UnitKind kind) const {
+    return kind == UnitKind::Flow   ? FlowUnitIndex
+           : kind == UnitKind::Temp ? TempUnitIndex
+                                    : PressUnitIndex;
+}
+
+quint64 CurrentUnits::codeReading(UnitKind kind) const {
+    return kind == UnitKind::Flow   ? FlowCodeReading
+           : kind == UnitKind::Temp ? TempCodeReading
+                                    : PressCodeReading;
+}
+
+void UnitReadBacks::setting(UnitKind kind) {
+    setAt_[static_cast<size_t>(kind)] = unitStores;
+}
+
+std::optional<int> UnitReadBacks::known(UnitKind kind) {
+    const CurrentUnits &units = currentUnits();
+    std::optional<quint64> &setAt = setAt_[static_cast<size_t>(kind)];
+    if (setAt && units.codeReading(kind) <= *setAt) {
+        return std::nullopt;
+    }
+    setAt.reset();
+    return units.code(kind);
+}
+
 UnitsRead UpdateUnits(const std::function<bool()> &stopped) {
     CurrentUnits &units = currentUnits();
     const quint64 began = unitStores;

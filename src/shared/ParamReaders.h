@@ -8,7 +8,9 @@
 // hand it another parameter's value.
 
 #include <QString>
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace kestiva::shared {
 
@@ -22,6 +24,9 @@ inline constexpr int FlowUnitCode = 22;   // 0-27, index of the four flow-unit t
 inline constexpr int PressUnitCode = 36;  // 0 "mmHG", 1 "Psia", 2 "Bara"
 inline constexpr int TempUnitCode = 38;   // 0 "Deg F", 1 "Deg C"
 }  // namespace UnitCodeParam
+
+// The three unit codes.
+enum class UnitKind { Flow, Temp, Press };
 
 // The current unit codes as the meter last reported them, and the unit names
 // that go with them. The names are empty until the first successful
@@ -42,6 +47,9 @@ struct CurrentUnits {
     QString AreaUnitName;
     QString TempUnitName;
     QString PressUnitName;
+
+    int code(UnitKind kind) const;
+    quint64 codeReading(UnitKind kind) const;
 };
 
 // The program-wide current units.
@@ -119,6 +127,25 @@ UnitsRead UpdateUnits(const std::function<bool()> &stopped = {});
 // The unit code readings stored so far, each code one: a code whose
 // CurrentUnits reading is above a count taken earlier was read after it.
 quint64 unitCodeReadings();
+
+// The unit codes a window has set and not read back since. A code that could
+// not be read back is not the meter's: from a set of its kind on, known() has
+// none of that kind until UpdateUnits reads one after the set, so that the
+// window's unit list keeps the user's pick and nothing is sent on the
+// strength of the code read before.
+class UnitReadBacks {
+public:
+    // A set of the code of that kind goes out now.
+    void setting(UnitKind kind);
+    // The code of that kind in currentUnits(), unless none was read since the
+    // last set of that kind.
+    std::optional<int> known(UnitKind kind);
+
+private:
+    // Per kind: unitCodeReadings() when a set went out whose code has not
+    // been read since.
+    std::array<std::optional<quint64>, 3> setAt_;
+};
 
 // The text of the NaN question for a parameter.
 QString nanQuestionText(int prm);
