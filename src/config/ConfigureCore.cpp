@@ -137,7 +137,12 @@ BoxSink ConfigureCore::boxSink(quint64 since) {
 void ConfigureCore::walk(const std::vector<ReadRow> &rows, BadUnit badUnit, quint64 since) {
     walkRows(
         rows, boxSink(since), badUnit, [this](int id) { runSpecial(id); },
-        [this, since] { return stopping() || !unitsHold(since); });
+        [this, since] { return stopping() || !unitsHold(since); },
+        [this](const ReadRow &row, const ReadOutcome &outcome) {
+            if (row.box == Ctl::Text_area) {
+                areaAnswered_ = outcome.ok;
+            }
+        });
 }
 
 void ConfigureCore::UpdateCfgScreen() {
@@ -215,6 +220,10 @@ void ConfigureCore::runSpecial(int id) {
             }
             break;
         case Special::PipeId: {
+            if (!areaAnswered_) {
+                show(Ctl::Text_pipe_id, noResponseText());  // no area to take it from
+                break;
+            }
             const double area = shared::paramCache().CfgPipeArea;
             if (!unitCodeInTable(UnitName::Area) || area < 0) {
                 break;  // no area unit, or no root: the box stays

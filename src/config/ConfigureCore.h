@@ -143,6 +143,7 @@ private:
     quint64 unitChanges_ = 0;              // unit changes begun
     int unitChangesRunning_ = 0;           // begun, their new unit names not read yet
     shared::UnitReadBacks unitReadBacks_;  // the unit lists' sets not read back
+    bool areaAnswered_ = true;             // the refresh's last read of the pipe area
 };
 
 }  // namespace kestiva::config
