@@ -157,17 +157,18 @@ AutoValue readText(int prm, int row) {
     AutoValue result;
     if (tables.prmByNumber(prm).isText()) {
         result.text = valueText;
-    } else {
-        const double value = platform::LeadingNumber(valueText);
+    } else if (reply.contains(QLatin1String("Nan"))) {
+        result = {kNaN, true};
+        link::countCommError(QStringLiteral("Nan"));
+    } else if (const std::optional<double> value = platform::parseLeadingNumber(valueText)) {
         const QString &pattern = tables.scan(row).DispFormat;
-        result.text = pattern.isEmpty() ? numberText(value) : formatNumber(value, pattern);
+        result.text = pattern.isEmpty() ? numberText(*value) : formatNumber(*value, pattern);
         if (QString unit; unitForRow(row, &unit)) {
             result.text += QLatin1Char(' ') + unit;
         }
-        if (reply.contains(QLatin1String("Nan"))) {
-            result = {kNaN, true};
-            link::countCommError(QStringLiteral("Nan"));
-        }
+    } else {
+        // A value that is no number is no reading.
+        result = {valueText.contains(kNaN, Qt::CaseInsensitive) ? kNaN : kNoValue, true};
     }
     link::ClearInputLen();
     return result;

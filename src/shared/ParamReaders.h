@@ -81,7 +81,9 @@ double ReadParamValue(int prm);
 //    the locale's decimal separator), or as number text when the row has none,
 //    then a blank and the unit of the row's UnitType (UnitType::OwnText: the
 //    UnitText of the catalogue row whose index is the display row);
-//  - "NaN" when the reply holds "Nan"; that counts one communication error.
+//  - "NaN" when the reply holds "Nan"; that counts one communication error;
+//  - for a value that does not start with a number (it is no reading): "NaN"
+//    when it holds "NaN" in any case, else "????".
 // A parameter or row outside the tables reads as an empty row: a plain number
 // without unit.
 QString ReadParamText(int prm, int row);

@@ -272,6 +272,13 @@ void MainLoopTest::failedReadsShowTheirMarker_data() {
         << 214 << silent << true << QList<int>{V::Total} << "no_resp/";
     QTest::newRow("flow without a value") << 0 << "" << false << QList<int>{V::Flow} << "????";
     QTest::newRow("flow Nan") << 0 << "Nan" << false << QList<int>{V::Flow} << "NaN";
+    // A value that is no number is no reading.
+    QTest::newRow("flow NaN, asked about") << 0 << "NaN" << false << QList<int>{V::Flow} << "NaN";
+    QTest::newRow("temperature without a number")
+        << 12 << "*" << false << QList<int>{V::Temperature} << "????";
+    QTest::newRow("total NaN") << 20 << "NaN" << false << QList<int>{V::Total} << "NaN";
+    QTest::newRow("second total without a number")
+        << 214 << "abc" << true << QList<int>{V::Total} << "????";
     QTest::newRow("the meter gone")
         << -1 << silent << false << QList<int>{V::Flow, V::Temperature, V::Total} << "no_resp/";
 }
@@ -294,8 +301,12 @@ void MainLoopTest::failedReadsShowTheirMarker() {
     } else {
         fixture_->model().setParam(prm, value);
     }
+    if (value.contains(QStringLiteral("NaN"))) {
+        fixture_->prompts().expectMessage(test::Answer::No);  // the NaN question
+    }
     valuesDue();
     loop_->tick();
+    QCOMPARE(fixture_->prompts().remaining(), 0);
     const auto &names = shared::unitNames();
     const std::pair<int, QString> read[] = {
         {MainLoopView::Flow, shared::formatMainValue(12.345) + " " + names.flowName(1)},

@@ -122,8 +122,19 @@ private slots:
                                                           << " .5";
         QTest::newRow("negative without pattern") << 9 << 11 << "-2.25"
                                                   << "-2.25";
-        QTest::newRow("non-numeric value reads 0") << 15 << 9 << "abc"
-                                                   << "0. ";
+        // A value that is no number is no reading.
+        QTest::newRow("non-numeric value: no reading") << 15 << 9 << "abc"
+                                                       << "????";
+        QTest::newRow("a sign alone") << 12 << 10 << "-"
+                                      << "????";
+        QTest::newRow("beyond a double") << 0 << 0 << "1e400"
+                                         << "????";
+        QTest::newRow("elapsed row, no number") << 21 << 14 << "*"
+                                                << "????";
+        QTest::newRow("lower-case nan") << 12 << 10 << "nan"
+                                        << "NaN";
+        QTest::newRow("leading number, text after it") << 0 << 0 << "12abc"
+                                                       << "12. SCFM";
         QTest::newRow("text parameter as it came") << 34 << 0 << "  AB 12"
                                                    << "   AB 12";
         QTest::newRow("text parameter, row ignored") << 23 << 10 << "KX4B V2.1"
@@ -198,7 +209,8 @@ private slots:
     }
 
     // The question comes once per reading until the user answers Yes; the
-    // reading goes on and the "NaN" value reads as 0.
+    // reading goes on: the "NaN" value is no reading for the text reader and
+    // reads as 0 for the number reader.
     void nanQuestion_data() {
         QTest::addColumn<bool>("textReader");
         QTest::addColumn<int>("answer");
@@ -218,7 +230,7 @@ private slots:
             return textReader ? shared::ReadParamText(12, 10)
                               : QString::number(shared::ReadParamValue(12));
         };
-        const QString zero = textReader ? QStringLiteral("0.0 Deg F") : QStringLiteral("0");
+        const QString zero = textReader ? QStringLiteral("NaN") : QStringLiteral("0");
 
         test::ScriptedPrompts prompts;
         prompts.expectMessage(Answer(answer));
@@ -244,7 +256,8 @@ private slots:
         test::ScriptedPrompts prompts;
         shared::flags().NanDetectOff = true;
         emu_->model().setParam(12, QStringLiteral("NaN"));
-        QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("0.0 Deg F"));
+        QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("NaN"));
+        QCOMPARE(shared::ReadParamAuto(12, 10).text, QStringLiteral("NaN"));
         QCOMPARE(shared::ReadParamValue(12), 0.0);
         QVERIFY(prompts.requests.isEmpty());
         QVERIFY(shared::flags().NanDetectOff);
@@ -309,6 +322,14 @@ private slots:
                                               << "????";
         QTest::newRow("Nan: its marker") << false << 0 << 0 << "Nan"
                                          << "NaN";
+        QTest::newRow("NaN, asked about: its marker") << false << 0 << 0 << "NaN"
+                                                      << "NaN";
+        QTest::newRow("total row, NaN") << false << 20 << 8 << "NaN"
+                                        << "NaN";
+        QTest::newRow("temperature row, no number") << false << 12 << 10 << "*"
+                                                    << "????";
+        QTest::newRow("comma, no number") << true << 0 << 0 << "abc"
+                                          << "????";
         QTest::newRow("zero") << false << 0 << 0 << "0"
                               << "0.00000";
         QTest::newRow("comma, pattern row") << true << 0 << 0 << "12.3456"
@@ -328,7 +349,12 @@ private slots:
             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         }
         emu_->model().setParam(param, meterText);
+        test::ScriptedPrompts prompts;
+        if (meterText.contains(QStringLiteral("NaN"))) {
+            prompts.expectMessage(Answer::No);  // the NaN question
+        }
         const shared::AutoValue value = shared::ReadParamAuto(param, row);
+        QCOMPARE(prompts.remaining(), 0);
         QCOMPARE(value.text, expected);
         // A number is followed by the unit; a marker stands alone.
         const bool number = expected.front().isDigit() || expected.front() == u'-';
