@@ -24,6 +24,13 @@ const QString kNoResponseDetected = QStringLiteral("No response detected");
 const int kUnitLists[] = {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit};
 const int kFreqBoxes[] = {Ctl::Text_maxfreq, Ctl::Text_maxflo, Ctl::Text_pu, Ctl::Text_up};
 
+// The unit code a unit list shows.
+shared::UnitKind unitKind(int list) {
+    return list == Ctl::Combo_flo_unit    ? shared::UnitKind::Flow
+           : list == Ctl::Combo_temp_unit ? shared::UnitKind::Temp
+                                          : shared::UnitKind::Press;
+}
+
 // A read of prm ("R 017").
 QString exchange(int prm, bool *ok = nullptr) {
     QString reply;
@@ -132,7 +139,12 @@ BoxSink ConfigureCore::boxSink(quint64 since) {
 void ConfigureCore::walk(const std::vector<ReadRow> &rows, BadUnit badUnit, quint64 since) {
     walkRows(
         rows, boxSink(since), badUnit, [this](int id) { runSpecial(id); },
-        [this, since] { return stopping() || !unitsHold(since); });
+        [this, since] { return stopping() || !unitsHold(since); },
+        [this](const ReadRow &row, const ReadOutcome &outcome) {
+            if (row.box == Ctl::Text_area) {
+                areaAnswered_ = outcome.ok;
+            }
+        });
 }
 
 void ConfigureCore::UpdateCfgScreen() {
@@ -202,14 +214,18 @@ void ConfigureCore::selectReplyCode(int ctl, int prm, int *store) {
 void ConfigureCore::runSpecial(int id) {
     shared::MeterIdentity &meter = shared::meter();
     switch (id) {
-        case Special::UnitLists: {
-            const shared::CurrentUnits &u = shared::currentUnits();
-            selectCode(Ctl::Combo_flo_unit, u.FlowUnitIndex);
-            selectCode(Ctl::Combo_temp_unit, u.TempUnitIndex);
-            selectCode(Ctl::Combo_press_unit, u.PressUnitIndex);
+        case Special::UnitLists:
+            for (int list : kUnitLists) {
+                if (const std::optional<int> code = unitReadBacks_.known(unitKind(list))) {
+                    selectCode(list, *code);
+                }
+            }
             break;
-        }
         case Special::PipeId: {
+            if (!areaAnswered_) {
+                show(Ctl::Text_pipe_id, noResponseText());  // no area to take it from
+                break;
+            }
             const double area = shared::paramCache().CfgPipeArea;
             if (!unitCodeInTable(UnitName::Area) || area < 0) {
                 break;  // no area unit, or no root: the box stays
@@ -384,16 +400,19 @@ void ConfigureCore::unitListChanged(int ctl, int code) {
     // has read the codes, the names are those of before the change.
     ++unitChanges_;
     ++unitChangesRunning_;
+    // Until a reading after the set, the code read before it is not the
+    // meter's: the list keeps the user's pick and nothing is sent for it.
+    unitReadBacks_.setting(unitKind(ctl));
     sendListCode(ctl, code);
     shared::UpdateUnits();
     --unitChangesRunning_;
-    const shared::CurrentUnits &u = shared::currentUnits();
-    const int held = ctl == Ctl::Combo_flo_unit    ? u.FlowUnitIndex
-                     : ctl == Ctl::Combo_temp_unit ? u.TempUnitIndex
-                                                   : u.PressUnitIndex;
-    // When the meter kept its old code this changes the selection back and
-    // runs the handler once more, which sends the meter's own code.
-    selectCode(ctl, held);
+    if (const std::optional<int> held = unitReadBacks_.known(unitKind(ctl))) {
+        // When the meter kept its old code this changes the selection back and
+        // runs the handler once more, which sends the meter's own code.
+        selectCode(ctl, *held);
+    } else if (!stopping()) {
+        platform::messageBox(kNoResponseDetected, platform::Buttons::Ok);
+    }
     link::Wait_ms(100);
     UpdateCfgScreen();
     for (int list : kUnitLists) {

@@ -21,7 +21,10 @@
 // taken across it stale: a refresh, page tick or setter that began before
 // it, or runs inside it before the new unit names are read, shows nothing
 // more and a refresh stops there; the change's own refresh then shows every
-// setting in the new units.
+// setting in the new units. A unit code whose read-back fails is not taken
+// for the meter's: the list keeps the user's pick (a refresh leaves it until
+// the code is read again), nothing is sent for it, and "No response
+// detected" says so; the unit names stay those last read.
 
 #include <QObject>
 #include <QString>
@@ -30,6 +33,7 @@
 #include "config/ConfigView.h"
 #include "config/ReadRows.h"
 #include "platform/EventLoop.h"
+#include "shared/ParamReaders.h"
 #include "ui/WindowLife.h"
 
 namespace kestiva::config {
@@ -140,8 +144,10 @@ private:
     bool firstActivationRunning_ = false;
     int pageTicks_ = 0;
     double pageTickMs_ = 0;
-    quint64 unitChanges_ = 0;     // unit changes begun
-    int unitChangesRunning_ = 0;  // begun, their new unit names not read yet
+    quint64 unitChanges_ = 0;              // unit changes begun
+    int unitChangesRunning_ = 0;           // begun, their new unit names not read yet
+    shared::UnitReadBacks unitReadBacks_;  // the unit lists' sets not read back
+    bool areaAnswered_ = true;             // the refresh's last read of the pipe area
 };
 
 }  // namespace kestiva::config

@@ -53,8 +53,8 @@ ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit) {
 }
 
 void walkRows(const std::vector<ReadRow> &rows, const BoxSink &show, BadUnit badUnit,
-              const std::function<void(int special)> &runSpecial,
-              const std::function<bool()> &stop) {
+              const std::function<void(int special)> &runSpecial, const std::function<bool()> &stop,
+              const ReadSink &read) {
     for (const ReadRow &row : rows) {
         if (stop && stop()) {
             return;
@@ -65,7 +65,10 @@ void walkRows(const std::vector<ReadRow> &rows, const BoxSink &show, BadUnit bad
         if (row.special >= 0) {
             runSpecial(row.special);
         } else {
-            readRow(row, show, badUnit);
+            const ReadOutcome outcome = readRow(row, show, badUnit);
+            if (read) {
+                read(row, outcome);
+            }
         }
     }
 }

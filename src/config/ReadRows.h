@@ -69,11 +69,14 @@ struct ReadOutcome {
 // One row: the exchange, the stored value, the box.
 ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit);
 
+// What a read row gave, once its box is written.
+using ReadSink = std::function<void(const ReadRow &row, const ReadOutcome &outcome)>;
+
 // Walks the rows in order (those whose condition holds), one exchange at a
-// time; special steps go to runSpecial. Stops early when stop() says so
-// (checked before each step).
+// time; special steps go to runSpecial, and each read row's outcome to read
+// when given. Stops early when stop() says so (checked before each step).
 void walkRows(const std::vector<ReadRow> &rows, const BoxSink &show, BadUnit badUnit,
               const std::function<void(int special)> &runSpecial,
-              const std::function<bool()> &stop = {});
+              const std::function<bool()> &stop = {}, const ReadSink &read = {});
 
 }  // namespace kestiva::config

@@ -150,6 +150,16 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show,
     }
     result.value = value;
 
+    if (!result.readBackOk && !row.failText.isEmpty()) {
+        // No value of the meter's to show.
+        result.boxText = row.failText;
+        show(row.box, result.boxText);
+        if (row.otherBox >= 0) {
+            result.otherBoxText = row.failText;
+            show(row.otherBox, result.otherBoxText);
+        }
+        return result;
+    }
     if (row.writesBox) {
         if (!result.readBackOk && row.emptyWhenNoReply) {
             result.boxText.clear();

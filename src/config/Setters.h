@@ -11,7 +11,8 @@
 // meter's value from the read-back (MeterTransaction), from the set's own
 // reply, or keeps the typed one; stores it and writes the box texts. No
 // message is shown; a failed exchange counts as an empty reply (the value 0,
-// an empty text).
+// an empty text), which the boxes show as their row says (its failText, an
+// empty box, or the value in the box's form).
 
 #include <QString>
 #include <functional>
@@ -59,6 +60,8 @@ struct SetterRow {
     bool showsTypedFirst = false;   // the box shows the answer (by its recipe) before the set
     bool writesBox = true;          // the box shows the meter's value after the set
     bool emptyWhenNoReply = false;  // a read-back without reply empties the box
+    QString failText;               // not empty: a read-back without reply shows it alone in the
+                                    // box and the other box (also one that shows the answer)
     BoxRecipe shown;
     int otherBox = -1;  // PipeId: the area box; PipeArea: the pipe ID box
     BoxRecipe otherShown;

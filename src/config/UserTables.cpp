@@ -18,6 +18,9 @@ const QStringList kFlowUnits = {"SCFM",   "SCFH",   "NM3/hr",  "NM3/min", "Kg/hr
                                 "NLPS",   "MSCFD",  "SM3/hr",  "MT/hr",   "NM3/d", "MMSCFM",
                                 "SCFD",   "MCFD",   "SM3/M",   "SM3/D"};
 
+// The window's text for a read that got no reply.
+const QString kNoResponse = QStringLiteral("no response");
+
 struct ListInfo {
     QStringList entries;
     QString designText;
@@ -111,9 +114,16 @@ ReadRow read(int box, int prm, double ParamCache::*field, BoxRecipe shown) {
     return r;
 }
 
+// A setting's box: "no response" when the exchange fails, never the empty
+// reply's 0.
+ReadRow setting(int box, int prm, double ParamCache::*field, BoxRecipe shown) {
+    ReadRow r = read(box, prm, field, std::move(shown));
+    r.failText = kNoResponse;
+    return r;
+}
+
 // A live value, with "no response" when the exchange fails.
-ReadRow live(int box, int prm, BoxRecipe shown,
-             const QString &failText = QStringLiteral("no response")) {
+ReadRow live(int box, int prm, BoxRecipe shown, const QString &failText = kNoResponse) {
     ReadRow r = read(box, prm, nullptr, std::move(shown));
     r.failText = failText;
     return r;
@@ -134,10 +144,12 @@ ReadRow secondGasCurveChoice(ReadRow r, int other) {
     return r;
 }
 
-// Setter rows.
+// Setter rows: a read-back without reply shows "no response" in a box
+// of a number.
 SetterRow setter(int box, const QString &prompt, int prm, double ParamCache::*field,
                  BoxRecipe shown) {
     SetterRow r;
+    r.failText = kNoResponse;
     r.box = box;
     r.prompt = prompt;
     r.prm = prm;
@@ -212,16 +224,21 @@ std::vector<SetterRow> buildSetters() {
     rows.push_back(frequency(Ctl::Text_up, "Enter unit per pulse of total", 115,
                              &ParamCache::CfgUnitPerPulse));
 
-    rows.push_back(pipeAreaSetter(Ctl::Text_area, U::Area, decimals(10, U::Area), Ctl::Text_pipe_id,
-                                  number(U::PipeLength)));
-    rows.push_back(pipeIdSetter(Ctl::Text_pipe_id, form(ValueForm::Text, U::PipeLength),
-                                Ctl::Text_area, decimals(8, U::PipeArea)));
+    SetterRow pipeArea = pipeAreaSetter(Ctl::Text_area, U::Area, decimals(10, U::Area),
+                                        Ctl::Text_pipe_id, number(U::PipeLength));
+    pipeArea.failText = kNoResponse;
+    rows.push_back(pipeArea);
+    SetterRow pipeId = pipeIdSetter(Ctl::Text_pipe_id, form(ValueForm::Text, U::PipeLength),
+                                    Ctl::Text_area, decimals(8, U::PipeArea));
+    pipeId.failText = kNoResponse;
+    rows.push_back(pipeId);
 
     SetterRow password =
         setter(Ctl::Text_pswd, "Enter new password:", 42, nullptr, form(ValueForm::Masked));
     password.title = "Password setting";
     password.masked = true;
     password.kind = ValueKind::RawText;
+    password.failText.clear();  // the text boxes are left empty
     rows.push_back(password);
 
     SetterRow serial =
@@ -230,6 +247,7 @@ std::vector<SetterRow> buildSetters() {
     serial.from = ReadBack::SetReply;
     serial.cut = 10;
     serial.text = &ParamCache::CfgSerialNo;
+    serial.failText.clear();
     rows.push_back(serial);
     return rows;
 }
@@ -243,38 +261,41 @@ std::vector<ReadRow> buildSettingsRows() {
     using U = UnitName;
     std::vector<ReadRow> rows;
     rows.push_back(special(Special::UnitLists));
-    rows.push_back(read(Ctl::Text_cutoff, 29, &ParamCache::CfgCutoff, number(U::Flow)));
-    rows.push_back(read(Ctl::Text_area, 32, &ParamCache::CfgPipeArea, number(U::Area)));
+    rows.push_back(setting(Ctl::Text_cutoff, 29, &ParamCache::CfgCutoff, number(U::Flow)));
+    rows.push_back(setting(Ctl::Text_area, 32, &ParamCache::CfgPipeArea, number(U::Area)));
     rows.push_back(special(Special::PipeId));
-    rows.push_back(read(Ctl::Text_pressure, 35, &ParamCache::CfgRefPress, number(U::Pressure)));
+    rows.push_back(setting(Ctl::Text_pressure, 35, &ParamCache::CfgRefPress, number(U::Pressure)));
     rows.push_back(
-        cutToTen(read(Ctl::Text_ref_temp, 37, &ParamCache::CfgRefTemp, number(U::Temperature))));
-    rows.push_back(read(Ctl::Text_filter, 40, &ParamCache::CfgFilter, pattern("0.0")));
-    rows.push_back(read(Ctl::Text_density, 43, &ParamCache::CfgDensity, number(U::None, " Kg/M3")));
+        cutToTen(setting(Ctl::Text_ref_temp, 37, &ParamCache::CfgRefTemp, number(U::Temperature))));
+    rows.push_back(setting(Ctl::Text_filter, 40, &ParamCache::CfgFilter, pattern("0.0")));
+    rows.push_back(
+        setting(Ctl::Text_density, 43, &ParamCache::CfgDensity, number(U::None, " Kg/M3")));
     ReadRow serial = read(Ctl::Text_serial_nb, 34, nullptr, form(ValueForm::Text));
     serial.text = &ParamCache::CfgSerialNo;
     rows.push_back(serial);
-    rows.push_back(read(Ctl::Text_RTD9Max, 127, &ParamCache::CfgRtd9Max, number(U::None, " ohm")));
-    rows.push_back(read(Ctl::Text_hiflolmt, 102, &ParamCache::CfgHiFlowLimit, number(U::Flow)));
-    rows.push_back(read(Ctl::Text_loflolmt, 103, &ParamCache::CfgLoFlowLimit, number(U::Flow)));
+    rows.push_back(
+        setting(Ctl::Text_RTD9Max, 127, &ParamCache::CfgRtd9Max, number(U::None, " ohm")));
+    rows.push_back(setting(Ctl::Text_hiflolmt, 102, &ParamCache::CfgHiFlowLimit, number(U::Flow)));
+    rows.push_back(setting(Ctl::Text_loflolmt, 103, &ParamCache::CfgLoFlowLimit, number(U::Flow)));
     rows.push_back(cutToTen(
-        read(Ctl::Text_hitmplmt, 104, &ParamCache::CfgHiTempLimit, number(U::Temperature))));
+        setting(Ctl::Text_hitmplmt, 104, &ParamCache::CfgHiTempLimit, number(U::Temperature))));
     rows.push_back(cutToTen(
-        read(Ctl::Text_lotmplmt, 105, &ParamCache::CfgLoTempLimit, number(U::Temperature))));
+        setting(Ctl::Text_lotmplmt, 105, &ParamCache::CfgLoTempLimit, number(U::Temperature))));
     rows.push_back(special(Special::CurveType));
     rows.push_back(special(Special::GasCurve));
     ReadRow span20 = secondGasCurveChoice(
-        read(Ctl::Text_20maFlo, 25, &ParamCache::CfgFlow20mA, number(U::Flow)), 228);
+        setting(Ctl::Text_20maFlo, 25, &ParamCache::CfgFlow20mA, number(U::Flow)), 228);
     span20.when = spansRead;
     rows.push_back(span20);
     ReadRow span4 = secondGasCurveChoice(
-        read(Ctl::Text_4maFlo, 26, &ParamCache::CfgFlow4mA, number(U::Flow)), 229);
+        setting(Ctl::Text_4maFlo, 26, &ParamCache::CfgFlow4mA, number(U::Flow)), 229);
     span4.when = spansRead;
     rows.push_back(span4);
     rows.push_back(special(Special::NamurList, spansRead));
     rows.push_back(special(Special::SpanLabels, spansRead));
-    rows.push_back(read(Ctl::Text_20matmp, 27, &ParamCache::CfgTemp20mA, number(U::Temperature)));
-    rows.push_back(read(Ctl::Text_4matmp, 28, &ParamCache::CfgTemp4mA, number(U::Temperature)));
+    rows.push_back(
+        setting(Ctl::Text_20matmp, 27, &ParamCache::CfgTemp20mA, number(U::Temperature)));
+    rows.push_back(setting(Ctl::Text_4matmp, 28, &ParamCache::CfgTemp4mA, number(U::Temperature)));
     const ReadRow password = read(Ctl::Text_pswd, 42, nullptr, form(ValueForm::Masked));
     rows.push_back(password);
     rows.push_back(special(Special::InputList));
@@ -297,8 +318,7 @@ std::vector<ReadRow> buildLiveRows() {
     rows.push_back(csv);
     rows.push_back(elapsed(Ctl::Text_elapsed, 21));
     rows.push_back(live(Ctl::Text_tsi, 117, pattern("0.000000", U::None, " V")));
-    // The current's failed read is not looked at: 0 in its pattern.
-    rows.push_back(live(Ctl::Text_tsv, 118, pattern("0.000000", U::None, " Amps"), {}));
+    rows.push_back(live(Ctl::Text_tsv, 118, pattern("0.000000", U::None, " Amps")));
     rows.push_back(live(Ctl::Text_res, 120, pattern("0.##", U::None, " Ohm")));
     rows.push_back(live(Ctl::Text_vel, 7, pattern("0.##", U::Velocity)));
     rows.push_back(live(Ctl::Text_flo_eng, 0, pattern("0.###", U::Flow)));
@@ -317,17 +337,22 @@ std::vector<ReadRow> buildLiveRows() {
     return rows;
 }
 
+// The frequency output's boxes, the read-back of its setters.
 std::vector<ReadRow> buildFreqRows() {
     return {
-        read(Ctl::Text_maxfreq, 30, &ParamCache::CfgMaxFreq,
-             number(UnitName::None, " Hz", "Max Freq=")),
-        read(Ctl::Text_maxflo, 44, nullptr, number(UnitName::Flow, {}, "Max Flow=")),
-        read(Ctl::Text_pu, 114, nullptr, number(UnitName::None, {}, "Pulse per Unit=")),
-        read(Ctl::Text_up, 115, nullptr, number(UnitName::None, {}, "Unit per Pulse=")),
+        setting(Ctl::Text_maxfreq, 30, &ParamCache::CfgMaxFreq,
+                number(UnitName::None, " Hz", "Max Freq=")),
+        setting(Ctl::Text_maxflo, 44, nullptr, number(UnitName::Flow, {}, "Max Flow=")),
+        setting(Ctl::Text_pu, 114, nullptr, number(UnitName::None, {}, "Pulse per Unit=")),
+        setting(Ctl::Text_up, 115, nullptr, number(UnitName::None, {}, "Unit per Pulse=")),
     };
 }
 
 }  // namespace
+
+const QString &noResponseText() {
+    return kNoResponse;
+}
 
 const QStringList &listEntries(int ctl) {
     return listInfo(ctl).entries;

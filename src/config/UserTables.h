@@ -29,6 +29,9 @@ bool listGuardedWhileLoading(int ctl);
 // stands for any higher bit.
 const QStringList &configAlarmTexts();
 
+// What a box of a value shows when its read got no reply: "no response".
+const QString &noResponseText();
+
 // The K factor's parameter of the settings screen by the meter's version
 // text: 137 or 231 by the first tag it holds, -1 for none of them.
 int kFactorParam(const QString &meterVersion);

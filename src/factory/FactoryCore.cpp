@@ -9,6 +9,7 @@
 #include "config/ValueText.h"
 #include "factory/FactoryActions.h"
 #include "factory/FactoryControls.h"
+#include "factory/FactoryLists.h"
 #include "factory/FactorySetters.h"
 #include "factory/FactoryTables.h"
 #include "link/Link.h"
@@ -259,13 +260,17 @@ void FactoryCore::UpdateFreqValues() {
 void FactoryCore::runSpecial(int id) {
     const auto sink = [this](int ctl, const QString &text) { rowText(ctl, text); };
     switch (id) {
-        case Special::UnitLists: {
-            const shared::CurrentUnits &u = shared::currentUnits();
-            selectCode(Ctl::Combo_flo_unit, u.FlowUnitIndex);
-            selectCode(Ctl::Combo_temp_unit, u.TempUnitIndex);
-            selectCode(Ctl::Combo_press_unit, u.PressUnitIndex);
+        case Special::UnitLists:
+            // A list whose code was not read back since its set keeps the pick.
+            for (const ListRow &row : listRows()) {
+                if (row.kind != ListKind::Unit) {
+                    continue;
+                }
+                if (const std::optional<int> code = unitReadBacks_.known(row.unit)) {
+                    selectCode(row.list, *code);
+                }
+            }
             break;
-        }
         case Special::PipeId: {
             // A flow unit code outside the tables counts as the inch way.
             const bool inches =

@@ -23,6 +23,7 @@
 
 #include "factory/FactoryView.h"
 #include "platform/EventLoop.h"
+#include "shared/ParamReaders.h"
 #include "ui/WindowLife.h"
 
 namespace kestiva::factory {
@@ -94,6 +95,10 @@ public:
     void setButtonFace(int ctl, Face face);
     const FactoryView &view() const { return view_; }
 
+    // The unit lists' sets not read back since: the refresh leaves such a
+    // list as the user set it.
+    shared::UnitReadBacks &unitReadBacks() { return unitReadBacks_; }
+
     // Window state.
     bool FormLoading = true;
     QString CfgSaveList;
@@ -135,6 +140,7 @@ private:
     bool userLoginSent_ = false;
     int readoutTicks_ = 0;
     int refreshPasses_ = 0;
+    shared::UnitReadBacks unitReadBacks_;
 };
 
 }  // namespace kestiva::factory

@@ -3,6 +3,7 @@
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "link/Link.h"
+#include "platform/Prompts.h"
 
 namespace kestiva::factory {
 
@@ -25,15 +26,15 @@ ListRow row(int list, ListKind kind, int prm) {
     return r;
 }
 
-ListRow unit(int list, int prm, int shared::CurrentUnits::*held) {
+ListRow unit(int list, int prm, shared::UnitKind kind) {
     ListRow r = row(list, ListKind::Unit, prm);
-    r.heldCode = held;
+    r.unit = kind;
     return r;
 }
 
 std::vector<ListRow> build() {
     using K = ListKind;
-    using shared::CurrentUnits;
+    using shared::UnitKind;
     ListRow output = row(Ctl::Combo_output_select, K::InputOutput, 108);
     output.otherPrm = 243;
     output.choice = {RequestChoice::When::VersionHasTag, QStringLiteral("KX5")};
@@ -44,9 +45,9 @@ std::vector<ListRow> build() {
         row(Ctl::Combo_dsp2l1, K::Display, 54),
         row(Ctl::Combo_dsp2l2, K::Display, 55),
         row(Ctl::Combo_dsp_alt, K::Display, 56),
-        unit(Ctl::Combo_flo_unit, 22, &CurrentUnits::FlowUnitIndex),
-        unit(Ctl::Combo_temp_unit, 38, &CurrentUnits::TempUnitIndex),
-        unit(Ctl::Combo_press_unit, 36, &CurrentUnits::PressUnitIndex),
+        unit(Ctl::Combo_flo_unit, 22, UnitKind::Flow),
+        unit(Ctl::Combo_temp_unit, 38, UnitKind::Temp),
+        unit(Ctl::Combo_press_unit, 36, UnitKind::Press),
         output,
         row(Ctl::Combo_input_select, K::InputOutput, 107),
         row(Ctl::Combo_sim, K::Simulation, -1),  // actions 3 and 4
@@ -81,12 +82,20 @@ void displayChosen(FactoryCore &core, const ListRow &row, int index) {
 
 void unitChosen(FactoryCore &core, const ListRow &row, int index) {
     enable(core, kUnitLists, false);
+    // Until the code is read after the set, the one read before is not the
+    // meter's.
+    core.unitReadBacks().setting(row.unit);
     if (!send(core, codeRequest(row, index))) {
         return;
     }
-    // A failed read keeps the code held before: the list returns to it.
     shared::UpdateUnits([&core] { return core.closing(); });
-    core.selectCode(row.list, shared::currentUnits().*row.heldCode);
+    if (const std::optional<int> code = core.unitReadBacks().known(row.unit)) {
+        // The meter's code: when it kept its old one the list returns to it.
+        core.selectCode(row.list, *code);
+    } else if (!core.closing()) {
+        // The list keeps the user's pick.
+        platform::messageBox(QStringLiteral("No response detected"));
+    }
     link::Wait_ms(100);
     core.UpdateCfgScreen();
     enable(core, kUnitLists, true);

@@ -5,7 +5,10 @@
 // - display lines and the alternate display: the list is disabled while its
 //   request goes out;
 // - units: the three unit lists are disabled, the unit codes re-read, the
-//   list shows the code the meter now holds, then the screen refresh;
+//   list shows the code the meter now holds, then the screen refresh; a
+//   code that could not be read back is not the meter's: the list keeps the
+//   user's pick, "No response detected" says so, and refreshes leave the
+//   list until the code is read again (FactoryCore::unitReadBacks);
 // - digital input and output: both lists disabled, then the screen refresh;
 // - curve type: the second gas curve's frame shown at "2 gas curves" only,
 //   then the screen refresh (the shared CurveType stays);
@@ -33,7 +36,7 @@ struct ListRow {
     int prm = -1;       // set with the code in plain digits: "S 52 1"
     int otherPrm = -1;  // set instead when the choice holds
     config::RequestChoice choice;
-    int shared::CurrentUnits::*heldCode = nullptr;  // Unit: the code the list shows after
+    shared::UnitKind unit = shared::UnitKind::Flow;  // Unit: the code the list shows
 };
 
 const std::vector<ListRow> &listRows();

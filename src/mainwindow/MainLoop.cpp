@@ -153,17 +153,17 @@ void MainLoop::work() {
 void MainLoop::refreshValues() {
     const shared::MeterIdentity &st = shared::meter();
     shared::UpdateUnits();
+    // A failed read shows the reader's failure text alone, never a number.
     view_.setControlText(MainLoopView::Flow,
-                         shared::ReadParamAuto(0, 0) + QLatin1Char(' ') + shared::flowUnitByCode());
-    view_.setControlText(
-        MainLoopView::Temperature,
-        shared::ReadParamAuto(12, 10) + QLatin1Char(' ') + shared::tempUnitByCode());
+                         shared::ReadParamAuto(0, 0).withUnit(shared::flowUnitByCode()));
+    view_.setControlText(MainLoopView::Temperature,
+                         shared::ReadParamAuto(12, 10).withUnit(shared::tempUnitByCode()));
     const bool second = st.CurveType == 3 && st.CurveSelect == 1;
     const int totalPrm = second ? 214 : 20;
     const int elapsedPrm = second ? 215 : 21;
-    view_.setControlText(MainLoopView::Total, shared::ReadParamAuto(totalPrm, 8) +
-                                                  QLatin1Char(' ') +
-                                                  shared::currentUnits().TotalUnitName);
+    view_.setControlText(
+        MainLoopView::Total,
+        shared::ReadParamAuto(totalPrm, 8).withUnit(shared::currentUnits().TotalUnitName));
     view_.setControlText(MainLoopView::ElapsedTime,
                          shared::ReadParamText(elapsedPrm, 14) + QStringLiteral(" Hr"));
     view_.setControlText(MainLoopView::TotalFrame,

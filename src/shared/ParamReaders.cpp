@@ -135,50 +135,68 @@ double ReadParamValue(int prm) {
     return hasValue ? platform::LeadingNumber(valueText) : NoReadingValue;
 }
 
-QString ReadParamText(int prm, int row) {
+namespace {
+
+// ReadParamText's text, and whether it is a failure marker.
+AutoValue readText(int prm, int row) {
     QString reply;
     const QString request = link::readRequest(prm, link::Digits::Three);
     if (!link::MeterTransaction(request, reply)) {
         // The reply of a failed exchange is empty.
-        return kNoResponse + reply;
+        return {kNoResponse + reply, true};
     }
     askNanQuestion(reply, prm, nanQuestionText);
 
     QString valueText;
     if (!replyValueText(reply, &valueText)) {
         link::ClearInputLen();
-        return kNoValue;
+        return {kNoValue, true};
     }
 
     const ParamTables &tables = paramTables();
-    QString result;
+    AutoValue result;
     if (tables.prmByNumber(prm).isText()) {
-        result = valueText;
-    } else {
-        const double value = platform::LeadingNumber(valueText);
+        result.text = valueText;
+    } else if (reply.contains(QLatin1String("Nan"))) {
+        result = {kNaN, true};
+        link::countCommError(QStringLiteral("Nan"));
+    } else if (const std::optional<double> value = platform::parseLeadingNumber(valueText)) {
         const QString &pattern = tables.scan(row).DispFormat;
-        result = pattern.isEmpty() ? numberText(value) : formatNumber(value, pattern);
+        result.text = pattern.isEmpty() ? numberText(*value) : formatNumber(*value, pattern);
         if (QString unit; unitForRow(row, &unit)) {
-            result += QLatin1Char(' ') + unit;
+            result.text += QLatin1Char(' ') + unit;
         }
-        if (reply.contains(QLatin1String("Nan"))) {
-            result = kNaN;
-            link::countCommError(QStringLiteral("Nan"));
-        }
+    } else {
+        // A value that is no number is no reading.
+        result = {valueText.contains(kNaN, Qt::CaseInsensitive) ? kNaN : kNoValue, true};
     }
     link::ClearInputLen();
     return result;
 }
 
-QString ReadParamAuto(int prm, int row) {
+}  // namespace
+
+QString ReadParamText(int prm, int row) {
+    return readText(prm, row).text;
+}
+
+QString AutoValue::withUnit(const QString &unit) const {
+    return failed ? text : text + QLatin1Char(' ') + unit;
+}
+
+AutoValue ReadParamAuto(int prm, int row) {
+    AutoValue value = readText(prm, row);
+    if (value.failed) {
+        return value;
+    }
     // ReadParamText writes the locale's decimal separator; read it back as
     // the point. Its plain number text already uses the point.
-    QString text = ReadParamText(prm, row);
     const QString separator = QLocale().decimalPoint();
     if (separator != QLatin1String(".")) {
-        text.replace(separator, QLatin1String("."));
+        value.text.replace(separator, QLatin1String("."));
     }
-    return formatMainValue(platform::LeadingNumber(text));
+    value.text = formatMainValue(platform::LeadingNumber(value.text));
+    return value;
 }
 
 namespace {
@@ -189,14 +207,50 @@ quint64 unitStores = 0;
 
 }  // namespace
 
-void UpdateUnits(const std::function<bool()> &stopped) {
+quint64 unitCodeReadings() {
+    return unitStores;
+}
+
+int CurrentUnits::code(UnitKind kind) const {
+    return kind == UnitKind::Flow   ? FlowUnitIndex
+           : kind == UnitKind::Temp ? TempUnitIndex
+                                    : PressUnitIndex;
+}
+
+quint64 CurrentUnits::codeReading(UnitKind kind) const {
+    return kind == UnitKind::Flow   ? FlowCodeReading
+           : kind == UnitKind::Temp ? TempCodeReading
+                                    : PressCodeReading;
+}
+
+void UnitReadBacks::setting(UnitKind kind) {
+    setAt_[static_cast<size_t>(kind)] = unitStores;
+}
+
+std::optional<int> UnitReadBacks::known(UnitKind kind) {
+    const CurrentUnits &units = currentUnits();
+    std::optional<quint64> &setAt = setAt_[static_cast<size_t>(kind)];
+    if (setAt && units.codeReading(kind) <= *setAt) {
+        return std::nullopt;
+    }
+    setAt.reset();
+    return units.code(kind);
+}
+
+UnitsRead UpdateUnits(const std::function<bool()> &stopped) {
+    CurrentUnits &units = currentUnits();
+    const quint64 began = unitStores;
+    // What currentUnits holds when this one returns.
+    const auto readNow = [&units, began] {
+        return UnitsRead{units.FlowCodeReading > began, units.TempCodeReading > began,
+                         units.PressCodeReading > began};
+    };
     auto stop = [&stopped] { return stopped && stopped(); };
     link::Wait_ms(100);
     if (stop()) {
-        return;
+        return readNow();
     }
 
-    CurrentUnits &units = currentUnits();
     const UnitNameTables &names = unitNames();
     QString reply;
     // One read; false (and the rest left) when it failed, the caller stopped
@@ -210,13 +264,17 @@ void UpdateUnits(const std::function<bool()> &stopped) {
         *failed = !ok;
         return true;
     };
+    // The code of a reply that came, stored with its reading.
+    const auto store = [&](int prm, int *code, quint64 *reading) {
+        *code = unitCodeOfReply(reply, prm);
+        *reading = ++unitStores;
+    };
 
     bool failed = false;
     if (!read(22, &failed) || failed) {
-        return;
+        return readNow();
     }
-    ++unitStores;
-    units.FlowUnitIndex = unitCodeOfReply(reply, 22);
+    store(22, &units.FlowUnitIndex, &units.FlowCodeReading);
     if (units.FlowUnitIndex >= 0 && units.FlowUnitIndex < kFlowUnitCount) {
         units.FlowUnitName = names.flowName(units.FlowUnitIndex);
         units.TotalUnitName = names.totalName(units.FlowUnitIndex);
@@ -226,22 +284,21 @@ void UpdateUnits(const std::function<bool()> &stopped) {
 
     // A failed read keeps the code and name the meter last reported.
     if (!read(38, &failed)) {
-        return;
+        return readNow();
     }
     if (!failed) {
-        ++unitStores;
-        units.TempUnitIndex = unitCodeOfReply(reply, 38);
+        store(38, &units.TempUnitIndex, &units.TempCodeReading);
         if (units.TempUnitIndex >= 0 && units.TempUnitIndex < kTempUnitCount) {
             units.TempUnitName = names.tempName(units.TempUnitIndex);
         }
     }
     if (read(36, &failed) && !failed) {
-        ++unitStores;
-        units.PressUnitIndex = unitCodeOfReply(reply, 36);
+        store(36, &units.PressUnitIndex, &units.PressCodeReading);
         if (units.PressUnitIndex >= 0 && units.PressUnitIndex < kPressUnitCount) {
             units.PressUnitName = names.pressName(units.PressUnitIndex);
         }
     }
+    return readNow();
 }
 
 }  // namespace kestiva::shared

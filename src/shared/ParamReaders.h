@@ -8,7 +8,9 @@
 // hand it another parameter's value.
 
 #include <QString>
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace kestiva::shared {
 
@@ -23,6 +25,9 @@ inline constexpr int PressUnitCode = 36;  // 0 "mmHG", 1 "Psia", 2 "Bara"
 inline constexpr int TempUnitCode = 38;   // 0 "Deg F", 1 "Deg C"
 }  // namespace UnitCodeParam
 
+// The three unit codes.
+enum class UnitKind { Flow, Temp, Press };
+
 // The current unit codes as the meter last reported them, and the unit names
 // that go with them. The names are empty until the first successful
 // UpdateUnits; a code outside its table is stored as read while the names keep
@@ -31,12 +36,20 @@ struct CurrentUnits {
     int FlowUnitIndex = 0;   // the meter's FlowUnitCode
     int TempUnitIndex = 0;   // the meter's TempUnitCode
     int PressUnitIndex = 0;  // the meter's PressUnitCode
+    // The unit code reading that stored each code (unitCodeReadings() then);
+    // 0 while it was never read.
+    quint64 FlowCodeReading = 0;
+    quint64 TempCodeReading = 0;
+    quint64 PressCodeReading = 0;
     QString FlowUnitName;
     QString TotalUnitName;
     QString VelocityUnitName;
     QString AreaUnitName;
     QString TempUnitName;
     QString PressUnitName;
+
+    int code(UnitKind kind) const;
+    quint64 codeReading(UnitKind kind) const;
 };
 
 // The program-wide current units.
@@ -68,26 +81,73 @@ double ReadParamValue(int prm);
 //    the locale's decimal separator), or as number text when the row has none,
 //    then a blank and the unit of the row's UnitType (UnitType::OwnText: the
 //    UnitText of the catalogue row whose index is the display row);
-//  - "NaN" when the reply holds "Nan"; that counts one communication error.
+//  - "NaN" when the reply holds "Nan"; that counts one communication error;
+//  - for a value that does not start with a number (it is no reading): "NaN"
+//    when it holds "NaN" in any case, else "????".
 // A parameter or row outside the tables reads as an empty row: a plain number
 // without unit.
 QString ReadParamText(int prm, int row);
 
+// A value of the main window's kind: the number of a reading formatted by
+// its magnitude, or, when no number was read, the reader's failure marker.
+struct AutoValue {
+    QString text;
+    bool failed = false;  // text is ReadParamText's failure marker
+
+    // The number text, a blank and unit; the failure marker alone.
+    QString withUnit(const QString &unit) const;
+};
+
 // The leading number of ReadParamText (read with the locale's decimal
 // separator, which ReadParamText writes), formatted by its magnitude like the
-// main window's values ("0" above 10000 ... "0.00000" at 1 and below); the
-// unit and every failure marker read as 0.
-QString ReadParamAuto(int prm, int row);
+// main window's values ("0" above 10000 ... "0.00000" at 1 and below), without
+// the unit. A read that gives a failure marker ("no_resp/", "????", "NaN")
+// gives that marker: a failed read never shows as a number.
+AutoValue ReadParamAuto(int prm, int row);
+
+// Which unit codes the meter reported during one UpdateUnits: each true when
+// the code currentUnits() holds was read after the UpdateUnits began (by it,
+// or by another one run inside its waits). A code that was not read is not
+// known to be the meter's: it is only the one read before.
+struct UnitsRead {
+    bool flow = false;
+    bool temp = false;
+    bool press = false;
+};
 
 // Waits 100 ms, then reads the flow, temperature and pressure unit codes
 // ("R 022", "R 038", "R 036") into currentUnits() and sets the names from the
-// unit-name tables. A failed flow-unit read changes nothing; a failed
-// temperature or pressure read keeps that code and name. stopped, when
-// given, is asked after the wait and after each read: true ends it there.
-// A reply that comes back after another UpdateUnits (run inside its wait)
-// has stored codes is older than those: it is dropped, and so are this one's
-// reads after it (the meter may have changed its unit in between).
-void UpdateUnits(const std::function<bool()> &stopped = {});
+// unit-name tables. A failed flow-unit read changes nothing and reads no
+// more; a failed temperature or pressure read keeps that code and name.
+// stopped, when given, is asked after the wait and after each read: true
+// ends it there. A reply that comes back after another UpdateUnits (run
+// inside its wait) has stored codes is older than those: it is dropped, and
+// so are this one's reads after it (the meter may have changed its unit in
+// between).
+UnitsRead UpdateUnits(const std::function<bool()> &stopped = {});
+
+// The unit code readings stored so far, each code one: a code whose
+// CurrentUnits reading is above a count taken earlier was read after it.
+quint64 unitCodeReadings();
+
+// The unit codes a window has set and not read back since. A code that could
+// not be read back is not the meter's: from a set of its kind on, known() has
+// none of that kind until UpdateUnits reads one after the set, so that the
+// window's unit list keeps the user's pick and nothing is sent on the
+// strength of the code read before.
+class UnitReadBacks {
+public:
+    // A set of the code of that kind goes out now.
+    void setting(UnitKind kind);
+    // The code of that kind in currentUnits(), unless none was read since the
+    // last set of that kind.
+    std::optional<int> known(UnitKind kind);
+
+private:
+    // Per kind: unitCodeReadings() when a set went out whose code has not
+    // been read since.
+    std::array<std::optional<quint64>, 3> setAt_;
+};
 
 // The text of the NaN question for a parameter.
 QString nanQuestionText(int prm);

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -36,7 +37,9 @@ private slots:
     void pipeId_data();
     void pipeId();
     void tenCharacterTemperatures();
-    void failedReadsShowZero();
+    void failedReadsShowNoValue();
+    void unansweredSettingReads_data();
+    void unansweredSettingReads();
     void kFactorTags_data();
     void kFactorTags();
     void kFactorWithoutTag();
@@ -249,24 +252,28 @@ void ConfigScreenTest::tenCharacterTemperatures() {
     QCOMPARE(shown(Ctl::Text_hitmplmt), "-12345678 Deg F");
 }
 
-void ConfigScreenTest::failedReadsShowZero() {
+// A silent meter: no box shows a value; the text boxes are empty.
+void ConfigScreenTest::failedReadsShowNoValue() {
     shared::paramCache().CfgCutoff = 5;
     rig_.meter->meter().addFault({emu::Fault::NoReply});
     refresh();
     const std::pair<int, QString> boxes[] = {
-        {Ctl::Text_cutoff, " 0 SCFM"},
-        {Ctl::Text_area, " 0 Ft^2"},
-        {Ctl::Text_pipe_id, ". in"},
-        {Ctl::Text_filter, "0.0"},
-        {Ctl::Text_density, " 0 Kg/M3"},
+        {Ctl::Text_cutoff, "no response"},
+        {Ctl::Text_area, "no response"},
+        {Ctl::Text_pipe_id, "no response"},
+        {Ctl::Text_filter, "no response"},
+        {Ctl::Text_density, "no response"},
         {Ctl::Text_serial_nb, ""},
-        {Ctl::Text_RTD9Max, " 0 ohm"},
-        {Ctl::Text_lotmplmt, " 0 Deg F"},
+        {Ctl::Text_RTD9Max, "no response"},
+        {Ctl::Text_lotmplmt, "no response"},
         {Ctl::Text_pswd, ""},
         {Ctl::Text_main_version, ""},
         {Ctl::Text_kfact, "---"},
-        {Ctl::Text_maxfreq, "Max Freq= 0 Hz"},
-        {Ctl::Text_maxflo, "Max Flow= 0 SCFM"},
+        // The frequency output's boxes, the read-back of their setters, say so.
+        {Ctl::Text_maxfreq, "no response"},
+        {Ctl::Text_maxflo, "no response"},
+        {Ctl::Text_pu, "no response"},
+        {Ctl::Text_up, "no response"},
     };
     for (const auto &[ctl, text] : boxes) {
         QVERIFY2(shown(ctl) == text, qPrintable(QString::number(ctl) + ": " + shown(ctl)));
@@ -279,6 +286,81 @@ void ConfigScreenTest::failedReadsShowZero() {
         QCOMPARE(rig_.view->listIndex(ctl), -1);
     }
     QCOMPARE(shared::meter().CurveType, 0);
+    QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty());
+}
+
+void ConfigScreenTest::unansweredSettingReads_data() {
+    QTest::addColumn<int>("prm");  // the read that goes unanswered
+    QTest::addColumn<bool>("secondCurve");
+    QTest::addColumn<QList<int>>("boxes");  // the boxes it leaves without a value
+    QTest::addColumn<QString>("text");      // what they show
+    const QString none = QStringLiteral("no response");
+    const auto add = [&](const char *name, int prm, QList<int> boxes, const QString &text,
+                         bool secondCurve = false) {
+        QTest::newRow(name) << prm << secondCurve << boxes << text;
+    };
+    add("cutoff", 29, {Ctl::Text_cutoff}, none);
+    add("pipe area, and the pipe ID from it", 32, {Ctl::Text_area, Ctl::Text_pipe_id}, none);
+    add("reference pressure", 35, {Ctl::Text_pressure}, none);
+    add("reference temperature, cut to ten", 37, {Ctl::Text_ref_temp}, none);
+    add("filter, a pattern", 40, {Ctl::Text_filter}, none);
+    add("gas density", 43, {Ctl::Text_density}, none);
+    add("RTD9 maximum", 127, {Ctl::Text_RTD9Max}, none);
+    add("high flow limit", 102, {Ctl::Text_hiflolmt}, none);
+    add("low flow limit", 103, {Ctl::Text_loflolmt}, none);
+    add("high temperature limit", 104, {Ctl::Text_hitmplmt}, none);
+    add("low temperature limit", 105, {Ctl::Text_lotmplmt}, none);
+    add("20 mA flow span", 25, {Ctl::Text_20maFlo}, none);
+    add("4 mA flow span", 26, {Ctl::Text_4maFlo}, none);
+    add("20 mA flow span of the second gas curve", 228, {Ctl::Text_20maFlo}, none, true);
+    add("4 mA flow span of the second gas curve", 229, {Ctl::Text_4maFlo}, none, true);
+    add("20 mA temperature span", 27, {Ctl::Text_20matmp}, none);
+    add("4 mA temperature span", 28, {Ctl::Text_4matmp}, none);
+    add("max frequency", 30, {Ctl::Text_maxfreq}, none);
+    // Boxes of a text are left empty, the K factor says "---".
+    add("serial number", 34, {Ctl::Text_serial_nb}, "");
+    add("password, read twice", 42, {Ctl::Text_pswd}, "");
+    add("firmware version", 23, {Ctl::Text_main_version}, "");
+    add("K factor", 231, {Ctl::Text_kfact}, "---");
+}
+
+// A setting whose read goes unanswered shows no value: never the empty
+// reply's 0 in the box's unit. The other boxes show what the meter holds,
+// and the refresh sends nothing.
+void ConfigScreenTest::unansweredSettingReads() {
+    QFETCH(int, prm);
+    QFETCH(bool, secondCurve);
+    QFETCH(QList<int>, boxes);
+    QFETCH(QString, text);
+    if (secondCurve) {
+        rig_.meter->model().setParam(216, "3");
+        rig_.meter->model().setParam(211, "1");
+    }
+    refresh();  // the first selections echo the unguarded lists' codes
+    refresh();
+    const QList<int> settings = {
+        Ctl::Text_cutoff,   Ctl::Text_area,     Ctl::Text_pipe_id,      Ctl::Text_pressure,
+        Ctl::Text_ref_temp, Ctl::Text_filter,   Ctl::Text_density,      Ctl::Text_serial_nb,
+        Ctl::Text_RTD9Max,  Ctl::Text_hiflolmt, Ctl::Text_loflolmt,     Ctl::Text_hitmplmt,
+        Ctl::Text_lotmplmt, Ctl::Text_20maFlo,  Ctl::Text_4maFlo,       Ctl::Text_20matmp,
+        Ctl::Text_4matmp,   Ctl::Text_pswd,     Ctl::Text_main_version, Ctl::Text_kfact,
+        Ctl::Text_maxfreq,  Ctl::Text_maxflo,   Ctl::Text_pu,           Ctl::Text_up,
+    };
+    QMap<int, QString> before;
+    for (int ctl : settings) {
+        before[ctl] = shown(ctl);
+        QVERIFY2(!before[ctl].isEmpty() && before[ctl] != "no response",
+                 qPrintable(QString::number(ctl) + ": " + before[ctl]));
+    }
+    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, prm});
+    refresh();
+    const QStringList reads = test::linesStartingWith(rig_.meter->sent(), "R ");
+    QVERIFY(std::any_of(reads.cbegin(), reads.cend(),
+                        [prm](const QString &line) { return line.mid(2).toInt() == prm; }));
+    for (int ctl : settings) {
+        const QString expected = boxes.contains(ctl) ? text : before[ctl];
+        QVERIFY2(shown(ctl) == expected, qPrintable(QString::number(ctl) + ": " + shown(ctl)));
+    }
     QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty());
 }
 
@@ -457,7 +539,7 @@ void ConfigScreenTest::silentLiveValues() {
     rig_.core->updateProcessVariables();
     const std::pair<int, QString> boxes[] = {
         {Ctl::Text_csv, "no response"},     {Ctl::Text_elapsed, "no_resp/ Hrs"},
-        {Ctl::Text_tsi, "no response"},     {Ctl::Text_tsv, "0.000000 Amps"},
+        {Ctl::Text_tsi, "no response"},     {Ctl::Text_tsv, "no response"},
         {Ctl::Text_res, "no response"},     {Ctl::Text_vel, "no response"},
         {Ctl::Text_flo_eng, "no response"}, {Ctl::Text_total, "no response"},
         {Ctl::Text_temp, "no response"},    {Ctl::Text_alarm, "No response"},

@@ -73,6 +73,8 @@ private slots:
     void spansOfTheSecondGasCurve_data();
     void spansOfTheSecondGasCurve();
     void valuesFromTheSetReply();
+    void unansweredReadBacks_data();
+    void unansweredReadBacks();
     void serialNumberLength_data();
     void serialNumberLength();
     void pipeSizesInACommaLocale();
@@ -323,11 +325,74 @@ void ConfigSettersTest::valuesFromTheSetReply() {
     QCOMPARE(rig_.view->controlText(Ctl::Text_area), "0.19635000 Ft^2");
     QCOMPARE(shared::paramCache().CfgPipeArea, 0.19635);
 
-    // No answer to the set: 0.
+    // No answer to the set: no value of the meter's to show.
     rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 127});
     click(Ctl::Text_RTD9Max, "1500");
-    QCOMPARE(rig_.view->controlText(Ctl::Text_RTD9Max), " 0 Ohm");
+    QCOMPARE(rig_.view->controlText(Ctl::Text_RTD9Max), "no response");
     QCOMPARE(shared::paramCache().CfgRtd9Max, 0.0);
+}
+
+void ConfigSettersTest::unansweredReadBacks_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("prm");
+    QTest::addColumn<char>("verb");  // the unanswered request: the read-back, or the set
+    QTest::addColumn<QList<int>>("boxes");
+    QTest::newRow("cutoff") << int(Ctl::Text_cutoff) << "3" << 29 << 'R'
+                            << QList<int>{Ctl::Text_cutoff};
+    QTest::newRow("high flow limit")
+        << int(Ctl::Text_hiflolmt) << "900" << 102 << 'R' << QList<int>{Ctl::Text_hiflolmt};
+    QTest::newRow("low temperature limit, read back with a blank")
+        << int(Ctl::Text_lotmplmt) << "-20" << 105 << 'R' << QList<int>{Ctl::Text_lotmplmt};
+    QTest::newRow("20 mA flow span")
+        << int(Ctl::Text_20maFlo) << "800" << 25 << 'R' << QList<int>{Ctl::Text_20maFlo};
+    QTest::newRow("reference temperature, cut to ten")
+        << int(Ctl::Text_ref_temp) << "60" << 37 << 'R' << QList<int>{Ctl::Text_ref_temp};
+    QTest::newRow("K factor") << int(Ctl::Text_kfact) << "98" << 231 << 'R'
+                              << QList<int>{Ctl::Text_kfact};
+    QTest::newRow("max flow, and its frequency box after it")
+        << int(Ctl::Text_maxflo) << "1500" << 44 << 'R' << QList<int>{Ctl::Text_maxflo};
+    QTest::newRow("max frequency, read back by the frequency boxes")
+        << int(Ctl::Text_maxfreq) << "900" << 30 << 'R' << QList<int>{Ctl::Text_maxfreq};
+    QTest::newRow("pipe area, and the pipe ID from it")
+        << int(Ctl::Text_area) << "0.0873" << 32 << 'R'
+        << QList<int>{Ctl::Text_area, Ctl::Text_pipe_id};
+    QTest::newRow("pipe ID: the area from the set reply")
+        << int(Ctl::Text_pipe_id) << "6" << 32 << 'S'
+        << QList<int>{Ctl::Text_pipe_id, Ctl::Text_area};
+    QTest::newRow("RTD9 maximum from the set reply")
+        << int(Ctl::Text_RTD9Max) << "1500" << 127 << 'S' << QList<int>{Ctl::Text_RTD9Max};
+}
+
+// A setter whose read-back goes unanswered has no value of the meter's to
+// show: its boxes say so, never a value in the box's unit; the set went out.
+void ConfigSettersTest::unansweredReadBacks() {
+    QFETCH(int, box);
+    QFETCH(QString, answer);
+    QFETCH(int, prm);
+    QFETCH(char, verb);
+    QFETCH(QList<int>, boxes);
+    // The boxes show what the meter held before.
+    rig_.core->UpdateCfgScreen();
+    QMap<int, QString> before;
+    for (int ctl : {Ctl::Text_maxfreq, Ctl::Text_maxflo, Ctl::Text_pu, Ctl::Text_up}) {
+        before[ctl] = rig_.view->controlText(ctl);
+    }
+    emu::FaultRule unanswered{emu::Fault::NoReply, 1, prm};
+    unanswered.verb = verb;
+    rig_.meter->meter().addFault(unanswered);
+    click(box, answer);
+    QVERIFY2(!test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty(),
+             qPrintable(rig_.meter->sent().join('|')));
+    for (int ctl : boxes) {
+        QCOMPARE(rig_.view->controlText(ctl), "no response");
+    }
+    // The frequency boxes whose reads were answered show the meter's values.
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!boxes.contains(it.key())) {
+            QCOMPARE(rig_.view->controlText(it.key()), it.value());
+        }
+    }
 }
 
 void ConfigSettersTest::serialNumberLength_data() {

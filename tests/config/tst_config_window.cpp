@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "shared/Captions.h"
+#include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
 #include "support/MainWindowStarter.h"
 #include "support/UserInput.h"
@@ -74,6 +75,8 @@ private slots:
     void failedCodeReadSendsNothing();
     void valueBoxClicks();
     void userListChoice();
+    void unitReadBack_data();
+    void unitReadBack();
     void buttons();
     void closeWhileRunning_data();
     void closeWhileRunning();
@@ -323,6 +326,93 @@ void ConfigWindowTest::userListChoice() {
     w->list(Ctl::Combo_temp_unit)->setCurrentIndex(1);
     QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{"S 38 1"});
     QVERIFY(w->box(Ctl::Text_ref_temp)->text().endsWith("Deg C"));
+}
+
+void ConfigWindowTest::unitReadBack_data() {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<int>("silent");    // the unit code whose read goes unanswered; -1: none
+    QTest::addColumn<bool>("refused");  // the meter keeps its old code
+    QTest::addColumn<QStringList>("sets");
+    const int flow = Ctl::Combo_flo_unit;
+    const int temp = Ctl::Combo_temp_unit;
+    const int press = Ctl::Combo_press_unit;
+    QTest::newRow("Flow Units, its read-back unanswered")
+        << flow << 1 << 22 << false << QStringList{"S 22 1"};
+    QTest::newRow("Temp. Units, its read-back unanswered")
+        << temp << 1 << 38 << false << QStringList{"S 38 1"};
+    QTest::newRow("Pressure Units, its read-back unanswered")
+        << press << 2 << 36 << false << QStringList{"S 36 2"};
+    QTest::newRow("Temp. Units, the flow code unanswered: none read")
+        << temp << 1 << 22 << false << QStringList{"S 38 1"};
+    QTest::newRow("Flow Units refused: back to the meter's")
+        << flow << 1 << -1 << true << QStringList{"S 22 1", "S 22 0"};
+    QTest::newRow("Temp. Units refused")
+        << temp << 1 << -1 << true << QStringList{"S 38 1", "S 38 0"};
+    QTest::newRow("Pressure Units refused")
+        << press << 2 << -1 << true << QStringList{"S 36 2", "S 36 1"};
+}
+
+// A unit code that could not be read back is not the meter's: the list keeps
+// the user's pick, nothing more is sent, "No response detected" says so, and
+// the unit names stay those last read; later refreshes leave the list until
+// the code is read again. A meter that answers with its old code puts the
+// list back to it, and that code is sent once more.
+void ConfigWindowTest::unitReadBack() {
+    QFETCH(int, list);
+    QFETCH(int, pick);
+    QFETCH(int, silent);
+    QFETCH(bool, refused);
+    QFETCH(QStringList, sets);
+    const int prm = listParam(list);
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    QComboBox *combo = w->list(list);
+    const int old = combo->currentIndex();
+    QCOMPARE(old, meter_->model().param(prm).toInt());
+    QVERIFY(old != pick);
+    const shared::CurrentUnits before = shared::currentUnits();
+    if (refused) {
+        meter_->model().setRequiredLevel(prm, emu::MeterModel::kReadOnly);
+    } else {
+        emu::FaultRule unanswered{emu::Fault::NoReply, 1, silent};
+        unanswered.verb = 'R';
+        meter_->meter().addFault(unanswered);
+        meter_->prompts().expectMessage(test::Answer::Ok, "No response detected");
+    }
+    meter_->clearSent();
+    combo->setCurrentIndex(pick);  // as the user picks it
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), sets);
+    const int meterCode = refused ? old : pick;
+    QCOMPARE(meter_->model().param(prm).toInt(), meterCode);
+    QCOMPARE(combo->currentIndex(), meterCode);
+    QCOMPARE(meter_->prompts().remaining(), 0);
+    for (int ctl : {Ctl::Combo_flo_unit, Ctl::Combo_temp_unit, Ctl::Combo_press_unit}) {
+        QVERIFY(w->list(ctl)->isEnabled());
+    }
+    if (refused) {
+        return;
+    }
+    const shared::CurrentUnits &u = shared::currentUnits();
+    QCOMPARE((QStringList{u.FlowUnitName, u.TempUnitName, u.PressUnitName}),
+             (QStringList{before.FlowUnitName, before.TempUnitName, before.PressUnitName}));
+
+    // The meter answers again: a refresh before the code is read leaves the
+    // pick and sends nothing.
+    meter_->meter().clearFaults();
+    meter_->clearSent();
+    w->core().UpdateCfgScreen();
+    QCOMPARE(combo->currentIndex(), pick);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{});
+    // Once it is read, a refresh shows the meter's code (changed at the meter
+    // meanwhile), whose handler sends that code back as a refresh's
+    // selection does.
+    meter_->model().setParam(prm, QString::number(old));
+    shared::UpdateUnits();
+    w->core().UpdateCfgScreen();
+    QCOMPARE(combo->currentIndex(), old);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "),
+             QStringList{QStringLiteral("S %1 %2").arg(prm).arg(old)});
 }
 
 void ConfigWindowTest::buttons() {

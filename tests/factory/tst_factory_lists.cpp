@@ -2,8 +2,8 @@
 // request of each list, what follows it (the unit codes re-read, the screen
 // refresh), the output list by model, the curve type's second gas curve
 // frame, nothing sent while FormLoading is set or from the simulation list,
-// a refused flow unit, a failed temperature unit read, and the lists
-// disabled while their exchange runs.
+// a refused flow unit, the lists disabled while their exchange runs, and a
+// unit whose read-back fails or that the meter refuses.
 
 #include <QtTest>
 
@@ -11,6 +11,7 @@
 #include "config/ConfigTestSupport.h"
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
+#include "factory/FactoryLists.h"
 #include "link/Link.h"
 #include "meter-emulator/MeterModel.h"
 #include "platform/EventLoop.h"
@@ -46,9 +47,10 @@ private slots:
     void simulationListNeverSends();
     void unitTheMeterRefuses_data();
     void unitTheMeterRefuses();
-    void failedTemperatureUnitReadKeepsTheUnit();
     void disabledWhileTheExchangeRuns_data();
     void disabledWhileTheExchangeRuns();
+    void unitReadBack_data();
+    void unitReadBack();
 
 private:
     // A user's choice: the list shows the entry, then its handler runs.
@@ -225,21 +227,6 @@ void FactoryListsTest::unitTheMeterRefuses() {
     QCOMPARE(shared::currentUnits().FlowUnitName, unitName);
 }
 
-void FactoryListsTest::failedTemperatureUnitReadKeepsTheUnit() {
-    rig_.meter->model().setParam(38, "1");
-    shared::UpdateUnits();
-    rig_.view->selected[Ctl::Combo_temp_unit] = 1;
-    // The meter stops answering for 038: the choice of Deg F is not set,
-    // and the code held before stays, in the list as in the boxes.
-    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 38});
-    choose(Ctl::Combo_temp_unit, 0);
-    QCOMPARE(rig_.sent().value(0), "S 38 0");
-    QCOMPARE(shared::currentUnits().TempUnitIndex, 1);
-    QCOMPARE(rig_.view->listIndex(Ctl::Combo_temp_unit), 1);
-    QVERIFY2(rig_.view->controlText(Ctl::Text_20matmp).endsWith(" Deg C"),
-             qPrintable(rig_.view->controlText(Ctl::Text_20matmp)));
-}
-
 void FactoryListsTest::disabledWhileTheExchangeRuns_data() {
     QTest::addColumn<int>("list");
     QTest::addColumn<QString>("request");
@@ -267,6 +254,95 @@ void FactoryListsTest::disabledWhileTheExchangeRuns() {
     QCOMPARE(rig_.sent().value(0), request);
     QCOMPARE(during, QSet<int>(disabled.begin(), disabled.end()));
     QVERIFY(rig_.view->disabled.isEmpty());
+}
+
+void FactoryListsTest::unitReadBack_data() {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<int>("silent");    // the unit code whose read goes unanswered; -1: none
+    QTest::addColumn<bool>("refused");  // the meter keeps its old code
+    QTest::addColumn<int>("box");       // a box that carries the list's unit name
+    const int flow = Ctl::Combo_flo_unit;
+    const int temp = Ctl::Combo_temp_unit;
+    const int press = Ctl::Combo_press_unit;
+    QTest::newRow("flow unit, its read-back unanswered")
+        << flow << 1 << 22 << false << int(Ctl::Text_cutoff);
+    QTest::newRow("temperature unit, its read-back unanswered")
+        << temp << 1 << 38 << false << int(Ctl::Text_20matmp);
+    QTest::newRow("pressure unit, its read-back unanswered")
+        << press << 2 << 36 << false << int(Ctl::Text_pressure);
+    QTest::newRow("pressure unit, the flow code unanswered: none read")
+        << press << 0 << 22 << false << int(Ctl::Text_pressure);
+    QTest::newRow("flow unit refused: back to the meter's")
+        << flow << 1 << -1 << true << int(Ctl::Text_cutoff);
+    QTest::newRow("temperature unit refused") << temp << 1 << -1 << true << int(Ctl::Text_20matmp);
+    QTest::newRow("pressure unit refused") << press << 2 << -1 << true << int(Ctl::Text_pressure);
+}
+
+// A unit code that could not be read back is not the meter's: the list
+// keeps the user's pick, nothing but the pick's set goes out, "No response
+// detected" says so, and the unit names stay those last read; later
+// refreshes leave the list until the code is read again. A meter that
+// answers with its old code puts the list back to it.
+void FactoryListsTest::unitReadBack() {
+    QFETCH(int, list);
+    QFETCH(int, pick);
+    QFETCH(int, silent);
+    QFETCH(bool, refused);
+    QFETCH(int, box);
+    const int prm = listRow(list)->prm;
+    shared::UpdateUnits();
+    rig_.core->UpdateCfgScreen();
+    waitForGuard();
+    const int old = rig_.meter->model().param(prm).toInt();
+    QCOMPARE(rig_.view->listIndex(list), old);
+    QVERIFY(old != pick);
+    const shared::CurrentUnits before = shared::currentUnits();
+    const QString unitName = list == Ctl::Combo_flo_unit    ? before.FlowUnitName
+                             : list == Ctl::Combo_temp_unit ? before.TempUnitName
+                                                            : before.PressUnitName;
+    if (refused) {
+        rig_.meter->model().setRequiredLevel(prm, emu::MeterModel::kReadOnly);
+    } else {
+        emu::FaultRule unanswered{emu::Fault::NoReply, 1, silent};
+        unanswered.verb = 'R';
+        rig_.meter->meter().addFault(unanswered);
+        rig_.meter->prompts().expectMessage(test::Answer::Ok, "No response detected");
+    }
+    choose(list, pick);
+    const QString set = QStringLiteral("S %1 %2").arg(prm).arg(pick);
+    QCOMPARE(test::linesStartingWith(rig_.sent(), "S "), QStringList{set});
+    const int meterCode = refused ? old : pick;
+    QCOMPARE(rig_.meter->model().param(prm).toInt(), meterCode);
+    QCOMPARE(rig_.view->listIndex(list), meterCode);
+    QCOMPARE(rig_.meter->prompts().remaining(), 0);
+    const shared::CurrentUnits &u = shared::currentUnits();
+    QCOMPARE((QStringList{u.FlowUnitName, u.TempUnitName, u.PressUnitName}),
+             (QStringList{before.FlowUnitName, before.TempUnitName, before.PressUnitName}));
+    QVERIFY2(rig_.view->controlText(box).endsWith(u' ' + unitName),
+             qPrintable(rig_.view->controlText(box)));
+    for (int ctl : kUnitLists) {
+        QVERIFY(rig_.view->controlEnabled(ctl));
+    }
+    if (refused) {
+        return;
+    }
+
+    // The meter answers again: a refresh before the code is read leaves the
+    // pick.
+    rig_.meter->meter().clearFaults();
+    waitForGuard();
+    rig_.meter->clearSent();
+    rig_.core->UpdateCfgScreen();
+    QCOMPARE(rig_.view->listIndex(list), pick);
+    // Once it is read (the readout reads the codes), a refresh shows the
+    // meter's code, changed at the meter meanwhile; a selection sends nothing.
+    rig_.meter->model().setParam(prm, QString::number(old));
+    shared::UpdateUnits();
+    waitForGuard();
+    rig_.core->UpdateCfgScreen();
+    QCOMPARE(rig_.view->listIndex(list), old);
+    QCOMPARE(test::linesStartingWith(rig_.sent(), "S "), QStringList{});
 }
 
 QTEST_MAIN(FactoryListsTest)

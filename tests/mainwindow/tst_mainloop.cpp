@@ -95,6 +95,8 @@ private slots:
     void nestedTickDoesNoWork();
     void valuesThenAlarmsInsideTheHold();
     void secondTotal();
+    void failedReadsShowTheirMarker_data();
+    void failedReadsShowTheirMarker();
     void pauseBlanksAndSkipsSamples();
     void exitDuringTheWorkStopsTheSamples();
     void previewSamples_data();
@@ -108,6 +110,9 @@ private:
     // Values and samples far away, so that only what a test makes due runs.
     void nothingDue();
     void valuesDue() { mainLoopState().ValueNextDue = platform::monotonicMs() - 1; }
+    // The meter's values: flow 12.345, temperature 71.5, total 1234.56, the
+    // second total 55.5, in flow unit 1 and temperature unit 1.
+    void meterValues();
     QStringList sent() const { return fixture_->sent(); }
 
     std::unique_ptr<test::MeterFixture> fixture_;
@@ -199,14 +204,20 @@ void MainLoopTest::nestedTickDoesNoWork() {
     QCOMPARE(view_->holds, 2);
 }
 
-void MainLoopTest::valuesThenAlarmsInsideTheHold() {
+void MainLoopTest::meterValues() {
     emu::MeterModel &m = fixture_->model();
     m.setParam(0, "12.345");
     m.setParam(12, "71.5");
     m.setParam(20, "1234.56");
-    m.setParam(21, "3.5");
+    m.setParam(214, "55.5");
     m.setParam(22, "1");
     m.setParam(38, "1");
+}
+
+void MainLoopTest::valuesThenAlarmsInsideTheHold() {
+    meterValues();
+    emu::MeterModel &m = fixture_->model();
+    m.setParam(21, "3.5");
     m.setParam(106, "5");  // bits 0 and 2
     view_->texts[MainLoopView::AlarmLine0 + 3] = "kept";
     valuesDue();
@@ -242,6 +253,70 @@ void MainLoopTest::secondTotal() {
     QVERIFY(view_->texts[MainLoopView::Total].startsWith(shared::formatMainValue(55.5) + " "));
     QVERIFY(sent().contains("R 214") && sent().contains("R 215"));
     QVERIFY(!sent().contains("R 020") && !sent().contains("R 021"));
+}
+
+void MainLoopTest::failedReadsShowTheirMarker_data() {
+    QTest::addColumn<int>("prm");           // -1: every request
+    QTest::addColumn<QString>("value");     // what the meter holds for it; null: no reply
+    QTest::addColumn<bool>("second");       // the second curve's total is shown
+    QTest::addColumn<QList<int>>("boxes");  // the boxes that show the marker
+    QTest::addColumn<QString>("marker");
+    using V = MainLoopView;
+    const QString silent;
+    QTest::newRow("flow unanswered") << 0 << silent << false << QList<int>{V::Flow} << "no_resp/";
+    QTest::newRow("temperature unanswered")
+        << 12 << silent << false << QList<int>{V::Temperature} << "no_resp/";
+    QTest::newRow("total unanswered")
+        << 20 << silent << false << QList<int>{V::Total} << "no_resp/";
+    QTest::newRow("second total unanswered")
+        << 214 << silent << true << QList<int>{V::Total} << "no_resp/";
+    QTest::newRow("flow without a value") << 0 << "" << false << QList<int>{V::Flow} << "????";
+    QTest::newRow("flow Nan") << 0 << "Nan" << false << QList<int>{V::Flow} << "NaN";
+    // A value that is no number is no reading.
+    QTest::newRow("flow NaN, asked about") << 0 << "NaN" << false << QList<int>{V::Flow} << "NaN";
+    QTest::newRow("temperature without a number")
+        << 12 << "*" << false << QList<int>{V::Temperature} << "????";
+    QTest::newRow("total NaN") << 20 << "NaN" << false << QList<int>{V::Total} << "NaN";
+    QTest::newRow("second total without a number")
+        << 214 << "abc" << true << QList<int>{V::Total} << "????";
+    QTest::newRow("the meter gone")
+        << -1 << silent << false << QList<int>{V::Flow, V::Temperature, V::Total} << "no_resp/";
+}
+
+// A value that could not be read shows the reader's failure text alone, in
+// place of a number and its unit; the others show as read.
+void MainLoopTest::failedReadsShowTheirMarker() {
+    QFETCH(int, prm);
+    QFETCH(QString, value);
+    QFETCH(bool, second);
+    QFETCH(QList<int>, boxes);
+    QFETCH(QString, marker);
+    meterValues();
+    if (second) {
+        shared::meter().CurveType = 3;
+        shared::meter().CurveSelect = 1;
+    }
+    if (value.isNull()) {
+        fixture_->meter().addFault({emu::Fault::NoReply, 1, prm});
+    } else {
+        fixture_->model().setParam(prm, value);
+    }
+    if (value.contains(QStringLiteral("NaN"))) {
+        fixture_->prompts().expectMessage(test::Answer::No);  // the NaN question
+    }
+    valuesDue();
+    loop_->tick();
+    QCOMPARE(fixture_->prompts().remaining(), 0);
+    const auto &names = shared::unitNames();
+    const std::pair<int, QString> read[] = {
+        {MainLoopView::Flow, shared::formatMainValue(12.345) + " " + names.flowName(1)},
+        {MainLoopView::Temperature, shared::formatMainValue(71.5) + " " + names.tempName(1)},
+        {MainLoopView::Total,
+         shared::formatMainValue(second ? 55.5 : 1234.56) + " " + names.totalName(1)},
+    };
+    for (const auto &[box, text] : read) {
+        QCOMPARE(view_->texts[box], boxes.contains(box) ? marker : text);
+    }
 }
 
 // While the configuration window pauses the loop: blanks, no request, and

@@ -465,7 +465,10 @@ void MainWindowMeterTest::silentMeterValues() {
     QVERIFY(startWindow());
     emulator_->addFault({emu::Fault::NoReply});
     tickValues();
-    QCOMPARE(window_->TxtFlow->text(), "0.00000 " + shared::unitNames().flowName(0));
+    // The failure text, never a number.
+    QCOMPARE(window_->TxtFlow->text(), "no_resp/");
+    QCOMPARE(window_->TxtTemperature->text(), "no_resp/");
+    QCOMPARE(window_->txtTotal->text(), "no_resp/");
     QCOMPARE(window_->txtElapsedTime->text(), "no_resp/ Hr");
     QCOMPARE(window_->alarmLines()[0], "No response");
 }

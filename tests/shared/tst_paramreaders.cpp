@@ -1,8 +1,9 @@
 // The parameter readers and UpdateUnits through the real link against the
 // meter emulator on a pseudo-terminal: value extraction, display rows and
 // units, failure markers, the NaN question, the reader's own copy of the
-// reply, a comma locale, unit codes kept across failed reads, and a newer
-// unit read inside an older one's wait.
+// reply, a comma locale, unit codes kept across failed reads (and which
+// codes a unit read reports read), and a newer unit read inside an older
+// one's wait.
 
 #include <QLocale>
 #include <QTemporaryDir>
@@ -121,8 +122,19 @@ private slots:
                                                           << " .5";
         QTest::newRow("negative without pattern") << 9 << 11 << "-2.25"
                                                   << "-2.25";
-        QTest::newRow("non-numeric value reads 0") << 15 << 9 << "abc"
-                                                   << "0. ";
+        // A value that is no number is no reading.
+        QTest::newRow("non-numeric value: no reading") << 15 << 9 << "abc"
+                                                       << "????";
+        QTest::newRow("a sign alone") << 12 << 10 << "-"
+                                      << "????";
+        QTest::newRow("beyond a double") << 0 << 0 << "1e400"
+                                         << "????";
+        QTest::newRow("elapsed row, no number") << 21 << 14 << "*"
+                                                << "????";
+        QTest::newRow("lower-case nan") << 12 << 10 << "nan"
+                                        << "NaN";
+        QTest::newRow("leading number, text after it") << 0 << 0 << "12abc"
+                                                       << "12. SCFM";
         QTest::newRow("text parameter as it came") << 34 << 0 << "  AB 12"
                                                    << "   AB 12";
         QTest::newRow("text parameter, row ignored") << 23 << 10 << "KX4B V2.1"
@@ -185,7 +197,10 @@ private slots:
         noReplyFor(0);
         QCOMPARE(shared::ReadParamText(0, 0), QStringLiteral("no_resp/"));
         QCOMPARE(shared::ReadParamValue(0), NoReadingValue);
-        QCOMPARE(shared::ReadParamAuto(0, 0), QStringLiteral("0.00000"));
+        const shared::AutoValue value = shared::ReadParamAuto(0, 0);
+        QCOMPARE(value.text, QStringLiteral("no_resp/"));
+        QVERIFY(value.failed);
+        QCOMPARE(value.withUnit(QStringLiteral("SCFM")), QStringLiteral("no_resp/"));
         emu_->clearLog();
         QCOMPARE(shared::ReadParamText(-1, 0), QStringLiteral("no_resp/"));
         QCOMPARE(shared::ReadParamText(5000, 0), QStringLiteral("no_resp/"));
@@ -194,7 +209,8 @@ private slots:
     }
 
     // The question comes once per reading until the user answers Yes; the
-    // reading goes on and the "NaN" value reads as 0.
+    // reading goes on: the "NaN" value is no reading for the text reader and
+    // reads as 0 for the number reader.
     void nanQuestion_data() {
         QTest::addColumn<bool>("textReader");
         QTest::addColumn<int>("answer");
@@ -214,7 +230,7 @@ private slots:
             return textReader ? shared::ReadParamText(12, 10)
                               : QString::number(shared::ReadParamValue(12));
         };
-        const QString zero = textReader ? QStringLiteral("0.0 Deg F") : QStringLiteral("0");
+        const QString zero = textReader ? QStringLiteral("NaN") : QStringLiteral("0");
 
         test::ScriptedPrompts prompts;
         prompts.expectMessage(Answer(answer));
@@ -240,7 +256,8 @@ private slots:
         test::ScriptedPrompts prompts;
         shared::flags().NanDetectOff = true;
         emu_->model().setParam(12, QStringLiteral("NaN"));
-        QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("0.0 Deg F"));
+        QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("NaN"));
+        QCOMPARE(shared::ReadParamAuto(12, 10).text, QStringLiteral("NaN"));
         QCOMPARE(shared::ReadParamValue(12), 0.0);
         QVERIFY(prompts.requests.isEmpty());
         QVERIFY(shared::flags().NanDetectOff);
@@ -301,8 +318,20 @@ private slots:
                                   << "-5.00000";
         QTest::newRow("unit dropped") << false << 0 << 0 << "12.3456"
                                       << "12.346";
-        QTest::newRow("no value") << false << 0 << 0 << ""
-                                  << "0.00000";
+        QTest::newRow("no value: its marker") << false << 0 << 0 << ""
+                                              << "????";
+        QTest::newRow("Nan: its marker") << false << 0 << 0 << "Nan"
+                                         << "NaN";
+        QTest::newRow("NaN, asked about: its marker") << false << 0 << 0 << "NaN"
+                                                      << "NaN";
+        QTest::newRow("total row, NaN") << false << 20 << 8 << "NaN"
+                                        << "NaN";
+        QTest::newRow("temperature row, no number") << false << 12 << 10 << "*"
+                                                    << "????";
+        QTest::newRow("comma, no number") << true << 0 << 0 << "abc"
+                                          << "????";
+        QTest::newRow("zero") << false << 0 << 0 << "0"
+                              << "0.00000";
         QTest::newRow("comma, pattern row") << true << 0 << 0 << "12.3456"
                                             << "12,346";
         QTest::newRow("comma, below 1") << true << 0 << 0 << "0.25"
@@ -320,7 +349,18 @@ private slots:
             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         }
         emu_->model().setParam(param, meterText);
-        QCOMPARE(shared::ReadParamAuto(param, row), expected);
+        test::ScriptedPrompts prompts;
+        if (meterText.contains(QStringLiteral("NaN"))) {
+            prompts.expectMessage(Answer::No);  // the NaN question
+        }
+        const shared::AutoValue value = shared::ReadParamAuto(param, row);
+        QCOMPARE(prompts.remaining(), 0);
+        QCOMPARE(value.text, expected);
+        // A number is followed by the unit; a marker stands alone.
+        const bool number = expected.front().isDigit() || expected.front() == u'-';
+        QCOMPARE(value.failed, !number);
+        QCOMPARE(value.withUnit(QStringLiteral("SCFM")),
+                 number ? expected + QStringLiteral(" SCFM") : expected);
     }
 
     // Codes and names after one UpdateUnits, starting from known units
@@ -332,40 +372,47 @@ private slots:
         QTest::addColumn<QString>("press");
         QTest::addColumn<QList<int>>("codes");
         QTest::addColumn<QStringList>("names");
+        // Which codes the result reports read (flow, temperature, pressure).
+        QTest::addColumn<QList<bool>>("read");
+        const QList<bool> all{true, true, true};
         QTest::newRow("all read") << -1 << "2"
                                   << "0"
                                   << "2" << QList<int>{2, 0, 2}
-                                  << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg F", "Bara"};
+                                  << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg F", "Bara"}
+                                  << all;
         QTest::newRow("two-digit codes")
             << -1 << "27"
             << "1"
             << "0" << QList<int>{27, 1, 0}
-            << QStringList{"SM3/D", "SM3", "SMPD", "M^2", "Deg C", "mmHG"};
+            << QStringList{"SM3/D", "SM3", "SMPD", "M^2", "Deg C", "mmHG"} << all;
         QTest::newRow("codes outside the tables keep the names")
             << -1 << "40"
             << "5"
             << "-1" << QList<int>{40, 5, -1}
-            << QStringList{"SCFH", "SCF", "SFT/Hr", "Ft^2", "Deg C", "Psia"};
+            << QStringList{"SCFH", "SCF", "SFT/Hr", "Ft^2", "Deg C", "Psia"} << all;
         QTest::newRow("only two characters count")
             << -1 << "1234"
             << "0"
             << "0" << QList<int>{12, 0, 0}
-            << QStringList{"SMPS", "---", "SMPS", "M^2", "Deg F", "mmHG"};
+            << QStringList{"SMPS", "---", "SMPS", "M^2", "Deg F", "mmHG"} << all;
         QTest::newRow("flow unit fails: nothing changes")
             << 22 << "2"
             << "0"
             << "0" << QList<int>{1, 1, 1}
-            << QStringList{"SCFH", "SCF", "SFT/Hr", "Ft^2", "Deg C", "Psia"};
+            << QStringList{"SCFH", "SCF", "SFT/Hr", "Ft^2", "Deg C", "Psia"}
+            << QList<bool>{false, false, false};
         QTest::newRow("temperature fails: kept")
             << 38 << "2"
             << "0"
             << "2" << QList<int>{2, 1, 2}
-            << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg C", "Bara"};
+            << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg C", "Bara"}
+            << QList<bool>{true, false, true};
         QTest::newRow("pressure fails: kept")
             << 36 << "2"
             << "0"
             << "2" << QList<int>{2, 0, 1}
-            << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg F", "Psia"};
+            << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg F", "Psia"}
+            << QList<bool>{true, true, false};
     }
     void updateUnits() {
         QFETCH(int, silentParam);
@@ -374,6 +421,7 @@ private slots:
         QFETCH(QString, press);
         QFETCH(QList<int>, codes);
         QFETCH(QStringList, names);
+        QFETCH(QList<bool>, read);
         currentUnits() = knownUnits();
         emu_->model().setParam(22, flow);
         emu_->model().setParam(38, temp);
@@ -381,7 +429,8 @@ private slots:
         if (silentParam >= 0) {
             noReplyFor(silentParam);
         }
-        shared::UpdateUnits();
+        const shared::UnitsRead got = shared::UpdateUnits();
+        QCOMPARE((QList<bool>{got.flow, got.temp, got.press}), read);
         const shared::CurrentUnits &u = currentUnits();
         QCOMPARE((QList<int>{u.FlowUnitIndex, u.TempUnitIndex, u.PressUnitIndex}), codes);
         QCOMPARE((QStringList{u.FlowUnitName, u.TotalUnitName, u.VelocityUnitName, u.AreaUnitName,
@@ -411,8 +460,10 @@ private slots:
                                  shared::UpdateUnits();
                              });
                          });
-        shared::UpdateUnits();
+        const shared::UnitsRead outer = shared::UpdateUnits();
         QVERIFY(nested);
+        // The codes it leaves were read while it ran: by the newer one.
+        QVERIFY(outer.flow && outer.temp && outer.press);
         QCOMPARE(emu_->receivedLines().count(QStringLiteral("R 022")), 2);
         QCOMPARE(currentUnits().FlowUnitIndex, 2);
         QCOMPARE(currentUnits().FlowUnitName, QStringLiteral("NM3/Hr"));

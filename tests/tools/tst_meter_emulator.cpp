@@ -161,6 +161,7 @@ private slots:
     void faults_data();
     void faults();
     void faultEveryNthForOneParameter();
+    void faultForOneVerb();
     void newRequestDropsPendingReply();
     void checksumOff();
     void clientReopens();
@@ -365,6 +366,27 @@ void TstMeterEmulator::faultEveryNthForOneParameter() {
     QVERIFY(client_.send(Client::frame(QStringLiteral("R 022"))));
     QCOMPARE(client_.collect(400, Client::complete(true)), r22);
     QVERIFY2(monotonicMs() - t >= 120, qPrintable(QString::number(monotonicMs() - t)));
+}
+
+// A rule for one verb leaves the other's requests of the parameter answered;
+// an unanswered set is still taken.
+void TstMeterEmulator::faultForOneVerb() {
+    emu_->model().setAccessLevel(kLevelUser);
+    FaultRule rule;
+    rule.fault = Fault::NoReply;
+    rule.param = 22;
+    rule.verb = 'R';
+    emu_->addFault(rule);
+    QCOMPARE(client_.ask(QStringLiteral("S 22 1")), Client::frame(QStringLiteral("S 22 1")));
+    QCOMPARE(client_.ask(QStringLiteral("R 022"), true, 80), QByteArray());
+    QCOMPARE(client_.ask(QStringLiteral("R 023")),
+             Client::frame(QStringLiteral("R 23 KX4B V2.10")));
+    QCOMPARE(emu_->model().param(22), QStringLiteral("1"));
+    emu_->clearFaults();
+    rule.verb = 'S';
+    emu_->addFault(rule);
+    QCOMPARE(client_.ask(QStringLiteral("S 22 2"), true, 80), QByteArray());
+    QCOMPARE(client_.ask(QStringLiteral("R 022")), Client::frame(QStringLiteral("R 22 2")));
 }
 
 void TstMeterEmulator::newRequestDropsPendingReply() {

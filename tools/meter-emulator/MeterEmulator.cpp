@@ -285,7 +285,8 @@ struct MeterEmulator::Impl {
         int delayMs = turnaroundMs;
         for (int i = 0; i < faults.size(); ++i) {
             const FaultRule &rule = faults[i];
-            if (rule.fault == Fault::None || (rule.param >= 0 && rule.param != n))
+            if (rule.fault == Fault::None || (rule.param >= 0 && rule.param != n) ||
+                (rule.verb != 0 && !line.startsWith(QLatin1Char(rule.verb))))
                 continue;
             if (rule.fault == Fault::SilentAfter) {
                 const qint64 since = nowMs() - faultAddedAt[i];

@@ -39,6 +39,7 @@ struct FaultRule {
     int length = 65536;  // for LongReply: characters before the CR
     int afterMs = 0;     // for SilentAfter: quiet from this long after the rule was added
     int forMs = -1;      // for SilentAfter: this long (-1: until the faults are cleared)
+    char verb = 0;       // 0: reads and sets alike; else only requests of this verb ('R', 'S')
 };
 
 class MeterEmulator : public QObject {
