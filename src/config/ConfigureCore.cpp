@@ -200,15 +200,24 @@ void ConfigureCore::updateAlarms() {
 }
 
 void ConfigureCore::selectReplyCode(int ctl, int prm, int *store) {
+    const quint64 mark = ui::listChoicesTaken();
     const std::optional<int> code = replyCode(exchange(prm), prm);
+    // A choice of the user's in the list that went to the meter while the
+    // read was on its way is newer than the code read: the list, the meter
+    // and the code stored keep it.
+    if (view_.choiceTakenSince(ctl, mark)) {
+        return;
+    }
+    // A failed read, or a code that is no digit, leaves the list and the code
+    // stored as they were: it is not the meter's code, and selecting entry 0
+    // would send 0 back to the meter.
+    if (!code) {
+        return;
+    }
     if (store != nullptr) {
-        *store = code.value_or(0);
+        *store = *code;
     }
-    // A failed read, or a code that is no digit, leaves the list as it was:
-    // selecting entry 0 would send 0 back to the meter.
-    if (code) {
-        selectCode(ctl, *code);
-    }
+    selectCode(ctl, *code);
 }
 
 void ConfigureCore::runSpecial(int id) {

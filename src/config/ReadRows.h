@@ -69,6 +69,12 @@ struct ReadOutcome {
 // One row: the exchange, the stored value, the box.
 ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit);
 
+// While readRow writes a row's box: the user's list choices taken
+// (ui::listChoicesTaken) when the row's read went out, so that a list whose
+// choice was taken since keeps it (ui::ControlView::choiceTakenSince); at any
+// other time the count now.
+quint64 rowReadMark();
+
 // What a read row gave, once its box is written.
 using ReadSink = std::function<void(const ReadRow &row, const ReadOutcome &outcome)>;
 

@@ -197,7 +197,11 @@ void FactoryCore::setButtonFace(int ctl, Face face) {
 
 void FactoryCore::rowText(int ctl, const QString &text) {
     if (controlSpec(ctl).kind == ControlKind::List) {
-        selectCode(ctl, listCode(text));
+        // A choice of the user's that went to the meter while the row's read
+        // was on its way is newer than the code read: the list keeps it.
+        if (!view_.choiceTakenSince(ctl, config::rowReadMark())) {
+            selectCode(ctl, listCode(text));
+        }
     } else {
         show(ctl, text);
     }

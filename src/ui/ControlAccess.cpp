@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QVariant>
 
+#include "ui/ControlView.h"
 #include "ui/UserActionGate.h"
 
 namespace kestiva::ui {
@@ -56,6 +57,8 @@ namespace {
 // handler runs, what it showed before that choice.
 constexpr char kShownIndex[] = "kestivaShownIndex";
 constexpr char kBeforeChoice[] = "kestivaBeforeChoice";
+// The listChoicesTaken() count of the list's last choice taken.
+constexpr char kTakenAt[] = "kestivaChoiceTakenAt";
 
 int indexProperty(const QComboBox *list, const char *name) {
     const QVariant v = list->property(name);
@@ -83,6 +86,7 @@ QMetaObject::Connection connectListChoice(QComboBox *list, void (QComboBox::*sig
             if (guarded) {
                 guarded->setProperty(kBeforeChoice, indexProperty(guarded, kShownIndex));
                 guarded->setProperty(kShownIndex, index);
+                guarded->setProperty(kTakenAt, countListChoiceTaken());
             }
             chosen(index);
         };
@@ -97,6 +101,11 @@ QMetaObject::Connection connectListChoice(QComboBox *list, void (QComboBox::*sig
 
 void putBackChoice(QComboBox *list) {
     selectQuietly(list, indexProperty(list, kBeforeChoice));
+}
+
+bool choiceTakenSince(const QComboBox *list, quint64 mark) {
+    const QVariant at = list->property(kTakenAt);
+    return at.isValid() && at.toULongLong() > mark;
 }
 
 void keepBehindHeldChoice(QComboBox *list, int index) {

@@ -42,6 +42,11 @@ QMetaObject::Connection connectListChoice(QComboBox *list, void (QComboBox::*sig
 // From the handler of a choice in list: the choice is not taken, and the
 // list shows again what it showed before it.
 void putBackChoice(QComboBox *list);
+// Whether the user's choice in list was taken after mark, a
+// listChoicesTaken() (ui/ControlView.h) read earlier. A held choice goes to the meter as soon
+// as the exchange under way has returned, so a refresh's read of the list's
+// code that went out before then comes back older than that choice.
+bool choiceTakenSince(const QComboBox *list, quint64 mark);
 // While a choice in list is held: index is what the window's own selection
 // would show now (a refresh read the meter's code). The list keeps showing
 // the user's choice, and shows index should that choice be dropped.

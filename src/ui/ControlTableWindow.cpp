@@ -103,6 +103,11 @@ void ControlTableWindow::putBackChoice(int ctl) {
     }
 }
 
+bool ControlTableWindow::choiceTakenSince(int ctl, quint64 mark) const {
+    const QComboBox *l = list(ctl);
+    return l != nullptr && ui::choiceTakenSince(l, mark);
+}
+
 bool ControlTableWindow::isChecked(int ctl) const {
     const QAbstractButton *b = button(ctl);
     return b != nullptr && b->isChecked();

@@ -55,6 +55,7 @@ public:
     bool choiceHeld(int ctl) const override;
     void keepBehindHeldChoice(int ctl, int index) override;
     void putBackChoice(int ctl) override;
+    bool choiceTakenSince(int ctl, quint64 mark) const override;
     bool isChecked(int ctl) const override;
 
 protected:

@@ -39,9 +39,23 @@ public:
     // (a window still loading): the list shows again what it showed before
     // that choice. A list never shows a choice the meter did not get.
     virtual void putBackChoice(int ctl) = 0;
+    // The user's choice in the list was taken after mark (listChoicesTaken()
+    // read before a read of the list's code went out): the code read is older
+    // than that choice, which the list and the meter keep.
+    virtual bool choiceTakenSince(int /*ctl*/, quint64 /*mark*/) const { return false; }
 
     // A check box's state (false for a control that is none).
     virtual bool isChecked(int ctl) const = 0;
 };
+
+// The user's list choices taken so far in the program, each counted as its
+// handler starts (countListChoiceTaken, by the window kit's lists). A held
+// choice goes to the meter as soon as the exchange under way has returned,
+// so a refresh's read of a list's code that went out before then comes back
+// older than that choice: a mark read before the read tells
+// (ControlView::choiceTakenSince).
+quint64 listChoicesTaken();
+// One more choice taken; returns the new count.
+quint64 countListChoiceTaken();
 
 }  // namespace kestiva::ui

@@ -255,6 +255,8 @@ void ConfigScreenTest::tenCharacterTemperatures() {
 // A silent meter: no box shows a value; the text boxes are empty.
 void ConfigScreenTest::failedReadsShowNoValue() {
     shared::paramCache().CfgCutoff = 5;
+    shared::meter().CurveType = 3;  // as read before: a failed read is not the meter's code
+    shared::meter().CurveSelect = 1;
     rig_.meter->meter().addFault({emu::Fault::NoReply});
     refresh();
     const std::pair<int, QString> boxes[] = {
@@ -285,7 +287,8 @@ void ConfigScreenTest::failedReadsShowNoValue() {
          {Ctl::Combo_curve_type, Ctl::Combo_namur, Ctl::Combo_input_select, Ctl::cmbOutputSelect}) {
         QCOMPARE(rig_.view->listIndex(ctl), -1);
     }
-    QCOMPARE(shared::meter().CurveType, 0);
+    QCOMPARE(shared::meter().CurveType, 3);
+    QCOMPARE(shared::meter().CurveSelect, 1);
     QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty());
 }
 

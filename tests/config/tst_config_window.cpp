@@ -82,6 +82,8 @@ private slots:
     void closeWhileRunning();
     void closeFromCode();
     void secondPickWhileTheFirstGoesOut();
+    void pickDuringTheRefreshsReadOfItsList_data();
+    void pickDuringTheRefreshsReadOfItsList();
     void keysStayWithTheClickedList_data();
     void keysStayWithTheClickedList();
 
@@ -613,6 +615,39 @@ void ConfigWindowTest::secondPickWhileTheFirstGoesOut() {
     QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{"S 107 1"});
     QCOMPARE(meter_->model().param(107), "1");
     QCOMPARE(input->currentIndex(), 1);
+}
+
+void ConfigWindowTest::pickDuringTheRefreshsReadOfItsList_data() {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("read");  // the refresh's read of the list's code
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<int>("prm");
+    QTest::newRow("Namur") << int(Ctl::Combo_namur) << "R 249" << 2 << 249;
+    QTest::newRow("digital input") << int(Ctl::Combo_input_select) << "R 107" << 1 << 107;
+    QTest::newRow("digital output") << int(Ctl::cmbOutputSelect) << "R 243" << 0 << 243;
+}
+
+// The user picks an entry while the refresh reads the list's code: the pick
+// goes to the meter as soon as that read has returned, before the refresh
+// looks at its reply, which is then older than the pick. The refresh never
+// puts the old code back, on the list or on the meter.
+void ConfigWindowTest::pickDuringTheRefreshsReadOfItsList() {
+    QFETCH(int, list);
+    QFETCH(QString, read);
+    QFETCH(int, pick);
+    QFETCH(int, prm);
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    QComboBox *box = w->list(list);
+    QVERIFY(box->currentIndex() != pick);
+    meter_->clearSent();
+    onLine(read, [&] { box->setCurrentIndex(pick); });  // as the user picks it
+    w->core().UpdateCfgScreen();
+    platform::pumpUntil([] { return false; }, 2000);
+    const QString set = QStringLiteral("S %1 %2").arg(prm).arg(pick);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{set});
+    QCOMPARE(meter_->model().param(prm), QString::number(pick));
+    QCOMPARE(box->currentIndex(), pick);
 }
 
 void ConfigWindowTest::keysStayWithTheClickedList_data() {

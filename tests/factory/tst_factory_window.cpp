@@ -96,6 +96,7 @@ private slots:
     void closeWhileRefreshing();
     void pickHeldBehindTheReadoutThroughARefresh();
     void secondPickWhileTheFirstGoesOut();
+    void pickDuringTheRefreshsReadOfItsList();
     void recallEndsWithItsBox_data();
     void recallEndsWithItsBox();
 
@@ -541,6 +542,32 @@ void FactoryWindowTest::secondPickWhileTheFirstGoesOut() {
         [&] { return ui::UserActionGate::heldCount() == 0 && line->isEnabled(); }, 5000));
     platform::pumpUntil([] { return false; }, 500);
     QCOMPARE(heldThen, 2);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S 5"), QStringList{"S 52 4"});
+    QCOMPARE(meter_->model().param(52), "4");
+    QCOMPARE(line->currentText(), "dsp1l1=Alarm");
+    w->close();
+}
+
+// The user picks a display line while the refresh reads its code: the pick
+// goes to the meter once that read has returned, before the refresh looks at
+// its reply, which is then older than the pick and never shown over it.
+void FactoryWindowTest::pickDuringTheRefreshsReadOfItsList() {
+    FactoryWindow *w = openWindow();
+    QVERIFY(w);
+    FactoryCore &core = w->core();
+    QVERIFY(core.loadComplete());
+    QComboBox *line = w->list(Ctl::Combo_dsp1l1);
+    QCOMPARE(line->currentIndex(), 0);
+    hooks_ << test::onLine(meter_->meter(), this, "R 052", [&] {
+        line->setCurrentIndex(4);  // as the user picks it
+        emit line->activated(4);
+    });
+    platform::pumpUntil([] { return false; }, FactoryCore::kGuardMs);  // the load's refresh guard
+    meter_->clearSent();
+    const int passes = core.refreshPassCount();
+    core.UpdateCfgScreen();
+    QCOMPARE(core.refreshPassCount(), passes + 1);
+    platform::pumpUntil([] { return false; }, 500);
     QCOMPARE(test::linesStartingWith(meter_->sent(), "S 5"), QStringList{"S 52 4"});
     QCOMPARE(meter_->model().param(52), "4");
     QCOMPARE(line->currentText(), "dsp1l1=Alarm");
