@@ -145,7 +145,7 @@ void ChartSetup::sample() {
     if (prm < 0) {
         return;  // an unknown quantity reads nothing
     }
-    const double value = shared::ReadParamValue(prm);
+    const double value = shared::ReadParamReading(prm);
     if (value <= shared::NoReadingValue || std::isnan(value)) {
         return;
     }

@@ -155,7 +155,7 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show,
         result.boxText = row.failText;
         show(row.box, result.boxText);
         if (row.otherBox >= 0) {
-            result.otherBoxText = row.failText;
+            result.otherBoxText = row.otherFailText.isEmpty() ? row.failText : row.otherFailText;
             show(row.otherBox, result.otherBoxText);
         }
         return result;

@@ -62,6 +62,7 @@ struct SetterRow {
     bool emptyWhenNoReply = false;  // a read-back without reply empties the box
     QString failText;               // not empty: a read-back without reply shows it alone in the
                                     // box and the other box (also one that shows the answer)
+    QString otherFailText;          // the other box's text then, when not the same
     BoxRecipe shown;
     int otherBox = -1;  // PipeId: the area box; PipeArea: the pipe ID box
     BoxRecipe otherShown;

@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <optional>
 
 #include "config/ReadRows.h"
 #include "config/Setters.h"
@@ -25,8 +26,12 @@ using config::BadUnit;
 
 namespace {
 
-// A list row's code: its one character as a digit, 0 when it is none.
-int listCode(const QString &text) {
+// A list row's code: its one character as a digit, 0 when it is none;
+// nothing when no character came (the read got no reply).
+std::optional<int> listCode(const QString &text) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
     return text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9'
                ? text.at(0).unicode() - u'0'
                : 0;
@@ -198,9 +203,11 @@ void FactoryCore::setButtonFace(int ctl, Face face) {
 void FactoryCore::rowText(int ctl, const QString &text) {
     if (controlSpec(ctl).kind == ControlKind::List) {
         // A choice of the user's that went to the meter while the row's read
-        // was on its way is newer than the code read: the list keeps it.
-        if (!view_.choiceTakenSince(ctl, config::rowReadMark())) {
-            selectCode(ctl, listCode(text));
+        // was on its way is newer than the code read: the list keeps it. A
+        // read without reply gives no code: the list stays as it was.
+        const std::optional<int> code = listCode(text);
+        if (code && !view_.choiceTakenSince(ctl, config::rowReadMark())) {
+            selectCode(ctl, *code);
         }
     } else {
         show(ctl, text);
@@ -244,7 +251,12 @@ void FactoryCore::UpdateCfgScreen() {
     ++refreshPasses_;
     config::walkRows(
         refreshRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
-        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); });
+        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); },
+        [this](const config::ReadRow &row, const config::ReadOutcome &outcome) {
+            if (row.box == Ctl::Text_area) {
+                areaAnswered_ = outcome.ok;
+            }
+        });
     if (!closing()) {
         link::resumeRefresh();
     }
@@ -281,7 +293,9 @@ void FactoryCore::runSpecial(int id) {
                 !config::unitCodeInTable(config::UnitName::Area) || config::pipeInInches();
             const double area = shared::paramCache().CfgPipeArea;
             QString text = QStringLiteral("Pipe Id=");
-            if (area >= 0) {  // a negative area has no diameter: the label alone
+            if (!areaAnswered_) {
+                text += config::noResponseText();  // no area to take it from
+            } else if (area >= 0) {  // a negative area has no diameter: the label alone
                 text += shared::formatNumber(
                             config::pipeIdFromArea(area, inches),
                             inches ? QStringLiteral("#.#####") : QStringLiteral("#.######")) +

@@ -141,6 +141,7 @@ private:
     int readoutTicks_ = 0;
     int refreshPasses_ = 0;
     shared::UnitReadBacks unitReadBacks_;
+    bool areaAnswered_ = true;  // the refresh's last read of the pipe area
 };
 
 }  // namespace kestiva::factory

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "config/UserTables.h"
 #include "config/ValueText.h"
 #include "factory/FactoryControls.h"
 #include "shared/SharedState.h"
@@ -110,13 +111,17 @@ BoxRecipe shownAs(ValueForm form, const char *label, const char *pattern = "",
     return r;
 }
 
-// A read of prm into its box (and field), when `when` holds.
+// A read of prm into its box (and field), when `when` holds. A box of a
+// value says so when the read gets no reply.
 ReadRow read(int box, int prm, double ParamCache::*field, BoxRecipe recipe,
              std::function<bool()> when = {}) {
     ReadRow r;
     r.box = box;
     r.prm = prm;
     r.number = field;
+    if (recipe.form != ValueForm::Text && recipe.form != ValueForm::Masked) {
+        r.failText = failedReadText(recipe);
+    }
     r.shown = std::move(recipe);
     r.when = std::move(when);
     return r;
@@ -141,10 +146,13 @@ ReadRow special(int id) {
     return r;
 }
 
-// A live value, with its own text for a failed read.
-ReadRow live(int box, int prm, BoxRecipe recipe, const QString &failText) {
+// A live value; failText, when given, in place of the label and "no
+// response" for a failed read.
+ReadRow live(int box, int prm, BoxRecipe recipe, const QString &failText = {}) {
     ReadRow r = read(box, prm, nullptr, std::move(recipe));
-    r.failText = failText;
+    if (!failText.isEmpty()) {
+        r.failText = failText;
+    }
     return r;
 }
 
@@ -239,26 +247,28 @@ std::vector<ReadRow> buildFreqRows() {
 
 std::vector<ReadRow> buildReadoutRows() {
     using U = UnitName;
-    ReadRow csv = live(Ctl::Text_csv, 15, shown("Csv=", U::None, " V"), "Csv=no response");
+    ReadRow csv = live(Ctl::Text_csv, 15, shown("Csv=", U::None, " V"));
     csv.otherPrm = 234;
     csv.choice = {RequestChoice::When::VersionHasTag, QStringLiteral("KX5")};
     return {
         csv,
-        live(Ctl::Text_tsi, 117, shown("Tsi=", U::None, " V"), "Tsi=no response"),
-        live(Ctl::Text_res, 120, shown("Res=", U::None, " Ohm"), "Res=no response"),
-        live(Ctl::Text_vel, 8, shown("Vel@ref=", U::None, " m/hr"), "Vel@ref=no response"),
-        live(Ctl::Text_flo_eng, 0, shown("Flo@ref=", U::Flow), "Flo@ref=no response"),
-        live(Ctl::Text_total, 20, shownAs(ValueForm::TotalNumber, "Tot=", "", U::Total),
-             "Tot=no response"),
+        live(Ctl::Text_tsi, 117, shown("Tsi=", U::None, " V")),
+        live(Ctl::Text_res, 120, shown("Res=", U::None, " Ohm")),
+        live(Ctl::Text_vel, 8, shown("Vel@ref=", U::None, " m/hr")),
+        live(Ctl::Text_flo_eng, 0, shown("Flo@ref=", U::Flow)),
+        live(Ctl::Text_total, 20, shownAs(ValueForm::TotalNumber, "Tot=", "", U::Total)),
         special(Special::SecondTotal),
-        live(Ctl::Text_temp, 12, shownAs(ValueForm::Pattern, "Temp=", "0.##", U::Temperature),
-             "Temp=no response"),
+        live(Ctl::Text_temp, 12, shownAs(ValueForm::Pattern, "Temp=", "0.##", U::Temperature)),
         live(Ctl::Text_alarm, 13, shownAs(ValueForm::Text, "Alarm:"), "Alarm=no response"),
         special(Special::KFactor),
     };
 }
 
 }  // namespace
+
+QString failedReadText(const BoxRecipe &shown) {
+    return shown.label + config::noResponseText();
+}
 
 QString cfgSaveListFor(const QString &meterVersion) {
     QStringList numbers;

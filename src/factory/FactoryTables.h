@@ -55,6 +55,11 @@ const std::vector<config::ReadRow> &readoutRows();
 const config::ReadRow &secondTotalRow();
 config::ReadRow kFactorRow(int prm);
 
+// What a box of a value shows when its read or read-back got no reply: its
+// label and "no response" ("Cuttoff=no response"), never the empty reply's 0.
+// A box of a text shows its label alone then.
+QString failedReadText(const config::BoxRecipe &shown);
+
 // What the readout's boxes show in place of a value.
 inline const QString kNoSecondTotal = QStringLiteral("Tot2=no response");
 inline const QString kNoKFactor = QStringLiteral("Kfact=---");

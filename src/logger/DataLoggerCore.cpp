@@ -643,7 +643,7 @@ void DataLoggerCore::UpdatePreviewGrid() {
         const int p = log.LogSelParams[i - 1];
         setGridCell(i, kGridIndexColumn, QString::number(p));
         setGridCell(i, kGridNameColumn, parameterHeader(p, HeaderUse::Grid));
-        const double first = shared::ReadParamValue(p);
+        const double first = shared::ReadParamReading(p);
         if (isChosen(p)) {
             log.LogLastValues[p] = first;  // what a row logs
         }
@@ -653,8 +653,10 @@ void DataLoggerCore::UpdatePreviewGrid() {
         if (gridStop_) {
             return;  // closed during the read: nothing more goes out
         }
-        const double shown = shared::ReadParamValue(p);
-        setGridCell(i, kGridValueColumn, readingText(shown));
+        const double shown = shared::ReadParamReading(p);
+        if (shown != shared::NoReadingValue) {  // else the cell keeps what it showed
+            setGridCell(i, kGridValueColumn, readingText(shown));
+        }
     }
 }
 

@@ -122,7 +122,7 @@ void UpdateMainChart(int i, StripChartModel &chart) {
     if (prm < 0) {
         return;  // an unknown quantity reads nothing and adds nothing
     }
-    addMainChartReading(i, shared::ReadParamValue(prm), chart);
+    addMainChartReading(i, shared::ReadParamReading(prm), chart);
 }
 
 }  // namespace kestiva::mainwindow

@@ -122,7 +122,10 @@ bool replyValueText(const QString &reply, QString *valueText) {
     return std::any_of(value->cbegin(), value->cend(), [](QChar c) { return c != u' '; });
 }
 
-double ReadParamValue(int prm) {
+namespace {
+
+// One read as a number; a value that holds no number gives noNumber.
+double readValue(int prm, double noNumber) {
     QString reply;
     if (!link::MeterTransaction(link::readRequest(prm, link::Digits::Plain), reply)) {
         return NoReadingValue;
@@ -132,7 +135,17 @@ double ReadParamValue(int prm) {
     QString valueText;
     const bool hasValue = replyValueText(reply, &valueText);
     link::ClearInputLen();
-    return hasValue ? platform::LeadingNumber(valueText) : NoReadingValue;
+    return hasValue ? platform::parseLeadingNumber(valueText).value_or(noNumber) : NoReadingValue;
+}
+
+}  // namespace
+
+double ReadParamValue(int prm) {
+    return readValue(prm, 0.0);
+}
+
+double ReadParamReading(int prm) {
+    return readValue(prm, NoReadingValue);
 }
 
 namespace {

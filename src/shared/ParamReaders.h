@@ -72,6 +72,11 @@ QString pressUnitByCode();
 // second blank. A reply holding "NaN" first asks the NaN question.
 double ReadParamValue(int prm);
 
+// The same for a measured value that is shown, plotted or logged: a value
+// that holds no number ("NaN", "*") is no reading either, so it gives
+// NoReadingValue rather than 0. The NaN question is asked as above.
+double ReadParamReading(int prm);
+
 // Sends "R " and the number in three digits and returns display text:
 //  - "no_resp/" when no valid reply came;
 //  - "????" when nothing but blanks follows the reply's second blank;

@@ -113,8 +113,8 @@ struct LogState {
     int LogSelCount = 0;                          // chosen readings, 0 to 6
     std::array<int, kLogSelSize> LogSelParams{};  // their parameter numbers in box order
     // The latest first reading of each chosen parameter, by parameter number
-    // (NoReadingValue when it failed); no entry until the preview read it. A
-    // parameter that leaves the choice loses its entry.
+    // (NoReadingValue when it failed or held no number); no entry until the
+    // preview read it. A parameter that leaves the choice loses its entry.
     QMap<int, double> LogLastValues;
     bool LoggingActive = false;
     QString LogFileName;                          // the workbook's full path

@@ -141,8 +141,9 @@ void ChartsPreviewTest::layoutByCount() {
     QCOMPARE(core_->edited().EditNumPoints, std::max(1, n));
 }
 
-// A reading that failed or came back without a value leaves the points, the
-// current row and the axis as they were.
+// A reading that failed or came back without a value, or with a value that
+// holds no number, leaves the points, the current row and the axis as they
+// were.
 void ChartsPreviewTest::failedReadingChangesNothing_data() {
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("flow");
@@ -151,6 +152,9 @@ void ChartsPreviewTest::failedReadingChangesNothing_data() {
     QTest::newRow("below it") << int(emu::Fault::None) << "-2.5e9";
     QTest::newRow("no value after the number") << int(emu::Fault::None) << "";
     QTest::newRow("wrong parameter echoed") << int(emu::Fault::WrongNumber) << "10";
+    QTest::newRow("NaN, its question off") << int(emu::Fault::None) << "NaN";
+    QTest::newRow("Nan") << int(emu::Fault::None) << "Nan";
+    QTest::newRow("no number") << int(emu::Fault::None) << "*";
 }
 
 void ChartsPreviewTest::failedReadingChangesNothing() {
@@ -169,6 +173,7 @@ void ChartsPreviewTest::failedReadingChangesNothing() {
     if (fault != int(emu::Fault::None)) {
         fixture_->meter().addFault({emu::Fault(fault), 1, 0});
     }
+    shared::flags().NanDetectOff = true;  // no question to answer
     sampleWith(flow);
     QVERIFY(!fixture_->sent().isEmpty());
     QCOMPARE(points(core_->preview()), before);

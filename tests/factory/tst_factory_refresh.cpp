@@ -1,8 +1,8 @@
 // The factory window's screen refresh (UpdateCfgScreen) against the meter
 // emulator: every box and list of a pass, a pass in which every exchange
-// fails, the pipe ID in both unit systems, ten-character reads, list codes,
-// the KX5's ADC factor, the second maximum-flow read, unit codes outside
-// their tables, and the guard.
+// fails, a read that goes unanswered, the pipe ID in both unit systems, ten-character reads, list
+// codes, the KX5's ADC factor, the second maximum-flow read, unit codes outside their tables, and
+// the guard.
 
 #include <QtTest>
 #include <functional>
@@ -34,6 +34,8 @@ private slots:
 
     void pass();
     void everyExchangeFails();
+    void unansweredReads_data();
+    void unansweredReads();
     void pipeId_data();
     void pipeId();
     void tenCharacterReads();
@@ -180,43 +182,130 @@ void FactoryRefreshTest::everyExchangeFails() {
     shared::paramCache().CfgCutoff = 7;
     shared::paramCache().CfgSerialNo = "old";
     refresh();
+    // A box of a value says that its read got no reply; a box of a text shows
+    // its label alone.
     compareTexts({
-        {Ctl::Text_cutoff, "Cuttoff= 0 SCFM"},
-        {Ctl::Text_area, "Pipe Area= 0 Ft^2"},
-        {Ctl::Text_pipe_id, "Pipe Id=. in"},
-        {Ctl::Text_pressure, "Ref Pressure =  0 Psia"},
-        {Ctl::Text_ref_temp, "Ref Temp= 0 Deg F"},
-        {Ctl::Text_filter, "Filter= 0"},
+        {Ctl::Text_cutoff, "Cuttoff=no response"},
+        {Ctl::Text_area, "Pipe Area=no response"},
+        {Ctl::Text_pipe_id, "Pipe Id=no response"},
+        {Ctl::Text_pressure, "Ref Pressure = no response"},
+        {Ctl::Text_ref_temp, "Ref Temp=no response"},
+        {Ctl::Text_filter, "Filter=no response"},
         {Ctl::Text_serial_nb, "Serial Nb="},
-        {Ctl::Text_adc_factor, "AdcF=.000000e0"},
-        {Ctl::Text_RTD9Max, "RTD9Max= 0 ohm"},
-        {Ctl::Text_Rx, "Rx= 0 0hm"},
-        {Ctl::Text_lotmplmt, "Lo Temp Alarm= 0 Deg F"},
-        {Ctl::Text_4maflocnt, "4 ma Flo Cnt= 0"},
-        {Ctl::Text_maxfreq, "Max Freq= 0 Hz"},
-        {Ctl::Text_maxflo, "Max Flow= 0 SCFM"},
-        {Ctl::Text_up, "Unit per Pulse= 0"},
-        {Ctl::Text_hitmp, "HiTemp= 0 F"},
+        {Ctl::Text_adc_factor, "AdcF=no response"},
+        {Ctl::Text_RTD9Max, "RTD9Max=no response"},
+        {Ctl::Text_Rx, "Rx=no response"},
+        {Ctl::Text_lotmplmt, "Lo Temp Alarm=no response"},
+        {Ctl::Text_4maflocnt, "4 ma Flo Cnt=no response"},
+        {Ctl::Text_maxfreq, "Max Freq=no response"},
+        {Ctl::Text_maxflo, "Max Flow=no response"},
+        {Ctl::Text_up, "Unit per Pulse=no response"},
+        {Ctl::Text_hitmp, "HiTemp=no response"},
         {Ctl::Text_pswd, "Password="},
         {Ctl::Text_flosim, "Flo="},
         {Ctl::Text_main_version, ""},
-        {Ctl::Text_2gs_dns, "Dns= 0 Kg/M3"},
+        {Ctl::Text_2gs_dns, "Dns=no response"},
     });
-    // The lists show their first entries; the unit lists the current codes.
+    // The lists keep what they showed; the unit lists the current codes.
     const std::pair<int, int> lists[] = {
-        {Ctl::Combo_dsp1l1, 0},        {Ctl::Combo_dsp_alt, 0},    {Ctl::Combo_input_select, 0},
-        {Ctl::Combo_output_select, 0}, {Ctl::Combo_curve_type, 0}, {Ctl::Combo_flo_unit, 0},
+        {Ctl::Combo_dsp1l1, 1},        {Ctl::Combo_dsp_alt, 1},    {Ctl::Combo_input_select, 1},
+        {Ctl::Combo_output_select, 1}, {Ctl::Combo_curve_type, 1}, {Ctl::Combo_flo_unit, 0},
         {Ctl::Combo_press_unit, 1},
     };
     for (const auto &[ctl, index] : lists) {
         QVERIFY2(rig_.view->listIndex(ctl) == index, qPrintable(controlSpec(ctl).name));
     }
-    QCOMPARE(listItems(Ctl::Combo_dsp_alt).at(0), "Alt dsp=Off");
-    QCOMPARE(listItems(Ctl::Combo_output_select).at(0), "CTC out=Not Used");
     QCOMPARE(shared::paramCache().CfgCutoff, 0.0);
     QCOMPARE(shared::paramCache().CfgSerialNo, "");
     QCOMPARE(test::linesStartingWith(rig_.sent(), "R "), rig_.sent());
     QVERIFY(!link::refreshPaused());
+}
+
+void FactoryRefreshTest::unansweredReads_data() {
+    QTest::addColumn<int>("prm");           // the read that goes unanswered
+    QTest::addColumn<QList<int>>("boxes");  // the boxes it leaves without a value
+    QTest::addColumn<QStringList>("texts");
+    const auto add = [](const char *name, int prm, QList<int> boxes, QStringList texts) {
+        QTest::newRow(name) << prm << boxes << texts;
+    };
+    add("cutoff", 29, {Ctl::Text_cutoff}, {"Cuttoff=no response"});
+    add("pipe area, and the pipe ID from it", 32, {Ctl::Text_area, Ctl::Text_pipe_id},
+        {"Pipe Area=no response", "Pipe Id=no response"});
+    add("reference pressure", 35, {Ctl::Text_pressure}, {"Ref Pressure = no response"});
+    add("reference temperature, cut to ten", 37, {Ctl::Text_ref_temp}, {"Ref Temp=no response"});
+    add("filter", 40, {Ctl::Text_filter}, {"Filter=no response"});
+    add("gas density", 43, {Ctl::Text_density}, {"Gas Density=no response"});
+    add("maximum flow, both reads", 44, {Ctl::Text_maxflo}, {"Max Flow=no response"});
+    add("ADC factor, a pattern", 47, {Ctl::Text_adc_factor}, {"AdcF=no response"});
+    add("TSI ratio", 126, {Ctl::Text_tsi_ratio}, {"Tsi ratio=no response"});
+    add("RTD9 maximum", 127, {Ctl::Text_RTD9Max}, {"RTD9Max=no response"});
+    add("Rx", 113, {Ctl::Text_Rx}, {"Rx=no response"});
+    add("high flow alarm", 102, {Ctl::Text_hiflolmt}, {"Hi Flow Alarm=no response"});
+    add("low temperature alarm", 105, {Ctl::Text_lotmplmt}, {"Lo Temp Alarm=no response"});
+    add("20 mA flow", 25, {Ctl::Text_20maFlo}, {"20 ma Flo=no response"});
+    add("4 mA flow count", 48, {Ctl::Text_4maflocnt}, {"4 ma Flo Cnt=no response"});
+    add("4 mA temperature", 28, {Ctl::Text_4matmp}, {"4 ma Temp=no response"});
+    add("20 mA temperature count", 51, {Ctl::Text_20matmpcnt}, {"20 ma Cnt=no response"});
+    add("maximum frequency", 30, {Ctl::Text_maxfreq}, {"Max Freq=no response"});
+    add("pulses per unit", 114, {Ctl::Text_pu}, {"Pulse per Unit=no response"});
+    add("units per pulse", 115, {Ctl::Text_up}, {"Unit per Pulse=no response"});
+    add("high resistance point", 109, {Ctl::Text_hires}, {"HiRes=no response"});
+    add("low temperature point", 112, {Ctl::Text_lotmp}, {"LoTemp=no response"});
+    add("second curve 20 mA", 228, {Ctl::Text_2gs_20ma}, {"20 ma =no response"});
+    add("second curve density", 116, {Ctl::Text_2gs_dns}, {"Dns=no response"});
+    // A list keeps the entry it showed (every list is checked in every row).
+    add("display line", 54, {}, {});
+    add("alternate display", 56, {}, {});
+    add("digital input", 107, {}, {});
+    add("digital output", 243, {}, {});
+    add("curve type", 216, {}, {});
+}
+
+// A read that goes unanswered shows no value: its box says so, never the
+// empty reply's 0 in the box's unit, and a list keeps what it showed. The
+// other boxes and lists show what the meter holds, and nothing is sent.
+void FactoryRefreshTest::unansweredReads() {
+    QFETCH(int, prm);
+    QFETCH(QList<int>, boxes);
+    QFETCH(QStringList, texts);
+    // Codes other than the first entry, so that a list put to it shows.
+    const std::pair<int, const char *> codes[] = {{52, "4"}, {53, "1"},  {54, "2"},  {55, "3"},
+                                                  {56, "1"}, {107, "2"}, {243, "1"}, {216, "2"}};
+    for (const auto &[param, code] : codes) {
+        rig_.meter->model().setParam(param, QString::fromLatin1(code));
+    }
+    refresh();
+    QMap<int, QString> before;
+    QMap<int, int> listsBefore;
+    for (const ControlSpec &spec : controlSpecs()) {
+        if (spec.kind == ControlKind::Box) {
+            before[spec.ctl] = shown(spec.ctl);
+        } else if (spec.kind == ControlKind::List && spec.ctl != Ctl::Combo_sim) {
+            listsBefore[spec.ctl] = rig_.view->listIndex(spec.ctl);
+            QVERIFY2(listsBefore[spec.ctl] > 0 || spec.ctl == Ctl::Combo_flo_unit ||
+                         spec.ctl == Ctl::Combo_temp_unit,
+                     qPrintable(spec.name));
+        }
+    }
+    for (int ctl : boxes) {
+        QVERIFY2(!before[ctl].contains("no response"), qPrintable(before[ctl]));
+    }
+    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, prm});
+    refresh();
+    const QStringList reads = test::linesStartingWith(rig_.sent(), "R ");
+    QVERIFY(std::any_of(reads.cbegin(), reads.cend(),
+                        [prm](const QString &line) { return line.mid(2).toInt() == prm; }));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const qsizetype k = boxes.indexOf(it.key());
+        const QString expected = k >= 0 ? texts.at(k) : it.value();
+        QVERIFY2(shown(it.key()) == expected,
+                 qPrintable(controlSpec(it.key()).name + ": " + shown(it.key())));
+    }
+    for (auto it = listsBefore.cbegin(); it != listsBefore.cend(); ++it) {
+        QVERIFY2(rig_.view->listIndex(it.key()) == it.value(),
+                 qPrintable(controlSpec(it.key()).name));
+    }
+    QCOMPARE(test::linesStartingWith(rig_.sent(), "S "), QStringList());
 }
 
 void FactoryRefreshTest::pipeId_data() {

@@ -1,7 +1,7 @@
 // The factory window's box setters against the meter emulator: every member
 // (prompt, title, masking, the exact set and read-back requests, the box
 // text, the stored value, the frequency follow-up), cancelled and odd
-// answers, failed exchanges, long texts, the K factor by model, the pipe
+// answers, failed exchanges, read-backs unanswered, long texts, the K factor by model, the pipe
 // sizes in both unit systems and a comma locale, unit codes outside their
 // tables and a close while a setter waits.
 
@@ -393,6 +393,8 @@ private slots:
     void answersThatAreNoPlainNumber();
     void failedExchanges_data();
     void failedExchanges();
+    void unansweredReadBacks_data();
+    void unansweredReadBacks();
     void textLengths_data();
     void textLengths();
     void maximumFrequencyFromTheMeter();
@@ -553,20 +555,21 @@ void FactorySettersTest::failedExchanges_data() {
     QTest::addColumn<int>("prm");
     QTest::addColumn<QString>("shownAfter");
     // The meter stays silent for the parameter: the set fails, the handler
-    // goes on with its read-back, which fails too.
-    QTest::newRow("number: label, 0 and unit")
-        << int(Ctl::Text_cutoff) << "1.5" << 29 << "Cutoff= 0 SCFM";
+    // goes on with its read-back, which fails too. A box of a number says
+    // so after its label; a box of a text shows its label alone.
+    QTest::newRow("number: label and no response")
+        << int(Ctl::Text_cutoff) << "1.5" << 29 << "Cutoff=no response";
     QTest::newRow("ten characters read")
-        << int(Ctl::Text_ref_temp) << "68" << 37 << "Ref Temp= 0 Deg F";
+        << int(Ctl::Text_ref_temp) << "68" << 37 << "Ref Temp=no response";
     QTest::newRow("from the set reply")
-        << int(Ctl::Text_RTD9Max) << "1400" << 127 << "RTD9Max = 0 Ohm";
-    QTest::newRow("ten decimals") << int(Ctl::Text_adc_factor) << "1.1" << 47
-                                  << "AdcF=0.0000000000";
+        << int(Ctl::Text_RTD9Max) << "1400" << 127 << "RTD9Max =no response";
+    QTest::newRow("ten decimals") << int(Ctl::Text_adc_factor) << "1.1" << 47 << "AdcF=no response";
     QTest::newRow("raw text: the label alone") << int(Ctl::Text_flosim) << "5000" << 45 << "Flo=";
     QTest::newRow("serial number: the label alone")
         << int(Ctl::Text_serial_nb) << "SN" << 34 << "Serial Nb=";
     QTest::newRow("password: the label alone") << int(Ctl::Text_pswd) << "pw" << 42 << "Password=";
-    QTest::newRow("pipe ID: the area 0") << int(Ctl::Text_pipe_id) << "6" << 32 << "Pipe Id=6 in";
+    QTest::newRow("pipe ID: no area")
+        << int(Ctl::Text_pipe_id) << "6" << 32 << "Pipe Id=no response";
 }
 
 void FactorySettersTest::failedExchanges() {
@@ -593,8 +596,88 @@ void FactorySettersTest::failedExchanges() {
     QCOMPARE(c.CfgSerialNo, box == Ctl::Text_serial_nb ? QString() : QStringLiteral("old"));
     if (box == Ctl::Text_pipe_id) {
         QCOMPARE(c.CfgPipeArea, 0.0);
-        QCOMPARE(shown(Ctl::Text_area), "Pipe area=0.00000000 Ft^2");
+        QCOMPARE(shown(Ctl::Text_area), "Pipe area=no response");
     }
+}
+
+void FactorySettersTest::unansweredReadBacks_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("prm");
+    QTest::addColumn<bool>("fromSetReply");  // the meter's value comes with the set's reply
+    QTest::addColumn<QString>("shownAfter");
+    QTest::addColumn<int>("otherBox");
+    QTest::addColumn<QString>("otherShown");
+    const auto add = [](const char *name, int box, const char *answer, int prm,
+                        const char *shownAfter, bool fromSetReply = false, int otherBox = -1,
+                        const char *otherShown = "") {
+        QTest::newRow(name) << box << QString::fromLatin1(answer) << prm << fromSetReply
+                            << QString::fromLatin1(shownAfter) << otherBox
+                            << QString::fromLatin1(otherShown);
+    };
+    add("cutoff", Ctl::Text_cutoff, "1.5", 29, "Cutoff=no response");
+    add("filter", Ctl::Text_filter, "0.5", 40, "Filter=no response");
+    add("gas density", Ctl::Text_density, "0.08", 43, "Gas Density=no response");
+    add("reference temperature, ten characters", Ctl::Text_ref_temp, "68", 37,
+        "Ref Temp=no response");
+    add("reference pressure", Ctl::Text_pressure, "14.7", 35, "Pressure ref=no response");
+    add("high flow alarm", Ctl::Text_hiflolmt, "900", 102, "Hi Flo Alarm=no response");
+    add("low temperature limit, read with a blank", Ctl::Text_lotmplmt, "-30", 105,
+        "Lo Temp Limit=no response");
+    add("K factor", Ctl::Text_Kfact, "101.5", 231, "Kfactor=no response");
+    add("ADC factor, ten decimals", Ctl::Text_adc_factor, "1.0025", 47, "AdcF=no response");
+    add("ADC24 factor", Ctl::Text_adc24_cv, "0.99", 235, "AdcF24=no response");
+    add("RTD9 ratio", Ctl::Text_rtd9_ratio, "2.5", 150, "RTD9 Ratio=no response");
+    add("RTD9 maximum, from the set reply", Ctl::Text_RTD9Max, "1400", 127, "RTD9Max =no response",
+        true);
+    add("Rx, from the set reply", Ctl::Text_Rx, "120", 113, "Rx =no response", true);
+    add("20 mA flow", Ctl::Text_20maFlo, "500", 25, "20 ma Flo=no response");
+    add("4 mA flow count", Ctl::Text_4maflocnt, "200", 48, "4 ma cnt=no response");
+    add("20 mA temperature", Ctl::Text_20matmp, "150", 27, "20 ma Temp=no response");
+    add("high temperature point", Ctl::Text_hitmp, "220", 111, "Hi Temp=no response");
+    add("low resistance point", Ctl::Text_lores, "999", 110, "Lo Res=no response");
+    add("maximum flow, and its frequency read", Ctl::Text_maxflo, "1500", 44,
+        "Max Flow=no response");
+    add("second curve 4 mA", Ctl::Text_2gs_4ma, "7", 229, "4 ma=no response");
+    add("pipe ID: no area from the set reply", Ctl::Text_pipe_id, "6", 32, "Pipe Id=no response",
+        true, Ctl::Text_area, "Pipe area=no response");
+    add("pipe area: no pipe ID either", Ctl::Text_area, "0.0872664625", 32, "Pipe area=no response",
+        false, Ctl::Text_pipe_id, "Pipe ID=no response");
+}
+
+// The meter takes the set but its value does not come back: the box shows
+// no value, never the empty reply's 0 in its unit, and nothing is reported.
+void FactorySettersTest::unansweredReadBacks() {
+    QFETCH(int, box);
+    QFETCH(QString, answer);
+    QFETCH(int, prm);
+    QFETCH(bool, fromSetReply);
+    QFETCH(QString, shownAfter);
+    QFETCH(int, otherBox);
+    QFETCH(QString, otherShown);
+    if (otherBox >= 0) {
+        rig_.view->texts[otherBox] = QStringLiteral("before");
+    }
+    emu::FaultRule silent;
+    silent.fault = emu::Fault::NoReply;
+    silent.param = prm;
+    silent.verb = fromSetReply ? 'S' : 'R';
+    rig_.meter->meter().addFault(silent);
+    click(box, answer);
+    const QString number = QStringLiteral("%1").arg(prm, 3, 10, QLatin1Char('0'));
+    QVERIFY2(rig_.sent().value(0).startsWith("S " + number + " "),
+             qPrintable(rig_.sent().value(0)));
+    if (!fromSetReply) {
+        // The meter holds the value; only its read-back went unanswered.
+        const QString held = rig_.meter->model().param(prm);
+        QVERIFY2(qAbs(held.toDouble() - answer.toDouble()) < 1e-9, qPrintable(held));
+        QVERIFY(rig_.sent().value(1).startsWith("R " + number));
+    }
+    QCOMPARE(shown(box), shownAfter);
+    if (otherBox >= 0) {
+        QCOMPARE(shown(otherBox), otherShown);
+    }
+    QCOMPARE(rig_.meter->prompts().requests.size(), 1);  // the prompt alone
 }
 
 void FactorySettersTest::textLengths_data() {

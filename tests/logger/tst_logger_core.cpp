@@ -77,6 +77,8 @@ private slots:
     void previewNamesAndUnits();
     void previewFailedFirstReading_data();
     void previewFailedFirstReading();
+    void previewValuesWithoutANumber_data();
+    void previewValuesWithoutANumber();
     void startRefused_data();
     void startRefused();
     void startTakesNamesUpToTheLongest_data();
@@ -274,6 +276,69 @@ void LoggerCoreTest::previewFailedFirstReading() {
     // One failed exchange (its four attempts), no second reading.
     QCOMPARE(countOf(rig().fixture().sent(), QStringLiteral("R 20")), 4);
     QCOMPARE(countOf(rig().fixture().sent(), QStringLiteral("R 0")), 2);
+}
+
+// A reading whose value holds no number is no reading: a first one is
+// logged as a failed reading (its mark, never 0) and takes no second; a
+// second one that holds no number, or gets no reply, leaves the cell as it
+// was.
+void LoggerCoreTest::previewValuesWithoutANumber_data() {
+    QTest::addColumn<QString>("first");   // the meter's total for the first reading
+    QTest::addColumn<QString>("second");  // for the second; null: no reply
+    QTest::addColumn<double>("logged");
+    QTest::addColumn<int>("reads");  // requests "R 20"
+    const double none = shared::NoReadingValue;
+    QTest::newRow("first NaN, asked about") << "NaN"
+                                            << "" << none << 1;
+    QTest::newRow("first Nan") << "Nan"
+                               << "" << none << 1;
+    QTest::newRow("first without a number") << "*"
+                                            << "" << none << 1;
+    QTest::newRow("second NaN, asked about") << "778.5"
+                                             << "NaN" << 778.5 << 2;
+    QTest::newRow("second without a number") << "778.5"
+                                             << "*" << 778.5 << 2;
+    QTest::newRow("second unanswered") << "778.5" << QString() << 778.5 << 5;
+}
+
+void LoggerCoreTest::previewValuesWithoutANumber() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(double, logged);
+    QFETCH(int, reads);
+    rig().load();
+    for (int k : {0, 1, 2, 3, 4, 5}) {
+        core().clickChoice(k, true);  // six: the grid is not cleared
+    }
+    const int row = 5;  // the total's
+    rig().fixture().model().setParam(20, QStringLiteral("777.5"));
+    core().refreshTick();
+    QCOMPARE(core().gridCell(row, 2), QStringLiteral("777.5"));
+
+    rig().fixture().model().setParam(20, first);
+    int totals = 0;
+    const QMetaObject::Connection hook =
+        connect(&rig().fixture().meter(), &emu::MeterEmulator::lineReceived, this,
+                [&](const QString &line) {
+                    if (line != QLatin1String("R 20") || ++totals != 2) {
+                        return;
+                    }
+                    if (second.isNull()) {
+                        rig().fixture().meter().addFault({emu::Fault::NoReply, 1, 20});
+                    } else {
+                        rig().fixture().model().setParam(20, second);
+                    }
+                });
+    if (first.contains(QStringLiteral("NaN")) || second.contains(QStringLiteral("NaN"))) {
+        rig().prompts().expectMessage(Answer::No, QStringLiteral("Nan Detect"));
+    }
+    rig().fixture().clearSent();
+    core().refreshTick();
+    disconnect(hook);
+    QCOMPARE(rig().prompts().remaining(), 0);
+    QCOMPARE(countOf(rig().fixture().sent(), QStringLiteral("R 20")), reads);
+    QCOMPARE(core().gridCell(row, 2), QStringLiteral("777.5"));
+    QCOMPARE(rig().log().LogLastValues.value(20), logged);
 }
 
 // ---- the checks before logging starts ----

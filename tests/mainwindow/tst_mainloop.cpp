@@ -97,6 +97,8 @@ private slots:
     void secondTotal();
     void failedReadsShowTheirMarker_data();
     void failedReadsShowTheirMarker();
+    void chartSamplesOfNoReading_data();
+    void chartSamplesOfNoReading();
     void pauseBlanksAndSkipsSamples();
     void exitDuringTheWorkStopsTheSamples();
     void previewSamples_data();
@@ -316,6 +318,46 @@ void MainLoopTest::failedReadsShowTheirMarker() {
     };
     for (const auto &[box, text] : read) {
         QCOMPARE(view_->texts[box], boxes.contains(box) ? marker : text);
+    }
+}
+
+void MainLoopTest::chartSamplesOfNoReading_data() {
+    QTest::addColumn<QString>("value");  // what the meter holds for the flow; null: no reply
+    QTest::addColumn<bool>("plotted");
+    QTest::newRow("a number") << "12.5" << true;
+    QTest::newRow("a measured zero") << "0" << true;
+    QTest::newRow("unanswered") << QString() << false;
+    QTest::newRow("NaN, asked about") << "NaN" << false;
+    QTest::newRow("Nan") << "Nan" << false;
+    QTest::newRow("no number") << "*" << false;
+}
+
+// A main chart's sample plots what the meter measured: a read without reply
+// or a value that holds no number adds no point, never a 0.
+void MainLoopTest::chartSamplesOfNoReading() {
+    QFETCH(QString, value);
+    QFETCH(bool, plotted);
+    shared::charts()[0].ChartDataType = 0;  // the flow
+    if (value.isNull()) {
+        fixture_->meter().addFault({emu::Fault::NoReply, 1, 0});
+    } else {
+        fixture_->model().setParam(0, value);
+    }
+    if (value.contains(QStringLiteral("NaN"))) {
+        fixture_->prompts().expectMessage(test::Answer::No);  // the NaN question
+    }
+    shared::charts()[0].MainChartNextDue = platform::monotonicMs() - 1;
+    loop_->tick();
+    QCOMPARE(loop_->chartSampleCount(), 1);
+    QCOMPARE(sent().value(0), QStringLiteral("R 0"));
+    QCOMPARE(fixture_->prompts().remaining(), 0);
+    const shared::StripChartModel &chart = shared::mainChart(0);
+    QCOMPARE(!chart.isReset(), plotted);
+    if (plotted) {
+        const QVector<double> points = chart.numbers();
+        QVERIFY(!points.isEmpty());
+        QVERIFY(std::all_of(points.cbegin(), points.cend(),
+                            [&value](double p) { return p == value.toDouble(); }));
     }
 }
 

@@ -170,24 +170,37 @@ private slots:
         QVERIFY(prompts.requests.isEmpty());
     }
 
+    // The number reader and the reader of a measured value: a value that
+    // holds no number reads as 0 for the first and is no reading for the
+    // second.
     void readParamValue_data() {
         QTest::addColumn<QString>("meterText");
         QTest::addColumn<double>("expected");
-        QTest::newRow("number") << "12.345" << 12.345;
-        QTest::newRow("exponent") << "-3.5e2" << -350.0;
-        QTest::newRow("trailing text") << "12abc" << 12.0;
-        QTest::newRow("non-numeric") << "abc" << 0.0;
-        QTest::newRow("empty value") << "" << NoReadingValue;
-        QTest::newRow("blanks only") << "    " << NoReadingValue;
+        QTest::addColumn<double>("reading");
+        QTest::newRow("number") << "12.345" << 12.345 << 12.345;
+        QTest::newRow("exponent") << "-3.5e2" << -350.0 << -350.0;
+        QTest::newRow("trailing text") << "12abc" << 12.0 << 12.0;
+        QTest::newRow("a measured zero") << "0" << 0.0 << 0.0;
+        QTest::newRow("non-numeric") << "abc" << 0.0 << NoReadingValue;
+        QTest::newRow("the meter's star") << "*" << 0.0 << NoReadingValue;
+        QTest::newRow("a sign alone") << "-" << 0.0 << NoReadingValue;
+        QTest::newRow("beyond a double") << "1e400" << 0.0 << NoReadingValue;
+        QTest::newRow("lower-case nan") << "nan" << 0.0 << NoReadingValue;
+        QTest::newRow("empty value") << "" << NoReadingValue << NoReadingValue;
+        QTest::newRow("blanks only") << "    " << NoReadingValue << NoReadingValue;
     }
     void readParamValue() {
         QFETCH(QString, meterText);
         QFETCH(double, expected);
+        QFETCH(double, reading);
         emu_->model().setParam(7, meterText);
         link::testing::setInputLen(7);
         QCOMPARE(shared::ReadParamValue(7), expected);
+        link::testing::setInputLen(7);
+        QCOMPARE(shared::ReadParamReading(7), reading);
         // Written without leading zeros.
-        QCOMPARE(emu_->receivedLines(), QStringList{QStringLiteral("R 7")});
+        QCOMPARE(emu_->receivedLines(),
+                 (QStringList{QStringLiteral("R 7"), QStringLiteral("R 7")}));
         QCOMPARE(link::testing::inputLen(), 0);
     }
 
@@ -197,6 +210,7 @@ private slots:
         noReplyFor(0);
         QCOMPARE(shared::ReadParamText(0, 0), QStringLiteral("no_resp/"));
         QCOMPARE(shared::ReadParamValue(0), NoReadingValue);
+        QCOMPARE(shared::ReadParamReading(0), NoReadingValue);
         const shared::AutoValue value = shared::ReadParamAuto(0, 0);
         QCOMPARE(value.text, QStringLiteral("no_resp/"));
         QVERIFY(value.failed);
@@ -210,31 +224,38 @@ private slots:
 
     // The question comes once per reading until the user answers Yes; the
     // reading goes on: the "NaN" value is no reading for the text reader and
-    // reads as 0 for the number reader.
+    // the reader of a measured value, and reads as 0 for the number reader.
     void nanQuestion_data() {
-        QTest::addColumn<bool>("textReader");
+        QTest::addColumn<QString>("reader");
         QTest::addColumn<int>("answer");
-        QTest::newRow("text, No") << true << int(Answer::No);
-        QTest::newRow("text, Yes") << true << int(Answer::Yes);
-        QTest::newRow("value, No") << false << int(Answer::No);
-        QTest::newRow("value, Yes") << false << int(Answer::Yes);
+        QTest::addColumn<QString>("value");
+        const QString noReading = QString::number(NoReadingValue);
+        QTest::newRow("text, No") << "text" << int(Answer::No) << "NaN";
+        QTest::newRow("text, Yes") << "text" << int(Answer::Yes) << "NaN";
+        QTest::newRow("value, No") << "value" << int(Answer::No) << "0";
+        QTest::newRow("value, Yes") << "value" << int(Answer::Yes) << "0";
+        QTest::newRow("reading, No") << "reading" << int(Answer::No) << noReading;
+        QTest::newRow("reading, Yes") << "reading" << int(Answer::Yes) << noReading;
     }
     void nanQuestion() {
-        QFETCH(bool, textReader);
+        QFETCH(QString, reader);
         QFETCH(int, answer);
+        QFETCH(QString, value);
         FaultRule rule;
         rule.fault = Fault::NaN;
         rule.param = 12;
         emu_->addFault(rule);
-        const auto read = [textReader]() -> QString {
-            return textReader ? shared::ReadParamText(12, 10)
-                              : QString::number(shared::ReadParamValue(12));
+        const auto read = [reader]() -> QString {
+            if (reader == QLatin1String("text")) {
+                return shared::ReadParamText(12, 10);
+            }
+            return QString::number(reader == QLatin1String("value") ? shared::ReadParamValue(12)
+                                                                    : shared::ReadParamReading(12));
         };
-        const QString zero = textReader ? QStringLiteral("NaN") : QStringLiteral("0");
 
         test::ScriptedPrompts prompts;
         prompts.expectMessage(Answer(answer));
-        QCOMPARE(read(), zero);
+        QCOMPARE(read(), value);
         QCOMPARE(prompts.requests.size(), 1);
         QCOMPARE(prompts.requests[0].text,
                  QStringLiteral("Invalid value detected (NaN), Index = 12     "
@@ -247,7 +268,7 @@ private slots:
         if (answer == int(Answer::No)) {
             prompts.expectMessage(Answer::No);
         }
-        QCOMPARE(read(), zero);
+        QCOMPARE(read(), value);
         QCOMPARE(prompts.remaining(), 0);
         QCOMPARE(prompts.requests.size(), answer == int(Answer::No) ? 2 : 1);
     }
@@ -259,6 +280,7 @@ private slots:
         QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("NaN"));
         QCOMPARE(shared::ReadParamAuto(12, 10).text, QStringLiteral("NaN"));
         QCOMPARE(shared::ReadParamValue(12), 0.0);
+        QCOMPARE(shared::ReadParamReading(12), NoReadingValue);
         QVERIFY(prompts.requests.isEmpty());
         QVERIFY(shared::flags().NanDetectOff);
     }
