@@ -159,19 +159,24 @@ void CurvesTest::loadReadsEveryPoint() {
 
 void CurvesTest::curveButtonsByCurveType_data() {
     QTest::addColumn<QString>("type");  // empty: the meter stays silent
+    QTest::addColumn<int>("before");    // the curve type read before
     QTest::addColumn<bool>("second");
     QTest::addColumn<bool>("third");
-    QTest::newRow("0: one curve") << "0" << false << false;
-    QTest::newRow("1: two temperature curves") << "1" << true << false;
-    QTest::newRow("2: three temperature curves") << "2" << true << true;
-    QTest::newRow("3: two gas curves") << "3" << true << false;
-    QTest::newRow("no reply") << "" << false << false;
+    QTest::newRow("0: one curve") << "0" << 2 << false << false;
+    QTest::newRow("1: two temperature curves") << "1" << 0 << true << false;
+    QTest::newRow("2: three temperature curves") << "2" << 0 << true << true;
+    QTest::newRow("3: two gas curves") << "3" << 0 << true << false;
+    QTest::newRow("no reply") << "" << 0 << false << false;
+    // A failed read is not the meter's type: the one read before stays.
+    QTest::newRow("no reply, three curves read before") << "" << 2 << true << true;
 }
 
 void CurvesTest::curveButtonsByCurveType() {
     QFETCH(QString, type);
+    QFETCH(int, before);
     QFETCH(bool, second);
     QFETCH(bool, third);
+    shared::meter().CurveType = before;
     if (type.isEmpty()) {
         meter_->meter().addFault({emu::Fault::NoReply, 1, 216});
     } else {
@@ -180,9 +185,7 @@ void CurvesTest::curveButtonsByCurveType() {
     load(1);
     QCOMPARE(view_->controlShown(CurveView::Check_Curve2), second);
     QCOMPARE(view_->controlShown(CurveView::Check_Curve3), third);
-    if (!type.isEmpty()) {
-        QCOMPARE(shared::meter().CurveType, type.toInt());
-    }
+    QCOMPARE(shared::meter().CurveType, type.isEmpty() ? before : type.toInt());
     QCOMPARE(view_->cell(20, 1).isEmpty(), false);  // the points are read either way
 }
 

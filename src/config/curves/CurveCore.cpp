@@ -208,8 +208,11 @@ void CurveCore::load() {
         if (closed()) {
             return;
         }
-        const int curveType = int(std::lround(type));
-        shared::meter().CurveType = curveType;
+        // A failed read is not the meter's curve type: the one read before stays.
+        if (type > shared::NoReadingValue) {
+            shared::meter().CurveType = int(std::lround(type));
+        }
+        const int curveType = shared::meter().CurveType;
         view_.showControl(CurveView::Check_Curve2, curveType >= 1 && curveType <= 3);
         view_.showControl(CurveView::Check_Curve3, curveType == 2);
     }
