@@ -1,7 +1,5 @@
 #include "config/ConfigureCore.h"
 
-#include <algorithm>
-
 #include "config/Setters.h"
 #include "config/UserTables.h"
 #include "config/backupfile/BackupLines.h"
@@ -387,11 +385,7 @@ void ConfigureCore::listChanged(int ctl, int index) {
 }
 
 void ConfigureCore::listChosen(int ctl, int index) {
-    // The lists whose handlers send nothing while the window loads.
-    const bool guarded =
-        ctl == Ctl::cmbOutputSelect || ctl == Ctl::Combo_input_select ||
-        std::find(std::begin(kUnitLists), std::end(kUnitLists), ctl) != std::end(kUnitLists);
-    if (ConfigLoading && !stopping() && guarded) {
+    if (ConfigLoading && !stopping() && listGuardedWhileLoading(ctl)) {
         view_.putBackChoice(ctl);
         return;
     }

@@ -35,7 +35,7 @@ const QHash<int, ListInfo> &lists() {
            "High Temperature Alarm", "Low Temperature Alarm", "System Alarm"},
           {},
           243,
-          false}},
+          true}},
         {Ctl::cmbFrequencyOutput,
          {{"Max Flow & Max Frequency", "Pulses per Unit", "Units per Pulses"}, {}, -1, false}},
         {Ctl::Combo_input_select,

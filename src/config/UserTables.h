@@ -21,8 +21,9 @@ QString listDesignText(int ctl);
 // The parameter a list's choice sets, the code following in plain digits
 // ("S 243 1", "S 22 1"); -1 for the pulse option, which sends nothing.
 int listParam(int ctl);
-// The lists that stay quiet while the window loads: the unit lists and the
-// digital input list (the digital output list only enables boxes then).
+// The lists whose handlers send nothing while the window loads, so that they
+// take no choice of the user's then: the unit lists and the digital input
+// and output lists (the output list's own selection only enables boxes then).
 bool listGuardedWhileLoading(int ctl);
 
 // The alarm line of each bit of the alarm word, bit 0 first; the last also

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -123,12 +124,13 @@ ToldNotSaved &toldNotSaved() {
 // way), that a setting was dropped: not here, inside the write, which may run
 // in a procedure, a tick or a wait for the meter, but once no work is on the
 // stack.
-void tellNotSaved(QString &told, const QString &path, const QString &text) {
+// The text is made only then: finding a write's cause probes the folder.
+void tellNotSaved(QString &told, const QString &path, const std::function<QString()> &text) {
     if (told == path) {
         return;
     }
     told = path;
-    messageBoxWhenIdle(text, Buttons::Ok, Icon::Exclamation);
+    messageBoxWhenIdle(text(), Buttons::Ok, Icon::Exclamation);
 }
 
 #ifdef Q_OS_UNIX
@@ -285,13 +287,15 @@ void Settings::set(const QString &section, const QString &key, const QString &va
     if (fileState(path).notRegular()) {
         // Neither read nor replaced. The user hears of it once: the first
         // setting dropped says so, unless the start-up has.
-        tellNotSaved(toldNotSaved().notRegular, path,
-                     settingsProblem(path, QStringLiteral("the settings were not saved, nor "
-                                                          "will any be while it is there")));
+        tellNotSaved(toldNotSaved().notRegular, path, [&path] {
+            return settingsProblem(path, QStringLiteral("the settings were not saved, nor "
+                                                        "will any be while it is there"));
+        });
         return;
     }
     if (const int error = makeFolder(QFile::encodeName(folder())); error != 0) {
-        tellNotSaved(toldNotSaved().notWritten, path, notWrittenProblem(path, error));
+        tellNotSaved(toldNotSaved().notWritten, path,
+                     [&path, error] { return notWrittenProblem(path, error); });
         return;
     }
     QSettings store(path, QSettings::IniFormat);
@@ -300,7 +304,8 @@ void Settings::set(const QString &section, const QString &key, const QString &va
     store.endGroup();
     store.sync();
     if (store.status() == QSettings::AccessError) {
-        tellNotSaved(toldNotSaved().notWritten, path, notWrittenProblem(path, whyNotWritten(path)));
+        tellNotSaved(toldNotSaved().notWritten, path,
+                     [&path] { return notWrittenProblem(path, whyNotWritten(path)); });
     }
 }
 

@@ -220,10 +220,6 @@ quint64 unitStores = 0;
 
 }  // namespace
 
-quint64 unitCodeReadings() {
-    return unitStores;
-}
-
 int CurrentUnits::code(UnitKind kind) const {
     return kind == UnitKind::Flow   ? FlowUnitIndex
            : kind == UnitKind::Temp ? TempUnitIndex
@@ -250,18 +246,12 @@ std::optional<int> UnitReadBacks::known(UnitKind kind) {
     return units.code(kind);
 }
 
-UnitsRead UpdateUnits(const std::function<bool()> &stopped) {
+void UpdateUnits(const std::function<bool()> &stopped) {
     CurrentUnits &units = currentUnits();
-    const quint64 began = unitStores;
-    // What currentUnits holds when this one returns.
-    const auto readNow = [&units, began] {
-        return UnitsRead{units.FlowCodeReading > began, units.TempCodeReading > began,
-                         units.PressCodeReading > began};
-    };
     auto stop = [&stopped] { return stopped && stopped(); };
     link::Wait_ms(100);
     if (stop()) {
-        return readNow();
+        return;
     }
 
     const UnitNameTables &names = unitNames();
@@ -285,7 +275,7 @@ UnitsRead UpdateUnits(const std::function<bool()> &stopped) {
 
     bool failed = false;
     if (!read(22, &failed) || failed) {
-        return readNow();
+        return;
     }
     store(22, &units.FlowUnitIndex, &units.FlowCodeReading);
     if (units.FlowUnitIndex >= 0 && units.FlowUnitIndex < kFlowUnitCount) {
@@ -297,7 +287,7 @@ UnitsRead UpdateUnits(const std::function<bool()> &stopped) {
 
     // A failed read keeps the code and name the meter last reported.
     if (!read(38, &failed)) {
-        return readNow();
+        return;
     }
     if (!failed) {
         store(38, &units.TempUnitIndex, &units.TempCodeReading);
@@ -311,7 +301,6 @@ UnitsRead UpdateUnits(const std::function<bool()> &stopped) {
             units.PressUnitName = names.pressName(units.PressUnitIndex);
         }
     }
-    return readNow();
 }
 
 }  // namespace kestiva::shared

@@ -36,8 +36,8 @@ struct CurrentUnits {
     int FlowUnitIndex = 0;   // the meter's FlowUnitCode
     int TempUnitIndex = 0;   // the meter's TempUnitCode
     int PressUnitIndex = 0;  // the meter's PressUnitCode
-    // The unit code reading that stored each code (unitCodeReadings() then);
-    // 0 while it was never read.
+    // The count of unit code readings (UpdateUnits) when each code was
+    // stored; 0 while it was never read.
     quint64 FlowCodeReading = 0;
     quint64 TempCodeReading = 0;
     quint64 PressCodeReading = 0;
@@ -110,16 +110,6 @@ struct AutoValue {
 // gives that marker: a failed read never shows as a number.
 AutoValue ReadParamAuto(int prm, int row);
 
-// Which unit codes the meter reported during one UpdateUnits: each true when
-// the code currentUnits() holds was read after the UpdateUnits began (by it,
-// or by another one run inside its waits). A code that was not read is not
-// known to be the meter's: it is only the one read before.
-struct UnitsRead {
-    bool flow = false;
-    bool temp = false;
-    bool press = false;
-};
-
 // Waits 100 ms, then reads the flow, temperature and pressure unit codes
 // ("R 022", "R 038", "R 036") into currentUnits() and sets the names from the
 // unit-name tables. A failed flow-unit read changes nothing and reads no
@@ -128,12 +118,9 @@ struct UnitsRead {
 // ends it there. A reply that comes back after another UpdateUnits (run
 // inside its wait) has stored codes is older than those: it is dropped, and
 // so are this one's reads after it (the meter may have changed its unit in
-// between).
-UnitsRead UpdateUnits(const std::function<bool()> &stopped = {});
-
-// The unit code readings stored so far, each code one: a code whose
-// CurrentUnits reading is above a count taken earlier was read after it.
-quint64 unitCodeReadings();
+// between). Each code stored counts one more reading (CurrentUnits'
+// codeReading): a code whose reading is higher than before was read since.
+void UpdateUnits(const std::function<bool()> &stopped = {});
 
 // The unit codes a window has set and not read back since. A code that could
 // not be read back is not the meter's: from a set of its kind on, known() has
@@ -149,8 +136,8 @@ public:
     std::optional<int> known(UnitKind kind);
 
 private:
-    // Per kind: unitCodeReadings() when a set went out whose code has not
-    // been read since.
+    // Per kind: the count of unit code readings when a set went out whose
+    // code has not been read since.
     std::array<std::optional<quint64>, 3> setAt_;
 };
 

@@ -45,6 +45,12 @@ namespace WindowNames = ui::WindowNames;
 namespace {
 
 const QString kFactoryLogin = "S 024 " + test::MeterFixture::kFactoryCode;
+
+// A list's entry chosen as the user chooses it.
+void pick(QComboBox *list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
 const QString kUserLogin = "S 024 " + test::MeterFixture::kUserPassword;
 
 // A window of another part of the program, as a button would show it.
@@ -495,8 +501,7 @@ void FactoryWindowTest::pickHeldBehindTheReadoutThroughARefresh() {
     bool heldInTheTick = false;
     int shownAtTheRefreshsRead = -2;
     hooks_ << test::afterLine(meter_->meter(), this, "R 117", [&] {
-        flow->setCurrentIndex(1);
-        emit flow->activated(1);  // as the user chooses it
+        pick(flow, 1);
         heldInTheTick = ui::UserActionGate::holdsFor(flow);
     });
     hooks_ << test::afterLine(meter_->meter(), this, "R 052",
@@ -530,9 +535,8 @@ void FactoryWindowTest::secondPickWhileTheFirstGoesOut() {
     QCOMPARE(line->currentIndex(), 0);
     int heldThen = -1;
     hooks_ << test::afterLine(meter_->meter(), this, "R 117", [&] {
-        for (int index : {4, 2}) {  // as the user picks each
-            line->setCurrentIndex(index);
-            emit line->activated(index);
+        for (int index : {4, 2}) {
+            pick(line, index);
         }
         heldThen = ui::UserActionGate::heldCount();
     });
@@ -558,10 +562,7 @@ void FactoryWindowTest::pickDuringTheRefreshsReadOfItsList() {
     QVERIFY(core.loadComplete());
     QComboBox *line = w->list(Ctl::Combo_dsp1l1);
     QCOMPARE(line->currentIndex(), 0);
-    hooks_ << test::onLine(meter_->meter(), this, "R 052", [&] {
-        line->setCurrentIndex(4);  // as the user picks it
-        emit line->activated(4);
-    });
+    hooks_ << test::onLine(meter_->meter(), this, "R 052", [&] { pick(line, 4); });
     platform::pumpUntil([] { return false; }, FactoryCore::kGuardMs);  // the load's refresh guard
     meter_->clearSent();
     const int passes = core.refreshPassCount();

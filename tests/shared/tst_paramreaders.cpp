@@ -451,9 +451,13 @@ private slots:
         if (silentParam >= 0) {
             noReplyFor(silentParam);
         }
-        const shared::UnitsRead got = shared::UpdateUnits();
-        QCOMPARE((QList<bool>{got.flow, got.temp, got.press}), read);
+        const shared::CurrentUnits before = currentUnits();
+        shared::UpdateUnits();
         const shared::CurrentUnits &u = currentUnits();
+        QCOMPARE((QList<bool>{u.FlowCodeReading > before.FlowCodeReading,
+                              u.TempCodeReading > before.TempCodeReading,
+                              u.PressCodeReading > before.PressCodeReading}),
+                 read);
         QCOMPARE((QList<int>{u.FlowUnitIndex, u.TempUnitIndex, u.PressUnitIndex}), codes);
         QCOMPARE((QStringList{u.FlowUnitName, u.TotalUnitName, u.VelocityUnitName, u.AreaUnitName,
                               u.TempUnitName, u.PressUnitName}),
@@ -482,10 +486,14 @@ private slots:
                                  shared::UpdateUnits();
                              });
                          });
-        const shared::UnitsRead outer = shared::UpdateUnits();
+        const shared::CurrentUnits before = currentUnits();
+        shared::UpdateUnits();
         QVERIFY(nested);
         // The codes it leaves were read while it ran: by the newer one.
-        QVERIFY(outer.flow && outer.temp && outer.press);
+        for (const shared::UnitKind kind :
+             {shared::UnitKind::Flow, shared::UnitKind::Temp, shared::UnitKind::Press}) {
+            QVERIFY(currentUnits().codeReading(kind) > before.codeReading(kind));
+        }
         QCOMPARE(emu_->receivedLines().count(QStringLiteral("R 022")), 2);
         QCOMPARE(currentUnits().FlowUnitIndex, 2);
         QCOMPARE(currentUnits().FlowUnitName, QStringLiteral("NM3/Hr"));
