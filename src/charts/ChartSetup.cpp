@@ -145,8 +145,9 @@ void ChartSetup::sample() {
     if (prm < 0) {
         return;  // an unknown quantity reads nothing
     }
-    const double value = shared::ReadParamReading(prm);
-    if (value <= shared::NoReadingValue || std::isnan(value)) {
+    const link::ReplyValue reading = shared::ReadParamValue(prm);
+    const double value = reading.number();
+    if (!reading.isNumber() || value <= shared::NoReadingValue || std::isnan(value)) {
         return;
     }
     // The quantity changed during the meter wait: the preview now shows

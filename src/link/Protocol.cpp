@@ -240,4 +240,38 @@ int replyInt(const QString &reply, int column) {
     return std::fabs(v) < 2147483647.0 ? static_cast<int>(v) : 0;
 }
 
+ReplyValue ReplyValue::fromText(const QString &valueText) {
+    ReplyValue value;
+    value.text_ = valueText.trimmed();
+    const std::optional<double> number = platform::parseLeadingNumber(valueText);
+    value.kind_ = number ? Kind::Number : Kind::NoNumber;
+    value.number_ = number.value_or(0.0);
+    return value;
+}
+
+ReplyValue ReplyValue::fromReply(const QString &reply, int column, int cut) {
+    const QString text = replyFrom(reply, column);
+    return fromText(cut > 0 ? text.left(cut) : text);
+}
+
+ReplyValue ReplyValue::ofRead(bool answered, const QString &reply, int column, int cut) {
+    return answered ? fromReply(reply, column, cut) : noReply();
+}
+
+ReplyValue ReplyValue::ofParam(bool answered, const QString &reply, int prm) {
+    return ofRead(answered, reply, valueColumn(prm));
+}
+
+std::optional<double> ReplyValue::toNumber() const {
+    return isNumber() ? std::optional<double>(number_) : std::nullopt;
+}
+
+std::optional<int> ReplyValue::whole() const {
+    if (!isNumber()) {
+        return std::nullopt;
+    }
+    const double v = std::nearbyint(number_);
+    return std::fabs(v) < 2147483647.0 ? std::optional<int>(static_cast<int>(v)) : std::nullopt;
+}
+
 }  // namespace kestiva::link

@@ -130,4 +130,52 @@ double replyNumber(const QString &reply, int column);
 // The same rounded to the nearest whole number; 0 when it is beyond an int.
 int replyInt(const QString &reply, int column);
 
+// ---- What a read gave ----
+
+// The value of one read as every reader takes it, the one rule for what a
+// failed or numberless reply becomes: a number; a reply that came but whose
+// value holds no number (the meter's "NaN" for a value it cannot give, its
+// "*" for a parameter it does not have, or nothing at all); or no reply.
+// Only the number of a Number is ever shown as measured, taken for the
+// meter's setting, recorded, written to a file or sent back to the meter;
+// the other two say what happened instead.
+class ReplyValue {
+public:
+    enum class Kind { Number, NoNumber, NoReply };
+
+    // No reply.
+    ReplyValue() = default;
+    static ReplyValue noReply() { return ReplyValue(); }
+    // The value text of a reply that came (blanks before a number skipped):
+    // a Number when it starts with one, else NoNumber.
+    static ReplyValue fromText(const QString &valueText);
+    // The value of a reply that came: its text from its column-th character
+    // (1-based) on, at most cut characters of it (0: to the end).
+    static ReplyValue fromReply(const QString &reply, int column, int cut = 0);
+    // A read's value: fromReply of its reply when the read was answered,
+    // noReply() otherwise.
+    static ReplyValue ofRead(bool answered, const QString &reply, int column, int cut = 0);
+    // fromReply where prm's value stands in a reply to it (valueColumn).
+    static ReplyValue ofParam(bool answered, const QString &reply, int prm);
+
+    Kind kind() const { return kind_; }
+    bool isNumber() const { return kind_ == Kind::Number; }
+    bool answered() const { return kind_ != Kind::NoReply; }
+    // The number; only for a Number (0 otherwise).
+    double number() const { return number_; }
+    std::optional<double> toNumber() const;
+    // The number rounded to the nearest whole number; none for anything but
+    // a Number, and for a number beyond an int.
+    std::optional<int> whole() const;
+    // What the meter said where the value stands, without the blanks around
+    // it: "NaN", "*" or "" for NoNumber, the number as it came for a Number
+    // (with whatever followed it), "" for NoReply.
+    QString text() const { return text_; }
+
+private:
+    Kind kind_ = Kind::NoReply;
+    double number_ = 0;
+    QString text_;
+};
+
 }  // namespace kestiva::link

@@ -579,7 +579,7 @@ void DataLoggerCore::writeRow() {
         const auto it = log.LogLastValues.constFind(log.LogSelParams[i]);
         std::optional<double> value;
         if (it != log.LogLastValues.constEnd()) {
-            value = *it;
+            value = it->value_or(shared::NoReadingValue);  // a failed reading logs its mark
             line += shared::formatNumber(*value, QStringLiteral("0.000"));
         }
         line += QStringLiteral("  ");
@@ -643,19 +643,19 @@ void DataLoggerCore::UpdatePreviewGrid() {
         const int p = log.LogSelParams[i - 1];
         setGridCell(i, kGridIndexColumn, QString::number(p));
         setGridCell(i, kGridNameColumn, parameterHeader(p, HeaderUse::Grid));
-        const double first = shared::ReadParamReading(p);
+        const std::optional<double> first = shared::ReadParamValue(p).toNumber();
         if (isChosen(p)) {
             log.LogLastValues[p] = first;  // what a row logs
         }
-        if (first == shared::NoReadingValue) {
+        if (!first) {
             continue;  // the cell keeps what it showed
         }
         if (gridStop_) {
             return;  // closed during the read: nothing more goes out
         }
-        const double shown = shared::ReadParamReading(p);
-        if (shown != shared::NoReadingValue) {  // else the cell keeps what it showed
-            setGridCell(i, kGridValueColumn, readingText(shown));
+        // A second read without a number leaves the cell as it was.
+        if (const std::optional<double> shown = shared::ReadParamValue(p).toNumber()) {
+            setGridCell(i, kGridValueColumn, readingText(*shown));
         }
     }
 }

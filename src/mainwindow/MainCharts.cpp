@@ -122,7 +122,10 @@ void UpdateMainChart(int i, StripChartModel &chart) {
     if (prm < 0) {
         return;  // an unknown quantity reads nothing and adds nothing
     }
-    addMainChartReading(i, shared::ReadParamReading(prm), chart);
+    // A read that got no reply or no number adds nothing.
+    if (const link::ReplyValue reading = shared::ReadParamValue(prm); reading.isNumber()) {
+        addMainChartReading(i, reading.number(), chart);
+    }
 }
 
 }  // namespace kestiva::mainwindow

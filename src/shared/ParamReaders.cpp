@@ -122,30 +122,17 @@ bool replyValueText(const QString &reply, QString *valueText) {
     return std::any_of(value->cbegin(), value->cend(), [](QChar c) { return c != u' '; });
 }
 
-namespace {
-
-// One read as a number; a value that holds no number gives noNumber.
-double readValue(int prm, double noNumber) {
+link::ReplyValue ReadParamValue(int prm) {
     QString reply;
     if (!link::MeterTransaction(link::readRequest(prm, link::Digits::Plain), reply)) {
-        return NoReadingValue;
+        return link::ReplyValue::noReply();
     }
     askNanQuestion(reply, prm, nanQuestionText);
 
     QString valueText;
     const bool hasValue = replyValueText(reply, &valueText);
     link::ClearInputLen();
-    return hasValue ? platform::parseLeadingNumber(valueText).value_or(noNumber) : NoReadingValue;
-}
-
-}  // namespace
-
-double ReadParamValue(int prm) {
-    return readValue(prm, 0.0);
-}
-
-double ReadParamReading(int prm) {
-    return readValue(prm, NoReadingValue);
+    return link::ReplyValue::fromText(hasValue ? valueText : QString());
 }
 
 namespace {

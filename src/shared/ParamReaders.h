@@ -12,10 +12,13 @@
 #include <functional>
 #include <optional>
 
+#include "link/Protocol.h"
+
 namespace kestiva::shared {
 
-// What ReadParamValue gives when no value could be read; readers of numbers
-// treat a value at or below it as no reading.
+// The data log's failed-read mark: the number its rows hold for a reading
+// that failed or held no number. No reader returns it; readers say what a
+// read gave with link::ReplyValue.
 constexpr double NoReadingValue = -1e9;
 
 // The parameters that hold the meter's unit codes.
@@ -65,17 +68,14 @@ QString areaUnitByCode();
 QString tempUnitByCode();
 QString pressUnitByCode();
 
-// Sends "R " and the number without leading zeros. Returns the leading number
-// of the reply's value (the text from its second blank on, "." as the point
-// whatever the locale; 0 when it does not start with a number), or
-// NoReadingValue when no valid reply came or nothing but blanks follows the
-// second blank. A reply holding "NaN" first asks the NaN question.
-double ReadParamValue(int prm);
-
-// The same for a measured value that is shown, plotted or logged: a value
-// that holds no number ("NaN", "*") is no reading either, so it gives
-// NoReadingValue rather than 0. The NaN question is asked as above.
-double ReadParamReading(int prm);
+// Sends "R " and the number without leading zeros and says what the read
+// gave, from the text after the reply's second blank ("." as the point
+// whatever the locale): a number (its leading number), no number (a value
+// that holds none: "NaN", "*", nothing but blanks, or a reply without a
+// second blank) or no reply. A reply holding "NaN" first asks the NaN
+// question. Whatever shows, plots, logs, stores or sends a value takes
+// only a Number.
+link::ReplyValue ReadParamValue(int prm);
 
 // Sends "R " and the number in three digits and returns display text:
 //  - "no_resp/" when no valid reply came;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace kestiva::shared {
 
@@ -113,9 +114,10 @@ struct LogState {
     int LogSelCount = 0;                          // chosen readings, 0 to 6
     std::array<int, kLogSelSize> LogSelParams{};  // their parameter numbers in box order
     // The latest first reading of each chosen parameter, by parameter number
-    // (NoReadingValue when it failed or held no number); no entry until the
-    // preview read it. A parameter that leaves the choice loses its entry.
-    QMap<int, double> LogLastValues;
+    // (none when it failed or held no number: a row logs the failed-read
+    // mark, NoReadingValue); no entry until the preview read it. A parameter
+    // that leaves the choice loses its entry.
+    QMap<int, std::optional<double>> LogLastValues;
     bool LoggingActive = false;
     QString LogFileName;                          // the workbook's full path
     std::array<QString, kLogLineSlots> LogLines;  // oldest first

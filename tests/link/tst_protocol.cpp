@@ -11,6 +11,7 @@ using link::Digits;
 using link::Verb;
 
 Q_DECLARE_METATYPE(kestiva::link::Digits)
+Q_DECLARE_METATYPE(kestiva::link::ReplyValue::Kind)
 
 class ProtocolTest : public QObject {
     Q_OBJECT
@@ -87,6 +88,60 @@ private slots:
         QCOMPARE(link::valueColumn(100), 7);
         QCOMPARE(link::replyFrom(QStringLiteral("R 102 12.5"), link::valueColumn(102)), "12.5");
         QCOMPARE(link::replyFrom(QStringLiteral("R 7 3"), link::valueColumn(7)), "3");
+    }
+
+    // What a read gave: a number, a reply whose value holds none, no reply.
+    void readValues_data() {
+        using Kind = link::ReplyValue::Kind;
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("prm");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("number") << true << "R 102 12.5" << 102 << Kind::Number << 12.5 << "12.5";
+        QTest::newRow("blanks before it")
+            << true << "R 29   -3e2" << 29 << Kind::Number << -300.0 << "-3e2";
+        QTest::newRow("a number and text")
+            << true << "R 22 3 SCFM" << 22 << Kind::Number << 3.0 << "3 SCFM";
+        QTest::newRow("the meter's star")
+            << true << "R 247 *" << 247 << Kind::NoNumber << 0.0 << "*";
+        QTest::newRow("NaN") << true << "R 261 NaN" << 261 << Kind::NoNumber << 0.0 << "NaN";
+        QTest::newRow("lower-case nan")
+            << true << "R 239 nan" << 239 << Kind::NoNumber << 0.0 << "nan";
+        QTest::newRow("empty value") << true << "R 29 " << 29 << Kind::NoNumber << 0.0 << "";
+        QTest::newRow("reply cut short") << true << "R 2" << 268 << Kind::NoNumber << 0.0 << "";
+        QTest::newRow("beyond a double")
+            << true << "R 29 1e400" << 29 << Kind::NoNumber << 0.0 << "1e400";
+        QTest::newRow("no reply") << false << "" << 29 << Kind::NoReply << 0.0 << "";
+        QTest::newRow("no reply, text left")
+            << false << "R 29 5" << 29 << Kind::NoReply << 0.0 << "";
+    }
+    void readValues() {
+        QFETCH(bool, answered);
+        QFETCH(QString, reply);
+        QFETCH(int, prm);
+        QFETCH(link::ReplyValue::Kind, kind);
+        QFETCH(double, number);
+        QFETCH(QString, text);
+        const link::ReplyValue value = link::ReplyValue::ofParam(answered, reply, prm);
+        QCOMPARE(value.kind(), kind);
+        QCOMPARE(value.isNumber(), kind == link::ReplyValue::Kind::Number);
+        QCOMPARE(value.answered(), kind != link::ReplyValue::Kind::NoReply);
+        QCOMPARE(value.number(), number);
+        QCOMPARE(value.toNumber().has_value(), value.isNumber());
+        QCOMPARE(value.text(), text);
+    }
+
+    void wholeNumbers() {
+        QCOMPARE(link::ReplyValue::fromText(QStringLiteral("2.5")).whole(), std::optional<int>(2));
+        QCOMPARE(link::ReplyValue::fromText(QStringLiteral("-7.6")).whole(),
+                 std::optional<int>(-8));
+        QCOMPARE(link::ReplyValue::fromText(QStringLiteral("1e12")).whole(), std::nullopt);
+        QCOMPARE(link::ReplyValue::fromText(QStringLiteral("*")).whole(), std::nullopt);
+        QCOMPARE(link::ReplyValue().whole(), std::nullopt);
+        // A cut takes at most that many characters of the value.
+        QCOMPARE(link::ReplyValue::fromReply(QStringLiteral("R 102 12345"), 7, 2).number(), 12.0);
     }
 };
 

@@ -236,8 +236,10 @@ void LoggerCoreTest::previewNamesAndUnits() {
     }
     QCOMPARE(sent.size(), 12);
     QCOMPARE(rig().log().LogLastValues.size(), 6);
-    QVERIFY(qAbs(rig().log().LogLastValues.value(8) -
-                 rig().log().LogLastValues.value(0) * 381.2 / 125.0) < 10);
+    const std::optional<double> velocity = rig().log().LogLastValues.value(8);
+    const std::optional<double> flow = rig().log().LogLastValues.value(0);
+    QVERIFY(velocity && flow);
+    QVERIFY(qAbs(*velocity - *flow * 381.2 / 125.0) < 10);
     QVERIFY(!core().gridBusy());
 }
 
@@ -272,7 +274,7 @@ void LoggerCoreTest::previewFailedFirstReading() {
     core().refreshTick();
     QCOMPARE(core().gridCell(row, 2), keepsText ? QStringLiteral("777.5") : QString());
     QCOMPARE(core().gridCell(row, 1), QStringLiteral("Total []"));
-    QCOMPARE(rig().log().LogLastValues.value(20), shared::NoReadingValue);
+    QCOMPARE(rig().log().LogLastValues.value(20, 0.0), std::nullopt);
     // One failed exchange (its four attempts), no second reading.
     QCOMPARE(countOf(rig().fixture().sent(), QStringLiteral("R 20")), 4);
     QCOMPARE(countOf(rig().fixture().sent(), QStringLiteral("R 0")), 2);
@@ -338,7 +340,8 @@ void LoggerCoreTest::previewValuesWithoutANumber() {
     QCOMPARE(rig().prompts().remaining(), 0);
     QCOMPARE(countOf(rig().fixture().sent(), QStringLiteral("R 20")), reads);
     QCOMPARE(core().gridCell(row, 2), QStringLiteral("777.5"));
-    QCOMPARE(rig().log().LogLastValues.value(20), logged);
+    const std::optional<double> kept = rig().log().LogLastValues.value(20, -1.0);
+    QCOMPARE(kept.value_or(shared::NoReadingValue), logged);
 }
 
 // ---- the checks before logging starts ----
@@ -666,7 +669,7 @@ void LoggerCoreTest::loggedValuesLines() {
     core().applyChosenFile(rig().file(QStringLiteral("lines.xlsx")));
     rig().choose({Choice::Flow, Choice::Total, Choice::Elapsed});
     rig().log().LogLastValues[0] = 125.4567;
-    rig().log().LogLastValues[20] = shared::NoReadingValue;
+    rig().log().LogLastValues[20] = std::nullopt;  // a failed reading
     core().ToggleDataLogging();
     QCOMPARE(core().logText(), QStringLiteral("3/5/24 14:07:09  125.457  -1000000000.000    \r\n"));
     rig().ticks(9);

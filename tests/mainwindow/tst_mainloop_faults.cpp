@@ -242,7 +242,7 @@ void MainLoopFaultsTest::oneNanQuestionAtATime() {
             return;
         }
         ++readsBeneath;
-        allNaN = allNaN && shared::ReadParamValue(0) == 0.0;
+        allNaN = allNaN && shared::ReadParamValue(0).text() == QLatin1String("NaN");
     });
     poller.start(200);
     runFor(6000);

@@ -30,7 +30,6 @@ using emu::Fault;
 using emu::FaultRule;
 using platform::Answer;
 using shared::currentUnits;
-using shared::NoReadingValue;
 
 namespace {
 
@@ -43,7 +42,7 @@ public:
     platform::Answer message(const QString &, const QString &, platform::Buttons,
                              platform::Icon) override {
         ++asked;
-        nestedValue = shared::ReadParamValue(0);
+        nestedValue = shared::ReadParamValue(0).number();
         return platform::Answer::No;
     }
     platform::InputAnswer input(const QString &, const QString &, const QString &, bool) override {
@@ -170,37 +169,39 @@ private slots:
         QVERIFY(prompts.requests.isEmpty());
     }
 
-    // The number reader and the reader of a measured value: a value that
-    // holds no number reads as 0 for the first and is no reading for the
-    // second.
+    // The number reader: a number, or a value that holds none ("*", "NaN",
+    // nothing), which is never read as 0.
     void readParamValue_data() {
         QTest::addColumn<QString>("meterText");
+        QTest::addColumn<bool>("isNumber");
         QTest::addColumn<double>("expected");
-        QTest::addColumn<double>("reading");
-        QTest::newRow("number") << "12.345" << 12.345 << 12.345;
-        QTest::newRow("exponent") << "-3.5e2" << -350.0 << -350.0;
-        QTest::newRow("trailing text") << "12abc" << 12.0 << 12.0;
-        QTest::newRow("a measured zero") << "0" << 0.0 << 0.0;
-        QTest::newRow("non-numeric") << "abc" << 0.0 << NoReadingValue;
-        QTest::newRow("the meter's star") << "*" << 0.0 << NoReadingValue;
-        QTest::newRow("a sign alone") << "-" << 0.0 << NoReadingValue;
-        QTest::newRow("beyond a double") << "1e400" << 0.0 << NoReadingValue;
-        QTest::newRow("lower-case nan") << "nan" << 0.0 << NoReadingValue;
-        QTest::newRow("empty value") << "" << NoReadingValue << NoReadingValue;
-        QTest::newRow("blanks only") << "    " << NoReadingValue << NoReadingValue;
+        QTest::addColumn<QString>("said");
+        QTest::newRow("number") << "12.345" << true << 12.345 << "12.345";
+        QTest::newRow("exponent") << "-3.5e2" << true << -350.0 << "-3.5e2";
+        QTest::newRow("trailing text") << "12abc" << true << 12.0 << "12abc";
+        QTest::newRow("a measured zero") << "0" << true << 0.0 << "0";
+        QTest::newRow("non-numeric") << "abc" << false << 0.0 << "abc";
+        QTest::newRow("the meter's star") << "*" << false << 0.0 << "*";
+        QTest::newRow("a sign alone") << "-" << false << 0.0 << "-";
+        QTest::newRow("beyond a double") << "1e400" << false << 0.0 << "1e400";
+        QTest::newRow("lower-case nan") << "nan" << false << 0.0 << "nan";
+        QTest::newRow("empty value") << "" << false << 0.0 << "";
+        QTest::newRow("blanks only") << "    " << false << 0.0 << "";
     }
     void readParamValue() {
         QFETCH(QString, meterText);
+        QFETCH(bool, isNumber);
         QFETCH(double, expected);
-        QFETCH(double, reading);
+        QFETCH(QString, said);
         emu_->model().setParam(7, meterText);
         link::testing::setInputLen(7);
-        QCOMPARE(shared::ReadParamValue(7), expected);
-        link::testing::setInputLen(7);
-        QCOMPARE(shared::ReadParamReading(7), reading);
+        const link::ReplyValue value = shared::ReadParamValue(7);
+        QCOMPARE(value.kind(),
+                 isNumber ? link::ReplyValue::Kind::Number : link::ReplyValue::Kind::NoNumber);
+        QCOMPARE(value.number(), expected);
+        QCOMPARE(value.text(), said);
         // Written without leading zeros.
-        QCOMPARE(emu_->receivedLines(),
-                 (QStringList{QStringLiteral("R 7"), QStringLiteral("R 7")}));
+        QCOMPARE(emu_->receivedLines(), (QStringList{QStringLiteral("R 7")}));
         QCOMPARE(link::testing::inputLen(), 0);
     }
 
@@ -209,8 +210,7 @@ private slots:
         test::ScriptedPrompts prompts;
         noReplyFor(0);
         QCOMPARE(shared::ReadParamText(0, 0), QStringLiteral("no_resp/"));
-        QCOMPARE(shared::ReadParamValue(0), NoReadingValue);
-        QCOMPARE(shared::ReadParamReading(0), NoReadingValue);
+        QCOMPARE(shared::ReadParamValue(0).kind(), link::ReplyValue::Kind::NoReply);
         const shared::AutoValue value = shared::ReadParamAuto(0, 0);
         QCOMPARE(value.text, QStringLiteral("no_resp/"));
         QVERIFY(value.failed);
@@ -223,19 +223,15 @@ private slots:
     }
 
     // The question comes once per reading until the user answers Yes; the
-    // reading goes on: the "NaN" value is no reading for the text reader and
-    // the reader of a measured value, and reads as 0 for the number reader.
+    // reading goes on: the "NaN" value is no reading for either reader.
     void nanQuestion_data() {
         QTest::addColumn<QString>("reader");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("value");
-        const QString noReading = QString::number(NoReadingValue);
         QTest::newRow("text, No") << "text" << int(Answer::No) << "NaN";
         QTest::newRow("text, Yes") << "text" << int(Answer::Yes) << "NaN";
-        QTest::newRow("value, No") << "value" << int(Answer::No) << "0";
-        QTest::newRow("value, Yes") << "value" << int(Answer::Yes) << "0";
-        QTest::newRow("reading, No") << "reading" << int(Answer::No) << noReading;
-        QTest::newRow("reading, Yes") << "reading" << int(Answer::Yes) << noReading;
+        QTest::newRow("value, No") << "value" << int(Answer::No) << "no number: NaN";
+        QTest::newRow("value, Yes") << "value" << int(Answer::Yes) << "no number: NaN";
     }
     void nanQuestion() {
         QFETCH(QString, reader);
@@ -249,8 +245,9 @@ private slots:
             if (reader == QLatin1String("text")) {
                 return shared::ReadParamText(12, 10);
             }
-            return QString::number(reader == QLatin1String("value") ? shared::ReadParamValue(12)
-                                                                    : shared::ReadParamReading(12));
+            const link::ReplyValue value = shared::ReadParamValue(12);
+            return value.isNumber() ? QString::number(value.number())
+                                    : QStringLiteral("no number: ") + value.text();
         };
 
         test::ScriptedPrompts prompts;
@@ -279,8 +276,8 @@ private slots:
         emu_->model().setParam(12, QStringLiteral("NaN"));
         QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("NaN"));
         QCOMPARE(shared::ReadParamAuto(12, 10).text, QStringLiteral("NaN"));
-        QCOMPARE(shared::ReadParamValue(12), 0.0);
-        QCOMPARE(shared::ReadParamReading(12), NoReadingValue);
+        QCOMPARE(shared::ReadParamValue(12).kind(), link::ReplyValue::Kind::NoNumber);
+        QCOMPARE(shared::ReadParamValue(12).text(), QStringLiteral("NaN"));
         QVERIFY(prompts.requests.isEmpty());
         QVERIFY(shared::flags().NanDetectOff);
     }
@@ -313,7 +310,7 @@ private slots:
         if (textReader) {
             QCOMPARE(shared::ReadParamText(12, 10), QStringLiteral("5.5 Deg F"));
         } else {
-            QCOMPARE(shared::ReadParamValue(12), 5.5);
+            QCOMPARE(shared::ReadParamValue(12).number(), 5.5);
         }
         QCOMPARE(nested.asked, 1);
         QCOMPARE(nested.nestedValue, 99.5);

@@ -204,13 +204,14 @@ void CurveCore::load() {
 
     if (design_.ownsSharedState) {
         link::pauseRefresh();  // left set: the factory window clears it
-        const double type = shared::ReadParamValue(216);
+        const link::ReplyValue type = shared::ReadParamValue(216);
         if (closed()) {
             return;
         }
-        // A failed read is not the meter's curve type: the one read before stays.
-        if (type > shared::NoReadingValue) {
-            shared::meter().CurveType = int(std::lround(type));
+        // A read without a reply or without a number ("*") is not the
+        // meter's curve type: the one read before stays.
+        if (const std::optional<int> code = type.whole()) {
+            shared::meter().CurveType = *code;
         }
         const int curveType = shared::meter().CurveType;
         view_.showControl(CurveView::Check_Curve2, curveType >= 1 && curveType <= 3);
