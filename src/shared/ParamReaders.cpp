@@ -180,6 +180,10 @@ QString ReadParamText(int prm, int row) {
     return readText(prm, row).text;
 }
 
+AutoValue ReadParamTextValue(int prm, int row) {
+    return readText(prm, row);
+}
+
 QString AutoValue::withUnit(const QString &unit) const {
     return failed ? text : text + QLatin1Char(' ') + unit;
 }

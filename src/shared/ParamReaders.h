@@ -103,6 +103,10 @@ struct AutoValue {
     QString withUnit(const QString &unit) const;
 };
 
+// ReadParamText's text, marked when it is the reader's failure marker, so
+// that withUnit gives the marker alone.
+AutoValue ReadParamTextValue(int prm, int row);
+
 // The leading number of ReadParamText (read with the locale's decimal
 // separator, which ReadParamText writes), formatted by its magnitude like the
 // main window's values ("0" above 10000 ... "0.00000" at 1 and below), without

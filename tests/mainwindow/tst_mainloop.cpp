@@ -212,6 +212,8 @@ void MainLoopTest::meterValues() {
     m.setParam(12, "71.5");
     m.setParam(20, "1234.56");
     m.setParam(214, "55.5");
+    m.setParam(21, "3.5");
+    m.setParam(215, "4.5");
     m.setParam(22, "1");
     m.setParam(38, "1");
 }
@@ -281,8 +283,15 @@ void MainLoopTest::failedReadsShowTheirMarker_data() {
     QTest::newRow("total NaN") << 20 << "NaN" << false << QList<int>{V::Total} << "NaN";
     QTest::newRow("second total without a number")
         << 214 << "abc" << true << QList<int>{V::Total} << "????";
+    QTest::newRow("elapsed time unanswered")
+        << 21 << silent << false << QList<int>{V::ElapsedTime} << "no_resp/";
+    QTest::newRow("second elapsed time unanswered")
+        << 215 << silent << true << QList<int>{V::ElapsedTime} << "no_resp/";
+    QTest::newRow("elapsed time without a number")
+        << 21 << "*" << false << QList<int>{V::ElapsedTime} << "????";
     QTest::newRow("the meter gone")
-        << -1 << silent << false << QList<int>{V::Flow, V::Temperature, V::Total} << "no_resp/";
+        << -1 << silent << false << QList<int>{V::Flow, V::Temperature, V::Total, V::ElapsedTime}
+        << "no_resp/";
 }
 
 // A value that could not be read shows the reader's failure text alone, in
@@ -318,6 +327,15 @@ void MainLoopTest::failedReadsShowTheirMarker() {
     };
     for (const auto &[box, text] : read) {
         QCOMPARE(view_->texts[box], boxes.contains(box) ? marker : text);
+    }
+    // The elapsed time: its failure text alone, or a number and " Hr".
+    const QString elapsed = view_->texts[MainLoopView::ElapsedTime];
+    if (boxes.contains(MainLoopView::ElapsedTime)) {
+        QCOMPARE(elapsed, marker);
+    } else {
+        QVERIFY2(elapsed.trimmed().startsWith(shared::formatNumber(second ? 4.5 : 3.5, "0.#")) &&
+                     elapsed.endsWith(" Hr"),
+                 qPrintable(elapsed));
     }
 }
 

@@ -469,7 +469,7 @@ void MainWindowMeterTest::silentMeterValues() {
     QCOMPARE(window_->TxtFlow->text(), "no_resp/");
     QCOMPARE(window_->TxtTemperature->text(), "no_resp/");
     QCOMPARE(window_->txtTotal->text(), "no_resp/");
-    QCOMPARE(window_->txtElapsedTime->text(), "no_resp/ Hr");
+    QCOMPARE(window_->txtElapsedTime->text(), "no_resp/");
     QCOMPARE(window_->alarmLines()[0], "No response");
 }
 
