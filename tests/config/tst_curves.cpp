@@ -73,7 +73,10 @@ private slots:
     void cellEdits();
     void refTempAndKFactorEdits_data();
     void refTempAndKFactorEdits();
-    void failedReadBackShowsZero();
+    void readBacksWithoutANumber_data();
+    void readBacksWithoutANumber();
+    void kFactorLoadWithoutANumber_data();
+    void kFactorLoadWithoutANumber();
     void kFactorIs231OnEveryModel();
     void curveButtonOpensItsWindow();
     void valuesKeptWhilePageTicksPoll();
@@ -162,13 +165,17 @@ void CurvesTest::curveButtonsByCurveType_data() {
     QTest::addColumn<int>("before");    // the curve type read before
     QTest::addColumn<bool>("second");
     QTest::addColumn<bool>("third");
-    QTest::newRow("0: one curve") << "0" << 2 << false << false;
-    QTest::newRow("1: two temperature curves") << "1" << 0 << true << false;
-    QTest::newRow("2: three temperature curves") << "2" << 0 << true << true;
-    QTest::newRow("3: two gas curves") << "3" << 0 << true << false;
-    QTest::newRow("no reply") << "" << 0 << false << false;
-    // A failed read is not the meter's type: the one read before stays.
-    QTest::newRow("no reply, three curves read before") << "" << 2 << true << true;
+    QTest::addColumn<int>("stored");  // the curve type afterwards
+    QTest::newRow("0: one curve") << "0" << 2 << false << false << 0;
+    QTest::newRow("1: two temperature curves") << "1" << 0 << true << false << 1;
+    QTest::newRow("2: three temperature curves") << "2" << 0 << true << true << 2;
+    QTest::newRow("3: two gas curves") << "3" << 0 << true << false << 3;
+    QTest::newRow("no reply") << "" << 0 << false << false << 0;
+    // A failed read is not the meter's type, nor one without a number: the
+    // one read before stays.
+    QTest::newRow("no reply, three curves read before") << "" << 2 << true << true << 2;
+    QTest::newRow("star, three curves read before") << "*" << 2 << true << true << 2;
+    QTest::newRow("NaN, two curves read before") << "NaN" << 3 << true << false << 3;
 }
 
 void CurvesTest::curveButtonsByCurveType() {
@@ -176,7 +183,9 @@ void CurvesTest::curveButtonsByCurveType() {
     QFETCH(int, before);
     QFETCH(bool, second);
     QFETCH(bool, third);
+    QFETCH(int, stored);
     shared::meter().CurveType = before;
+    shared::flags().NanDetectOff = true;  // no NaN question
     if (type.isEmpty()) {
         meter_->meter().addFault({emu::Fault::NoReply, 1, 216});
     } else {
@@ -185,7 +194,7 @@ void CurvesTest::curveButtonsByCurveType() {
     load(1);
     QCOMPARE(view_->controlShown(CurveView::Check_Curve2), second);
     QCOMPARE(view_->controlShown(CurveView::Check_Curve3), third);
-    QCOMPARE(shared::meter().CurveType, type.isEmpty() ? before : type.toInt());
+    QCOMPARE(shared::meter().CurveType, stored);
     QCOMPARE(view_->cell(20, 1).isEmpty(), false);  // the points are read either way
 }
 
@@ -382,17 +391,85 @@ void CurvesTest::refTempAndKFactorEdits() {
     }
 }
 
-// A set the meter does not answer, and no read-back: the value 0 is shown.
-void CurvesTest::failedReadBackShowsZero() {
+// A read-back without a number is no reading: a point shows its no-reading
+// text, a box what the meter said or, without a reply, dashes; never 0.
+void CurvesTest::readBacksWithoutANumber_data() {
+    QTest::addColumn<int>("target");        // 0: a voltage point, 1: the reference, 2: the K factor
+    QTest::addColumn<QString>("readBack");  // null: no reply
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("point unanswered") << 0 << QString() << "Volt 2 = -----";
+    QTest::newRow("point star") << 0 << "*"
+                                << "Volt 2 = -----";
+    QTest::newRow("point NaN") << 0 << "NaN"
+                               << "Volt 2 = -----";
+    QTest::newRow("reference unanswered") << 1 << QString() << "-----";
+    QTest::newRow("reference star") << 1 << "*"
+                                    << "*";
+    QTest::newRow("reference NaN") << 1 << "NaN"
+                                   << "NaN";
+    QTest::newRow("K factor unanswered") << 2 << QString() << "-----";
+    QTest::newRow("K factor star") << 2 << "*"
+                                   << "*";
+    QTest::newRow("K factor NaN") << 2 << "NaN"
+                                  << "NaN";
+    // Control rows: a read-back with a number shows it.
+    QTest::newRow("point read back") << 0 << "0.125"
+                                     << "Volt 2 = 0.125 volt";
+    QTest::newRow("K factor read back") << 2 << "98.5"
+                                        << " 98.5";
+}
+
+void CurvesTest::readBacksWithoutANumber() {
+    QFETCH(int, target);
+    QFETCH(QString, readBack);
+    QFETCH(QString, shown);
     load(1);
-    meter_->meter().addFault({emu::Fault::NoReply, 1, 62});
-    meter_->meter().addFault({emu::Fault::NoReply, 1, 208});
+    const int param = target == 0 ? 62 : target == 1 ? 208 : 231;
+    const QString read = QStringLiteral("R %1").arg(param, 3, 10, QLatin1Char('0'));
+    onLine(read, [this, param, readBack] {
+        if (readBack.isNull()) {
+            meter_->meter().addFault({emu::Fault::NoReply, 1, param});
+        } else {
+            meter_->model().setParam(param, readBack);
+        }
+    });
+    meter_->clearSent();
     meter_->prompts().expectInput("3.5");
-    core_->cellClicked(2, 0);
-    QCOMPARE(view_->cell(2, 0), "Volt 2 = " + shared::formatNumber(0, "0.#####") + " volt");
-    meter_->prompts().expectInput("22");
-    core_->refTempClicked();
-    QCOMPARE(view_->controlText(CurveView::Text_temp), " 0 C ");
+    if (target == 0) {
+        core_->cellClicked(2, 0);
+        QCOMPARE(view_->cell(2, 0), QString(shown).replace(".", QLocale().decimalPoint()));
+    } else if (target == 1) {
+        core_->refTempClicked();
+        QCOMPARE(view_->controlText(CurveView::Text_temp), shown);
+    } else {
+        core_->kFactorClicked();
+        QCOMPARE(view_->controlText(CurveView::Text_kfact), shown);
+    }
+    QVERIFY(sent().contains(read));
+}
+
+// The K factor read at the load: without a number or a reply the box says
+// so, never 0.
+void CurvesTest::kFactorLoadWithoutANumber_data() {
+    QTest::addColumn<QString>("kFactor");  // null: no reply
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("unanswered") << QString() << "-----";
+    QTest::newRow("star") << "*"
+                          << "*";
+    QTest::newRow("NaN") << "NaN"
+                         << "NaN";
+}
+
+void CurvesTest::kFactorLoadWithoutANumber() {
+    QFETCH(QString, kFactor);
+    QFETCH(QString, shown);
+    if (kFactor.isNull()) {
+        meter_->meter().addFault({emu::Fault::NoReply, 1, 231});
+    } else {
+        meter_->model().setParam(231, kFactor);
+    }
+    load(1);
+    QCOMPARE(view_->controlText(CurveView::Text_kfact), shown);
 }
 
 // The K factor is parameter 231 whatever the model (the configuration

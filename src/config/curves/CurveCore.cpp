@@ -35,11 +35,7 @@ const QString kUnsupported =
     QStringLiteral("This KX4 Firmware does not seems to support 2 or 3 curves");
 const QString kNanPoint = QStringLiteral("Reference value is set to NaN for point:");
 
-// The value of a reply to param: the number where its value stands, 0
-// without one.
-double replyValue(const QString &reply, int param) {
-    return link::replyNumber(reply, link::valueColumn(param));
-}
+const QString kNoReading = QStringLiteral("-----");
 
 bool askedText(const QString &prompt, const QString &title, QString *text) {
     *text = platform::inputBox(prompt, title).text;
@@ -104,8 +100,9 @@ CurveCore::Reading CurveCore::readWithTries(int param, bool waitFirst) {
     if (!ok) {
         r.reply.clear();
     }
-    r.isReading = r.reply.contains(u'.');
-    r.value = replyValue(r.reply, param);
+    const link::ReplyValue value = link::ReplyValue::ofParam(ok, r.reply, param);
+    r.isReading = r.reply.contains(u'.') && value.isNumber();
+    r.value = value.number();
     return r;
 }
 
@@ -181,13 +178,25 @@ void CurveCore::loadRefTemp() {
     }
 }
 
+QString CurveCore::boxValueText(const link::ReplyValue &value, const QString &after) {
+    switch (value.kind()) {
+        case link::ReplyValue::Kind::Number:
+            return shared::numberText(value.number()) + after;
+        case link::ReplyValue::Kind::NoNumber:
+            return value.text();
+        case link::ReplyValue::Kind::NoReply:
+            break;
+    }
+    return kNoReading;
+}
+
 void CurveCore::loadKFactor() {
     QString reply;
-    link::MeterTransaction(link::readRequest(kKFactorParam), reply);
+    const bool ok = link::MeterTransaction(link::readRequest(kKFactorParam), reply);
     link::Wait_ms(100);
     if (!closed()) {
         view_.setControlText(CurveView::Text_kfact,
-                             shared::numberText(replyValue(reply, kKFactorParam)));
+                             boxValueText(link::ReplyValue::ofParam(ok, reply, kKFactorParam)));
     }
 }
 
@@ -238,7 +247,8 @@ void CurveCore::load() {
 
 // ---- Edits ----
 
-bool CurveCore::setAndReadBack(const QString &request, int param, int waitMs, double *value) {
+bool CurveCore::setAndReadBack(const QString &request, int param, int waitMs,
+                               link::ReplyValue *value) {
     QString reply;
     link::SendSetCommand(request, reply);
     if (waitMs > 0) {
@@ -248,11 +258,11 @@ bool CurveCore::setAndReadBack(const QString &request, int param, int waitMs, do
         return false;
     }
     reply.clear();
-    link::MeterTransaction(link::readRequest(param), reply);
+    const bool ok = link::MeterTransaction(link::readRequest(param), reply);
     if (waitMs > 0) {
         link::Wait_ms(waitMs);
     }
-    *value = replyValue(reply, param);
+    *value = link::ReplyValue::ofParam(ok, reply, param);
     return !closed();
 }
 
@@ -271,9 +281,12 @@ void CurveCore::cellClicked(int row, int column) {
         closed()) {
         return;
     }
-    double value = 0;
+    // A read-back without a number is no reading: the cell never shows 0 for it.
+    link::ReplyValue value;
     if (setAndReadBack(link::setRequest(param, link::Digits::Three, typed), param, 0, &value)) {
-        view_.setCell(row, column, pointText(row, column, value, true));
+        view_.setCell(row, column,
+                      value.isNumber() ? pointText(row, column, value.number(), true)
+                                       : noReadingText(row, column));
     }
 }
 
@@ -288,11 +301,10 @@ void CurveCore::refTempClicked() {
         closed()) {
         return;
     }
-    double value = 0;
+    link::ReplyValue value;
     if (setAndReadBack(link::setRequest(design_.refParam, link::Digits::Three, typed),
                        design_.refParam, 100, &value)) {
-        view_.setControlText(CurveView::Text_temp,
-                             shared::numberText(value) + QStringLiteral(" C "));
+        view_.setControlText(CurveView::Text_temp, boxValueText(value, QStringLiteral(" C ")));
     }
 }
 
@@ -307,10 +319,10 @@ void CurveCore::kFactorClicked() {
         return;
     }
     // Two blanks stand between 231 and the value.
-    double value = 0;
+    link::ReplyValue value;
     if (setAndReadBack(link::setRequest(kKFactorParam, link::Digits::Three, u' ' + typed),
                        kKFactorParam, 100, &value)) {
-        view_.setControlText(CurveView::Text_kfact, shared::numberText(value));
+        view_.setControlText(CurveView::Text_kfact, boxValueText(value));
     }
 }
 

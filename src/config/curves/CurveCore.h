@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include "link/Protocol.h"
 #include "ui/WindowLife.h"
 
 namespace kestiva::platform {
@@ -109,8 +110,8 @@ public:
 private:
     using Handler = ui::WindowLife::Handler;
     struct Reading {
-        bool stopped = false;  // the window went meanwhile
-        bool isReading = false;
+        bool stopped = false;    // the window went meanwhile
+        bool isReading = false;  // the reply holds a "." and its value is a number
         double value = 0;
         QString reply;
     };
@@ -122,8 +123,13 @@ private:
     void loadKFactor();
     void unsupported();
     // A set through SendSetCommand, waitMs, the read-back, waitMs; the
-    // read-back's value (0 without a reply); false when the window went.
-    bool setAndReadBack(const QString &request, int param, int waitMs, double *value);
+    // read-back's value (a number, a value without one, or no reply); false
+    // when the window went.
+    bool setAndReadBack(const QString &request, int param, int waitMs, link::ReplyValue *value);
+    // A box's text of a value read: its number text, what the meter said
+    // when it holds no number ("NaN", "*"), the dashes of no reading without
+    // a reply.
+    static QString boxValueText(const link::ReplyValue &value, const QString &after = QString());
 
     const CurveDesign &design_;
     CurveView &view_;
