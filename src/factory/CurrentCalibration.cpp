@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 
 #include "factory/FactoryActions.h"
 #include "factory/FactoryControls.h"
@@ -27,6 +28,7 @@ constexpr int kReplyWaitMs = 500;
 constexpr int kSteps = 20;
 constexpr double kWaitMessagePointsCal = 12;
 const QString kAmmeterSettings = QStringLiteral("9600,n,8,2");
+const QString kNoMeterResponse = QStringLiteral("No Response from KX4/KX5");
 
 const OutputCalPoint kPoints[] = {
     {0.004, 0.000005, 48, 100, 1000, 0, 0.008, 0, QStringLiteral("CH1 4 mA")},
@@ -218,17 +220,21 @@ void FactoryActions::Calibrate_4_20mA() {
             !sendAll({setText(simParam, QStringLiteral("4"))})) {
             return false;
         }
-        QString reply;
-        const int prm = outputCalPoint(four).PrmNum;
-        const int c = link::MeterTransaction(link::readRequest(prm), reply)
-                          ? link::replyInt(reply, link::valueColumn(prm))
-                          : 0;
+        // The count the meter holds now; the verification starts from it,
+        // so a read that fails or holds no number ends the calibration.
+        const QString countRead = link::readRequest(outputCalPoint(four).PrmNum);
+        const link::ReplyValue held = readAfterSecondBlank(countRead);
         if (closing()) {
+            return false;
+        }
+        const std::optional<int> c = held.whole();
+        if (!c) {
+            tell(held.answered() ? noNumberText(countRead) : kNoMeterResponse);
             return false;
         }
         const QString verifying =
             four == 0 ? QStringLiteral("Verifying CH1 4ma") : QStringLiteral("Verifying CH2 4ma");
-        return Adjust_4_20mA(four, c, c + 1, 2000, verifying);
+        return Adjust_4_20mA(four, *c, *c + 1, 2000, verifying);
     };
 
     if (!ammeter_->open()) {
@@ -253,7 +259,7 @@ void FactoryActions::Calibrate_4_20mA() {
     }
     if (!send(setText(48, QStringLiteral("0")))) {
         if (!closing()) {
-            tell(QStringLiteral("No Response from KX4/KX5"));
+            tell(kNoMeterResponse);
         }
         return abort();
     }

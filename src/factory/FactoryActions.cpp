@@ -23,6 +23,20 @@ const shared::StateReset serviceReset("factory-service", [] { serviceState() = S
 
 }  // namespace
 
+link::ReplyValue readAfterSecondBlank(const QString &request) {
+    QString reply;
+    if (!link::MeterTransaction(request, reply)) {
+        return link::ReplyValue::noReply();
+    }
+    return link::ReplyValue::fromText(link::valueAfterSecondBlank(reply).value_or(QString()));
+}
+
+QString noNumberText(const QString &request) {
+    QString shown = request;
+    link::StripAtCR(shown);
+    return QStringLiteral("The meter's reply to %1 holds no number").arg(shown);
+}
+
 FactoryActions::FactoryActions(FactoryCore &core)
     : QObject(&core), core_(core), ammeter_(new platform::SerialPort(this)) {
     chooseFile_ = [](const QString &proposed) {

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+#include "link/Protocol.h"
+
 class QIODevice;
 
 namespace kestiva::platform {
@@ -35,6 +37,13 @@ struct ServiceState {
     bool NvTestRunning = false;  // an NV test runs; a click meanwhile aborts it
 };
 ServiceState &serviceState();
+
+// One read of the procedures and the sensor factors: what the value after
+// the reply's second blank gave (a number, a reply without one, no reply).
+link::ReplyValue readAfterSecondBlank(const QString &request);
+// The box for a read whose reply came without a number ("*", "NaN"): "The
+// meter's reply to R 40 holds no number".
+QString noNumberText(const QString &request);
 
 // One point of the 4-20 mA calibration (OutputCalPoints).
 struct OutputCalPoint {
@@ -105,7 +114,8 @@ private:
     bool sendSet(const QString &request);
     bool sendAction(int action);
     // Reads the number after the reply's second blank (a status word
-    // rounded); false after "No response detected" (or once closing).
+    // rounded); false after "No response detected" for a failed read, or
+    // after noNumberText for a reply without a number (no box once closing).
     bool readValue(const QString &request, double *value);
     bool readStatus(quint32 *status);
     // Asks text with OK and Cancel; true for OK (false once closing).

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "factory/FactoryActions.h"
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "factory/FactoryTables.h"
@@ -20,12 +21,6 @@ const QString kMeasuredVoltageZero =
 const QString kEnteredVoltageZero = QStringLiteral("The entered voltage must not be zero");
 const QString kDefaultRatio = QStringLiteral("0.2");
 constexpr int kLiveResistance = 120;
-
-// The factory window reads a reply's value after its second blank ("" when
-// it has none).
-QString valueText(const QString &reply) {
-    return link::valueAfterSecondBlank(reply).value_or(QString());
-}
 
 struct Entry {
     double value = 0;
@@ -52,32 +47,28 @@ Outcome outcome(FactoryCore &core, bool ok) {
     return ok ? Outcome::Ok : Outcome::NoResponse;
 }
 
-Outcome readNumber(FactoryCore &core, const QString &request, double &value) {
-    QString reply;
-    const bool ok = link::MeterTransaction(request, reply);
-    value = platform::LeadingNumber(valueText(reply));
-    return outcome(core, ok);
-}
-
-// A reading a calculation writes from: a reply without a number (the
-// meter's "Nan", say) ends the operation rather than writing a value
-// computed from 0.
-Outcome readInput(FactoryCore &core, const QString &request, double &value) {
-    QString reply;
-    const bool ok = link::MeterTransaction(request, reply);
-    const Outcome o = outcome(core, ok);
+// A read whose number the operation takes: a reply without a number ends
+// it as a failed read does, with its own box (told how it ends: after a
+// read the calculation starts from, nothing was written). value is set only
+// for a number.
+Outcome readNumber(FactoryCore &core, const QString &request, double &value,
+                   const QString &noNumberEnd = QString()) {
+    const link::ReplyValue read = readAfterSecondBlank(request);
+    const Outcome o = outcome(core, read.answered());
     if (o != Outcome::Ok) {
         return o;
     }
-    const std::optional<double> number = platform::parseLeadingNumber(valueText(reply));
-    if (!number) {
-        platform::messageBox(QStringLiteral("The meter's reply to %1 holds no number; nothing was "
-                                            "written.")
-                                 .arg(request.chopped(1)));
+    if (!read.isNumber()) {
+        platform::messageBox(noNumberText(request) + noNumberEnd);
         return Outcome::NotANumber;
     }
-    value = *number;
+    value = read.number();
     return Outcome::Ok;
+}
+
+// A reading a calculation writes from.
+Outcome readInput(FactoryCore &core, const QString &request, double &value) {
+    return readNumber(core, request, value, QStringLiteral("; nothing was written."));
 }
 
 Outcome sendSet(FactoryCore &core, const QString &request) {
@@ -215,8 +206,8 @@ void calcRatio(FactoryCore &core, const RatioRecord &record) {
     }
     const double measured = s->measured;
     const double ratio = s->present;
-    // From here the set's and the read-back's outcomes are not looked at: a
-    // failed read-back shows 0.
+    // The set's outcome is not looked at: the read-back says what the meter
+    // holds, and one that fails or holds no number ends the operation.
     double held = 0;
     if (measured == 0 || (record.defaultWhenRatioZero && ratio == 0)) {
         if (platform::messageBox(record.defaultQuestion, platform::Buttons::YesNo) !=
@@ -229,7 +220,7 @@ void calcRatio(FactoryCore &core, const RatioRecord &record) {
         }
         if (sendSet(core, link::setRequest(record.ratioPrm, link::Digits::Plain, kDefaultRatio)) ==
                 Outcome::Closed ||
-            readNumber(core, readRequest(record.ratioPrm), held) == Outcome::Closed) {
+            endsHere(readNumber(core, readRequest(record.ratioPrm), held))) {
             return;
         }
     } else {
@@ -242,7 +233,7 @@ void calcRatio(FactoryCore &core, const RatioRecord &record) {
             record.oneBlank ? shared::plainNumberText(next) : shared::numberText(next);
         if (sendSet(core, link::setRequest(record.ratioPrm, link::Digits::Plain, value)) ==
                 Outcome::Closed ||
-            readNumber(core, readRequest(record.ratioPrm), held) == Outcome::Closed) {
+            endsHere(readNumber(core, readRequest(record.ratioPrm), held))) {
             return;
         }
         if (record.computedField != nullptr) {

@@ -10,8 +10,13 @@
 //   meter's voltage (or, for RTD9, its ratio) is 0;
 // - a temperature calibration point from the live sensor resistance.
 // Each pair is one routine fed its record. A zero divisor writes nothing
-// and says why. A failed exchange that the routine looks at shows "No
-// response detected" and ends it; a close of the window ends it silently.
+// and says why. Every read is looked at: one that fails shows "No response
+// detected" and ends the routine, and so does one whose reply holds no
+// number, with "The meter's reply to R 047 holds no number" (and "; nothing
+// was written." before the set), so that no value the meter did not give is
+// sent, shown or kept. A failed set ends it too, but a ratio's set, whose
+// read-back tells what the meter holds. A close of the window ends it
+// silently.
 
 #include <QString>
 

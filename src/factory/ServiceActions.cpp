@@ -8,7 +8,6 @@
 #include "factory/FactoryControls.h"
 #include "factory/FactoryCore.h"
 #include "link/Link.h"
-#include "platform/Numbers.h"
 #include "platform/Settings.h"
 #include "shared/Formats.h"
 
@@ -22,11 +21,6 @@ constexpr quint32 kDatabaseBit = 0x4000;
 
 const QString kNoResponse = QStringLiteral("No response detected");
 const QString kSwitchHeld = QStringLiteral("Total KX4 switch needs to be held for that operation");
-
-// The number after a reply's second blank, 0 without one.
-double replyValue(const QString &reply) {
-    return platform::LeadingNumber(link::valueAfterSecondBlank(reply).value_or(QString()));
-}
 
 QString hex(quint32 word) {
     return QString::number(word, 16).toUpper();
@@ -162,16 +156,17 @@ bool FactoryActions::readValue(const QString &request, double *value) {
     if (closing()) {
         return false;
     }
-    QString reply;
-    const bool ok = link::MeterTransaction(request, reply);
+    // A reply without a number ends the procedure as a failed read does:
+    // no verdict, no result and nothing more sent on the strength of it.
+    const link::ReplyValue read = readAfterSecondBlank(request);
     if (closing()) {
         return false;
     }
-    if (!ok) {
-        tell(kNoResponse);
+    if (!read.isNumber()) {
+        tell(read.answered() ? noNumberText(request) : kNoResponse);
         return false;
     }
-    *value = replyValue(reply);
+    *value = read.number();
     return true;
 }
 

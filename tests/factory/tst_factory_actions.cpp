@@ -3,7 +3,8 @@
 // and its flag across windows, the memory actions (order, the readout flag,
 // the 30 s wait, no wait after an unanswered action, a close meanwhile),
 // the NV test (its values, read-backs, the database bit, abort, a full run)
-// and the SEN-Q set and verify (idle, busy, a nested second click).
+// and the SEN-Q set and verify (idle, busy, a nested second click), and
+// both ended by a read whose reply holds no number.
 
 #include <QtTest>
 
@@ -64,6 +65,8 @@ private slots:
     void senQNestedClick();
     void closeEndsTheProcedure_data();
     void closeEndsTheProcedure();
+    void readWithoutNumberEndsTheProcedure_data();
+    void readWithoutNumberEndsTheProcedure();
 
 private:
     FactoryActions &actions() { return *FactoryActions::of(*rig_.core); }
@@ -544,6 +547,68 @@ void FactoryActionsTest::closeEndsTheProcedure() {
     QVERIFY(prompts().requests.isEmpty());
     QCOMPARE(rig_.core->life().runningHandlers(), 0);
     QCOMPARE(rig_.view->unloads, 1);
+    QVERIFY(!serviceState().NvTestRunning);
+}
+
+void FactoryActionsTest::readWithoutNumberEndsTheProcedure_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("prm");        // the parameter answered without a number
+    QTest::addColumn<int>("nth");        // at its nth read
+    QTest::addColumn<QString>("value");  // what the meter answers for it
+    QTest::addColumn<QStringList>("sent");
+    const int nv = Ctl::Check_NV_test;
+    const int set = Ctl::Check_set_rtd_ratio;
+    const int verify = Ctl::Check_verify_RTD_ratio;
+    for (const char *value : {"*", "NaN"}) {
+        const QString v = QString::fromLatin1(value);
+        const auto row = [&v](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", name, qPrintable(v));
+        };
+        row("NV test: the read-back") << nv << 40 << 1 << v << QStringList{"S 40  .1", "R 40"};
+        row("NV test: the status")
+            << nv << 106 << 1 << v << QStringList{"S 40  .1", "R 40", "R 106"};
+        row("SEN-Q set: the polled status")
+            << set << 106 << 1 << v << QStringList{"S 57 160", "R 106"};
+        row("SEN-Q verify: the polled status")
+            << verify << 106 << 1 << v << QStringList{"S 57 161", "R 106"};
+        row("SEN-Q set: the polled value")
+            << set << 232 << 1 << v << QStringList{"S 57 160", "R 106", "R 232"};
+        row("SEN-Q verify: the polled value")
+            << verify << 239 << 1 << v << QStringList{"S 57 161", "R 106", "R 239"};
+        row("SEN-Q set: the final value")
+            << set << 232 << 2 << v << QStringList{"S 57 160", "R 106", "R 232", "R 232"};
+        row("SEN-Q verify: the final value")
+            << verify << 239 << 2 << v << QStringList{"S 57 161", "R 106", "R 239", "R 239"};
+    }
+}
+
+// A read of the NV test or the SEN-Q procedure whose reply holds no number
+// ends it as a failed read does, with a box that says so: nothing more is
+// sent, no verdict and no value shown, the caption keeps its last text.
+void FactoryActionsTest::readWithoutNumberEndsTheProcedure() {
+    QFETCH(int, button);
+    QFETCH(int, prm);
+    QFETCH(int, nth);
+    QFETCH(QString, value);
+    QFETCH(QStringList, sent);
+    actions().nvTestPasses = 1;
+    model().setSenQBehaviour({0, 2.5, 1.25});
+    const QString line = sent.last();
+    int reads = 0;
+    QString captionAtRead;
+    onEveryLine([&](const QString &received) {
+        if (received == line && ++reads == nth) {
+            model().setParam(prm, value);
+            captionAtRead = caption(button);
+        }
+    });
+    const QString box = "The meter's reply to " + line + " holds no number";
+    prompts().expectMessage(Answer::Ok, box);
+    rig_.core->clicked(button);
+    QCOMPARE(this->sent(), sent);
+    QCOMPARE(prompts().texts(), QStringList{box});
+    QCOMPARE(caption(button), captionAtRead);
+    QCOMPARE(rig_.view->faces.value(button), Face::None);
     QVERIFY(!serviceState().NvTestRunning);
 }
 

@@ -3,7 +3,8 @@
 // of its own (COM1 and COM2), on the virtual clock: a full run,
 // the port prompt's refusals, Cancel at either confirmation, a silent
 // ammeter, outputs out of reach, the secant search's clamping, its twentieth
-// step, a late reply, a port that cannot be opened and a close mid-run.
+// step, a late reply, a port that cannot be opened, a close mid-run and a
+// count read that gives no number.
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,6 +53,8 @@ private slots:
     void lateReplyIsNotTheNextReading();
     void portCannotBeOpened();
     void closeMidRun();
+    void countReadWithoutNumberEndsIt_data();
+    void countReadWithoutNumberEndsIt();
 
 private:
     FactoryActions &actions() { return *FactoryActions::of(*rig_.core); }
@@ -351,6 +354,42 @@ void FactoryCalibrationTest::closeMidRun() {
     QVERIFY(!actions().MSComm2().isOpen());
     QCOMPARE(rig_.view->unloads, 1);
     QCOMPARE(rig_.core->life().runningHandlers(), 0);
+}
+
+void FactoryCalibrationTest::countReadWithoutNumberEndsIt_data() {
+    QTest::addColumn<QString>("value");  // what "R 048" answers; empty: nothing
+    QTest::addColumn<QString>("box");
+    QTest::newRow("*") << "*"
+                       << "The meter's reply to R 048 holds no number";
+    QTest::newRow("NaN") << "NaN"
+                         << "The meter's reply to R 048 holds no number";
+    QTest::newRow("no reply") << ""
+                              << "No Response from KX4/KX5";
+}
+
+// The verification of a channel starts from the count the meter holds: a
+// read of it that fails or holds no number ends the calibration there, as
+// an abort, without a count worked out from it going to the meter.
+void FactoryCalibrationTest::countReadWithoutNumberEndsIt() {
+    QFETCH(QString, value);
+    QFETCH(QString, box);
+    startRun();
+    prompts().expectMessage(Answer::Ok, box);
+    hooks_ << test::onLine(rig_.meter->meter(), this, "R 048", [&] {
+        if (value.isEmpty()) {
+            rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 48});
+        } else {
+            model().setParam(48, value);
+        }
+    });
+    rig_.core->clicked(Ctl::Check_420cal);
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().texts().last(), box);
+    const QStringList flowStart = {"S 048 0",  "S 049 4095",  "S 025 20",    "S 026 4",
+                                   "S 57 3",   "S 045 4",     "S 048  100",  "S 048  223",
+                                   "S 045 20", "S 049  3800", "S 049  3778", "S 045 4"};
+    QCOMPARE(sent(), flowStart + QStringList(value.isEmpty() ? 4 : 1, "R 048"));
+    expectAbortEnd();
 }
 
 QTEST_MAIN(FactoryCalibrationTest)

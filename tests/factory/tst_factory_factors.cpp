@@ -1,8 +1,9 @@
 // The factory window's sensor factor calculations against the meter
 // emulator: the ADC factors from an actual voltage or an offset, the TSI and
 // RTD9 ratios with their default offers, the sampled resistance points, each
-// failed exchange ending the operation at its point, and the zero divisors
-// that write nothing.
+// failed exchange ending the operation at its point, the readings and
+// read-backs without a number that keep nothing, and the zero divisors that
+// write nothing.
 
 #include <QtTest>
 
@@ -44,6 +45,8 @@ private slots:
     void zeroDivisorsWriteNothing();
     void readingWithoutNumberWritesNothing_data();
     void readingWithoutNumberWritesNothing();
+    void readBackWithoutNumberKeepsNothing_data();
+    void readBackWithoutNumberKeepsNothing();
     void failedExchangeEndsThere_data();
     void failedExchangeEndsThere();
     void cancelledEntrySendsNothing();
@@ -350,6 +353,77 @@ void FactoryFactorsTest::readingWithoutNumberWritesNothing() {
     QCOMPARE(shared::paramCache().CfgTsiRatio, 7.0);
 }
 
+void FactoryFactorsTest::readBackWithoutNumberKeepsNothing_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("set");       // the set before the read-back
+    QTest::addColumn<QString>("readBack");  // answered without a number
+    QTest::addColumn<bool>("offer");        // the default offered and taken
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("value");
+    for (const char *value : {"*", "NaN"}) {
+        const QString v = QString::fromLatin1(value);
+        const auto row = [&v](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", name, qPrintable(v));
+        };
+        row("ADC factor") << int(Ctl::Check_adcf_calc) << "S 047  1.25"
+                          << "R 047" << false << int(Ctl::Text_adc_factor) << v;
+        row("24-bit ADC factor") << int(Ctl::Check_adc24_cal) << "S 235  1.25"
+                                 << "R 235" << false << int(Ctl::Text_adc24_cv) << v;
+        row("TSI ratio, computed") << int(Ctl::Check_tsi_calc) << "S 126  1.6"
+                                   << "R 126" << false << int(Ctl::Text_tsi_ratio) << v;
+        row("TSI ratio, the default") << int(Ctl::Check_tsi_calc) << "S 126 0.2"
+                                      << "R 126" << true << int(Ctl::Text_tsi_ratio) << v;
+        row("RTD9 ratio") << int(Ctl::Check_rtd9_ratio_cal) << "S 245 1.5"
+                          << "R 245" << false << int(Ctl::Text_rtd9_ratio) << v;
+        row("sampled resistance") << int(Ctl::Check_hiressmpl) << "S 109  1385.1"
+                                  << "R 109  1385.1" << false << int(Ctl::Text_hires) << v;
+    }
+}
+
+// A read-back whose reply holds no number is no value of the meter's: the
+// operation ends with a box that says so, and neither the window's box nor
+// the kept factor takes a value for it.
+void FactoryFactorsTest::readBackWithoutNumberKeepsNothing() {
+    QFETCH(int, button);
+    QFETCH(QString, set);
+    QFETCH(QString, readBack);
+    QFETCH(bool, offer);
+    QFETCH(int, box);
+    QFETCH(QString, value);
+    this->set(15, "1.2");
+    this->set(47, "1");
+    this->set(234, "1.2");
+    this->set(235, "1");
+    this->set(117, offer ? "0" : "1");
+    this->set(126, "2");
+    this->set(244, "3");
+    this->set(245, "1");
+    this->set(120, "1385.1");
+    const int prm = readBack.section(' ', 1, 1).toInt();
+    rig_.meter->model().setStoreRule(prm, [value](const QString &) { return value; });
+    const QString before = shown(box);
+    const QString message = "The meter's reply to " + readBack + " holds no number";
+    if (button == Ctl::Check_rtd9_ratio_cal) {
+        rig_.meter->prompts().expectInput("2");
+    } else if (button != Ctl::Check_hiressmpl) {
+        rig_.meter->prompts().expectInput(button == Ctl::Check_tsi_calc ? "1.25" : "1.5");
+    }
+    if (offer) {
+        rig_.meter->prompts().expectMessage(Answer::Yes, "Cannot calculate new Tsi ratio");
+    }
+    rig_.meter->prompts().expectMessage(Answer::Ok, message);
+    press(button);
+    QCOMPARE(rig_.meter->prompts().remaining(), 0);
+    QCOMPARE(rig_.meter->prompts().texts().last(), message);
+    const QStringList sent = rig_.sent();
+    QCOMPARE(sent.mid(sent.size() - 2), (QStringList{set, readBack}));
+    QCOMPARE(rig_.meter->model().param(prm), value);  // the set went out
+    QCOMPARE(shown(box), before);
+    QCOMPARE(shared::paramCache().CfgAdcFactor, 7.0);
+    QCOMPARE(shared::paramCache().CfgTsiRatio, 7.0);
+    QVERIFY(link::refreshPaused());  // ended before its clearing
+}
+
 void FactoryFactorsTest::failedExchangeEndsThere_data() {
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("silentAfter");  // the meter falls silent for prm after this line
@@ -368,6 +442,10 @@ void FactoryFactorsTest::failedExchangeEndsThere_data() {
         << int(Ctl::Check_tsi_calc) << "" << 117 << "R 117" << int(Ctl::Text_tsi_ratio);
     QTest::newRow("TSI: the ratio")
         << int(Ctl::Check_tsi_calc) << "" << 126 << "R 126" << int(Ctl::Text_tsi_ratio);
+    QTest::newRow("TSI: the read-back")
+        << int(Ctl::Check_tsi_calc) << "S 126  2" << 126 << "R 126" << int(Ctl::Text_tsi_ratio);
+    QTest::newRow("RTD9: the read-back") << int(Ctl::Check_rtd9_ratio_cal) << "S 245 2" << 245
+                                         << "R 245" << int(Ctl::Text_rtd9_ratio);
     QTest::newRow("sampled: the resistance")
         << int(Ctl::Check_hiressmpl) << "" << 120 << "R 120" << int(Ctl::Text_hires);
     QTest::newRow("sampled: the set")
@@ -384,8 +462,10 @@ void FactoryFactorsTest::failedExchangeEndsThere() {
     QFETCH(int, box);
     set(15, "1.2");
     set(47, "1");
-    set(117, "1");
+    set(117, "1.5");
     set(126, "2");
+    set(244, "3");
+    set(245, "1");
     set(120, "1385.1");
     emu::MeterEmulator &meter = rig_.meter->meter();
     if (silentAfter.isEmpty()) {
