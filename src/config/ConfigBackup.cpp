@@ -14,6 +14,7 @@
 #include "platform/Prompts.h"
 #include "shared/Folders.h"
 #include "shared/ParamReaders.h"
+#include "shared/ParamTables.h"
 #include "shared/SettingsKeys.h"
 
 namespace kestiva::config {
@@ -50,6 +51,9 @@ public:
                                                        QStringLiteral(" ...."));
     }
     bool stopping() const override { return core_.closing(); }
+    bool textParam(int param) const override {
+        return shared::paramTables().prmByNumber(param).isText();
+    }
 
 private:
     const ConfigureCore &core_;
@@ -165,7 +169,7 @@ void ConfigureCore::recall(const FileChooser &choose) {
     Timer_page_update.setEnabled(false);
     WindowHost host(*this, view_, path);
     const backupfile::ReplayEnd end =
-        backupfile::replayLines(file, path, backupfile::ReplayPolicy::userWindow(), host);
+        backupfile::replayLines(file, path, backupfile::ReplayPolicy::userWindow(), host).end;
     file.close();
     view_.showControl(Ctl::lblParmProgress, false);
     DisableWaitFlashMessage();

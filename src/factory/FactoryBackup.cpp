@@ -15,6 +15,7 @@
 #include "link/Link.h"
 #include "platform/Prompts.h"
 #include "shared/Formats.h"
+#include "shared/ParamTables.h"
 
 namespace kestiva::factory {
 
@@ -50,6 +51,9 @@ public:
         core_.show(Ctl::Textfile, link::MaskPasswords(reply));
     }
     bool stopping() const override { return core_.closing(); }
+    bool textParam(int param) const override {
+        return shared::paramTables().prmByNumber(param).isText();
+    }
 
 private:
     FactoryCore &core_;
@@ -102,7 +106,8 @@ void FactoryActions::RecallCfgFromFile() {
     FileProgress progress(core_);
     progress.start();
     const backupfile::ReplayEnd end =
-        backupfile::replayLines(*file, path, backupfile::ReplayPolicy::factoryWindow(), progress);
+        backupfile::replayLines(*file, path, backupfile::ReplayPolicy::factoryWindow(), progress)
+            .end;
     file->close();
     progress.hide();
     core_.DisableWaitFlashMessage();

@@ -1,7 +1,8 @@
 // The configuration backup file's form without the meter: the lines a
 // reader finds and their line ends, a file that fails part way, which lines a replay accepts and
 // the requests it builds from them, the compare request, the failed set's box with the passwords
-// masked, the bytes a save writes, the user window's parameter list, and the one-operation guard.
+// masked, the bytes a save writes, a line's value (a number or none), the user window's parameter
+// list, and the one-operation guard.
 
 #include <QtTest>
 
@@ -28,6 +29,8 @@ private slots:
     void setErrorBoxMasksPasswords_data();
     void setErrorBoxMasksPasswords();
     void savedLineBytes();
+    void lineValue_data();
+    void lineValue();
     void userParameterList();
     void oneOperationAtATime();
 };
@@ -210,11 +213,32 @@ void BackupFileTest::savedLineBytes() {
     QCOMPARE(back.size(), 3);
     QCOMPARE(back[1].text, "");
     QCOMPARE(back[2].end, End::CrLf);
-    QCOMPARE(valueOf("R 22 0"), 0.0);
-    QCOMPARE(valueOf("R 102 1000.5 SCFM"), 1000.5);
-    QCOMPARE(valueOf("S 231  1.5"), 1.5);
-    QCOMPARE(valueOf("R 34 AB-1"), 0.0);
-    QCOMPARE(valueOf("R 22"), 0.0);
+}
+
+void BackupFileTest::lineValue_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<double>("value");
+    QTest::newRow("zero") << "R 22 0" << true << 0.0;
+    QTest::newRow("a unit after it") << "R 102 1000.5 SCFM" << true << 1000.5;
+    QTest::newRow("blanks before it") << "S 231  1.5" << true << 1.5;
+    QTest::newRow("negative") << "R 105 -40" << true << -40.0;
+    QTest::newRow("text") << "R 34 AB-1" << false << 0.0;
+    QTest::newRow("the meter's *") << "R 29 *" << false << 0.0;
+    QTest::newRow("NaN") << "R 29 NaN" << false << 0.0;
+    QTest::newRow("nothing after the blank") << "R 29 " << false << 0.0;
+    QTest::newRow("no second blank") << "R 22" << false << 0.0;
+}
+
+// A line's value from its second blank on: a number, or none to send.
+void BackupFileTest::lineValue() {
+    QFETCH(QString, text);
+    QFETCH(bool, number);
+    QFETCH(double, value);
+    const link::ReplyValue got = valueOf(text);
+    QCOMPARE(got.isNumber(), number);
+    QVERIFY(got.answered());
+    QCOMPARE(got.toNumber(), number ? std::optional<double>(value) : std::nullopt);
 }
 
 void BackupFileTest::userParameterList() {

@@ -3,8 +3,10 @@
 // and their timing, the window's first and last steps (PauseRefresh, wait
 // message, progress line, page timer, refresh), the ways out before the
 // file is opened, the lines a replay refuses, a value the meter keeps
-// differently, the user password's line, a close meanwhile, and a file
-// chosen that is empty or no regular file (a FIFO, a device, a folder).
+// differently, a line or a read-back without a number and the count of
+// lines the meter did not confirm, the user password's line, a close
+// meanwhile, and a file chosen that is empty or no regular file (a FIFO, a
+// device, a folder).
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,6 +51,10 @@ private slots:
     void refusedLineEndsTheReplay();
     void valueKeptDifferently_data();
     void valueKeptDifferently();
+    void lineWithoutANumberNotSent_data();
+    void lineWithoutANumberNotSent();
+    void readBackWithoutANumber_data();
+    void readBackWithoutANumber();
     void userPasswordLine();
     void closeEndsTheRecall();
     void emptyOrNotRegularFile_data();
@@ -265,7 +271,8 @@ void BackupRecallTest::valueKeptDifferently_data() {
         << "R 42 4321" << 42 << head + "R 42 ****     KX4=R 42 **" << Answer::Ok;
 }
 
-// Three sets, then the box with the file's line and the meter's reply.
+// Three sets, then the box with the file's line and the meter's reply; the
+// end's box counts the line (after a Cancel, with where it ended).
 void BackupRecallTest::valueKeptDifferently() {
     QFETCH(QString, line);
     QFETCH(int, param);
@@ -277,12 +284,86 @@ void BackupRecallTest::valueKeptDifferently() {
     const QString path = fileOf(line.toLatin1() + "\r\nR 104 150\r\n");
     choose(path);
     rig_.meter->prompts().expectMessage(answer, box);
+    const QString count = QStringLiteral("The meter did not confirm 1 line of the file.");
+    rig_.meter->prompts().expectMessage(
+        Answer::Ok,
+        answer == Answer::Ok
+            ? count
+            : "The recall was cancelled at line 1; the lines after it were not replayed.\n" +
+                  count);
     recall();
     const QString set = "S" + line.mid(1);
     QCOMPARE(sets().mid(0, 3), QStringList(3, set));
     QCOMPARE(sets().size(), answer == Answer::Ok ? 4 : 3);
     QCOMPARE(rig_.meter->model().param(104), answer == Answer::Ok ? "150" : "200");
-    QCOMPARE(rig_.meter->prompts().requests.last().buttons, test::Buttons::OkCancel);
+    QCOMPARE(rig_.meter->prompts().remaining(), 0);
+    QCOMPARE(rig_.meter->prompts().requests.at(2).buttons, test::Buttons::OkCancel);
+    QCOMPARE(rig_.meter->prompts().requests.last().buttons, test::Buttons::Ok);
+    expectEndSteps(true);
+}
+
+void BackupRecallTest::lineWithoutANumberNotSent_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("the meter's *") << QByteArray("R 29 *");
+    QTest::newRow("NaN") << QByteArray("R 29 NaN");
+    QTest::newRow("nothing") << QByteArray("R 29 ");
+}
+
+// A line whose value holds no number is never sent: nothing goes out for
+// it, the lines after it are replayed, and the end's box counts it.
+void BackupRecallTest::lineWithoutANumberNotSent() {
+    QFETCH(QByteArray, line);
+    const QString path = fileOf("R 102 900\r\n" + line + "\r\nR 104 150\r\n");
+    choose(path);
+    rig_.meter->prompts().expectMessage(
+        Answer::Ok,
+        "The meter did not confirm 1 line of the file: it holds no number and was not sent.");
+    recall();
+    QCOMPARE(rig_.meter->prompts().remaining(), 0);
+    QCOMPARE(rig_.meter->prompts().requests.last().buttons, test::Buttons::Ok);
+    QCOMPARE(sets(), (QStringList{"S 102 900", "S 104 150"}));
+    QVERIFY(!rig_.meter->sent().contains("R 29"));
+    QCOMPARE(rig_.meter->model().param(29), "0.5");
+    QCOMPARE(rig_.meter->model().param(104), "150");
+    expectEndSteps(true);
+}
+
+void BackupRecallTest::readBackWithoutANumber_data() {
+    // What the meter keeps of 0.7; null: its read-back is silent.
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("read back *") << "*"
+                                 << "R 29 *";
+    QTest::newRow("read back NaN") << "NaN"
+                                   << "R 29 NaN";
+    QTest::newRow("read back unanswered") << QString() << "";
+}
+
+// A line whose read-back holds no number, or gets no reply, is not
+// confirmed: three tries, the failed set's box, and the end's count.
+void BackupRecallTest::readBackWithoutANumber() {
+    QFETCH(QString, kept);
+    QFETCH(QString, reply);
+    if (kept.isNull()) {
+        rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 29, 150, 65536, 0, -1, 'R'});
+    } else {
+        rig_.meter->model().setStoreRule(29, [kept](const QString &) { return kept; });
+    }
+    const QString path = fileOf("R 29 0.7\r\nR 104 150\r\n");
+    choose(path);
+    rig_.meter->prompts().expectMessage(
+        Answer::Ok, "Error in setting data into KX4.\r\nFile=R 29 0.7     KX4=" + reply);
+    rig_.meter->prompts().expectMessage(Answer::Ok,
+                                        "The meter did not confirm 1 line of the file.");
+    onEveryLine([this](const QString &line) {
+        if (line == "S 104 150") {
+            rig_.meter->meter().clearFaults();  // the closing refresh is answered
+        }
+    });
+    recall();
+    QCOMPARE(rig_.meter->prompts().remaining(), 0);
+    QCOMPARE(sets(), (QStringList{"S 29 0.7", "S 29 0.7", "S 29 0.7", "S 104 150"}));
+    QCOMPARE(rig_.meter->model().param(104), "150");
     expectEndSteps(true);
 }
 

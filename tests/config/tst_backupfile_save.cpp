@@ -1,9 +1,10 @@
 // The user configuration window's save of the configuration backup file,
 // through its core against the meter emulator, with the page refresh
-// running: the file's bytes, the setting, the questions that end it, the
-// missing folder, a file that cannot be written, the old file kept unless
-// the new one is complete, owner-only files, a close and a second
-// operation meanwhile, and a path that holds no regular file.
+// running: the file's bytes, replies without a number, the setting, the
+// questions that end it, the missing folder, a file that cannot be written,
+// the old file kept unless the new one is complete, owner-only files, a
+// close and a second operation meanwhile, and a path that holds no regular
+// file.
 
 #include <sys/stat.h>
 #include <QDir>
@@ -48,6 +49,8 @@ private slots:
     void cleanup();
 
     void savesEveryListedParameter();
+    void replyWithoutANumber_data();
+    void replyWithoutANumber();
     void exitOrCancelWriteNothing_data();
     void exitOrCancelWriteNothing();
     void missingFolder_data();
@@ -68,7 +71,8 @@ private:
         rig_.meter->prompts().expectFile(path);
         rig_.meter->prompts().expectMessage(Answer::Ok, "Saving configuration to " + path + " ?");
     }
-    QByteArray expectedBytes(int silentParam = -1);
+    // The file as the meter answers the list now; emptyParam's line empty.
+    QByteArray expectedBytes(int emptyParam = -1);
     QStringList listReads() const;
 
     test::CoreRig rig_;
@@ -94,13 +98,12 @@ void BackupSaveTest::cleanup() {
     QVERIFY(rig_.stop());
 }
 
-// The file as the meter answers the list now; silentParam's line empty.
-QByteArray BackupSaveTest::expectedBytes(int silentParam) {
+QByteArray BackupSaveTest::expectedBytes(int emptyParam) {
     QByteArray bytes;
     for (int p : backupfile::listParams(backupfile::userBackupParamList())) {
         const QString request = link::readRequest(p).chopped(1);
         bytes += backupfile::lineBytes(
-            p == silentParam ? QString() : rig_.meter->model().handleRequest(request));
+            p == emptyParam ? QString() : rig_.meter->model().handleRequest(request));
     }
     return bytes;
 }
@@ -169,6 +172,47 @@ void BackupSaveTest::savesEveryListedParameter() {
     rig_.meter->prompts().expectFileExit();
     save();
     QCOMPARE(rig_.meter->prompts().requests.at(0).text, path);
+}
+
+void BackupSaveTest::replyWithoutANumber_data() {
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QString>("value");  // what the meter answers; null: nothing
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("cut-off answered *") << 29 << "*" << false;
+    QTest::newRow("cut-off answered NaN") << 29 << "NaN" << false;
+    QTest::newRow("cut-off answered nothing") << 29 << "" << false;
+    QTest::newRow("cut-off unanswered") << 29 << QString() << false;
+    QTest::newRow("serial number, text") << 34 << "SN-A7" << true;
+    QTest::newRow("loop tag, text") << 39 << "*" << true;
+}
+
+// A reply whose value holds no number is no backup of the setting: its line
+// is empty, as an unanswered read's, and the end's box counts it with them;
+// a text parameter's reply is kept as it came.
+void BackupSaveTest::replyWithoutANumber() {
+    QFETCH(int, param);
+    QFETCH(QString, value);
+    QFETCH(bool, kept);
+    if (value.isNull()) {
+        rig_.meter->meter().addFault({emu::Fault::NoReply, 1, param});
+    } else {
+        rig_.meter->model().setParam(param, value);
+    }
+    const QString path = dir_->filePath("numbers.txt");
+    choose(path);
+    if (!kept) {
+        rig_.meter->prompts().expectMessage(
+            Answer::Ok, "1 parameter could not be read; a recall of this file stops at its line.");
+    }
+    save();
+    rig_.meter->meter().clearFaults();
+
+    QCOMPARE(rig_.meter->prompts().remaining(), 0);
+    QCOMPARE(rig_.meter->prompts().requests.size(), kept ? 2 : 3);
+    QVERIFY(listReads().contains(link::readRequest(param).chopped(1)));
+    QCOMPARE(test::contentOf(path), expectedBytes(kept ? -1 : param));
+    const QByteArray line = "R " + QByteArray::number(param) + ' ' + value.toLatin1() + "\r\n";
+    QCOMPARE(test::contentOf(path).contains(line), kept);
 }
 
 void BackupSaveTest::exitOrCancelWriteNothing_data() {

@@ -1,12 +1,14 @@
 // The factory window's configuration backup file through its core against
 // the meter emulator: the save of the window's list byte for byte, a meter
-// that goes silent, the compare (identical, differences, a stop at a line
-// that is empty, refused, no read reply or unreadable, never reported as a
-// match), the recall (its requests, the 0.01 % rule, values that always
-// pass, refused lines named by their number), the ways out before the file,
-// the passwords masked, an unwritable path, a second operation and a close
-// meanwhile; a file chosen that is empty or no regular file (a FIFO, a
-// device, a folder), for the recall, the compare and the save.
+// that goes silent or answers without a number, the compare (identical,
+// differences, a stop at a line that is empty, refused, no read reply or
+// unreadable, never reported as a match), the recall (its requests, the
+// 0.01 % rule, read-backs without a number, lines without a number never
+// sent, the count of lines the meter did not confirm, refused lines named by
+// their number), the ways out before the file, the passwords masked, an
+// unwritable path, a second operation and a close meanwhile; a file chosen
+// that is empty or no regular file (a FIFO, a device, a folder), for the
+// recall, the compare and the save.
 
 #include <sys/stat.h>
 #include <QFile>
@@ -62,6 +64,8 @@ private slots:
 
     void saveWritesTheWindowsList();
     void saveWithSilentMeter();
+    void saveReplyWithoutANumber_data();
+    void saveReplyWithoutANumber();
     void saveWaysOut_data();
     void saveWaysOut();
     void saveUnwritablePath();
@@ -82,6 +86,8 @@ private slots:
     void recallValues();
     void recallValueKeptOff_data();
     void recallValueKeptOff();
+    void recallLineWithoutANumber_data();
+    void recallLineWithoutANumber();
     void recallWaysOut_data();
     void recallWaysOut();
     void recallRefusedLines_data();
@@ -194,6 +200,46 @@ void FactoryBackupTest::saveWithSilentMeter() {
     actions().SaveCfgToFile();
     QCOMPARE(test::contentOf(path), QByteArray("R 22 0\r\nR 29 0.5\r\n\r\n\r\n"));
     rig_.meter->meter().clearFaults();
+}
+
+void FactoryBackupTest::saveReplyWithoutANumber_data() {
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QString>("value");  // what the meter answers; null: nothing
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray emptyCutOff("R 22 0\r\n\r\nR 34 100234\r\nR 40 0.8\r\n");
+    QTest::newRow("cut-off answered *") << 29 << "*" << emptyCutOff;
+    QTest::newRow("cut-off answered NaN") << 29 << "NaN" << emptyCutOff;
+    QTest::newRow("cut-off unanswered") << 29 << QString() << emptyCutOff;
+    QTest::newRow("serial number, text")
+        << 34 << "SN-A7" << QByteArray("R 22 0\r\nR 29 0.5\r\nR 34 SN-A7\r\nR 40 0.8\r\n");
+}
+
+// A reply whose value holds no number leaves an empty line, counted in the
+// end's box with the unanswered reads; a text parameter's reply is kept.
+void FactoryBackupTest::saveReplyWithoutANumber() {
+    QFETCH(int, param);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, file);
+    if (value.isNull()) {
+        rig_.meter->meter().addFault({emu::Fault::NoReply, 1, param});
+    } else {
+        model().setParam(param, value);
+    }
+    const bool text = param == 34;
+    const QString path = dir_->filePath("numbers.txt");
+    chooseSave(path);
+    if (!text) {
+        prompts().expectMessage(
+            Answer::Ok, "1 parameter could not be read; a recall of this file stops at its line.");
+    }
+    actions().SaveCfgToFile();
+    rig_.meter->meter().clearFaults();
+    QCOMPARE(prompts().remaining(), 0);
+    QCOMPARE(prompts().requests.size(), text ? 2 : 3);
+    QStringList reads = test::linesStartingWith(sent(), "R ");
+    reads.removeDuplicates();  // the link's attempts of an unanswered read
+    QCOMPARE(reads, (QStringList{"R 022", "R 029", "R 034", "R 040"}));
+    QCOMPARE(test::contentOf(path), file);
 }
 
 void FactoryBackupTest::saveWaysOut_data() {
@@ -439,25 +485,51 @@ void FactoryBackupTest::recallRequests() {
 
 void FactoryBackupTest::recallValues_data() {
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QString>("stored");  // what the meter keeps of it
-    QTest::newRow("zero kept as 7") << QByteArray("R 29 0") << "7";
-    QTest::newRow("negative kept as 3") << QByteArray("R 105 -40") << "3";
-    QTest::newRow("text kept cut") << QByteArray("R 34 AB-123") << "AB";
-    QTest::newRow("0.10 against 0.1") << QByteArray("R 29 0.1") << "0.10";
+    // What the meter keeps of it; null: the read-back is silent.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("0.10 against 0.1") << QByteArray("R 29 0.1") << "0.10" << true;
+    QTest::newRow("zero kept as 0.000") << QByteArray("R 29 0") << "0.000" << true;
+    QTest::newRow("negative within 0.01 %") << QByteArray("R 105 -40") << "-40.002" << true;
+    QTest::newRow("text kept cut") << QByteArray("R 34 AB-123") << "AB" << true;
+    // A number at or below 0 is checked as any other one.
+    QTest::newRow("zero kept as 7") << QByteArray("R 29 0") << "7" << false;
+    QTest::newRow("negative kept as 3") << QByteArray("R 105 -40") << "3" << false;
+    QTest::newRow("zero read back *") << QByteArray("R 29 0") << "*" << false;
+    QTest::newRow("zero read back NaN") << QByteArray("R 29 0") << "NaN" << false;
+    QTest::newRow("read back *") << QByteArray("R 29 0.5") << "*" << false;
+    QTest::newRow("read-back unanswered") << QByteArray("R 29 0") << QString() << false;
 }
 
-// Values that read as 0 or less, and a value written differently but equal,
-// pass whatever the meter keeps: one set, no box.
+// A line is confirmed by a read-back whose number is within 0.01 % of the
+// line's (0 only as 0), a text value without a number by any reply: one
+// set, no box. Any other read-back is not: three sets (one when the
+// read-back went unanswered), the failed set's box with the meter's reply,
+// and the end's count.
 void FactoryBackupTest::recallValues() {
     QFETCH(QByteArray, line);
     QFETCH(QString, stored);
+    QFETCH(bool, confirmed);
     const int param = line.split(' ').at(1).toInt();
-    model().setStoreRule(param, [stored](const QString &) { return stored; });
+    if (stored.isNull()) {
+        rig_.meter->meter().addFault({emu::Fault::NoReply, 1, param, 150, 65536, 0, -1, 'R'});
+    } else {
+        model().setStoreRule(param, [stored](const QString &) { return stored; });
+    }
     chooseRecall(fileOf(line + "\r\n"));
+    if (!confirmed) {
+        const QString reply =
+            stored.isNull() ? QString() : "R " + QString::number(param) + ' ' + stored;
+        prompts().expectMessage(
+            Answer::Ok, "Error in setting data into KX4.\r\nFile=" + line + "     KX4=" + reply);
+        prompts().expectMessage(Answer::Ok, "The meter did not confirm 1 line of the file.");
+    }
     actions().RecallCfgFromFile();
-    QCOMPARE(test::linesStartingWith(sent(), "S ").size(), 1);
+    rig_.meter->meter().clearFaults();
+    const int sets = confirmed || stored.isNull() ? 1 : 3;
+    QCOMPARE(test::linesStartingWith(sent(), "S "), QStringList(sets, "S" + line.mid(1)));
     QCOMPARE(prompts().remaining(), 0);
-    QCOMPARE(prompts().requests.size(), 2);
+    QCOMPARE(prompts().requests.size(), confirmed ? 2 : 4);
 }
 
 void FactoryBackupTest::recallValueKeptOff_data() {
@@ -475,10 +547,48 @@ void FactoryBackupTest::recallValueKeptOff() {
     chooseRecall(path);
     prompts().expectMessage(answer,
                             "Error in setting data into KX4.\r\nFile=R 29 0.5     KX4=R 29 0.5001");
+    const QString count = QStringLiteral("The meter did not confirm 1 line of the file.");
+    prompts().expectMessage(
+        Answer::Ok,
+        answer == Answer::Ok
+            ? count
+            : "The recall was cancelled at line 1; the lines after it were not replayed.\n" +
+                  count);
     actions().RecallCfgFromFile();
+    QCOMPARE(prompts().remaining(), 0);
     QCOMPARE(sent().count("S 29 0.5"), 3);
     QCOMPARE(sent().contains("S 22 0"), answer == Answer::Ok);
     QVERIFY(!link::refreshPaused());  // the end steps ran either way
+}
+
+void FactoryBackupTest::recallLineWithoutANumber_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("the meter's *") << QByteArray("R 29 *");
+    QTest::newRow("NaN") << QByteArray("R 29 NaN");
+    QTest::newRow("nothing") << QByteArray("R 29 ");
+}
+
+// A line whose value holds no number is never sent: nothing goes out for
+// it, the lines after it are replayed, and the end's box counts it with a
+// line the meter kept off.
+void FactoryBackupTest::recallLineWithoutANumber() {
+    QFETCH(QByteArray, line);
+    model().setStoreRule(40, storedHigh);
+    chooseRecall(fileOf("R 22 0\r\n" + line + "\r\nR 40 0.8\r\nR 102 900\r\n"));
+    prompts().expectMessage(
+        Answer::Ok, "Error in setting data into KX4.\r\nFile=R 40 0.8     KX4=R 40 0.80016");
+    prompts().expectMessage(Answer::Ok,
+                            "The meter did not confirm 2 lines of the file; 1 of them "
+                            "holds no number and was not sent.");
+    const int passes = rig_.core->refreshPassCount();
+    actions().RecallCfgFromFile();
+    QCOMPARE(prompts().remaining(), 0);
+    const QStringList sets = test::linesStartingWith(sent(), "S ");
+    QCOMPARE(sets, (QStringList{"S 22 0", "S 40 0.8", "S 40 0.8", "S 40 0.8", "S 102 900"}));
+    QVERIFY(!sent().contains("R 29"));
+    QCOMPARE(model().param(29), "0.5");
+    QCOMPARE(model().param(102), "900");
+    QCOMPARE(rig_.core->refreshPassCount(), passes + 1);
 }
 
 void FactoryBackupTest::recallWaysOut_data() {
@@ -543,6 +653,7 @@ void FactoryBackupTest::passwordsMasked() {
     model().setStoreRule(42, [](const QString &) { return QStringLiteral("1234"); });
     chooseRecall(fileOf("R 42 5678\r\n", "recall.txt"));
     prompts().expectMessage(Answer::Ok, "File=R 42 ****     KX4=R 42 ****");
+    prompts().expectMessage(Answer::Ok, "The meter did not confirm 1 line of the file.");
     actions().RecallCfgFromFile();
     QCOMPARE(prompts().remaining(), 0);
 }

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include "link/Protocol.h"
-#include "platform/Numbers.h"
 
 namespace kestiva::backupfile {
 
@@ -166,8 +165,8 @@ QString setErrorText(const QString &line, const QString &reply) {
            QStringLiteral("     KX4=") + link::MaskPasswords(reply);
 }
 
-double valueOf(const QString &text) {
-    return platform::LeadingNumber(link::valueAfterSecondBlank(text).value_or(QString()));
+link::ReplyValue valueOf(const QString &text) {
+    return link::ReplyValue::fromText(link::valueAfterSecondBlank(text).value_or(QString()));
 }
 
 QString userBackupParamList() {

@@ -2,8 +2,9 @@
 // The configuration backup file's form, without the meter: the file is plain
 // Latin-1 text, one line per saved parameter, each the meter's reply to
 // "R " and the three-digit number as the link returns it ("R 22 0"), ended by
-// CR LF; a parameter that could not be read leaves an empty line. No header,
-// trailer or checksum.
+// CR LF; a parameter that could not be read, or whose reply held no number
+// where a number belongs, leaves an empty line. No header, trailer or
+// checksum.
 //
 // Here: reading the lines and their line ends, the check a line must pass
 // before it is replayed, the requests built from a line (set, read-back,
@@ -14,6 +15,8 @@
 #include <QList>
 #include <QString>
 #include <optional>
+
+#include "link/Protocol.h"
 
 class QIODevice;
 
@@ -103,9 +106,10 @@ QString readFaultText(int lineNumber, const QString &error);
 // the values of the passwords (024, 042) shown as one "*" a character.
 QString setErrorText(const QString &line, const QString &reply);
 
-// The value of a line or reply: its leading number from the column of its
-// second blank on (0 when there is none).
-double valueOf(const QString &text);
+// The value of a line or reply, from its second blank on: a Number, or
+// NoNumber when it holds none ("R 29 *", "R 29 NaN", "R 29 ", or no second
+// blank at all).
+link::ReplyValue valueOf(const QString &text);
 
 // ---- Parameter lists ----
 

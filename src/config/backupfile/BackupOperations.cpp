@@ -15,19 +15,47 @@ namespace {
 
 bool operationRunning = false;
 
-bool matches(const ReplayPolicy &policy, const QString &line, bool readOk, const QString &reply) {
-    const double expected = valueOf(line);
-    const double got = readOk ? valueOf(reply) : 0.0;
+// What a line's last read-back gave.
+enum class ReadBack { Confirmed, Differs, NoReply };
+
+// expected is the line's value: a number, or a text parameter's value
+// without one.
+ReadBack readBack(const ReplayPolicy &policy, const link::ReplyValue &expected, bool answered,
+                  const QString &reply) {
+    if (!answered) {
+        return ReadBack::NoReply;
+    }
+    if (!expected.isNumber()) {
+        return ReadBack::Confirmed;  // a text value: the meter keeps it in its own form
+    }
+    const link::ReplyValue got = valueOf(reply);
+    if (!got.isNumber()) {
+        return ReadBack::Differs;
+    }
+    const double want = expected.number();
     switch (policy.match) {
         case ReplayPolicy::Match::Exact:
-            return expected == got;
+            return got.number() == want ? ReadBack::Confirmed : ReadBack::Differs;
         case ReplayPolicy::Match::WithinHundredthPercent:
-            if (!readOk || !(expected > 0)) {
-                return true;  // no deviation: a failed read-back is not tried again
+            if (want == 0) {
+                return got.number() == 0 ? ReadBack::Confirmed : ReadBack::Differs;
             }
-            return std::fabs(expected - got) / expected * 100.0 <= 0.01;
+            return std::fabs(want - got.number()) / std::fabs(want) * 100.0 <= 0.01
+                       ? ReadBack::Confirmed
+                       : ReadBack::Differs;
     }
-    return false;
+    return ReadBack::Differs;
+}
+
+// A save keeps a reply that came and holds a number, or any reply of a text
+// parameter.
+bool keptBySave(const OperationHost &host, int param, bool answered, const QString &reply) {
+    return answered && (host.textParam(param) || valueOf(reply).isNumber());
+}
+
+// The count of a line's words, "1 line" or "3 lines".
+QString linesCount(int count) {
+    return count == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(count);
 }
 
 // The box's text and why, on a line of its own in brackets.
@@ -102,6 +130,32 @@ QString badLineText(const ReplayPolicy &policy, const QString &why) {
            QStringLiteral(" It and the lines after it were not replayed.");
 }
 
+QString unconfirmedText(int unconfirmed, int notSent) {
+    if (unconfirmed <= 0) {
+        return QString();
+    }
+    QString text =
+        QStringLiteral("The meter did not confirm ") + linesCount(unconfirmed) + " of the file";
+    if (notSent <= 0) {
+        return text + u'.';
+    }
+    if (notSent >= unconfirmed) {
+        return text + (unconfirmed == 1
+                           ? QStringLiteral(": it holds no number and was not sent.")
+                           : QStringLiteral(": they hold no number and were not sent."));
+    }
+    return text + QStringLiteral("; %1 of them ").arg(notSent) +
+           (notSent == 1 ? QStringLiteral("holds no number and was not sent.")
+                         : QStringLiteral("hold no number and were not sent."));
+}
+
+QString cancelledText(int lineNumber) {
+    return QStringLiteral(
+               "The recall was cancelled at line %1; the lines after it were not "
+               "replayed.")
+        .arg(lineNumber);
+}
+
 QString alreadyRunningText() {
     return QStringLiteral("A configuration file operation is already running.");
 }
@@ -149,11 +203,17 @@ SaveResult saveParameters(const QString &path, const QList<int> &params, Operati
     for (int param : params) {
         host.saving(param);
         QString reply;
-        if (!port.read(link::readRequest(param, link::Digits::Three), reply)) {
+        const bool answered = port.read(link::readRequest(param, link::Digits::Three), reply);
+        if (!answered) {
             reply.clear();
+        }
+        // A value without a number is no backup of the setting: its line is
+        // empty, as for a failed read, so that a recall never sends it.
+        const bool kept = keptBySave(host, param, answered, reply);
+        if (!kept) {
             ++result.unread;
         }
-        file.write(lineBytes(reply));
+        file.write(lineBytes(kept ? reply : QString()));
         host.replied(reply);
         if (host.stopping()) {
             file.cancelWriting();
@@ -187,64 +247,91 @@ ReplayPolicy ReplayPolicy::factoryWindow() {
     policy.tries = 3;
     policy.waitAfterSetMs = 300;
     policy.match = Match::WithinHundredthPercent;
+    policy.retryUnanswered = false;
     policy.readErrorText = QStringLiteral("Error detected with reading the file");
     return policy;
 }
 
-ReplayEnd replayLines(QIODevice &file, const QString &path, const ReplayPolicy &policy,
-                      OperationHost &host, MeterPort &port) {
+ReplayResult replayLines(QIODevice &file, const QString &path, const ReplayPolicy &policy,
+                         OperationHost &host, MeterPort &port) {
+    ReplayResult result;
     LineReader reader(file);
     FileLine line;
     int count = 1;
+    const auto ended = [&result](ReplayEnd end) {
+        result.end = end;
+        return result;
+    };
+    // An end's box, with the lines not confirmed before it.
+    const auto tell = [&result](QString text) {
+        if (result.unconfirmed > 0) {
+            text += u'\n' + unconfirmedText(result.unconfirmed, result.notSent);
+        }
+        platform::messageBox(text, platform::Buttons::Ok);
+    };
     for (; reader.next(&line); ++count) {
         host.replaying(count);
         const ReplayLine replay = checkReplayLine(line);
         if (replay.verdict != LineVerdict::Replay) {
-            platform::messageBox(badLineText(policy, lineFaultText(count, line, replay)),
-                                 platform::Buttons::Ok);
-            return ReplayEnd::BadLine;
+            tell(badLineText(policy, lineFaultText(count, line, replay)));
+            return ended(ReplayEnd::BadLine);
         }
-        bool readOk = false;
-        bool matched = false;
+        const link::ReplyValue expected = valueOf(line.text);
+        if (!expected.isNumber() && !host.textParam(replay.param)) {
+            // "R 29 *", "R 29 NaN": there is no setting to send.
+            ++result.unconfirmed;
+            ++result.notSent;
+            continue;
+        }
+        ReadBack got = ReadBack::NoReply;
         QString reply;
-        for (int attempt = 0; attempt < qMax(1, policy.tries) && !matched; ++attempt) {
+        for (int attempt = 0; attempt < qMax(1, policy.tries); ++attempt) {
             QString setReply;
             port.set(replay.setRequest, setReply);
             port.wait(policy.waitAfterSetMs);
             reply.clear();
-            readOk = port.read(replay.readBackRequest, reply);
-            matched = matches(policy, line.text, readOk, reply);
+            const bool answered = port.read(replay.readBackRequest, reply);
+            got = readBack(policy, expected, answered, reply);
             if (host.stopping()) {
-                return ReplayEnd::Stopped;
+                return ended(ReplayEnd::Stopped);
+            }
+            if (got == ReadBack::Confirmed ||
+                (got == ReadBack::NoReply && !policy.retryUnanswered)) {
+                break;
             }
         }
-        if (!readOk || !matched) {
+        if (got != ReadBack::Confirmed) {
+            ++result.unconfirmed;
             const platform::Answer answer =
                 platform::messageBox(setErrorText(line.text, reply), platform::Buttons::OkCancel);
             if (host.stopping()) {
-                return ReplayEnd::Stopped;
+                return ended(ReplayEnd::Stopped);
             }
             if (answer != platform::Answer::Ok) {
-                return ReplayEnd::Cancelled;
+                tell(cancelledText(count));
+                return ended(ReplayEnd::Cancelled);
             }
         }
         host.replied(reply);
         port.wait(1);
         if (host.stopping()) {
-            return ReplayEnd::Stopped;
+            return ended(ReplayEnd::Stopped);
         }
     }
     if (reader.failed()) {
-        platform::messageBox(badLineText(policy, readFaultText(count, reader.error())),
-                             platform::Buttons::Ok);
-        return ReplayEnd::BadLine;
+        tell(badLineText(policy, readFaultText(count, reader.error())));
+        return ended(ReplayEnd::BadLine);
     }
     if (count == 1) {
         platform::messageBox(nothingFoundText(path, QStringLiteral("Nothing was replayed.")),
                              platform::Buttons::Ok);
-        return ReplayEnd::NoLines;
+        return ended(ReplayEnd::NoLines);
     }
-    return ReplayEnd::EndOfFile;
+    if (result.unconfirmed > 0) {
+        platform::messageBox(unconfirmedText(result.unconfirmed, result.notSent),
+                             platform::Buttons::Ok);
+    }
+    return ended(ReplayEnd::EndOfFile);
 }
 
 CompareResult compareLines(QIODevice &file, OperationHost &host, MeterPort &port) {

@@ -48,6 +48,13 @@ public:
     virtual void replied(const QString &reply) { (void)reply; }
     // True once the window is going.
     virtual bool stopping() const { return false; }
+    // True for a parameter whose value is text (a tag, a serial number, a
+    // date): a save keeps its reply and a replay sends its line whether its
+    // value holds a number or not. The default knows no text parameter.
+    virtual bool textParam(int param) const {
+        (void)param;
+        return false;
+    }
 };
 
 // Holds the program's one backup-file operation for its lifetime. When
@@ -77,38 +84,45 @@ struct SaveResult {
         Stopped,       // the window went: the old file is kept
     };
     End end = End::Written;
-    int unread = 0;  // parameters whose read failed (their lines are empty)
+    // Parameters whose read failed, or whose reply held no number ("R 29 *",
+    // "R 29 NaN") where the host's textParam says a number belongs: their
+    // lines are empty.
+    int unread = 0;
 };
 
 // Reads every parameter of params ("R " and three digits) and writes each
-// reply as a line; a failed read writes an empty line. The lines go into a
+// reply as a line; a failed read, and a reply whose value holds no number
+// for a parameter that is not text, writes an empty line. The lines go into a
 // new file readable by its owner only, which replaces the file at path only
 // once every line is written. Something at path that is not a regular file
 // (a link followed: a FIFO, a device, a folder) is never replaced: nothing
 // is read. A file that cannot be created or cannot replace the old one, or
-// such a path, shows notWrittenText with the path and why; failed reads
-// show unreadText at the end.
+// such a path, shows notWrittenText with the path and why; the unread ones
+// (failed reads and replies without a number) show unreadText at the end.
 SaveResult saveParameters(const QString &path, const QList<int> &params, OperationHost &host,
                           MeterPort &port = linkPort());
 
 // ---- Replay ----
 
 struct ReplayPolicy {
+    // How the read-back's number must meet the line's; a read-back that
+    // holds no number never meets a line's number.
     enum class Match {
         Exact,                  // the numbers of the set and the read-back are equal
-        WithinHundredthPercent  // a positive value comes back within 0.01 % of it
+        WithinHundredthPercent  // within 0.01 % of the line's number (0 only as 0)
     };
     int tries = 3;
     int waitAfterSetMs = 200;  // between the set and its read-back
     Match match = Match::Exact;
+    bool retryUnanswered = true;  // a read-back without a reply is tried again
     // The box of a line that is not replayed (OK only).
     QString readErrorText;
 
     // The user configuration window's: 200 ms, exact equality, "Error
     // detected while reading the file".
     static ReplayPolicy userWindow();
-    // The factory window's: 300 ms, a positive value within 0.01 % (a failed
-    // read-back is not tried again), "Error detected with reading the file".
+    // The factory window's: 300 ms, within 0.01 % (a failed read-back is
+    // not tried again), "Error detected with reading the file".
     static ReplayPolicy factoryWindow();
 };
 
@@ -120,19 +134,36 @@ enum class ReplayEnd {
     Stopped,    // the window went
 };
 
+struct ReplayResult {
+    ReplayEnd end = ReplayEnd::EndOfFile;
+    // Lines replayed that the meter did not confirm: not sent for want of a
+    // number, read back without a reply, or read back without matching.
+    int unconfirmed = 0;
+    int notSent = 0;  // of them, the lines whose value held no number to send
+};
+
 // Replays the file's lines from where the device stands. Each line that
 // passes checkReplayLine is set ("S" and the line from its second
 // character) and read back (the line up to its second blank), up to
-// policy.tries times until its value matches; a line that still does not
-// match, or whose read-back got no reply, shows setErrorText (OK goes on,
-// Cancel ends). The first line that does not pass shows the policy's read
-// error with the line's number and why (lineFaultText) and ends the replay;
-// nothing is sent for it or any later line. A file that cannot be read on
-// (a read error part way) ends it the same way at the line it could not
-// read (readFaultText). A file without a line shows "No parameter lines
-// were found in the file ", the path and ". Nothing was replayed."
-ReplayEnd replayLines(QIODevice &file, const QString &path, const ReplayPolicy &policy,
-                      OperationHost &host, MeterPort &port = linkPort());
+// policy.tries times until the meter confirms it: a line's number by a
+// read-back whose number matches it (policy.match), a text parameter's
+// value that holds no number (host.textParam) by any reply. A line that is
+// still not confirmed, or whose read-back got no reply, shows setErrorText
+// (OK goes on, Cancel ends). A line whose value holds no number ("R 29 *",
+// "R 29 NaN") of a parameter that is not text is never sent: it counts as
+// not confirmed and the replay goes on with the next line. The first line
+// that does not pass shows the policy's read error with the line's number
+// and why (lineFaultText) and ends the replay; nothing is sent for it or
+// any later line. A file that cannot be read on (a read error part way)
+// ends it the same way at the line it could not read (readFaultText). A
+// file without a line shows "No parameter lines were found in the file ",
+// the path and ". Nothing was replayed."
+//
+// Lines not confirmed are told at the end (unconfirmedText): in a box of
+// their own at the end of the file or after a Cancel (with cancelledText),
+// in the read error's box of a line that ended the replay.
+ReplayResult replayLines(QIODevice &file, const QString &path, const ReplayPolicy &policy,
+                         OperationHost &host, MeterPort &port = linkPort());
 
 // ---- Compare ----
 
@@ -188,6 +219,13 @@ QString unreadText(int count);
 // The box of a replay that a line ended: the policy's read error, the line's
 // number and why.
 QString badLineText(const ReplayPolicy &policy, const QString &why);
+// How many lines the meter did not confirm: "The meter did not confirm 1
+// line of the file." or "... 3 lines of the file.", and of them the ones
+// not sent: "...; 2 of them hold no number and were not sent." (empty for
+// none).
+QString unconfirmedText(int unconfirmed, int notSent);
+// "The recall was cancelled at line 4; the lines after it were not replayed."
+QString cancelledText(int lineNumber);
 QString alreadyRunningText();
 
 }  // namespace kestiva::backupfile

@@ -3,12 +3,13 @@
 // stays silent as the input's bytes say, with every box answered OK or
 // Cancel in turn. It must never crash or hang, and no request may ever
 // carry a control character before its final CR or name the login (024) or
-// the action parameter (057); every request is re-checked here
+// the action parameter (057), nor a set a value without a number (the host
+// here knows no text parameter); every request is re-checked here
 // independently of the module.
 //
 // Input layout: byte 0 steers the stand-in meter (bit 0: read-backs fail,
 // bit 1: the read-back echoes another value, bit 2: boxes answer Cancel,
-// bit 3: the factory window's replay policy);
+// bit 3: the factory window's replay policy, bit 4: read-backs answer "*");
 // the rest is the file.
 
 #include <QBuffer>
@@ -70,11 +71,15 @@ public:
             reply.clear();
             return false;
         }
-        reply = request.left(request.size() - 1) + ((flags_ & 2u) ? " 1" : " 0");
+        const char *value = (flags_ & 16u) ? " *" : (flags_ & 2u) ? " 1" : " 0";
+        reply = request.left(request.size() - 1) + QLatin1String(value);
         return true;
     }
     bool set(const QString &request, QString &reply) override {
         checkRequest(request, 'S');
+        if (!valueOf(request.left(request.size() - 1)).isNumber()) {
+            fail("a set without a number", request);
+        }
         reply = request.left(request.size() - 1);
         return true;
     }
