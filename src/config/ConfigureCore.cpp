@@ -198,24 +198,15 @@ void ConfigureCore::updateAlarms() {
 }
 
 void ConfigureCore::selectReplyCode(int ctl, int prm, int *store) {
-    const quint64 mark = ui::listChoicesTaken();
-    const std::optional<int> code = replyCode(exchange(prm), prm);
-    // A choice of the user's in the list that went to the meter while the
-    // read was on its way is newer than the code read: the list, the meter
-    // and the code stored keep it.
-    if (view_.choiceTakenSince(ctl, mark)) {
-        return;
-    }
-    // A failed read, or a code that is no digit, leaves the list and the code
-    // stored as they were: it is not the meter's code, and selecting entry 0
+    const ui::ChoiceMark read = ui::ChoiceMark::now();
+    bool ok = false;
+    const QString reply = exchange(prm, &ok);
+    // A failed read, a code that holds no number, or one older than a choice
+    // of the user's that went to the meter while the read was on its way
+    // leaves the list and the code stored as they were: selecting entry 0
     // would send 0 back to the meter.
-    if (!code) {
-        return;
-    }
-    if (store != nullptr) {
-        *store = *code;
-    }
-    selectCode(ctl, *code);
+    const std::optional<int> code = shared::listCode(ok, reply, prm);
+    showCode(ctl, read, code, store);
 }
 
 void ConfigureCore::runSpecial(int id) {
@@ -302,21 +293,18 @@ void ConfigureCore::runSpecial(int id) {
 // ---- Lists ----
 
 void ConfigureCore::selectCode(int ctl, int code) {
-    if (view_.choiceHeld(ctl)) {
-        // The user's choice, held behind the work under way, goes next; should
-        // it be dropped, the list shows this code.
-        view_.keepBehindHeldChoice(ctl, code);
-        return;
+    showCode(ctl, ui::ChoiceMark::now(), code);
+}
+
+void ConfigureCore::showCode(int ctl, const ui::ChoiceMark &read, std::optional<int> code,
+                             int *store) {
+    const ui::ListCodeShown shown = view_.showListCode(ctl, read, code);
+    if (ui::listTookCode(shown) && store != nullptr) {
+        *store = *code;  // before the handler, whose refresh reads it
     }
-    if (code < 0 || code >= view_.listCount(ctl)) {
-        view_.setListIndex(ctl, -1);
-        return;
+    if (shown == ui::ListCodeShown::Selected) {
+        listChanged(ctl, *code);
     }
-    if (view_.listIndex(ctl) == code) {
-        return;
-    }
-    view_.setListIndex(ctl, code);
-    listChanged(ctl, code);
 }
 
 void ConfigureCore::applyPulseOption(int option) {

@@ -29,6 +29,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "config/ConfigView.h"
 #include "config/ReadRows.h"
@@ -71,10 +72,16 @@ public:
     // then send nothing (the units, the digital input and output) take none:
     // they show again what they showed.
     void listChosen(int ctl, int index);
-    // Selects a code as the program does: a code the list lacks shows no
-    // entry and runs nothing; a changed selection raises the handler. A list
-    // whose choice by the user is still held is left as the user set it.
+    // Selects a code as the program does, by the list rule
+    // (ui::ControlView::showListCode): a code the list lacks shows no entry
+    // and runs nothing; a changed selection raises the handler. A list whose
+    // choice by the user is still held is left as the user set it.
     void selectCode(int ctl, int code);
+    // The same for a code read (none: the read gave none) by a read marked
+    // read: a choice of the user's taken since keeps the list. When the list
+    // took the code it is the meter's, and goes to store (when given).
+    void showCode(int ctl, const ui::ChoiceMark &read, std::optional<int> code,
+                  int *store = nullptr);
 
     // A click in a value box (its setter), and the two reset buttons.
     void setterClicked(int box);

@@ -1,9 +1,7 @@
 #include "config/DisplayCore.h"
 
-#include <cmath>
-
-#include "config/ValueText.h"
 #include "link/Link.h"
+#include "shared/ParamReaders.h"
 
 namespace kestiva::config {
 
@@ -72,15 +70,15 @@ void DisplayCore::load() {
     const ui::WindowLife::StillOpen open = life_.stillOpen();
     loading_ = true;
     for (const DisplayLine &line : displayLines()) {
+        const ui::ChoiceMark read = ui::ChoiceMark::now();
         QString reply;
-        link::MeterTransaction(link::readRequest(line.prm, kReadDigits), reply);
+        const bool ok = link::MeterTransaction(link::readRequest(line.prm, kReadDigits), reply);
         if (!open) {
             return;
         }
-        // The value's first character alone.
-        const long code = std::lround(replyValue(reply, valueStart(line.prm), 1));
-        view_.setListIndex(line.list,
-                           code >= 0 && code < view_.listCount(line.list) ? int(code) : -1);
+        // The value's first character alone; a read that gives none leaves
+        // the list as it was.
+        view_.showListCode(line.list, read, shared::listCode(ok, reply, line.prm));
     }
     loading_ = false;
     loadEnded_ = true;

@@ -44,8 +44,9 @@ public:
     explicit DisplayCore(ui::ControlView &view, QObject *parent = nullptr);
 
     // Form_Load: "R 052" to "R 056", each list selecting the code in its
-    // reply's sixth character (0 for a failed read or a character that is
-    // no digit).
+    // reply's sixth character (shared::listCode, by the list rule:
+    // ui::ControlView::showListCode); a failed read or a character that is
+    // no digit leaves the list as it was.
     void load();
     bool loading() const { return loading_; }
     bool loadEnded() const { return loadEnded_; }

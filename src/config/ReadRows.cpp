@@ -1,25 +1,9 @@
 #include "config/ReadRows.h"
 
-#include <QScopeGuard>
-#include <optional>
-
 #include "link/Link.h"
 #include "shared/ParamReaders.h"
-#include "ui/ControlView.h"
 
 namespace kestiva::config {
-
-namespace {
-
-// The mark of the row whose box readRow writes now (rows read inside a
-// row's wait keep their own).
-std::optional<quint64> rowMark;
-
-}  // namespace
-
-quint64 rowReadMark() {
-    return rowMark.value_or(ui::listChoicesTaken());
-}
 
 bool RequestChoice::takesOther() const {
     switch (when) {
@@ -47,11 +31,8 @@ ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit) {
         return out;
     }
     const int prm = row.choice.takesOther() ? row.otherPrm : row.prm;
-    const quint64 mark = ui::listChoicesTaken();
+    out.sent = ui::ChoiceMark::now();
     out.ok = link::MeterTransaction(link::readRequest(prm, row.digits), out.reply);
-    const std::optional<quint64> outer = rowMark;
-    rowMark = mark;
-    const auto restore = qScopeGuard([outer] { rowMark = outer; });
     const int column = valueStart(prm, row.withBlank);
     const QString value = replyText(out.reply, column, row.cut);
     shared::ParamCache &cache = shared::paramCache();

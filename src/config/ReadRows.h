@@ -12,6 +12,7 @@
 #include "config/ValueText.h"
 #include "link/Protocol.h"
 #include "shared/SharedState.h"
+#include "ui/ListCodes.h"
 
 namespace kestiva::config {
 
@@ -64,16 +65,13 @@ enum class BadUnit { WriteEmpty, KeepBox };
 struct ReadOutcome {
     bool ok = false;  // a valid reply came
     QString reply;
+    // The user's list choices taken when the read went out: a list row's code
+    // is older than a choice in its list taken since (ui/ListCodes.h).
+    ui::ChoiceMark sent;
 };
 
 // One row: the exchange, the stored value, the box.
 ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit);
-
-// While readRow writes a row's box: the user's list choices taken
-// (ui::listChoicesTaken) when the row's read went out, so that a list whose
-// choice was taken since keeps it (ui::ControlView::choiceTakenSince); at any
-// other time the count now.
-quint64 rowReadMark();
 
 // What a read row gave, once its box is written.
 using ReadSink = std::function<void(const ReadRow &row, const ReadOutcome &outcome)>;

@@ -5,6 +5,7 @@
 #include "link/Link.h"
 #include "platform/EventLoop.h"
 #include "shared/Formats.h"
+#include "shared/ParamReaders.h"
 
 namespace kestiva::config {
 
@@ -32,11 +33,14 @@ SerialComCore::SerialComCore(ui::ControlView &view, QObject *parent)
     connect(&life_, &ui::WindowLife::closing, &Timer1, &platform::ClockTimer::stop);
 }
 
-void SerialComCore::select(int ctl, int index) {
-    if (index < 0 || index >= view_.listCount(ctl)) {
-        index = -1;
+bool SerialComCore::showCode(int ctl, const ui::ChoiceMark &read, std::optional<int> code,
+                             int *store, int (*toIndex)(int)) {
+    const std::optional<int> index = code && toIndex != nullptr ? toIndex(*code) : code;
+    if (!ui::listTookCode(view_.showListCode(ctl, read, index))) {
+        return false;
     }
-    view_.setListIndex(ctl, index);
+    *store = *code;
+    return true;
 }
 
 void SerialComCore::EnableBusFields(int busType) {
@@ -75,27 +79,29 @@ void SerialComCore::load() {
     if (!open) {
         return;
     }
+    // Each code is the first character of the reply's value; a read that
+    // gives none leaves its list and the code stored as they were.
+    ui::ChoiceMark read = ui::ChoiceMark::now();
     QString reply;
-    // The load takes the code from the first character of the reply's value alone.
     if (!link::MeterTransaction(link::readRequest(121), reply) || !open) {
         return;  // a silent meter: nothing selected, enabled or disabled
     }
-    BaudCode = replyCode(reply, 121).value_or(0);
-    select(SerialCtl::Combo_baud, BaudCodeToIndex(BaudCode));
+    showCode(SerialCtl::Combo_baud, read, shared::listCode(true, reply, 121), &BaudCode,
+             &BaudCodeToIndex);
 
-    link::MeterTransaction(link::readRequest(122), reply);
+    read = ui::ChoiceMark::now();
+    bool ok = link::MeterTransaction(link::readRequest(122), reply);
     if (!open) {
         return;
     }
-    ParityCode = replyCode(reply, 122).value_or(0);
-    select(SerialCtl::Combo_parity, ParityCode);
+    showCode(SerialCtl::Combo_parity, read, shared::listCode(ok, reply, 122), &ParityCode);
 
-    link::MeterTransaction(link::readRequest(125), reply);
+    read = ui::ChoiceMark::now();
+    ok = link::MeterTransaction(link::readRequest(125), reply);
     if (!open) {
         return;
     }
-    BusTypeCode = replyCode(reply, 125).value_or(0);
-    select(SerialCtl::Combo_bus_type, BusTypeCode);
+    showCode(SerialCtl::Combo_bus_type, read, shared::listCode(ok, reply, 125), &BusTypeCode);
     ReadBusAddress();
     if (!open) {
         return;
@@ -155,29 +161,26 @@ void SerialComCore::listChosen(int ctl, int index) {
     }
 }
 
-std::optional<int> SerialComCore::sendCode(int prm, int code) {
+bool SerialComCore::sendCode(int ctl, int prm, int code, int *store, int (*toIndex)(int)) {
     const ui::WindowLife::StillOpen open = life_.stillOpen();
     QString reply;
     link::SendSetCommand(listSetRequest(prm, code), reply);
     if (!open) {
-        return std::nullopt;
+        return false;
     }
-    link::MeterTransaction(link::readRequest(prm), reply);
+    const ui::ChoiceMark read = ui::ChoiceMark::now();
+    const bool ok = link::MeterTransaction(link::readRequest(prm), reply);
     if (!open) {
-        return std::nullopt;
+        return false;
     }
-    return link::replyInt(reply, link::valueColumn(prm));
+    return showCode(ctl, read, shared::listCode(ok, reply, prm), store, toIndex);
 }
 
 void SerialComCore::busTypeChosen(int index) {
-    const std::optional<int> held = sendCode(125, index);
-    if (!held) {
-        return;
+    if (sendCode(SerialCtl::Combo_bus_type, 125, index, &BusTypeCode)) {
+        EnableBusFields(BusTypeCode);
+        ReadBusAddress();  // the BACnet boxes are not read here
     }
-    BusTypeCode = *held;
-    select(SerialCtl::Combo_bus_type, BusTypeCode);
-    EnableBusFields(BusTypeCode);
-    ReadBusAddress();  // the BACnet boxes are not read here
 }
 
 void SerialComCore::baudChosen(int index) {
@@ -185,21 +188,11 @@ void SerialComCore::baudChosen(int index) {
     if (!code) {
         return;  // nothing sent; the choice stays
     }
-    const std::optional<int> held = sendCode(121, *code);
-    if (!held) {
-        return;
-    }
-    BaudCode = *held;
-    select(SerialCtl::Combo_baud, BaudCodeToIndex(BaudCode));
+    sendCode(SerialCtl::Combo_baud, 121, *code, &BaudCode, &BaudCodeToIndex);
 }
 
 void SerialComCore::parityChosen(int index) {
-    const std::optional<int> held = sendCode(122, index);
-    if (!held) {
-        return;
-    }
-    ParityCode = *held;
-    select(SerialCtl::Combo_parity, ParityCode);
+    sendCode(SerialCtl::Combo_parity, 122, index, &ParityCode);
 }
 
 // ---- Boxes ----

@@ -30,7 +30,8 @@ public:
 
     // Form_Load: the guard, then "R 121", "R 122", "R 125" (the address, the
     // BACnet boxes on BACnet) and EnableBusFields. A silent "R 121" ends it
-    // with nothing selected, enabled or disabled.
+    // with nothing selected, enabled or disabled; another read that gives no
+    // code (no reply, no number) leaves its list and its code as they were.
     void load();
     bool loadEnded() const { return loadEnded_; }
 
@@ -66,12 +67,18 @@ private:
     void baudChosen(int index);
     void parityChosen(int index);
     // Sends a list's code (two blanks before it) and reads the parameter
-    // back: the code the meter holds now (0 when the read fails), or nothing
-    // when the window closed meanwhile.
-    std::optional<int> sendCode(int prm, int code);
-    // A code read at load or after a choice: the list shows its entry (none
-    // for a code the list lacks).
-    void select(int ctl, int index);
+    // back: the list shows the code the meter holds now, which goes to store
+    // (showCode). False when the read-back gave no code (the list keeps the
+    // user's choice, the code stored stays), or when the window closed
+    // meanwhile.
+    bool sendCode(int ctl, int prm, int code, int *store, int (*toIndex)(int) = nullptr);
+    // A code read at load or after a choice (none: the read gave none), by a
+    // read marked read: the list shows its entry (toIndex, when given, maps
+    // the code to it; none for a code the list lacks) by the list rule
+    // (ui::ControlView::showListCode). True when the list took the code,
+    // which then goes to store.
+    bool showCode(int ctl, const ui::ChoiceMark &read, std::optional<int> code, int *store,
+                  int (*toIndex)(int) = nullptr);
     void showAddress(bool replied, double value);
 
     ui::WindowLife life_;

@@ -24,18 +24,6 @@ double replyValue(const QString &reply, int column, int cut) {
                    : link::replyNumber(reply, column);
 }
 
-std::optional<int> replyCode(const QString &reply, int prm) {
-    const qsizetype at = link::valueColumn(prm) - 1;
-    if (reply.size() <= at) {
-        return std::nullopt;
-    }
-    const QChar c = reply.at(at);
-    if (c < u'0' || c > u'9') {
-        return std::nullopt;
-    }
-    return c.unicode() - u'0';
-}
-
 QString fixedDecimals(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }

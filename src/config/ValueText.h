@@ -23,10 +23,6 @@ QString replyText(const QString &reply, int column, int cut = 0);
 // The leading number of that text, leading blanks skipped, "." as the point
 // whatever the locale; 0 when it holds none.
 double replyValue(const QString &reply, int column, int cut = 0);
-// The reply code of a reply to prm: the first character of its value
-// (link::valueColumn) alone, as a digit. None for a failed read (an empty
-// reply) and for a character that is no digit.
-std::optional<int> replyCode(const QString &reply, int prm);
 
 // ---- Numbers ----
 

@@ -26,17 +26,6 @@ using config::BadUnit;
 
 namespace {
 
-// A list row's code: its one character as a digit, 0 when it is none;
-// nothing when no character came (the read got no reply).
-std::optional<int> listCode(const QString &text) {
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    return text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9'
-               ? text.at(0).unicode() - u'0'
-               : 0;
-}
-
 QString loginRequest(const QString &code) {
     return link::setRequest(24, link::Digits::Three, code);
 }
@@ -176,15 +165,12 @@ void FactoryCore::enableControl(int ctl, bool enabled) {
 }
 
 void FactoryCore::selectCode(int ctl, int code) {
-    if (closing() || code < 0 || code >= view_.listCount(ctl)) {
-        return;
-    }
-    // A list whose choice the user made is still held keeps it: that choice
-    // goes next (and should it be dropped, the list shows this code).
-    if (view_.choiceHeld(ctl)) {
-        view_.keepBehindHeldChoice(ctl, code);
-    } else {
-        view_.setListIndex(ctl, code);
+    showCode(ctl, ui::ChoiceMark::now(), code);
+}
+
+void FactoryCore::showCode(int ctl, const ui::ChoiceMark &read, std::optional<int> code) {
+    if (!closing()) {
+        view_.showListCode(ctl, read, code, ui::OutsideCode::KeepList);
     }
 }
 
@@ -201,16 +187,22 @@ void FactoryCore::setButtonFace(int ctl, Face face) {
 }
 
 void FactoryCore::rowText(int ctl, const QString &text) {
-    if (controlSpec(ctl).kind == ControlKind::List) {
+    // A list row's code comes with its read (rowRead), not as a text.
+    if (controlSpec(ctl).kind != ControlKind::List) {
+        show(ctl, text);
+    }
+}
+
+void FactoryCore::rowRead(const config::ReadRow &row, const config::ReadOutcome &outcome) {
+    if (row.box == Ctl::Text_area) {
+        areaAnswered_ = outcome.ok;
+    }
+    if (isListRow(row)) {
         // A choice of the user's that went to the meter while the row's read
         // was on its way is newer than the code read: the list keeps it. A
-        // read without reply gives no code: the list stays as it was.
-        const std::optional<int> code = listCode(text);
-        if (code && !view_.choiceTakenSince(ctl, config::rowReadMark())) {
-            selectCode(ctl, *code);
-        }
-    } else {
-        show(ctl, text);
+        // read that gives no code (no reply, no number) leaves the list.
+        const int prm = row.choice.takesOther() ? row.otherPrm : row.prm;
+        showCode(row.box, outcome.sent, shared::listCode(outcome.ok, outcome.reply, prm));
     }
 }
 
@@ -225,7 +217,10 @@ void FactoryCore::readoutTick() {
     const auto cleared = qScopeGuard([] { link::resumeRefresh(); });
     config::walkRows(
         readoutRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
-        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); });
+        BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); },
+        [this](const config::ReadRow &row, const config::ReadOutcome &outcome) {
+            rowRead(row, outcome);
+        });
     if (closing()) {
         return;
     }
@@ -253,9 +248,7 @@ void FactoryCore::UpdateCfgScreen() {
         refreshRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
         BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); },
         [this](const config::ReadRow &row, const config::ReadOutcome &outcome) {
-            if (row.box == Ctl::Text_area) {
-                areaAnswered_ = outcome.ok;
-            }
+            rowRead(row, outcome);
         });
     if (!closing()) {
         link::resumeRefresh();
@@ -270,7 +263,10 @@ void FactoryCore::UpdateFreqValues() {
     holdMainLoop();
     config::walkRows(
         freqRows(), [this](int ctl, const QString &text) { rowText(ctl, text); }, BadUnit::KeepBox,
-        [this](int id) { runSpecial(id); }, [this] { return closing(); });
+        [this](int id) { runSpecial(id); }, [this] { return closing(); },
+        [this](const config::ReadRow &row, const config::ReadOutcome &outcome) {
+            rowRead(row, outcome);
+        });
 }
 
 void FactoryCore::runSpecial(int id) {

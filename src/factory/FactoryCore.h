@@ -20,7 +20,9 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
+#include "config/ReadRows.h"
 #include "factory/FactoryView.h"
 #include "platform/EventLoop.h"
 #include "shared/ParamReaders.h"
@@ -88,7 +90,8 @@ public:
     void show(int ctl, const QString &text);
     void showControl(int ctl, bool shown);
     void enableControl(int ctl, bool enabled);
-    // Selects a list's entry by code; a code beyond its entries leaves it,
+    // Selects a list's entry by code, by the list rule
+    // (ui::ControlView::showListCode): a code beyond its entries leaves it,
     // and so does a choice of the user's that is still held.
     void selectCode(int ctl, int code);
     void setFontSize(int ctl, double points);
@@ -125,6 +128,11 @@ private:
     bool oneShotWait(platform::WindowTimer &timer, int ms);
     void applyModel();
     void rowText(int ctl, const QString &text);
+    // What a read row gave: the pipe area's answer, a list row's code.
+    void rowRead(const config::ReadRow &row, const config::ReadOutcome &outcome);
+    // selectCode for a code read (none: the read gave none) by a read marked
+    // read: a choice of the user's taken since keeps the list.
+    void showCode(int ctl, const ui::ChoiceMark &read, std::optional<int> code);
     void runSpecial(int id);
     void flashTick();
     void closeFinished();

@@ -135,6 +135,10 @@ link::ReplyValue ReadParamValue(int prm) {
     return link::ReplyValue::fromText(hasValue ? valueText : QString());
 }
 
+std::optional<int> listCode(bool answered, const QString &reply, int prm) {
+    return link::ReplyValue::ofRead(answered, reply, link::valueColumn(prm), 1).whole();
+}
+
 namespace {
 
 // ReadParamText's text, and whether it is a failure marker.

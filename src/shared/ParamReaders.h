@@ -77,6 +77,13 @@ QString pressUnitByCode();
 // only a Number.
 link::ReplyValue ReadParamValue(int prm);
 
+// A list's code in a read of prm (answered: a reply came): the first
+// character where the value stands, as a digit (the ReplyValue of that one
+// character, whole). The one rule for every list code read: none for a read
+// without reply and for a value that holds no number there ("*", "NaN", a
+// blank), so that such a read is never taken for the meter's code.
+std::optional<int> listCode(bool answered, const QString &reply, int prm);
+
 // Sends "R " and the number in three digits and returns display text:
 //  - "no_resp/" when no valid reply came;
 //  - "????" when nothing but blanks follows the reply's second blank;

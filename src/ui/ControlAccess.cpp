@@ -11,9 +11,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QVariant>
 
-#include "ui/ControlView.h"
 #include "ui/UserActionGate.h"
 
 namespace kestiva::ui {
@@ -53,16 +51,35 @@ QString controlText(const QWidget *control) {
 
 namespace {
 
-// What a list shows apart from a choice not yet taken, and while a choice's
-// handler runs, what it showed before that choice.
-constexpr char kShownIndex[] = "kestivaShownIndex";
-constexpr char kBeforeChoice[] = "kestivaBeforeChoice";
-// The listChoicesTaken() count of the list's last choice taken.
-constexpr char kTakenAt[] = "kestivaChoiceTakenAt";
+// What the kit keeps of a list: what it shows apart from a choice of the
+// user's not yet taken; while a choice's handler runs, what it showed before
+// that choice; the mark of its last choice taken, and the mark before that
+// choice (a choice put back counts as taken no more). Kept by the list, as
+// its child.
+class ListChoiceState : public QObject {
+public:
+    explicit ListChoiceState(QComboBox *list) : QObject(list), shown(list->currentIndex()) {}
 
-int indexProperty(const QComboBox *list, const char *name) {
-    const QVariant v = list->property(name);
-    return v.isValid() ? v.toInt() : -1;
+    int shown = -1;
+    int beforeChoice = -1;
+    ChoiceMark taken;
+    ChoiceMark takenBefore;
+};
+
+const ListChoiceState *findState(const QComboBox *list) {
+    for (const QObject *child : list->children()) {
+        if (const auto *state = dynamic_cast<const ListChoiceState *>(child)) {
+            return state;
+        }
+    }
+    return nullptr;
+}
+
+ListChoiceState &stateOf(QComboBox *list) {
+    if (const ListChoiceState *state = findState(list)) {
+        return *const_cast<ListChoiceState *>(state);
+    }
+    return *new ListChoiceState(list);
 }
 
 }  // namespace
@@ -72,27 +89,28 @@ void selectQuietly(QComboBox *list, int index) {
         const QSignalBlocker quiet(list);
         list->setCurrentIndex(index);
     }
-    list->setProperty(kShownIndex, list->currentIndex());
+    stateOf(list).shown = list->currentIndex();
 }
 
 QMetaObject::Connection connectListChoice(QComboBox *list, void (QComboBox::*signal)(int),
                                           QWidget *context, std::function<void(int)> chosen) {
-    if (!list->property(kShownIndex).isValid()) {
-        list->setProperty(kShownIndex, list->currentIndex());
-    }
+    stateOf(list);  // it shows what it shows now
     const QPointer<QComboBox> guarded(list);
     return QObject::connect(list, signal, context, [guarded, chosen](int index) {
         const auto taken = [guarded, chosen, index] {
             if (guarded) {
-                guarded->setProperty(kBeforeChoice, indexProperty(guarded, kShownIndex));
-                guarded->setProperty(kShownIndex, index);
-                guarded->setProperty(kTakenAt, countListChoiceTaken());
+                ListChoiceState &state = stateOf(guarded);
+                state.beforeChoice = state.shown;
+                state.shown = index;
+                state.takenBefore = state.taken;
+                state.taken = ChoiceMark::countChoice();
             }
             chosen(index);
         };
         const auto dropped = [guarded] {
+            // A choice dropped was never taken: its list's mark stays.
             if (guarded && !UserActionGate::holdsFor(guarded)) {
-                selectQuietly(guarded, indexProperty(guarded, kShownIndex));
+                selectQuietly(guarded, stateOf(guarded).shown);
             }
         };
         runUserAction(guarded, taken, UserActionGate::OnClose::Drop, dropped);
@@ -100,16 +118,42 @@ QMetaObject::Connection connectListChoice(QComboBox *list, void (QComboBox::*sig
 }
 
 void putBackChoice(QComboBox *list) {
-    selectQuietly(list, indexProperty(list, kBeforeChoice));
+    ListChoiceState &state = stateOf(list);
+    state.taken = state.takenBefore;
+    selectQuietly(list, state.beforeChoice);
 }
 
-bool choiceTakenSince(const QComboBox *list, quint64 mark) {
-    const QVariant at = list->property(kTakenAt);
-    return at.isValid() && at.toULongLong() > mark;
+bool choiceTakenSince(const QComboBox *list, const ChoiceMark &read) {
+    const ListChoiceState *state = findState(list);
+    return state != nullptr && state->taken.isAfter(read);
 }
 
 void keepBehindHeldChoice(QComboBox *list, int index) {
-    list->setProperty(kShownIndex, index >= 0 && index < list->count() ? index : -1);
+    stateOf(list).shown = index >= 0 && index < list->count() ? index : -1;
+}
+
+int ComboCodeList::entryCount() const {
+    return list_->count();
+}
+
+int ComboCodeList::shownIndex() const {
+    return list_->currentIndex();
+}
+
+void ComboCodeList::selectQuietly(int index) {
+    ui::selectQuietly(list_, index);
+}
+
+bool ComboCodeList::choiceHeld() const {
+    return UserActionGate::holdsFor(list_);
+}
+
+void ComboCodeList::keepBehindHeldChoice(int index) {
+    ui::keepBehindHeldChoice(list_, index);
+}
+
+bool ComboCodeList::choiceTakenSince(const ChoiceMark &read) const {
+    return ui::choiceTakenSince(list_, read);
 }
 
 ClickOnRelease::ClickOnRelease(std::function<void(QWidget *)> clicked, QObject *parent)

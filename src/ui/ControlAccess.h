@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+#include "ui/ListCodes.h"
+
 class QColor;
 class QComboBox;
 class QWidget;
@@ -40,17 +42,38 @@ void selectQuietly(QComboBox *list, int index);
 QMetaObject::Connection connectListChoice(QComboBox *list, void (QComboBox::*signal)(int),
                                           QWidget *context, std::function<void(int)> chosen);
 // From the handler of a choice in list: the choice is not taken, and the
-// list shows again what it showed before it.
+// list shows again what it showed before it; its taken mark is the one
+// before that choice again.
 void putBackChoice(QComboBox *list);
-// Whether the user's choice in list was taken after mark, a
-// listChoicesTaken() (ui/ControlView.h) read earlier. A held choice goes to the meter as soon
-// as the exchange under way has returned, so a refresh's read of the list's
-// code that went out before then comes back older than that choice.
-bool choiceTakenSince(const QComboBox *list, quint64 mark);
+// Whether the user's last choice in list taken (and not put back) lies after
+// read, a ChoiceMark::now() (ui/ListCodes.h) taken before a read of the
+// list's code. A held choice goes to the meter as soon as the exchange under
+// way has returned, so a refresh's read of the list's code that went out
+// before then comes back older than that choice.
+bool choiceTakenSince(const QComboBox *list, const ChoiceMark &read);
 // While a choice in list is held: index is what the window's own selection
 // would show now (a refresh read the meter's code). The list keeps showing
 // the user's choice, and shows index should that choice be dropped.
 void keepBehindHeldChoice(QComboBox *list, int index);
+
+// A list of a window's own (one not built from a control table) as the list
+// rule sees it (ui/ListCodes.h): its entries, its quiet selection, a choice
+// of the user's held, the choices taken. A core shows a code read in it with
+// ui::showListCode.
+class ComboCodeList : public CodeList {
+public:
+    explicit ComboCodeList(QComboBox *list) : list_(list) {}
+
+    int entryCount() const override;
+    int shownIndex() const override;
+    void selectQuietly(int index) override;
+    bool choiceHeld() const override;
+    void keepBehindHeldChoice(int index) override;
+    bool choiceTakenSince(const ChoiceMark &read) const override;
+
+private:
+    QComboBox *list_;
+};
 
 // The property that carries a control's id in the windows built from a
 // control table.

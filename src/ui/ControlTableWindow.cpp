@@ -103,9 +103,9 @@ void ControlTableWindow::putBackChoice(int ctl) {
     }
 }
 
-bool ControlTableWindow::choiceTakenSince(int ctl, quint64 mark) const {
+bool ControlTableWindow::choiceTakenSince(int ctl, const ChoiceMark &read) const {
     const QComboBox *l = list(ctl);
-    return l != nullptr && ui::choiceTakenSince(l, mark);
+    return l != nullptr && ui::choiceTakenSince(l, read);
 }
 
 bool ControlTableWindow::isChecked(int ctl) const {

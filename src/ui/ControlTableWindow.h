@@ -55,7 +55,7 @@ public:
     bool choiceHeld(int ctl) const override;
     void keepBehindHeldChoice(int ctl, int index) override;
     void putBackChoice(int ctl) override;
-    bool choiceTakenSince(int ctl, quint64 mark) const override;
+    bool choiceTakenSince(int ctl, const ChoiceMark &read) const override;
     bool isChecked(int ctl) const override;
 
 protected:

@@ -7,6 +7,9 @@
 // so that ui::ControlTableWindow's implementation of it serves that view.
 
 #include <QString>
+#include <optional>
+
+#include "ui/ListCodes.h"
 
 namespace kestiva::ui {
 
@@ -29,33 +32,29 @@ public:
     virtual int listCount(int ctl) const = 0;
     virtual void setListIndex(int ctl, int index) = 0;
     // The user has chosen an entry of the list, and the choice is still held
-    // behind work under way (ui/UserActionGate.h). A refresh that selects the
-    // meter's code leaves such a list as the user set it (the choice goes to
-    // the meter in its turn), telling it that code instead with
-    // keepBehindHeldChoice: should the choice be dropped, the list shows it.
+    // behind work under way (ui/UserActionGate.h); while it is: what the
+    // window's own selection would show now (the list shows it should that
+    // choice be dropped). The list rule uses both (showListCode below).
     virtual bool choiceHeld(int /*ctl*/) const { return false; }
     virtual void keepBehindHeldChoice(int /*ctl*/, int /*index*/) {}
     // From the handler of the user's choice in a list that does not take it
     // (a window still loading): the list shows again what it showed before
-    // that choice. A list never shows a choice the meter did not get.
+    // that choice, and the choice no longer counts as taken. A list never
+    // shows a choice the meter did not get.
     virtual void putBackChoice(int ctl) = 0;
-    // The user's choice in the list was taken after mark (listChoicesTaken()
-    // read before a read of the list's code went out): the code read is older
-    // than that choice, which the list and the meter keep.
-    virtual bool choiceTakenSince(int /*ctl*/, quint64 /*mark*/) const { return false; }
+    // The user's last choice in the list taken (and not put back) lies after
+    // read (ui::ChoiceMark::now() taken before a read of the list's code).
+    virtual bool choiceTakenSince(int /*ctl*/, const ChoiceMark & /*read*/) const { return false; }
+
+    // The list rule for list ctl (ui/ListCodes.h): shows the code the read
+    // marked read gave (none: no reply, or no number), unless a choice held
+    // or taken since keeps the list; a code outside its entries as outside
+    // says. What the list did tells whether it took the code.
+    ListCodeShown showListCode(int ctl, const ChoiceMark &read, std::optional<int> code,
+                               OutsideCode outside = OutsideCode::NoEntry);
 
     // A check box's state (false for a control that is none).
     virtual bool isChecked(int ctl) const = 0;
 };
-
-// The user's list choices taken so far in the program, each counted as its
-// handler starts (countListChoiceTaken, by the window kit's lists). A held
-// choice goes to the meter as soon as the exchange under way has returned,
-// so a refresh's read of a list's code that went out before then comes back
-// older than that choice: a mark read before the read tells
-// (ControlView::choiceTakenSince).
-quint64 listChoicesTaken();
-// One more choice taken; returns the new count.
-quint64 countListChoiceTaken();
 
 }  // namespace kestiva::ui

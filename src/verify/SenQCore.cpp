@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "shared/Folders.h"
 #include "shared/Formats.h"
+#include "shared/ParamReaders.h"
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
 #include "verify/VerifyCommon.h"
@@ -50,7 +51,7 @@ SenQCore::SenQCore(SenQView &view, QObject *parent) : ProcedureCore(view, parent
 
 void SenQCore::showAll() {
     showLoggedBoxes();
-    view_.showTestType(testType_);
+    view_.testTypeList().selectQuietly(testType_);
     view_.showSetButtons(false, false);
     view_.showVerifyButtons(true, false);
 }
@@ -61,25 +62,19 @@ void SenQCore::load() {
                          false);
     setLogFilename(loadVerifyLogFilename(shared::settings::verifyLogFileForSenQ()));
 
+    const ui::ChoiceMark read = ui::ChoiceMark::now();
     const link::Reply reply = link::transaction(link::readRequest(248));
-    const std::optional<double> value =
-        reply.ok ? platform::parseLeadingNumber(link::replyFrom(reply.text, link::valueColumn(248)))
-                 : std::nullopt;
-    if (!value) {
-        testType_ = 0;  // nothing is sent: the meter keeps what it has
-        view_.showTestType(testType_);
-        return;
-    }
-    const double index = std::round(*value);
-    if (index == 0 || index == 1) {
-        chooseTestType(int(index));  // the selection sends it back, as a click would
+    const std::optional<int> code = shared::listCode(reply.ok, reply.text, 248);
+    if (ui::listShowsCode(
+            ui::showListCode(view_.testTypeList(), read, code, ui::OutsideCode::KeepList))) {
+        chooseTestType(*code);  // the selection sends it back, as a click would
     }
 }
 
 void SenQCore::chooseTestType(int index) {
     const ui::WindowLife::Handler running(life_);
     testType_ = index;
-    view_.showTestType(index);
+    view_.testTypeList().selectQuietly(index);
     QString reply;
     link::SendSetCommand(link::setRequest(248, link::Digits::Three, QString::number(index)), reply);
 }

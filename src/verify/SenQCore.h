@@ -17,6 +17,7 @@
 #include <QString>
 #include <functional>
 
+#include "ui/ListCodes.h"
 #include "verify/ProcedureCore.h"
 
 namespace kestiva::verify {
@@ -41,8 +42,10 @@ bool senQPasses(double deviation);
 // never written).
 class SenQView : public ProcedureView {
 public:
-    // The Test Type list's selection (-1: none), made without its handler.
-    virtual void showTestType(int index) = 0;
+    // The Test Type list as the list rule sees it (ui/ListCodes.h): its
+    // selection made without its handler, a choice of the user's held or
+    // taken since a read.
+    virtual ui::CodeList &testTypeList() = 0;
     // The set's start and stop buttons, and the verify's: each shown and
     // enabled, or hidden and disabled.
     virtual void showSetButtons(bool start, bool stop) = 0;
@@ -59,9 +62,11 @@ public:
     void showAll();
 
     // The window's load: the set button for the factory code, the log path
-    // from the settings, the Test Type from "R 248" (sent back as read when
-    // it is 0 or 1; a failed read selects 0 and sends nothing; another value
-    // selects and sends nothing).
+    // from the settings, the Test Type from "R 248" by the list rule
+    // (ui::showListCode; the code is shared::listCode): sent back as read
+    // when the list shows it, 0 or 1; a read without a code (no reply, no
+    // number) and another value select and send nothing, and so does a read
+    // older than a choice of the user's, or one held behind it.
     void load();
     // "Start SEN-Q Verify".
     void SEN_Q_Verify();

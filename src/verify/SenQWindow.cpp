@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "ui/PushCheckButton.h"
@@ -47,6 +46,7 @@ SenQWindow::SenQWindow(QWidget *parent)
                              QStringLiteral("Flow Hold Value during SEN-Q")});
     Combo_flo_cfg->setPlaceholderText(QStringLiteral("Flow goes to zero"));
     Combo_flo_cfg->setCurrentIndex(-1);
+    testTypeList_ = std::make_unique<ui::ComboCodeList>(Combo_flo_cfg);
     Text_log_filename = makeBox(QStringLiteral("Text_log_filename"), BoxKind::ReadOnly, this);
     Check_Browse = makeButton(QStringLiteral("Browse File"), QStringLiteral("Check_Browse"),
                               ButtonColour::Tool, this);
@@ -132,7 +132,7 @@ SenQWindow::SenQWindow(QWidget *parent)
     boxes_ = {Text_performed_by, Text_meter_tag,      Text_comments, Text_log_filename,
               Text_SEN_Q_Value,  Text_Time_Remaining, Text_Result};
     connectLoggedBoxes(boxes_, core_);
-    ui::connectUserAction(Combo_flo_cfg, &QComboBox::activated, this,
+    ui::connectListChoice(Combo_flo_cfg, &QComboBox::activated, this,
                           [this](int index) { core_.chooseTestType(index); });
     connect(Check_Browse, &ui::PushCheckButton::activated, this, [this] { browseLogFile(core_); });
     connect(Check_sen_q_log, &ui::PushCheckButton::activated, this, &showVerifyLog);
@@ -150,13 +150,6 @@ SenQWindow::SenQWindow(QWidget *parent)
 
 void SenQWindow::showBox(Box box, const QString &text) {
     showText(boxOf(boxes_, box), text);
-}
-
-void SenQWindow::showTestType(int index) {
-    if (Combo_flo_cfg->currentIndex() != index) {
-        const QSignalBlocker quiet(Combo_flo_cfg);
-        Combo_flo_cfg->setCurrentIndex(index);
-    }
 }
 
 void SenQWindow::showSetButtons(bool start, bool stop) {

@@ -4,6 +4,9 @@
 // stays hidden). It loads before it shows, and closes by its core's rule for
 // procedures (verify/ProcedureCore.h).
 
+#include <memory>
+
+#include "ui/ControlAccess.h"
 #include "ui/LoadedWindow.h"
 #include "verify/SenQCore.h"
 #include "verify/VerifyWidgets.h"
@@ -45,7 +48,7 @@ public:
 
     // SenQView.
     void showBox(Box box, const QString &text) override;
-    void showTestType(int index) override;
+    ui::CodeList &testTypeList() override { return *testTypeList_; }
     void showSetButtons(bool start, bool stop) override;
     void showVerifyButtons(bool start, bool stop) override;
 
@@ -54,6 +57,7 @@ protected:
 
 private:
     ProcedureBoxes boxes_{};
+    std::unique_ptr<ui::ComboCodeList> testTypeList_;
     SenQCore core_;
 };
 

@@ -84,6 +84,8 @@ private slots:
     void secondPickWhileTheFirstGoesOut();
     void pickDuringTheRefreshsReadOfItsList_data();
     void pickDuringTheRefreshsReadOfItsList();
+    void pickPutBackWhileTheWindowLoads_data();
+    void pickPutBackWhileTheWindowLoads();
     void keysStayWithTheClickedList_data();
     void keysStayWithTheClickedList();
 
@@ -648,6 +650,53 @@ void ConfigWindowTest::pickDuringTheRefreshsReadOfItsList() {
     QCOMPARE(test::linesStartingWith(meter_->sent(), "S "), QStringList{set});
     QCOMPARE(meter_->model().param(prm), QString::number(pick));
     QCOMPARE(box->currentIndex(), pick);
+}
+
+void ConfigWindowTest::pickPutBackWhileTheWindowLoads_data() {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("read");  // the opening's read of the list's code
+    QTest::addColumn<int>("prm");
+    QTest::addColumn<int>("pick");
+    QTest::newRow("digital input") << int(Ctl::Combo_input_select) << "R 107" << 107 << 2;
+    QTest::newRow("digital output") << int(Ctl::cmbOutputSelect) << "R 243" << 243 << 0;
+}
+
+// The user picks an entry each time the opening reads the list's code (the
+// opening's list sets refresh the screen inside it, so it reads the code
+// more than once): each pick is held, and runs once that read has returned,
+// while the window still loads, where the list does not take it and nothing
+// is sent. The picks went nowhere, so the code read is the meter's: the
+// list shows it.
+void ConfigWindowTest::pickPutBackWhileTheWindowLoads() {
+    QFETCH(int, list);
+    QFETCH(QString, read);
+    QFETCH(int, prm);
+    QFETCH(int, pick);
+    meter_->model().setParam(prm, "1");
+    QPointer<QComboBox> box;
+    int picks = 0;
+    bool allHeld = true;
+    hooks_ << connect(
+        &meter_->meter(), &emu::MeterEmulator::lineReceived, this, [&](const QString &line) {
+            auto *w = qobject_cast<ConfigureWindow *>(windows().loaded(WindowNames::UserConfigure));
+            if (line != read || w == nullptr || !w->core().ConfigLoading) {
+                return;
+            }
+            box = w->list(list);
+            box->setCurrentIndex(pick);  // as the user picks it
+            allHeld = allHeld && ui::UserActionGate::holdsFor(box);
+            ++picks;
+        });
+    ConfigureWindow *w = openWindow();
+    QVERIFY(w);
+    QVERIFY(box);
+    platform::pumpUntil([] { return false; }, 1000);
+    QVERIFY(picks >= 1);
+    QVERIFY(allHeld);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), QStringLiteral("S %1").arg(prm)),
+             QStringList());
+    QCOMPARE(meter_->model().param(prm), "1");
+    QCOMPARE(box->currentIndex(), 1);
 }
 
 void ConfigWindowTest::keysStayWithTheClickedList_data() {

@@ -104,8 +104,12 @@ void DisplayTest::load_data() {
     QTest::newRow("a code the list lacks") << 53 << "7" << int(DisplayCtl::Combo_dsp1l2) << -1;
     QTest::newRow("an alternate code the list lacks")
         << 56 << "2" << int(DisplayCtl::Combo_dsp_alt) << -1;
+    // A first character that is no digit is no code: the list keeps what it
+    // showed (entry 2 here), never the first entry.
     QTest::newRow("a first character that is no digit")
-        << 54 << "-3" << int(DisplayCtl::Combo_dsp2l1) << 0;
+        << 54 << "-3" << int(DisplayCtl::Combo_dsp2l1) << 2;
+    QTest::newRow("no parameter (*)") << 53 << "*" << int(DisplayCtl::Combo_dsp1l2) << 2;
+    QTest::newRow("NaN") << 55 << "NaN" << int(DisplayCtl::Combo_dsp2l2) << 2;
 }
 
 void DisplayTest::load() {
@@ -114,6 +118,7 @@ void DisplayTest::load() {
     QFETCH(int, list);
     QFETCH(int, index);
     meter_->model().setParam(prm, value);
+    view_->selected[list] = list == DisplayCtl::Combo_dsp_alt ? 0 : 2;  // what it showed
     core_->load();
     QVERIFY(core_->loadEnded());
     QCOMPARE(meter_->sent(), kLoadReads);  // and no set: nothing is written back
@@ -130,8 +135,9 @@ void DisplayTest::failedReads() {
     QVERIFY(core_->loadEnded());
     QCOMPARE(meter_->sent().size(), 4 * kLoadReads.size());
     QVERIFY(test::linesStartingWith(meter_->sent(), "S ").isEmpty());
+    // No list shows a code the meter never gave ("Flow", "Alternate = Off").
     for (const DisplayLine &line : displayLines()) {
-        QCOMPARE(view_->listIndex(line.list), 0);  // "Flow", "Alternate = Off"
+        QCOMPARE(view_->listIndex(line.list), 2);
     }
 }
 
@@ -276,8 +282,9 @@ void DisplayTest::openedByTheUserWindow() {
     QVERIFY(!configure->isEnabled());
     QVERIFY(qAbs(d->frameGeometry().center().x() - configure->frameGeometry().center().x()) <= 2);
     QVERIFY(qAbs(d->frameGeometry().center().y() - configure->frameGeometry().center().y()) <= 2);
-    QCOMPARE(d->list(DisplayCtl::Combo_dsp2l2)->currentText(), silent ? "Flow" : "Alarm");
-    QCOMPARE(d->list(DisplayCtl::Combo_dsp_alt)->currentText(), "Alternate = Off");
+    // Unread, a list shows no entry, not the first.
+    QCOMPARE(d->list(DisplayCtl::Combo_dsp2l2)->currentIndex(), silent ? -1 : 4);
+    QCOMPARE(d->list(DisplayCtl::Combo_dsp_alt)->currentIndex(), silent ? -1 : 0);
     QVERIFY(platform::pumpUntil([d] { return QApplication::activeWindow() == d; }, 2000));
     QVERIFY(test::linesStartingWith(meter_->sent(), "S ").isEmpty());
 

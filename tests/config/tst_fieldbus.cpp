@@ -73,6 +73,8 @@ private slots:
     void boxClicksThatSendNothing();
     void failedReadBacks_data();
     void failedReadBacks();
+    void codesWithoutANumber_data();
+    void codesWithoutANumber();
     void window();
     void silentMeter();
     void closeDuringAChoice();
@@ -174,14 +176,17 @@ void FieldBusTest::load_data() {
     QTest::newRow("only the first digit")
         << "1"
         << "12" << -1 << modbus << Ctls{3, 1, 1} << "17" << kModbusFields;
-    QTest::newRow("silent parity read: code 0")
+    // A read without reply is no code: its list shows no entry (the first is
+    // no code the meter gave), and the code stays as it was (a bus type of
+    // None: no address, the fields off).
+    QTest::newRow("silent parity read: no entry")
         << "1"
         << "1" << 122 << QStringList{"R 121", "R 122", "R 122", "R 122", "R 122", "R 125", "R 039"}
-        << Ctls{3, 0, 1} << "17" << kModbusFields;
-    QTest::newRow("silent bus type read: None")
+        << Ctls{3, -1, 1} << "17" << kModbusFields;
+    QTest::newRow("silent bus type read: no entry")
         << "5"
         << "1" << 125 << QStringList{"R 121", "R 122", "R 125", "R 125", "R 125", "R 125"}
-        << Ctls{3, 1, 0} << QString() << Ctls{};
+        << Ctls{3, 1, -1} << QString() << Ctls{};
     QTest::newRow("silent address read: an empty box")
         << "1"
         << "1" << 39 << QStringList{"R 121", "R 122", "R 125", "R 039", "R 039", "R 039", "R 039"}
@@ -417,6 +422,84 @@ void FieldBusTest::failedReadBacks() {
     QCOMPARE(meter_->model().param(prm), "42");
     QCOMPARE(view_->controlText(box), "");
     QCOMPARE(core_->Address, address);
+}
+
+void FieldBusTest::codesWithoutANumber_data() {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("prm");
+    QTest::addColumn<QString>("answer");  // "": no reply
+    QTest::addColumn<int>("pick");        // -1: the load's read; else the read-back of a pick
+    const int baud = SerialCtl::Combo_baud;
+    const int parity = SerialCtl::Combo_parity;
+    const int bus = SerialCtl::Combo_bus_type;
+    QTest::newRow("load: baud rate *") << baud << 121 << "*" << -1;
+    QTest::newRow("load: baud rate NaN") << baud << 121 << "NaN" << -1;
+    QTest::newRow("load: parity *") << parity << 122 << "*" << -1;
+    QTest::newRow("load: parity NaN") << parity << 122 << "NaN" << -1;
+    QTest::newRow("load: bus type *") << bus << 125 << "*" << -1;
+    QTest::newRow("load: bus type NaN") << bus << 125 << "NaN" << -1;
+    QTest::newRow("read-back: baud rate *") << baud << 121 << "*" << 0;
+    QTest::newRow("read-back: parity *") << parity << 122 << "*" << 2;
+    QTest::newRow("read-back: parity NaN") << parity << 122 << "NaN" << 2;
+    QTest::newRow("read-back: parity unanswered") << parity << 122 << "" << 0;
+    QTest::newRow("read-back: bus type *") << bus << 125 << "*" << 2;
+    QTest::newRow("read-back: bus type NaN") << bus << 125 << "NaN" << 4;
+    QTest::newRow("read-back: bus type unanswered") << bus << 125 << "" << 0;
+}
+
+// A code read that holds no number ("*": a parameter the meter lacks, "NaN")
+// or got no reply is not the meter's code: its list keeps what it showed
+// (at the load) or the user's pick, which the meter got (at a read-back),
+// the code the window keeps stays as it was, and nothing more goes to the
+// meter on its strength.
+void FieldBusTest::codesWithoutANumber() {
+    QFETCH(int, list);
+    QFETCH(int, prm);
+    QFETCH(QString, answer);
+    QFETCH(int, pick);
+    const auto answerWithout = [this, prm, answer] {
+        if (answer.isEmpty()) {
+            meter_->meter().addFault({emu::Fault::NoReply, 1, prm});
+        } else if (answer == "NaN") {
+            meter_->meter().addFault({emu::Fault::NaN, 1, prm});
+        } else {
+            meter_->model().setParam(prm, answer);
+        }
+    };
+    int *code = list == SerialCtl::Combo_baud     ? &core_->BaudCode
+                : list == SerialCtl::Combo_parity ? &core_->ParityCode
+                                                  : &core_->BusTypeCode;
+    if (pick < 0) {
+        meter_->model().setParam(125, "1");
+        view_->selected[list] = 2;  // what the list shows before the load
+        *code = 7;
+        answerWithout();
+        core_->load();
+        QVERIFY(core_->loadEnded());
+        QCOMPARE(view_->listIndex(list), 2);
+        QCOMPARE(*code, 7);
+        QVERIFY(test::linesStartingWith(meter_->sent(), "S ").isEmpty());
+        return;
+    }
+    QVERIFY(loadOn("1"));
+    const int before = *code;
+    const Ctls enabled = enabledFields(*view_);
+    const auto readBack =
+        test::onLine(meter_->meter(), this, QStringLiteral("R %1").arg(prm), answerWithout);
+    choose(list, pick);
+    disconnect(readBack);
+    const QString set = QStringLiteral("S %1  %2")
+                            .arg(prm)
+                            .arg(list == SerialCtl::Combo_baud ? baudCodeAt(pick) : pick);
+    const QString read = QStringLiteral("R %1").arg(prm);
+    QStringList sent{set, read};
+    if (answer.isEmpty()) {
+        sent << read << read << read;
+    }
+    QCOMPARE(meter_->sent(), sent);  // nothing more on the strength of a code not read
+    QCOMPARE(view_->listIndex(list), pick);
+    QCOMPARE(*code, before);
+    QCOMPARE(enabledFields(*view_), enabled);
 }
 
 void FieldBusTest::window() {

@@ -374,10 +374,13 @@ void FactoryRefreshTest::listCodes_data() {
         << 243 << "12" << int(Ctl::Combo_output_select) << 3 << 1;
     QTest::newRow("beyond the entries: kept")
         << 243 << "6" << int(Ctl::Combo_output_select) << 3 << 3;
-    QTest::newRow("no digit: the first entry")
-        << 243 << "*" << int(Ctl::Combo_output_select) << 3 << 0;
-    QTest::newRow("a sign: the first entry")
-        << 107 << "-1" << int(Ctl::Combo_input_select) << 2 << 0;
+    // A value without a number where the code stands is no code: the list
+    // keeps what it showed (it is not the first entry, a code the meter
+    // never gave).
+    QTest::newRow("no parameter (*): kept")
+        << 243 << "*" << int(Ctl::Combo_output_select) << 3 << 3;
+    QTest::newRow("NaN: kept") << 52 << "NaN" << int(Ctl::Combo_dsp1l1) << 2 << 2;
+    QTest::newRow("a sign: kept") << 107 << "-1" << int(Ctl::Combo_input_select) << 2 << 2;
     QTest::newRow("input") << 107 << "2" << int(Ctl::Combo_input_select) << 0 << 2;
     QTest::newRow("display line") << 52 << "4" << int(Ctl::Combo_dsp1l1) << 0 << 4;
     QTest::newRow("two entries") << 56 << "7" << int(Ctl::Combo_dsp_alt) << 1 << 1;

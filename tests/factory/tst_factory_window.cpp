@@ -103,6 +103,7 @@ private slots:
     void pickHeldBehindTheReadoutThroughARefresh();
     void secondPickWhileTheFirstGoesOut();
     void pickDuringTheRefreshsReadOfItsList();
+    void pickPutBackWhileTheWindowLoads();
     void recallEndsWithItsBox_data();
     void recallEndsWithItsBox();
 
@@ -572,6 +573,33 @@ void FactoryWindowTest::pickDuringTheRefreshsReadOfItsList() {
     QCOMPARE(test::linesStartingWith(meter_->sent(), "S 5"), QStringList{"S 52 4"});
     QCOMPARE(meter_->model().param(52), "4");
     QCOMPARE(line->currentText(), "dsp1l1=Alarm");
+    w->close();
+}
+
+// The user picks a display line while the load's refresh reads its code:
+// the pick is held, and runs once that read has returned, while the window
+// still loads, where the list does not take it and nothing is sent. The
+// pick went nowhere, so the code read is the meter's: the list shows it.
+void FactoryWindowTest::pickPutBackWhileTheWindowLoads() {
+    meter_->model().setParam(52, "3");
+    QPointer<QComboBox> line;
+    int heldThen = -1;
+    hooks_ << test::onLine(meter_->meter(), this, "R 052", [&] {
+        auto *w = qobject_cast<FactoryWindow *>(windows().loaded(WindowNames::FactoryConfigure));
+        QVERIFY(w && w->core().FormLoading);
+        line = w->list(Ctl::Combo_dsp1l1);
+        pick(line, 4);
+        heldThen = ui::UserActionGate::heldCount();
+    });
+    FactoryWindow *w = openWindow();
+    QVERIFY(w);
+    QVERIFY(w->core().loadComplete());
+    QVERIFY(line);
+    platform::pumpUntil([] { return false; }, 500);
+    QCOMPARE(heldThen, 1);
+    QCOMPARE(test::linesStartingWith(meter_->sent(), "S 5"), QStringList());
+    QCOMPARE(meter_->model().param(52), "3");
+    QCOMPARE(line->currentText(), "dsp1l1=Temperature");
     w->close();
 }
 

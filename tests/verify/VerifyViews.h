@@ -91,10 +91,7 @@ public:
     bool startVerifyShown = true;
     bool stopVerifyShown = false;
 
-    void showTestType(int index) override {
-        testType = index;
-        notify();
-    }
+    ui::CodeList &testTypeList() override { return testTypeList_; }
     void showSetButtons(bool start, bool stop) override {
         startSetShown = start;
         stopSetShown = stop;
@@ -105,6 +102,23 @@ public:
         stopVerifyShown = stop;
         notify();
     }
+
+private:
+    // The Test Type list: its two entries, its selection in testType.
+    class TestTypeList : public ui::CodeList {
+    public:
+        explicit TestTypeList(SenQRecorder &view) : view_(view) {}
+        int entryCount() const override { return 2; }
+        int shownIndex() const override { return view_.testType; }
+        void selectQuietly(int index) override {
+            view_.testType = index;
+            view_.notify();
+        }
+
+    private:
+        SenQRecorder &view_;
+    };
+    TestTypeList testTypeList_{*this};
 };
 
 }  // namespace kestiva::test

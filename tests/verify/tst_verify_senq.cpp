@@ -239,8 +239,13 @@ void TstVerifySenQ::testTypeAtLoad_data() {
     QTest::addColumn<QStringList>("sent");
     QTest::newRow("flow holds, echoed") << "1" << 1 << QStringList{"R 248", "S 248 1"};
     QTest::newRow("flow to zero, echoed") << "0" << 0 << QStringList{"R 248", "S 248 0"};
-    QTest::newRow("no reply: index 0, nothing sent")
-        << "" << 0 << QStringList{"R 248", "R 248", "R 248", "R 248"};
+    // A read without a code selects no entry (none is the meter's) and sends
+    // nothing.
+    QTest::newRow("no reply: nothing selected, nothing sent")
+        << "" << -1 << QStringList{"R 248", "R 248", "R 248", "R 248"};
+    QTest::newRow("no parameter (*): nothing selected, nothing sent")
+        << "*" << -1 << QStringList{"R 248"};
+    QTest::newRow("NaN: nothing selected, nothing sent") << "NaN" << -1 << QStringList{"R 248"};
     QTest::newRow("2: nothing selected, nothing sent") << "2" << -1 << QStringList{"R 248"};
 }
 

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+#include "link/Link.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/Routing.h"
 #include "meter-emulator/MeterEmulator.h"
@@ -142,6 +143,8 @@ private slots:
 
     void routesOpenTheWindows();
     void senQWindowControls();
+    void testTypePicks_data();
+    void testTypePicks();
     void closeDuringARun_data();
     void closeDuringARun();
     void stopThenCloseInTheMainLoopsTick_data();
@@ -253,6 +256,61 @@ void TstVerifyWindows::senQWindowControls() {
     const QStringList records = bench_->records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().section(u'\t', 9, 9), QStringLiteral("Ann"));
+}
+
+void TstVerifyWindows::testTypePicks_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<int>("shown");
+    // The pick goes out once the load's read has returned: the code read is
+    // older than the pick and is not sent back over it.
+    QTest::newRow("during the load's read") << "load" << QStringList{"R 248", "S 248 1"} << 1;
+    // Held behind another read, the pick can no longer land: the list shows
+    // the meter's code again, not a pick that went nowhere.
+    QTest::newRow("held, the list off by then") << "off" << QStringList{"R 034"} << 0;
+}
+
+// The meter holds "Flow Goes to Zero"; the user picks "Flow Hold Value" in
+// Test Type while a read waits for the meter.
+void TstVerifyWindows::testTypePicks() {
+    QFETCH(QString, how);
+    QFETCH(QStringList, sent);
+    QFETCH(int, shown);
+    bench_->model().setParam(248, QStringLiteral("0"));
+    QPointer<QComboBox> list;
+    const QString during = how == QLatin1String("load") ? "R 248" : "R 034";
+    const auto picker = connect(&bench_->fixture.meter(), &emu::MeterEmulator::lineReceived, this,
+                                [&, during](const QString &line) {
+                                    if (line != during || !list.isNull()) {
+                                        return;
+                                    }
+                                    SenQWindow *w = senQWindow();
+                                    QVERIFY(w);
+                                    list = w->Combo_flo_cfg;
+                                    list->setCurrentIndex(1);  // as the user picks it
+                                    emit list->activated(1);
+                                    QVERIFY(ui::UserActionGate::holdsFor(list));
+                                    if (how == QLatin1String("off")) {
+                                        list->setEnabled(false);
+                                    }
+                                });
+    mainwindow::OpenNextForm(mainwindow::RouteCode::SenQ);
+    SenQWindow *w = senQWindow();
+    QVERIFY(w != nullptr && w->isVisible());
+    if (how == QLatin1String("off")) {
+        QCOMPARE(w->Combo_flo_cfg->currentIndex(), 0);
+        bench_->fixture.clearSent();
+        list = nullptr;
+        QString reply;
+        QVERIFY(link::MeterTransaction(link::readRequest(34), reply));  // another window's read
+    }
+    disconnect(picker);
+    QVERIFY(platform::pumpUntil([] { return ui::UserActionGate::heldCount() == 0; }, 3000));
+    platform::pumpUntil([] { return false; }, 500);
+    QVERIFY(list);
+    QCOMPARE(bench_->fixture.sent(), sent);
+    QCOMPARE(bench_->model().param(248), QString::number(shown));
+    QCOMPARE(w->Combo_flo_cfg->currentIndex(), shown);
 }
 
 void TstVerifyWindows::closeDuringARun_data() {
