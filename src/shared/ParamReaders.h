@@ -21,6 +21,13 @@ namespace kestiva::shared {
 // read gave with link::ReplyValue.
 constexpr double NoReadingValue = -1e9;
 
+// The readers' failure marks, shown in place of a value: no valid reply, a
+// reply without a value, a reply that says NaN. The parameter table's Value
+// cells show them too.
+inline const QString kNoResponseMark = QStringLiteral("no_resp/");
+inline const QString kNoValueMark = QStringLiteral("????");
+inline const QString kNaNMark = QStringLiteral("NaN");
+
 // The parameters that hold the meter's unit codes.
 namespace UnitCodeParam {
 inline constexpr int FlowUnitCode = 22;   // 0-27, index of the four flow-unit tables
@@ -110,6 +117,10 @@ struct AutoValue {
 // gives that marker: a failed read never shows as a number.
 AutoValue ReadParamAuto(int prm, int row);
 
+// ReadParamText's text as it is, telling its failure marker from a reading:
+// a box that shows it with a unit or suffix shows a marker alone.
+AutoValue ReadParamDisplay(int prm, int row);
+
 // Waits 100 ms, then reads the flow, temperature and pressure unit codes
 // ("R 022", "R 038", "R 036") into currentUnits() and sets the names from the
 // unit-name tables. A failed flow-unit read changes nothing and reads no
@@ -134,6 +145,9 @@ public:
     // The code of that kind in currentUnits(), unless none was read since the
     // last set of that kind.
     std::optional<int> known(UnitKind kind);
+    // When a code of any kind is not known, reads the codes again
+    // (UpdateUnits with stopped); nothing otherwise.
+    void readNotKnown(const std::function<bool()> &stopped = {});
 
 private:
     // Per kind: the count of unit code readings when a set went out whose
