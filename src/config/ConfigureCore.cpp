@@ -55,6 +55,12 @@ ConfigureCore::ConfigureCore(ConfigView &view, QObject *parent)
       Timer_page_update(kPageMs, false),
       timer_msg_flash(1000, false),
       view_(view) {
+    // The window's boxes: "no response" alone for a read without reply, and
+    // no unit name whose code was not read back since its set.
+    rules_.noReply = noResponseText();
+    rules_.codeKnown = [this](shared::UnitKind kind) {
+        return unitReadBacks_.known(kind).has_value();
+    };
     // Each tick runs as a handler of the window, and none after its close.
     life_.connectTick(&Timer_page_update, &platform::WindowTimer::tick, [this] { pageTick(); });
     life_.connectTick(&timer_msg_flash, &platform::WindowTimer::tick, [this] { flashTick(); });
@@ -140,9 +146,17 @@ void ConfigureCore::walk(const std::vector<ReadRow> &rows, BadUnit badUnit, quin
         [this, since] { return stopping() || !unitsHold(since); },
         [this](const ReadRow &row, const ReadOutcome &outcome) {
             if (row.box == Ctl::Text_area) {
-                areaAnswered_ = outcome.ok;
+                area_ = outcome.value;
             }
-        });
+        },
+        rules_);
+}
+
+void ConfigureCore::readUnitsNotKnown() {
+    // A unit change halfway reads the codes itself.
+    if (unitChangesRunning_ == 0 && !stopping()) {
+        unitReadBacks_.readNotKnown([this] { return stopping(); });
+    }
 }
 
 void ConfigureCore::UpdateCfgScreen() {
@@ -153,11 +167,13 @@ void ConfigureCore::UpdateCfgScreen() {
         return;
     }
     link::pauseRefresh();
+    readUnitsNotKnown();
     walk(settingsRows(), BadUnit::KeepBox, since);
 }
 
 void ConfigureCore::updateProcessVariables() {
     const ui::WindowLife::Handler running(life_);
+    readUnitsNotKnown();
     walk(liveRows(), BadUnit::WriteEmpty, unitChanges_);
 }
 
@@ -220,18 +236,26 @@ void ConfigureCore::runSpecial(int id) {
             }
             break;
         case Special::PipeId: {
-            if (!areaAnswered_) {
-                show(Ctl::Text_pipe_id, noResponseText());  // no area to take it from
+            const bool inches = pipeInInches();
+            BoxRecipe shown;
+            shown.form = ValueForm::Pattern;
+            shown.pattern = inches ? QStringLiteral("#.#####") : QStringLiteral("#.######");
+            shown.unit = UnitName::PipeLength;
+            if (!area_.isNumber()) {
+                // No area to take it from: as the area's box says.
+                show(Ctl::Text_pipe_id, boxText(shown, area_, area_.text(), rules_));
                 break;
             }
-            const double area = shared::paramCache().CfgPipeArea;
+            const double area = area_.number();
             if (!unitCodeInTable(UnitName::Area) || area < 0) {
                 break;  // no area unit, or no root: the box stays
             }
-            const bool inches = pipeInInches();
-            const QString pattern = inches ? QStringLiteral("#.#####") : QStringLiteral("#.######");
-            show(Ctl::Text_pipe_id, shared::formatNumber(pipeIdFromArea(area, inches), pattern) +
-                                        u' ' + unitName(UnitName::PipeLength));
+            if (!rules_.knows(UnitName::PipeLength)) {
+                // Inches or millimetres is not known: no diameter to tell.
+                show(Ctl::Text_pipe_id, QString());
+                break;
+            }
+            show(Ctl::Text_pipe_id, boxText(shown, pipeIdFromArea(area, inches), rules_));
             break;
         }
         case Special::CurveType:
@@ -269,10 +293,15 @@ void ConfigureCore::runSpecial(int id) {
             const int prm = kFactorParam(meter.MeterVersion);
             bool ok = false;
             const QString reply = prm < 0 ? QString() : exchange(prm, &ok);
-            // The value with the blank before it.
-            show(Ctl::Text_kfact,
-                 ok ? replyText(reply, valueStart(prm, true)) + QStringLiteral(" %")
-                    : QStringLiteral("---"));
+            // The value with the blank before it, as it came; "---" without one.
+            const int column = prm < 0 ? 1 : valueStart(prm, true);
+            const link::ReplyValue read = link::ReplyValue::ofRead(ok, reply, column);
+            BoxRecipe shown;
+            shown.form = ValueForm::RawNumber;
+            shown.suffix = QStringLiteral(" %");
+            show(Ctl::Text_kfact, read.answered()
+                                      ? boxText(shown, read, replyText(reply, column), rules_)
+                                      : QStringLiteral("---"));
             break;
         }
         case Special::SecondTotal: {
@@ -419,8 +448,8 @@ void ConfigureCore::setterClicked(int box) {
         return;
     }
     const ui::WindowLife::Handler running(life_);
-    const SetterResult result =
-        runSetter(*row, boxSink(unitChanges_), [this] { return stopping(); });
+    const SetterResult result = runSetter(
+        *row, boxSink(unitChanges_), [this] { return stopping(); }, rules_);
     if (result.sent && row->followUp == FollowUp::FreqValues) {
         UpdateFreqValues();
     }

@@ -24,7 +24,9 @@
 // setting in the new units. A unit code whose read-back fails is not taken
 // for the meter's: the list keeps the user's pick (a refresh leaves it until
 // the code is read again), nothing is sent for it, and "No response
-// detected" says so; the unit names stay those last read.
+// detected" says so. Until the code is read, no value carries a unit name of
+// that code (the name last read may not be the meter's), and each refresh
+// and page tick first reads the codes again.
 
 #include <QObject>
 #include <QString>
@@ -135,6 +137,9 @@ private:
     // The walker over rows, with the box sink and stop check every reading
     // of the window uses; since: unitChanges_ when the reading began.
     void walk(const std::vector<ReadRow> &rows, BadUnit badUnit, quint64 since);
+    // The unit codes again when one was not read back since its set (not
+    // during a unit change, which reads them itself).
+    void readUnitsNotKnown();
     // No unit change began since `since`, and none is halfway.
     bool unitsHold(quint64 since) const {
         return unitChangesRunning_ == 0 && unitChanges_ == since;
@@ -154,7 +159,8 @@ private:
     quint64 unitChanges_ = 0;              // unit changes begun
     int unitChangesRunning_ = 0;           // begun, their new unit names not read yet
     shared::UnitReadBacks unitReadBacks_;  // the unit lists' sets not read back
-    bool areaAnswered_ = true;             // the refresh's last read of the pipe area
+    BoxRules rules_;                       // what the window's boxes show without a number
+    link::ReplyValue area_;                // the refresh's last read of the pipe area
 };
 
 }  // namespace kestiva::config

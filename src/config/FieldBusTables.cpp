@@ -24,7 +24,7 @@ BoxRecipe asText() {
 }
 
 // A box that sends the typed text unchanged and shows the read-back; a
-// read-back without reply empties it.
+// read-back without reply empties it (the setters' default box rules).
 SetterRow typedSetter(int box, const QString &prompt, const QString &title, int prm,
                       const BoxRecipe &shown) {
     SetterRow r;
@@ -34,7 +34,6 @@ SetterRow typedSetter(int box, const QString &prompt, const QString &title, int 
     r.prm = prm;
     r.kind = ValueKind::RawText;
     r.shown = shown;
-    r.emptyWhenNoReply = true;
     return r;
 }
 

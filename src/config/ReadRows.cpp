@@ -23,11 +23,14 @@ ReadRow cutToTen(ReadRow row) {
     return row;
 }
 
-ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit) {
+ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit,
+                    const BoxRules &rules) {
     ReadOutcome out;
     if (row.textPrm >= 0) {
         out.ok = true;
-        show(row.box, boxText(row.shown, shared::ReadParamText(row.textPrm, row.displayRow)));
+        // The reader's failure marker alone: not "no_resp/ Hrs".
+        const shared::AutoValue read = shared::ReadParamDisplay(row.textPrm, row.displayRow);
+        show(row.box, read.failed ? read.text : boxText(row.shown, read.text, rules));
         return out;
     }
     const int prm = row.choice.takesOther() ? row.otherPrm : row.prm;
@@ -35,27 +38,34 @@ ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit) {
     out.ok = link::MeterTransaction(link::readRequest(prm, row.digits), out.reply);
     const int column = valueStart(prm, row.withBlank);
     const QString value = replyText(out.reply, column, row.cut);
+    out.value = link::ReplyValue::ofRead(out.ok, out.reply, column, row.cut);
+    // The cache holds what the meter gave: a read without reply or without
+    // a number leaves the value read before.
     shared::ParamCache &cache = shared::paramCache();
-    if (row.number != nullptr) {
-        cache.*row.number = replyValue(out.reply, column, row.cut);
+    if (row.number != nullptr && out.value.isNumber()) {
+        cache.*row.number = out.value.number();
     }
-    if (row.text != nullptr) {
+    if (row.text != nullptr && out.value.answered()) {
         cache.*row.text = value;
     }
     if (row.box < 0) {
         return out;
     }
-    if (!out.ok && !row.failText.isEmpty()) {
+    // A box without a value of the meter's carries no unit name: a unit code
+    // outside the tables does not keep it.
+    const bool withUnit =
+        out.value.isNumber() || (out.value.answered() && isTextForm(row.shown.form));
+    if (!out.value.answered() && !row.failText.isEmpty()) {
         show(row.box, row.failText);
-    } else if (badUnit == BadUnit::WriteEmpty || unitCodeInTable(row.shown.unit)) {
-        show(row.box, boxText(row.shown, value));
+    } else if (!withUnit || badUnit == BadUnit::WriteEmpty || unitCodeInTable(row.shown.unit)) {
+        show(row.box, boxText(row.shown, out.value, value, rules));
     }
     return out;
 }
 
 void walkRows(const std::vector<ReadRow> &rows, const BoxSink &show, BadUnit badUnit,
               const std::function<void(int special)> &runSpecial, const std::function<bool()> &stop,
-              const ReadSink &read) {
+              const ReadSink &read, const BoxRules &rules) {
     for (const ReadRow &row : rows) {
         if (stop && stop()) {
             return;
@@ -66,7 +76,7 @@ void walkRows(const std::vector<ReadRow> &rows, const BoxSink &show, BadUnit bad
         if (row.special >= 0) {
             runSpecial(row.special);
         } else {
-            const ReadOutcome outcome = readRow(row, show, badUnit);
+            const ReadOutcome outcome = readRow(row, show, badUnit, rules);
             if (read) {
                 read(row, outcome);
             }

@@ -1,9 +1,11 @@
 #pragma once
 // The refresh walker of the configuration windows: a table of read rows, each
 // one exchange whose value is stored (in ParamCache when the row names a
-// field) and then shown in the row's box by its recipe; between them, steps
-// of the window's own (a list selection, a computed box) that the walker
-// hands back to the caller by their id.
+// field) and then shown in the row's box by its recipe and the window's box
+// rules (ValueText.h: what a box shows for a read without reply or without a
+// number, and which unit names it may carry); between them, steps of the
+// window's own (a list selection, a computed box) that the walker hands back
+// to the caller by their id.
 
 #include <QString>
 #include <functional>
@@ -37,15 +39,16 @@ struct ReadRow {
     link::Digits digits = link::Digits::Three;  // how the read writes it ("R 23": Plain)
     int otherPrm = -1;                          // read instead when the choice holds
     RequestChoice choice;
-    int textPrm = -1;  // >= 0: read with shared::ReadParamText(textPrm, displayRow)
+    int textPrm = -1;  // >= 0: read as shared::ReadParamText(textPrm, displayRow) reads it;
+                       // its failure marker shows alone
     int displayRow = 0;
     bool withBlank = false;  // the value's text starts at the blank before it (valueStart)
     int cut = 0;             // at most this many characters of it (0: all)
-    double shared::ParamCache::*number = nullptr;
-    QString shared::ParamCache::*text = nullptr;
+    double shared::ParamCache::*number = nullptr;  // takes only a number the meter gave
+    QString shared::ParamCache::*text = nullptr;   // takes the text of a reply that came
     BoxRecipe shown;
-    QString failText;            // shown alone when the exchange fails; empty:
-                                 // the empty reply's value in the box's form
+    QString failText;            // a live box's own text for a read without reply, shown
+                                 // alone; empty: the window's rules (BoxRules)
     std::function<bool()> when;  // empty: always
 };
 
@@ -65,13 +68,15 @@ enum class BadUnit { WriteEmpty, KeepBox };
 struct ReadOutcome {
     bool ok = false;  // a valid reply came
     QString reply;
+    link::ReplyValue value;  // what the read gave where the row takes its value
     // The user's list choices taken when the read went out: a list row's code
     // is older than a choice in its list taken since (ui/ListCodes.h).
     ui::ChoiceMark sent;
 };
 
 // One row: the exchange, the stored value, the box.
-ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit);
+ReadOutcome readRow(const ReadRow &row, const BoxSink &show, BadUnit badUnit,
+                    const BoxRules &rules = {});
 
 // What a read row gave, once its box is written.
 using ReadSink = std::function<void(const ReadRow &row, const ReadOutcome &outcome)>;
@@ -81,6 +86,7 @@ using ReadSink = std::function<void(const ReadRow &row, const ReadOutcome &outco
 // when given. Stops early when stop() says so (checked before each step).
 void walkRows(const std::vector<ReadRow> &rows, const BoxSink &show, BadUnit badUnit,
               const std::function<void(int special)> &runSpecial,
-              const std::function<bool()> &stop = {}, const ReadSink &read = {});
+              const std::function<bool()> &stop = {}, const ReadSink &read = {},
+              const BoxRules &rules = {});
 
 }  // namespace kestiva::config

@@ -71,7 +71,7 @@ SetterRow pipeAreaSetter(int box, UnitName promptUnit, BoxRecipe shown, int pipe
 }
 
 SetterResult runSetter(const SetterRow &row, const BoxSink &show,
-                       const std::function<bool()> &stopped) {
+                       const std::function<bool()> &stopped, const BoxRules &rules) {
     SetterResult result;
     QString prompt = row.prompt;
     if (row.promptUnit != UnitName::None) {
@@ -84,15 +84,8 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show,
     }
     const bool inches = pipeInInches();
     const bool textKind = row.kind == ValueKind::RawText;
+    const bool typedStands = row.from == ReadBack::None || row.from == ReadBack::Unused;
     shared::ParamCache &cache = shared::paramCache();
-    auto store = [&](double value, const QString &text) {
-        if (row.number != nullptr) {
-            cache.*row.number = value;
-        }
-        if (row.text != nullptr) {
-            cache.*row.text = text;
-        }
-    };
 
     // The value as it goes out.
     double value = 0;
@@ -115,9 +108,16 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show,
             text = shared::numberText(value);
             break;
     }
-    store(value, answer.text);
+    if (typedStands) {  // the typed value is the one stored
+        if (row.number != nullptr) {
+            cache.*row.number = value;
+        }
+        if (row.text != nullptr) {
+            cache.*row.text = answer.text;
+        }
+    }
     if (row.showsTypedFirst) {
-        result.boxText = boxText(row.shown, answer.text);
+        result.boxText = boxText(row.shown, answer.text, rules);
         show(row.box, result.boxText);
     }
 
@@ -125,54 +125,61 @@ SetterResult runSetter(const SetterRow &row, const BoxSink &show,
     result.setRequest = link::setRequest(prm, row.digits, text);
     result.sent = true;
     QString setReply;
-    link::SendSetCommand(result.setRequest, setReply);
+    const bool setAnswered = link::SendSetCommand(result.setRequest, setReply);
     if (stopped && stopped()) {
         return result;
     }
 
-    // The meter's value.
-    result.readBackOk = true;
-    if (row.from == ReadBack::Unused) {
-        QString unused;
-        link::MeterTransaction(readBackRequest(row, prm), unused);
-    } else if (row.from != ReadBack::None) {
-        QString reply;
-        if (row.from == ReadBack::SetReply) {
-            reply = setReply;
-        } else {
-            link::MeterTransaction(readBackRequest(row, prm), reply);
+    // The meter's value: the typed one, or what the read-back gave.
+    link::ReplyValue read;
+    if (typedStands) {
+        if (row.from == ReadBack::Unused) {
+            QString unused;
+            link::MeterTransaction(readBackRequest(row, prm), unused);
         }
-        result.readBackOk = !reply.isEmpty();
+    } else {
+        QString reply = setReply;
+        bool answered = setAnswered;
+        if (row.from == ReadBack::Request) {
+            reply.clear();
+            answered = link::MeterTransaction(readBackRequest(row, prm), reply);
+        }
         const int column = valueStart(prm, row.withBlank);
         text = replyText(reply, column, row.cut);
-        value = replyValue(reply, column, row.cut);
-        store(value, text);
+        read = link::ReplyValue::ofRead(answered, reply, column, row.cut);
+        value = read.number();
+        // Only what the meter gave is stored: a number, a text that came.
+        if (row.number != nullptr && read.isNumber()) {
+            cache.*row.number = value;
+        }
+        if (row.text != nullptr && read.answered()) {
+            cache.*row.text = text;
+        }
     }
+    const bool meterNumber = typedStands || read.isNumber();
+    result.readBackOk = meterNumber;
     result.value = value;
 
-    if (!result.readBackOk && !row.failText.isEmpty()) {
-        // No value of the meter's to show.
-        result.boxText = row.failText;
-        show(row.box, result.boxText);
-        if (row.otherBox >= 0) {
-            result.otherBoxText = row.otherFailText.isEmpty() ? row.failText : row.otherFailText;
-            show(row.otherBox, result.otherBoxText);
-        }
-        return result;
-    }
     if (row.writesBox) {
-        if (!result.readBackOk && row.emptyWhenNoReply) {
-            result.boxText.clear();
+        if (!typedStands) {
+            result.boxText = boxText(row.shown, read, text, rules);
         } else {
-            result.boxText = textKind ? boxText(row.shown, text) : boxText(row.shown, value);
+            result.boxText =
+                textKind ? boxText(row.shown, text, rules) : boxText(row.shown, value, rules);
         }
+        show(row.box, result.boxText);
+    } else if (row.showsTypedFirst && !meterNumber) {
+        // The answer it shows is not the meter's.
+        result.boxText = boxText(row.shown, read, text, rules);
         show(row.box, result.boxText);
     }
     if (row.otherBox >= 0) {
-        if (row.kind == ValueKind::PipeId) {
-            result.otherBoxText = boxText(row.otherShown, value);
+        if (!meterNumber) {
+            result.otherBoxText = boxText(row.otherShown, read, text, rules);
+        } else if (row.kind == ValueKind::PipeId) {
+            result.otherBoxText = boxText(row.otherShown, value, rules);
         } else if (row.kind == ValueKind::PipeArea && value >= 0) {
-            result.otherBoxText = boxText(row.otherShown, pipeIdFromArea(value, inches));
+            result.otherBoxText = boxText(row.otherShown, pipeIdFromArea(value, inches), rules);
         }
         if (!result.otherBoxText.isEmpty()) {
             show(row.otherBox, result.otherBoxText);

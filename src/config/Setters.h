@@ -10,9 +10,11 @@
 // link::setRequest) with SendSetCommand; takes the
 // meter's value from the read-back (MeterTransaction), from the set's own
 // reply, or keeps the typed one; stores it and writes the box texts. No
-// message is shown; a failed exchange counts as an empty reply (the value 0,
-// an empty text), which the boxes show as their row says (its failText, an
-// empty box, or the value in the box's form).
+// message is shown. Only a number the meter gave (for a row of a text, a
+// text that came) is stored and taken for the meter's value: a read-back
+// without reply or without a number leaves the row's field as it was and
+// its boxes say so by the window's box rules (ValueText.h: "no response",
+// the meter's "NaN" or "*", an empty box of a text).
 
 #include <QString>
 #include <functional>
@@ -57,12 +59,9 @@ struct SetterRow {
     int cut = 0;             // at most this many characters of it (0: all)
     double shared::ParamCache::*number = nullptr;
     QString shared::ParamCache::*text = nullptr;
-    bool showsTypedFirst = false;   // the box shows the answer (by its recipe) before the set
-    bool writesBox = true;          // the box shows the meter's value after the set
-    bool emptyWhenNoReply = false;  // a read-back without reply empties the box
-    QString failText;               // not empty: a read-back without reply shows it alone in the
-                                    // box and the other box (also one that shows the answer)
-    QString otherFailText;          // the other box's text then, when not the same
+    bool showsTypedFirst = false;  // the box shows the answer (by its recipe) before the set;
+                                   // a read-back without a number replaces it
+    bool writesBox = true;         // the box shows the meter's value after the set
     BoxRecipe shown;
     int otherBox = -1;  // PipeId: the area box; PipeArea: the pipe ID box
     BoxRecipe otherShown;
@@ -74,15 +73,16 @@ struct SetterResult {
     QString setRequest;
     QString boxText;  // what the row's box shows now (when written)
     QString otherBoxText;
-    bool readBackOk = false;  // the meter's value came (from a reply, or the typed one stands)
-    double value = 0;         // the meter's value as a number
+    bool readBackOk = false;  // the meter's value came as a number (or the typed one stands)
+    double value = 0;         // that number (0 when none came)
 };
 
-// Runs one setter; box texts go to show as they are written. When stopped
-// says so after the prompt or after the set (the window closed meanwhile),
-// the setter ends there: nothing more is sent or shown.
+// Runs one setter; box texts go to show as they are written, by the window's
+// box rules. When stopped says so after the prompt or after the set (the
+// window closed meanwhile), the setter ends there: nothing more is sent or
+// shown.
 SetterResult runSetter(const SetterRow &row, const BoxSink &show,
-                       const std::function<bool()> &stopped = {});
+                       const std::function<bool()> &stopped = {}, const BoxRules &rules = {});
 
 // The row with its read-back written with a blank after the number ("R 027 ").
 SetterRow readBackBlank(SetterRow row);

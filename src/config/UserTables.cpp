@@ -114,16 +114,14 @@ ReadRow read(int box, int prm, double ParamCache::*field, BoxRecipe shown) {
     return r;
 }
 
-// A setting's box: "no response" when the exchange fails, never the empty
-// reply's 0.
+// A setting's box (the window's box rules say what it shows without a
+// number of the meter's).
 ReadRow setting(int box, int prm, double ParamCache::*field, BoxRecipe shown) {
-    ReadRow r = read(box, prm, field, std::move(shown));
-    r.failText = kNoResponse;
-    return r;
+    return read(box, prm, field, std::move(shown));
 }
 
-// A live value, with "no response" when the exchange fails.
-ReadRow live(int box, int prm, BoxRecipe shown, const QString &failText = kNoResponse) {
+// A live value; failText, when given, in place of "no response".
+ReadRow live(int box, int prm, BoxRecipe shown, const QString &failText = {}) {
     ReadRow r = read(box, prm, nullptr, std::move(shown));
     r.failText = failText;
     return r;
@@ -144,12 +142,9 @@ ReadRow secondGasCurveChoice(ReadRow r, int other) {
     return r;
 }
 
-// Setter rows: a read-back without reply shows "no response" in a box
-// of a number.
 SetterRow setter(int box, const QString &prompt, int prm, double ParamCache::*field,
                  BoxRecipe shown) {
     SetterRow r;
-    r.failText = kNoResponse;
     r.box = box;
     r.prompt = prompt;
     r.prm = prm;
@@ -224,21 +219,16 @@ std::vector<SetterRow> buildSetters() {
     rows.push_back(frequency(Ctl::Text_up, "Enter unit per pulse of total", 115,
                              &ParamCache::CfgUnitPerPulse));
 
-    SetterRow pipeArea = pipeAreaSetter(Ctl::Text_area, U::Area, decimals(10, U::Area),
-                                        Ctl::Text_pipe_id, number(U::PipeLength));
-    pipeArea.failText = kNoResponse;
-    rows.push_back(pipeArea);
-    SetterRow pipeId = pipeIdSetter(Ctl::Text_pipe_id, form(ValueForm::Text, U::PipeLength),
-                                    Ctl::Text_area, decimals(8, U::PipeArea));
-    pipeId.failText = kNoResponse;
-    rows.push_back(pipeId);
+    rows.push_back(pipeAreaSetter(Ctl::Text_area, U::Area, decimals(10, U::Area), Ctl::Text_pipe_id,
+                                  number(U::PipeLength)));
+    rows.push_back(pipeIdSetter(Ctl::Text_pipe_id, form(ValueForm::RawNumber, U::PipeLength),
+                                Ctl::Text_area, decimals(8, U::PipeArea)));
 
     SetterRow password =
         setter(Ctl::Text_pswd, "Enter new password:", 42, nullptr, form(ValueForm::Masked));
     password.title = "Password setting";
     password.masked = true;
     password.kind = ValueKind::RawText;
-    password.failText.clear();  // the text boxes are left empty
     rows.push_back(password);
 
     SetterRow serial =
@@ -247,7 +237,6 @@ std::vector<SetterRow> buildSetters() {
     serial.from = ReadBack::SetReply;
     serial.cut = 10;
     serial.text = &ParamCache::CfgSerialNo;
-    serial.failText.clear();
     rows.push_back(serial);
     return rows;
 }

@@ -40,6 +40,19 @@ bool pipeInInches() {
     return shared::areaUnitByCode() == QLatin1String("Ft^2");
 }
 
+std::optional<shared::UnitKind> unitCodeOf(UnitName unit) {
+    switch (unit) {
+        case UnitName::None:
+            return std::nullopt;
+        case UnitName::Temperature:
+            return shared::UnitKind::Temp;
+        case UnitName::Pressure:
+            return shared::UnitKind::Press;
+        default:
+            return shared::UnitKind::Flow;  // the flow code names these units
+    }
+}
+
 QString unitName(UnitName unit) {
     switch (unit) {
         case UnitName::None:
@@ -85,9 +98,9 @@ bool unitCodeInTable(UnitName unit) {
 
 namespace {
 
-QString withUnit(const BoxRecipe &recipe, const QString &value) {
+QString withUnit(const BoxRecipe &recipe, const QString &value, const BoxRules &rules) {
     QString text = recipe.label + value;
-    if (recipe.unit != UnitName::None) {
+    if (recipe.unit != UnitName::None && rules.knows(recipe.unit)) {
         text += u' ' + unitName(recipe.unit);
     }
     return text + recipe.suffix;
@@ -121,24 +134,51 @@ BoxRecipe labelledBox(const QString &label, UnitName unit, const QString &suffix
     return r;
 }
 
-QString boxText(const BoxRecipe &recipe, double value) {
-    return withUnit(recipe, numberForm(recipe, value));
+bool isTextForm(ValueForm form) {
+    return form == ValueForm::Text || form == ValueForm::Masked;
 }
 
-QString boxText(const BoxRecipe &recipe, const QString &valueText) {
+bool BoxRules::knows(UnitName unit) const {
+    const std::optional<shared::UnitKind> kind = unitCodeOf(unit);
+    return !kind || !codeKnown || codeKnown(*kind);
+}
+
+QString boxText(const BoxRecipe &recipe, double value, const BoxRules &rules) {
+    return withUnit(recipe, numberForm(recipe, value), rules);
+}
+
+QString boxText(const BoxRecipe &recipe, const QString &valueText, const BoxRules &rules) {
     switch (recipe.form) {
         case ValueForm::Text:
-            return withUnit(recipe, valueText);
+        case ValueForm::RawNumber:
+            return withUnit(recipe, valueText, rules);
         case ValueForm::Masked:
-            return withUnit(recipe, maskedText(valueText));
+            return withUnit(recipe, maskedText(valueText), rules);
         case ValueForm::Total:
             if (const auto number = platform::parseLeadingNumber(valueText)) {
-                return boxText(recipe, *number);
+                return boxText(recipe, *number, rules);
             }
-            return withUnit(recipe, valueText.trimmed());
+            return withUnit(recipe, valueText.trimmed(), rules);
         default:
-            return boxText(recipe, platform::LeadingNumber(valueText));
+            return boxText(recipe, platform::LeadingNumber(valueText), rules);
     }
+}
+
+QString noNumberText(const link::ReplyValue &read) {
+    return read.text().isEmpty() ? shared::kNoValueMark : read.text();
+}
+
+QString boxText(const BoxRecipe &recipe, const link::ReplyValue &read, const QString &valueText,
+                const BoxRules &rules) {
+    const bool text = isTextForm(recipe.form);
+    if (!read.answered()) {
+        const QString label = rules.labelled ? recipe.label : QString();
+        return text ? label : label + rules.noReply;
+    }
+    if (!read.isNumber() && !text) {
+        return recipe.label + noNumberText(read);
+    }
+    return boxText(recipe, valueText, rules);
 }
 
 }  // namespace kestiva::config

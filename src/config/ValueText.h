@@ -1,12 +1,17 @@
 #pragma once
 // The pieces every configuration window builds its box texts from: values
 // taken from replies where the parameter's value stands, number forms, unit names
-// by the current unit codes, and the recipe of a box text (label, value
-// form, unit or suffix).
+// by the current unit codes, the recipe of a box text (label, value
+// form, unit or suffix), and the one rule for what a box shows when a read
+// gave no number of the meter's (BoxRules).
 
 #include <QLocale>
 #include <QString>
+#include <functional>
 #include <optional>
+
+#include "link/Protocol.h"
+#include "shared/ParamReaders.h"
 
 namespace kestiva::config {
 
@@ -49,6 +54,8 @@ enum class UnitName {
     PipeLength,   // "in" when the area unit is "Ft^2", otherwise "mm"
     PipeArea,     // "Ft^2" with the length unit "in", otherwise "M^2"
 };
+// The unit code a unit's name goes by; none for UnitName::None.
+std::optional<shared::UnitKind> unitCodeOf(UnitName unit);
 // The name now; "" for a unit code outside its table.
 QString unitName(UnitName unit);
 // False when the unit's code lies outside its table (its name is then "").
@@ -64,7 +71,8 @@ enum class ValueForm {
     Total,          // the configuration total form by magnitude, or the
                     // recipe's pattern when it has one; a text that is no
                     // number is shown trimmed
-    TotalNumber,    // the total form by magnitude of the leading number (0 when none)
+    TotalNumber,    // the total form by magnitude of the leading number
+    RawNumber,      // a number shown as it was written (the meter's text, the typed answer)
     Text,           // the text as it came
     Masked,         // one asterisk per character
     Fixed,          // `decimals` decimals, "." (fixedDecimals)
@@ -85,10 +93,44 @@ struct BoxRecipe {
 BoxRecipe labelledBox(const QString &label, UnitName unit = UnitName::None,
                       const QString &suffix = QString());
 
+// A box of a text (Text, Masked) rather than of a number (every other form).
+bool isTextForm(ValueForm form);
+
+// What a window's boxes show where a read gave no number of the meter's, and
+// which unit names they may carry. Each window gives its own once; the read
+// rows (ReadRows.h) and the setters (Setters.h) apply them to every box by
+// what the read gave (link::ReplyValue) and the box's form:
+// - no reply: a box of a number shows `noReply`, a box of a text nothing;
+//   after the box's label in a window whose boxes keep it (`labelled`);
+// - a reply without a number: a box of a number shows its label and what
+//   the meter said ("NaN", "*"; the readers' "????" when it said nothing),
+//   without unit or suffix, never 0; a box of a text shows the text;
+// - a number: the recipe's text, whose unit name it carries only while the
+//   window knows that unit's code (`codeKnown`): after a unit set not read
+//   back the name last read may not be the meter's, and the value goes
+//   without one.
+// The default (no word, unlabelled, every code known) empties the boxes of
+// a read without reply.
+struct BoxRules {
+    QString noReply;
+    bool labelled = false;
+    std::function<bool(shared::UnitKind)> codeKnown;  // empty: every code is known
+
+    // The unit's code is known (a unit without a code always is).
+    bool knows(UnitName unit) const;
+};
+
 // The box text of a number (the text forms show its number text).
-QString boxText(const BoxRecipe &recipe, double value);
+QString boxText(const BoxRecipe &recipe, double value, const BoxRules &rules = {});
 // The box text of a value text: the text forms show it as it is, the number
 // forms its leading number (0 when none; Total: the text trimmed).
-QString boxText(const BoxRecipe &recipe, const QString &valueText);
+QString boxText(const BoxRecipe &recipe, const QString &valueText, const BoxRules &rules = {});
+// The box text of what a read gave, by the window's rules (above); valueText
+// is the value's text as it came (what the text forms and RawNumber show).
+QString boxText(const BoxRecipe &recipe, const link::ReplyValue &read, const QString &valueText,
+                const BoxRules &rules);
+// What a box of a number shows for a reply without a number: what the meter
+// said, or the readers' "????" when it said nothing.
+QString noNumberText(const link::ReplyValue &read);
 
 }  // namespace kestiva::config

@@ -40,6 +40,10 @@ FactoryCore::FactoryCore(FactoryView &view, QObject *parent)
       Timer_page_Update(kGuardMs, false),
       Timer_cal(0, false),
       view_(view) {
+    rules_ = factoryWording();
+    rules_.codeKnown = [this](shared::UnitKind kind) {
+        return unitReadBacks_.known(kind).has_value();
+    };
     connect(&life_, &ui::WindowLife::closing, this, &FactoryCore::stopTimers);
     connect(&life_, &ui::WindowLife::finished, this, &FactoryCore::closeFinished);
     // Each tick runs as a handler of the window, and none after its close.
@@ -195,7 +199,7 @@ void FactoryCore::rowText(int ctl, const QString &text) {
 
 void FactoryCore::rowRead(const config::ReadRow &row, const config::ReadOutcome &outcome) {
     if (row.box == Ctl::Text_area) {
-        areaAnswered_ = outcome.ok;
+        area_ = outcome.value;  // the pipe ID is shown from it
     }
     if (isListRow(row)) {
         // A choice of the user's that went to the meter while the row's read
@@ -220,7 +224,8 @@ void FactoryCore::readoutTick() {
         BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); },
         [this](const config::ReadRow &row, const config::ReadOutcome &outcome) {
             rowRead(row, outcome);
-        });
+        },
+        rules_);
     if (closing()) {
         return;
     }
@@ -244,12 +249,16 @@ void FactoryCore::UpdateCfgScreen() {
     }
     Timer_page_Update.setEnabled(true);
     ++refreshPasses_;
+    // A unit code not read back since its set is read again: the boxes then
+    // carry the names of the code the meter holds.
+    unitReadBacks_.readNotKnown([this] { return closing(); });
     config::walkRows(
         refreshRows(), [this](int ctl, const QString &text) { rowText(ctl, text); },
         BadUnit::KeepBox, [this](int id) { runSpecial(id); }, [this] { return closing(); },
         [this](const config::ReadRow &row, const config::ReadOutcome &outcome) {
             rowRead(row, outcome);
-        });
+        },
+        rules_);
     if (!closing()) {
         link::resumeRefresh();
     }
@@ -266,7 +275,8 @@ void FactoryCore::UpdateFreqValues() {
         [this](int id) { runSpecial(id); }, [this] { return closing(); },
         [this](const config::ReadRow &row, const config::ReadOutcome &outcome) {
             rowRead(row, outcome);
-        });
+        },
+        rules_);
 }
 
 void FactoryCore::runSpecial(int id) {
@@ -287,11 +297,14 @@ void FactoryCore::runSpecial(int id) {
             // A flow unit code outside the tables counts as the inch way.
             const bool inches =
                 !config::unitCodeInTable(config::UnitName::Area) || config::pipeInInches();
-            const double area = shared::paramCache().CfgPipeArea;
+            const double area = area_.number();
             QString text = QStringLiteral("Pipe Id=");
-            if (!areaAnswered_) {
-                text += config::noResponseText();  // no area to take it from
-            } else if (area >= 0) {  // a negative area has no diameter: the label alone
+            if (!area_.isNumber()) {
+                // No area to take it from: as the area's box says.
+                text = config::boxText(config::labelledBox(text), area_, area_.text(), rules_);
+            } else if (area >= 0 && rules_.knows(config::UnitName::PipeLength)) {
+                // A negative area has no diameter, and without the flow unit
+                // code inches or millimetres is not known: the label alone.
                 text += shared::formatNumber(
                             config::pipeIdFromArea(area, inches),
                             inches ? QStringLiteral("#.#####") : QStringLiteral("#.######")) +
@@ -315,7 +328,7 @@ void FactoryCore::runSpecial(int id) {
                             rowText(ctl, text);
                         }
                     },
-                    BadUnit::KeepBox);
+                    BadUnit::KeepBox, rules_);
             }
             if (!shown || !read) {
                 show(Ctl::Text_tot2, kNoSecondTotal);
@@ -327,7 +340,7 @@ void FactoryCore::runSpecial(int id) {
             if (prm < 0) {
                 show(Ctl::Text_Kfact, kNoKFactor);
             } else {
-                config::readRow(kFactorRow(prm), sink, BadUnit::KeepBox);
+                config::readRow(kFactorRow(prm), sink, BadUnit::KeepBox, rules_);
             }
             break;
         }

@@ -23,7 +23,9 @@
 #include <optional>
 
 #include "config/ReadRows.h"
+#include "config/ValueText.h"
 #include "factory/FactoryView.h"
+#include "link/Protocol.h"
 #include "platform/EventLoop.h"
 #include "shared/ParamReaders.h"
 #include "ui/WindowLife.h"
@@ -99,8 +101,12 @@ public:
     const FactoryView &view() const { return view_; }
 
     // The unit lists' sets not read back since: the refresh leaves such a
-    // list as the user set it.
+    // list as the user set it, reads the codes again first, and no box
+    // carries a unit name of a code not read back.
     shared::UnitReadBacks &unitReadBacks() { return unitReadBacks_; }
+    // The window's box rules: its wording (factoryWording) and the unit
+    // codes it knows.
+    const config::BoxRules &boxRules() const { return rules_; }
 
     // Window state.
     bool FormLoading = true;
@@ -149,7 +155,8 @@ private:
     int readoutTicks_ = 0;
     int refreshPasses_ = 0;
     shared::UnitReadBacks unitReadBacks_;
-    bool areaAnswered_ = true;  // the refresh's last read of the pipe area
+    config::BoxRules rules_;
+    link::ReplyValue area_;  // the refresh's last read of the pipe area
 };
 
 }  // namespace kestiva::factory

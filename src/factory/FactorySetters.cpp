@@ -42,24 +42,15 @@ BoxRecipe decimals(int n, const char *text, UnitName unit = UnitName::None) {
 }
 
 // The common setter: a number, "S nnn " with its number text, the read-back
-// "R nnn", the box from the value read back; a read-back without reply shows
-// the box's label and "no response".
+// "R nnn", the box from the value read back (the window's box rules, when no
+// number came back).
 SetterRow number(int box, const char *prompt, int prm, double ParamCache::*field, BoxRecipe shown) {
     SetterRow r;
     r.box = box;
     r.prompt = QString::fromLatin1(prompt);
     r.prm = prm;
     r.number = field;
-    r.failText = failedReadText(shown);
     r.shown = std::move(shown);
-    return r;
-}
-
-// A pipe size setter, whose two boxes each say when the meter's area could
-// not be read.
-SetterRow pipeSize(SetterRow r) {
-    r.failText = failedReadText(r.shown);
-    r.otherFailText = failedReadText(r.otherShown);
     return r;
 }
 
@@ -81,7 +72,6 @@ SetterRow raw(int box, const char *prompt, const char *title, int prm, BoxRecipe
     SetterRow r = number(box, prompt, prm, nullptr, std::move(shown));
     r.title = QString::fromLatin1(title);
     r.kind = ValueKind::RawText;
-    r.failText.clear();
     return r;
 }
 
@@ -98,16 +88,16 @@ std::vector<SetterRow> build() {
     std::vector<SetterRow> rows;
 
     // "Meter Settings".
-    rows.push_back(pipeSize(
-        config::pipeIdSetter(Ctl::Text_pipe_id, labelAs(ValueForm::Text, "Pipe Id=", U::PipeLength),
-                             Ctl::Text_area, decimals(8, "Pipe area=", U::PipeArea))));
+    rows.push_back(config::pipeIdSetter(Ctl::Text_pipe_id,
+                                        labelAs(ValueForm::RawNumber, "Pipe Id=", U::PipeLength),
+                                        Ctl::Text_area, decimals(8, "Pipe area=", U::PipeArea)));
     rows.push_back(number(Ctl::Text_cutoff, "Enter Cutoff in selected flow unit", 29,
                           &ParamCache::CfgCutoff, label("Cutoff=", U::Flow)));
     rows.push_back(
         number(Ctl::Text_filter, "filter (0.1-1.0)", 40, &ParamCache::CfgFilter, label("Filter=")));
-    rows.push_back(pipeSize(
-        config::pipeAreaSetter(Ctl::Text_area, U::PipeArea, decimals(10, "Pipe area=", U::PipeArea),
-                               Ctl::Text_pipe_id, label("Pipe ID=", U::PipeLength))));
+    rows.push_back(config::pipeAreaSetter(Ctl::Text_area, U::PipeArea,
+                                          decimals(10, "Pipe area=", U::PipeArea),
+                                          Ctl::Text_pipe_id, label("Pipe ID=", U::PipeLength)));
     rows.push_back(number(Ctl::Text_density, "Enter Gas Density", 43, &ParamCache::CfgDensity,
                           label("Gas Density=", U::None, " Kg/M3")));
     SetterRow serial = fromSetReply(raw(Ctl::Text_serial_nb, "Enter Serial Number", "", 34,
@@ -233,7 +223,7 @@ const SetterRow *factorySetterRow(int box) {
 void runFactorySetter(FactoryCore &core, const SetterRow &row) {
     const config::SetterResult result = config::runSetter(
         row, [&core](int ctl, const QString &text) { core.show(ctl, text); },
-        [&core] { return core.closing(); });
+        [&core] { return core.closing(); }, core.boxRules());
     if (result.sent && row.followUp == FollowUp::FreqValues) {
         core.UpdateFreqValues();  // nothing once the window closes
     }

@@ -111,17 +111,13 @@ BoxRecipe shownAs(ValueForm form, const char *label, const char *pattern = "",
     return r;
 }
 
-// A read of prm into its box (and field), when `when` holds. A box of a
-// value says so when the read gets no reply.
+// A read of prm into its box (and field), when `when` holds.
 ReadRow read(int box, int prm, double ParamCache::*field, BoxRecipe recipe,
              std::function<bool()> when = {}) {
     ReadRow r;
     r.box = box;
     r.prm = prm;
     r.number = field;
-    if (recipe.form != ValueForm::Text && recipe.form != ValueForm::Masked) {
-        r.failText = failedReadText(recipe);
-    }
     r.shown = std::move(recipe);
     r.when = std::move(when);
     return r;
@@ -147,7 +143,7 @@ ReadRow special(int id) {
 }
 
 // A live value; failText, when given, in place of the label and "no
-// response" for a failed read.
+// response" for a read without reply.
 ReadRow live(int box, int prm, BoxRecipe recipe, const QString &failText = {}) {
     ReadRow r = read(box, prm, nullptr, std::move(recipe));
     if (!failText.isEmpty()) {
@@ -266,8 +262,14 @@ std::vector<ReadRow> buildReadoutRows() {
 
 }  // namespace
 
-QString failedReadText(const BoxRecipe &shown) {
-    return shown.label + config::noResponseText();
+const config::BoxRules &factoryWording() {
+    static const config::BoxRules rules = [] {
+        config::BoxRules r;
+        r.noReply = config::noResponseText();
+        r.labelled = true;
+        return r;
+    }();
+    return rules;
 }
 
 QString cfgSaveListFor(const QString &meterVersion) {
@@ -326,8 +328,9 @@ const std::vector<ReadRow> &readoutRows() {
 
 const ReadRow &secondTotalRow() {
     static const ReadRow row = [] {
-        ReadRow r = live(Ctl::Text_tot2, 214,
-                         shownAs(ValueForm::Text, "Tot2=", "", UnitName::Total), kNoSecondTotal);
+        ReadRow r =
+            live(Ctl::Text_tot2, 214, shownAs(ValueForm::RawNumber, "Tot2=", "", UnitName::Total),
+                 kNoSecondTotal);
         r.withBlank = true;  // the text shows the blank before the value
         return r;
     }();

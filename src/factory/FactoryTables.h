@@ -55,10 +55,12 @@ const std::vector<config::ReadRow> &readoutRows();
 const config::ReadRow &secondTotalRow();
 config::ReadRow kFactorRow(int prm);
 
-// What a box of a value shows when its read or read-back got no reply: its
-// label and "no response" ("Cuttoff=no response"), never the empty reply's 0.
-// A box of a text shows its label alone then.
-QString failedReadText(const config::BoxRecipe &shown);
+// The window's wording of a box without a number of the meter's (the rest
+// of its box rules, which unit codes it knows, is the core's): a box of a
+// value shows its label and "no response" when its read or read-back got
+// no reply ("Cuttoff=no response"), its label and what the meter said for a
+// reply without a number ("Cuttoff=NaN"); a box of a text its label alone.
+const config::BoxRules &factoryWording();
 
 // What the readout's boxes show in place of a value.
 inline const QString kNoSecondTotal = QStringLiteral("Tot2=no response");

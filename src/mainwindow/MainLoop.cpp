@@ -165,7 +165,7 @@ void MainLoop::refreshValues() {
         MainLoopView::Total,
         shared::ReadParamAuto(totalPrm, 8).withUnit(shared::currentUnits().TotalUnitName));
     view_.setControlText(MainLoopView::ElapsedTime,
-                         shared::ReadParamTextValue(elapsedPrm, 14).withUnit(QStringLiteral("Hr")));
+                         shared::ReadParamDisplay(elapsedPrm, 14).withUnit(QStringLiteral("Hr")));
     view_.setControlText(MainLoopView::TotalFrame,
                          second ? QStringLiteral("Total #2") : QStringLiteral("Total"));
     view_.setControlText(MainLoopView::ElapsedTimeFrame, second ? QStringLiteral("Elapsed Time #2")

@@ -106,26 +106,31 @@ void ParamTableCore::updateUnits() {
 
 void ParamTableCore::readCurveCodes() {
     shared::MeterIdentity &meter = shared::meter();
-    meter.CurveType = 0;
-    meter.CurveSelect = 0;
     const QString &version = meter.MeterVersion;
     using namespace shared::MeterVersionTags;
     if (shared::hasVersionTag(version, KX4V) && !shared::hasVersionTag(version, KX5) &&
         !shared::hasVersionTag(version, KX4B)) {
+        meter.CurveType = 0;  // these meters have one curve
+        meter.CurveSelect = 0;
         return;
     }
-    QString reply;
-    link::MeterTransaction(link::readRequest(216), reply);
-    if (closed()) {
-        return;
+    // A read without reply or without a number ("*") is not the meter's
+    // code: the one read before stays.
+    const auto read = [this](int prm, int *code) {
+        QString reply;
+        const bool answered = link::MeterTransaction(link::readRequest(prm), reply);
+        if (closed()) {
+            return false;
+        }
+        if (const std::optional<int> value =
+                link::ReplyValue::ofParam(answered, reply, prm).whole()) {
+            *code = *value;
+        }
+        return true;
+    };
+    if (read(216, &meter.CurveType)) {
+        read(211, &meter.CurveSelect);
     }
-    meter.CurveType = link::replyInt(reply, link::valueColumn(216));  // 0 when no reply came
-    reply.clear();
-    link::MeterTransaction(link::readRequest(211), reply);
-    if (closed()) {
-        return;
-    }
-    meter.CurveSelect = link::replyInt(reply, link::valueColumn(211));
 }
 
 void ParamTableCore::load() {

@@ -1,7 +1,6 @@
 #include "paramtable/ParamTableTables.h"
 
 #include "link/Protocol.h"
-#include "platform/Numbers.h"
 #include "shared/Formats.h"
 
 namespace kestiva::paramtable {
@@ -248,11 +247,9 @@ constexpr UnitRow kUnitRows[] = {
 constexpr const char *kTempNames[] = {"Deg F", "Deg C"};
 constexpr const char *kPressNames[] = {"mmHG", "Psia", "Bara"};
 
-const QString kNoResponse = QStringLiteral("no_resp/");
-const QString kNoValue = QStringLiteral("????");
+// The scan's own marks; the table's are the readers' (shared::kNoResponseMark ...).
 const QString kScanNoResponse = QStringLiteral("No resp/");
 const QString kScanNoValue = QStringLiteral("----");
-const QString kNanMark = QStringLiteral("NaN");
 
 QString latin(const char *text) {
     return QString::fromLatin1(text);
@@ -298,9 +295,17 @@ bool unitOfKind(int kind, const QString &ownText, const shared::CurrentUnits &un
     }
 }
 
+// A value's cell: its number by the pattern and the unit of its kind; a
+// value without a number shows what the meter said, without unit (noValue
+// when it said nothing), never 0.
 QString numberCell(const QString &valueText, const QString &pattern, int kind,
-                   const QString &ownText, const shared::CurrentUnits &units) {
-    const double value = platform::LeadingNumber(valueText);
+                   const QString &ownText, const shared::CurrentUnits &units,
+                   const QString &noValue) {
+    const link::ReplyValue read = link::ReplyValue::fromText(valueText);
+    if (!read.isNumber()) {
+        return read.text().isEmpty() ? noValue : read.text();
+    }
+    const double value = read.number();
     QString text =
         pattern.isEmpty() ? shared::plainNumberText(value) : shared::formatNumber(value, pattern);
     if (QString unit; unitOfKind(kind, ownText, units, &unit)) {
@@ -394,25 +399,26 @@ bool isPasswordRow(int row) {
 QString tableCellText(const ReadOutcome &read, const shared::PrmEntry &entry,
                       const shared::CurrentUnits &units, bool masked) {
     if (!read.ok) {
-        return kNoResponse + read.reply;
+        return shared::kNoResponseMark + read.reply;
     }
     const std::optional<QString> value = link::valueAfterSecondBlank(read.reply);
     if (!value) {
-        return kNoValue;
+        return shared::kNoValueMark;
     }
     QString text;
     if (entry.isText()) {
         text = *value;
     } else if (read.reply.contains(QLatin1String("Nan"))) {
-        text = kNanMark;
+        text = shared::kNaNMark;
     } else {
-        text = numberCell(*value, entry.DispFormat, entry.UnitType, entry.UnitText, units);
+        text = numberCell(*value, entry.DispFormat, entry.UnitType, entry.UnitText, units,
+                          shared::kNoValueMark);
     }
     return masked ? QString(text.size(), QLatin1Char('*')) : text;
 }
 
 QStringList tableFailureMarks() {
-    return {kNoResponse, kNoValue, kNanMark};
+    return {shared::kNoResponseMark, shared::kNoValueMark, shared::kNaNMark};
 }
 
 QStringList scanFailureMarks() {
@@ -430,7 +436,7 @@ QString scanCellText(const ReadOutcome &read, const shared::ScanEntry &entry,
     }
     // The scan knows units of kinds 1 to 6 only.
     const int kind = entry.UnitType == UT::Pressure ? UT::None : entry.UnitType;
-    return numberCell(*value, entry.DispFormat, kind, entry.UnitText, units);
+    return numberCell(*value, entry.DispFormat, kind, entry.UnitText, units, kScanNoValue);
 }
 
 QString nanQuestion(int prm) {

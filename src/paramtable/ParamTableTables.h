@@ -48,17 +48,20 @@ struct ReadOutcome {
     QString reply;  // the reply line without CR
 };
 
-// The Value cell of a catalogue row: "no_resp/" and the reply without a
-// valid reply, "????" without a second blank in the reply, the value text
-// itself on a "%s" row, otherwise its number by the row's pattern (or the
-// plain number) and the unit of the row's kind; "NaN" when the reply holds
-// "Nan". masked (the password rows): that text, though not a failure mark,
-// shows one "*" per character.
+// The Value cell of a catalogue row, with the readers' failure marks
+// (shared::kNoResponseMark ...): "no_resp/" and the reply without a valid
+// reply, "????" without a second blank in the reply, the value text itself
+// on a "%s" row, "NaN" when the reply holds "Nan", otherwise its number by
+// the row's pattern (or the plain number) and the unit of the row's kind; a
+// value without a number shows what the meter said ("NaN", "*"; "????" for
+// nothing), never 0. masked (the password rows): that text, though not a
+// failure mark, shows one "*" per character.
 QString tableCellText(const ReadOutcome &read, const shared::PrmEntry &entry,
                       const shared::CurrentUnits &units, bool masked = false);
 // The value cell of a scan entry: "No resp/" and the reply, "----" without a
-// second blank, otherwise the number by the entry's pattern and the unit of
-// its kind (1 to 6).
+// second blank or a value, otherwise the number by the entry's pattern and
+// the unit of its kind (1 to 6); a value without a number shows what the
+// meter said.
 QString scanCellText(const ReadOutcome &read, const shared::ScanEntry &entry,
                      const shared::CurrentUnits &units);
 

@@ -17,10 +17,6 @@ namespace kestiva::shared {
 
 namespace {
 
-const QString kNoResponse = QStringLiteral("no_resp/");
-const QString kNoValue = QStringLiteral("????");
-const QString kNaN = QStringLiteral("NaN");
-
 // The unit name that a display row's unit kind appends; false when the kind
 // appends nothing (an empty name still gets its blank).
 bool unitForRow(int row, QString *unit) {
@@ -94,7 +90,7 @@ QString pressUnitByCode() {
 
 bool askNanQuestion(const QString &reply, int prm, QString (*questionFor)(int)) {
     static bool questionOpen = false;
-    if (flags().NanDetectOff || questionOpen || !reply.contains(kNaN)) {
+    if (flags().NanDetectOff || questionOpen || !reply.contains(kNaNMark)) {
         return false;
     }
     questionOpen = true;
@@ -147,14 +143,14 @@ AutoValue readText(int prm, int row) {
     const QString request = link::readRequest(prm, link::Digits::Three);
     if (!link::MeterTransaction(request, reply)) {
         // The reply of a failed exchange is empty.
-        return {kNoResponse + reply, true};
+        return {kNoResponseMark + reply, true};
     }
     askNanQuestion(reply, prm, nanQuestionText);
 
     QString valueText;
     if (!replyValueText(reply, &valueText)) {
         link::ClearInputLen();
-        return {kNoValue, true};
+        return {kNoValueMark, true};
     }
 
     const ParamTables &tables = paramTables();
@@ -162,7 +158,7 @@ AutoValue readText(int prm, int row) {
     if (tables.prmByNumber(prm).isText()) {
         result.text = valueText;
     } else if (reply.contains(QLatin1String("Nan"))) {
-        result = {kNaN, true};
+        result = {kNaNMark, true};
         link::countCommError(QStringLiteral("Nan"));
     } else if (const std::optional<double> value = platform::parseLeadingNumber(valueText)) {
         const QString &pattern = tables.scan(row).DispFormat;
@@ -172,7 +168,8 @@ AutoValue readText(int prm, int row) {
         }
     } else {
         // A value that is no number is no reading.
-        result = {valueText.contains(kNaN, Qt::CaseInsensitive) ? kNaN : kNoValue, true};
+        result = {valueText.contains(kNaNMark, Qt::CaseInsensitive) ? kNaNMark : kNoValueMark,
+                  true};
     }
     link::ClearInputLen();
     return result;
@@ -184,7 +181,7 @@ QString ReadParamText(int prm, int row) {
     return readText(prm, row).text;
 }
 
-AutoValue ReadParamTextValue(int prm, int row) {
+AutoValue ReadParamDisplay(int prm, int row) {
     return readText(prm, row);
 }
 
@@ -239,6 +236,15 @@ std::optional<int> UnitReadBacks::known(UnitKind kind) {
     }
     setAt.reset();
     return units.code(kind);
+}
+
+void UnitReadBacks::readNotKnown(const std::function<bool()> &stopped) {
+    for (const UnitKind kind : {UnitKind::Flow, UnitKind::Temp, UnitKind::Press}) {
+        if (!known(kind)) {
+            UpdateUnits(stopped);
+            return;
+        }
+    }
 }
 
 void UpdateUnits(const std::function<bool()> &stopped) {

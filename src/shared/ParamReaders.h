@@ -21,6 +21,13 @@ namespace kestiva::shared {
 // read gave with link::ReplyValue.
 constexpr double NoReadingValue = -1e9;
 
+// The readers' failure marks, shown in place of a value: no valid reply, a
+// reply without a value, a reply that says NaN. The parameter table's Value
+// cells show them too.
+inline const QString kNoResponseMark = QStringLiteral("no_resp/");
+inline const QString kNoValueMark = QStringLiteral("????");
+inline const QString kNaNMark = QStringLiteral("NaN");
+
 // The parameters that hold the meter's unit codes.
 namespace UnitCodeParam {
 inline constexpr int FlowUnitCode = 22;   // 0-27, index of the four flow-unit tables
@@ -110,16 +117,16 @@ struct AutoValue {
     QString withUnit(const QString &unit) const;
 };
 
-// ReadParamText's text, marked when it is the reader's failure marker, so
-// that withUnit gives the marker alone.
-AutoValue ReadParamTextValue(int prm, int row);
-
 // The leading number of ReadParamText (read with the locale's decimal
 // separator, which ReadParamText writes), formatted by its magnitude like the
 // main window's values ("0" above 10000 ... "0.00000" at 1 and below), without
 // the unit. A read that gives a failure marker ("no_resp/", "????", "NaN")
 // gives that marker: a failed read never shows as a number.
 AutoValue ReadParamAuto(int prm, int row);
+
+// ReadParamText's text as it is, telling its failure marker from a reading:
+// a box that shows it with a unit or suffix shows a marker alone.
+AutoValue ReadParamDisplay(int prm, int row);
 
 // Waits 100 ms, then reads the flow, temperature and pressure unit codes
 // ("R 022", "R 038", "R 036") into currentUnits() and sets the names from the
@@ -145,6 +152,9 @@ public:
     // The code of that kind in currentUnits(), unless none was read since the
     // last set of that kind.
     std::optional<int> known(UnitKind kind);
+    // When a code of any kind is not known, reads the codes again
+    // (UpdateUnits with stopped); nothing otherwise.
+    void readNotKnown(const std::function<bool()> &stopped = {});
 
 private:
     // Per kind: the count of unit code readings when a set went out whose

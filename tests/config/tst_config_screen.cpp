@@ -1,7 +1,8 @@
 // The user configuration window's core against the meter emulator, through
-// a view of plain values: the settings screen, the live values and alarm
-// lines, the lists' handlers (a unit change among other readings), the
-// reset buttons and the page timer.
+// a view of plain values: the settings screen (values without reply or
+// without a number), the live values and alarm lines, the lists' handlers
+// (a unit change among other readings, unit names after a read-back without
+// reply), the reset buttons and the page timer.
 
 #include <QTimer>
 #include <QtTest>
@@ -40,6 +41,8 @@ private slots:
     void failedReadsShowNoValue();
     void unansweredSettingReads_data();
     void unansweredSettingReads();
+    void valuesWithoutANumber_data();
+    void valuesWithoutANumber();
     void kFactorTags_data();
     void kFactorTags();
     void kFactorWithoutTag();
@@ -59,6 +62,8 @@ private slots:
     void unitChange();
     void unitChangeAmongOtherReadings_data();
     void unitChangeAmongOtherReadings();
+    void unitNamesAfterAnUnansweredReadBack_data();
+    void unitNamesAfterAnUnansweredReadBack();
     void guardedListsWhileLoading();
     void usersChoicesWhileLoading();
     void pulseOptions_data();
@@ -255,6 +260,7 @@ void ConfigScreenTest::tenCharacterTemperatures() {
 // A silent meter: no box shows a value; the text boxes are empty.
 void ConfigScreenTest::failedReadsShowNoValue() {
     shared::paramCache().CfgCutoff = 5;
+    shared::paramCache().CfgSerialNo = "old";
     shared::meter().CurveType = 3;  // as read before: a failed read is not the meter's code
     shared::meter().CurveSelect = 1;
     rig_.meter->meter().addFault({emu::Fault::NoReply});
@@ -280,8 +286,10 @@ void ConfigScreenTest::failedReadsShowNoValue() {
     for (const auto &[ctl, text] : boxes) {
         QVERIFY2(shown(ctl) == text, qPrintable(QString::number(ctl) + ": " + shown(ctl)));
     }
-    QCOMPARE(shared::paramCache().CfgCutoff, 0.0);
-    QCOMPARE(shared::paramCache().CfgSerialNo, "");
+    // Nor is a failed read taken for the meter's setting: the values read
+    // before stay.
+    QCOMPARE(shared::paramCache().CfgCutoff, 5.0);
+    QCOMPARE(shared::paramCache().CfgSerialNo, "old");
     // Lists whose code could not be read stay as they were: nothing is echoed.
     for (int ctl :
          {Ctl::Combo_curve_type, Ctl::Combo_namur, Ctl::Combo_input_select, Ctl::cmbOutputSelect}) {
@@ -365,6 +373,74 @@ void ConfigScreenTest::unansweredSettingReads() {
         QVERIFY2(shown(ctl) == expected, qPrintable(QString::number(ctl) + ": " + shown(ctl)));
     }
     QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty());
+}
+
+void ConfigScreenTest::valuesWithoutANumber_data() {
+    QTest::addColumn<int>("prm");
+    QTest::addColumn<QString>("value");     // what the meter answers
+    QTest::addColumn<QList<int>>("boxes");  // the boxes it gives no number
+    QTest::addColumn<QString>("text");      // what they show
+    QTest::addColumn<QString>("field");     // the cache's field of it, when it has one
+    const auto add = [](const char *name, int prm, const char *value, QList<int> boxes,
+                        const char *text, const char *field = "") {
+        QTest::newRow(name) << prm << QString::fromLatin1(value) << boxes
+                            << QString::fromLatin1(text) << QString::fromLatin1(field);
+    };
+    add("cutoff *", 29, "*", {Ctl::Text_cutoff}, "*", "CfgCutoff");
+    add("cutoff NaN", 29, "NaN", {Ctl::Text_cutoff}, "NaN", "CfgCutoff");
+    add("pipe area *, and the pipe ID from it", 32, "*", {Ctl::Text_area, Ctl::Text_pipe_id}, "*",
+        "CfgPipeArea");
+    add("reference temperature NaN, cut to ten", 37, "NaN", {Ctl::Text_ref_temp}, "NaN",
+        "CfgRefTemp");
+    add("high temperature limit *, read with the blank", 104, "*", {Ctl::Text_hitmplmt}, "*",
+        "CfgHiTempLimit");
+    add("filter *, a pattern", 40, "*", {Ctl::Text_filter}, "*", "CfgFilter");
+    add("gas density NaN: no suffix either", 43, "NaN", {Ctl::Text_density}, "NaN", "CfgDensity");
+    add("20 mA flow span *", 25, "*", {Ctl::Text_20maFlo}, "*", "CfgFlow20mA");
+    add("max frequency *: its label kept", 30, "*", {Ctl::Text_maxfreq}, "Max Freq=*",
+        "CfgMaxFreq");
+    add("K factor *: no percent", 231, "*", {Ctl::Text_kfact}, "*");
+    add("live flow *", 0, "*", {Ctl::Text_flo_eng}, "*");
+    add("live temperature NaN", 12, "NaN", {Ctl::Text_temp}, "NaN");
+    add("live total NaN", 20, "NaN", {Ctl::Text_total}, "NaN");
+    add("live sensor voltage *", 117, "*", {Ctl::Text_tsi}, "*");
+}
+
+// A value the meter answers without a number ("*" for a parameter it lacks,
+// "NaN") shows what the meter said, never 0 in the box's unit, and is not
+// taken for the meter's setting: the value read before stays in the cache.
+void ConfigScreenTest::valuesWithoutANumber() {
+    QFETCH(int, prm);
+    QFETCH(QString, value);
+    QFETCH(QList<int>, boxes);
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    const QMap<QString, double shared::ParamCache::*> fields = {
+        {"CfgCutoff", &shared::ParamCache::CfgCutoff},
+        {"CfgPipeArea", &shared::ParamCache::CfgPipeArea},
+        {"CfgRefTemp", &shared::ParamCache::CfgRefTemp},
+        {"CfgHiTempLimit", &shared::ParamCache::CfgHiTempLimit},
+        {"CfgFilter", &shared::ParamCache::CfgFilter},
+        {"CfgDensity", &shared::ParamCache::CfgDensity},
+        {"CfgFlow20mA", &shared::ParamCache::CfgFlow20mA},
+        {"CfgMaxFreq", &shared::ParamCache::CfgMaxFreq},
+    };
+    refresh();  // the first selections echo the unguarded lists' codes
+    rig_.core->updateProcessVariables();
+    if (!field.isEmpty()) {
+        shared::paramCache().*fields.value(field) = 7;
+    }
+    rig_.meter->model().setParam(prm, value);
+    refresh();
+    rig_.core->updateProcessVariables();
+    for (int ctl : boxes) {
+        QVERIFY2(shown(ctl) == text, qPrintable(QString::number(ctl) + ": " + shown(ctl)));
+    }
+    if (!field.isEmpty()) {
+        QCOMPARE(shared::paramCache().*fields.value(field), 7.0);
+    }
+    QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty());
+    QCOMPARE(rig_.meter->prompts().requests.size(), 0);
 }
 
 void ConfigScreenTest::kFactorTags_data() {
@@ -504,8 +580,8 @@ void ConfigScreenTest::totals_data() {
                                     << "23457 SCF";
     QTest::newRow("a leading number") << "12.5x"
                                       << "12.50 SCF";
-    QTest::newRow("no number: the text") << "  overflow "
-                                         << "overflow SCF";
+    QTest::newRow("no number: the text, without a unit") << "  overflow "
+                                                         << "overflow";
 }
 
 void ConfigScreenTest::totals() {
@@ -541,7 +617,7 @@ void ConfigScreenTest::silentLiveValues() {
     rig_.meter->meter().addFault({emu::Fault::NoReply});
     rig_.core->updateProcessVariables();
     const std::pair<int, QString> boxes[] = {
-        {Ctl::Text_csv, "no response"},     {Ctl::Text_elapsed, "no_resp/ Hrs"},
+        {Ctl::Text_csv, "no response"},     {Ctl::Text_elapsed, "no_resp/"},
         {Ctl::Text_tsi, "no response"},     {Ctl::Text_tsv, "no response"},
         {Ctl::Text_res, "no response"},     {Ctl::Text_vel, "no response"},
         {Ctl::Text_flo_eng, "no response"}, {Ctl::Text_total, "no response"},
@@ -669,6 +745,107 @@ void ConfigScreenTest::unitChangeAmongOtherReadings() {
                     Ctl::Combo_input_select}) {
         QVERIFY(rig_.view->controlEnabled(ctl));
     }
+}
+
+void ConfigScreenTest::unitNamesAfterAnUnansweredReadBack_data() {
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<int>("unanswered");         // the code's reads unanswered, the read-back first
+    QTest::addColumn<QList<int>>("settings");    // the refresh's boxes in the list's unit
+    QTest::addColumn<QList<int>>("liveValues");  // the readout's
+    QTest::addColumn<QString>("before");         // the unit's name before the change
+    QTest::addColumn<QString>("after");          // and the one the meter then holds
+    const QList<int> flow = {Ctl::Text_cutoff, Ctl::Text_20maFlo, Ctl::Text_hiflolmt};
+    const QList<int> temp = {Ctl::Text_ref_temp, Ctl::Text_20matmp, Ctl::Text_hitmplmt};
+    const QList<int> press = {Ctl::Text_pressure};
+    const QList<int> flowLive = {Ctl::Text_flo_eng};
+    const QList<int> tempLive = {Ctl::Text_temp};
+    QTest::newRow("Flow Units, the read-back")
+        << int(Ctl::Combo_flo_unit) << 1 << 1 << flow << flowLive << "SCFM"
+        << "SCFH";
+    QTest::newRow("Flow Units, the read-back and the refresh's read")
+        << int(Ctl::Combo_flo_unit) << 1 << 2 << flow << flowLive << "SCFM"
+        << "SCFH";
+    QTest::newRow("Temp. Units, the read-back")
+        << int(Ctl::Combo_temp_unit) << 1 << 1 << temp << tempLive << "Deg F"
+        << "Deg C";
+    QTest::newRow("Temp. Units, the read-back and the refresh's read")
+        << int(Ctl::Combo_temp_unit) << 1 << 2 << temp << tempLive << "Deg F"
+        << "Deg C";
+    QTest::newRow("Pressure Units, the read-back")
+        << int(Ctl::Combo_press_unit) << 2 << 1 << press << QList<int>{} << "Psia"
+        << "Bara";
+    QTest::newRow("Pressure Units, the read-back and the refresh's read")
+        << int(Ctl::Combo_press_unit) << 2 << 2 << press << QList<int>{} << "Psia"
+        << "Bara";
+}
+
+// A unit set whose read-back goes unanswered leaves a code that may not be
+// the meter's: from the set on no box carries the old unit's name; the next
+// refresh or readout reads the code again and names every value by it (the
+// meter took the pick), and a box written while the code could not be read
+// shows its value without a unit.
+void ConfigScreenTest::unitNamesAfterAnUnansweredReadBack() {
+    QFETCH(int, list);
+    QFETCH(int, pick);
+    QFETCH(int, unanswered);
+    QFETCH(QList<int>, settings);
+    QFETCH(QList<int>, liveValues);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    refresh();
+    rig_.core->updateProcessVariables();
+    rig_.core->ConfigLoading = false;
+    for (int ctl : settings + liveValues) {
+        QVERIFY2(shown(ctl).endsWith(u' ' + before), qPrintable(shown(ctl)));
+    }
+    // The code's next reads go unanswered, each with its four attempts.
+    const int prm = listParam(list);
+    const QString read = link::readRequest(prm).chopped(1);
+    emu::FaultRule silent{emu::Fault::NoReply, 1, prm};
+    silent.verb = 'R';
+    rig_.meter->meter().addFault(silent);
+    int reads = 0;
+    QObject scope;  // the counter's connection lives while the test runs
+    connect(&rig_.meter->meter(), &emu::MeterEmulator::lineReceived, &scope,
+            [&](const QString &line) {
+                if (line == read && ++reads == unanswered * link::kAttempts + 1) {
+                    rig_.meter->meter().clearFaults();  // before the meter answers this one
+                }
+            });
+    rig_.meter->prompts().expectMessage(Answer::Ok, "No response detected");
+    const qsizetype writesAtChange = rig_.view->writes.size();
+    rig_.meter->clearSent();
+    rig_.view->setListIndex(list, pick);
+    rig_.core->listChanged(list, pick);
+    QCOMPARE(rig_.meter->model().param(prm).toInt(), pick);
+    QCOMPARE(rig_.view->listIndex(list), pick);
+    QCOMPARE(test::linesStartingWith(rig_.meter->sent(), "S "),
+             QStringList{QStringLiteral("S %1 %2").arg(prm).arg(pick)});
+    // The read-back, then the refresh's read of the code once more.
+    QCOMPARE(reads, link::kAttempts + (unanswered == 1 ? 1 : link::kAttempts));
+    // The change's refresh: the new names once the code came, no name until then.
+    for (int ctl : settings) {
+        const QString text = shown(ctl);
+        QVERIFY2(unanswered == 1 ? text.endsWith(u' ' + after) : !text.contains(after),
+                 qPrintable(text));
+    }
+    // The next readout reads the code and names its values by it.
+    rig_.core->updateProcessVariables();
+    for (int ctl : liveValues) {
+        QVERIFY2(shown(ctl).endsWith(u' ' + after), qPrintable(shown(ctl)));
+    }
+    // And so does the next refresh, now that the code is read.
+    refresh();
+    for (int ctl : settings) {
+        QVERIFY2(shown(ctl).endsWith(u' ' + after), qPrintable(shown(ctl)));
+    }
+    for (qsizetype i = writesAtChange; i < rig_.view->writes.size(); ++i) {
+        const QString &text = rig_.view->writes.at(i).second;
+        QVERIFY2(!text.contains(before),
+                 qPrintable(QString::number(rig_.view->writes.at(i).first) + ": " + text));
+    }
+    QVERIFY(test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty());
 }
 
 void ConfigScreenTest::guardedListsWhileLoading() {

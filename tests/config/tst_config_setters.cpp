@@ -22,7 +22,8 @@ using shared::ParamCache;
 
 namespace {
 
-QVariant cacheField(const QString &name) {
+// The cache's number field of that name (nullptr for none).
+double ParamCache::*numberField(const QString &name) {
     static const QMap<QString, double ParamCache::*> numbers = {
         {"CfgFlow20mA", &ParamCache::CfgFlow20mA},
         {"CfgFlow4mA", &ParamCache::CfgFlow4mA},
@@ -44,11 +45,15 @@ QVariant cacheField(const QString &name) {
         {"CfgUnitPerPulse", &ParamCache::CfgUnitPerPulse},
         {"CfgPipeArea", &ParamCache::CfgPipeArea},
     };
+    return numbers.value(name, nullptr);
+}
+
+QVariant cacheField(const QString &name) {
     if (name == QLatin1String("CfgSerialNo")) {
         return shared::paramCache().CfgSerialNo;
     }
-    if (numbers.contains(name)) {
-        return shared::paramCache().*numbers.value(name);
+    if (double ParamCache::*field = numberField(name)) {
+        return shared::paramCache().*field;
     }
     return QVariant();
 }
@@ -73,8 +78,8 @@ private slots:
     void spansOfTheSecondGasCurve_data();
     void spansOfTheSecondGasCurve();
     void valuesFromTheSetReply();
-    void unansweredReadBacks_data();
-    void unansweredReadBacks();
+    void readBacksWithoutANumber_data();
+    void readBacksWithoutANumber();
     void serialNumberLength_data();
     void serialNumberLength();
     void pipeSizesInACommaLocale();
@@ -325,67 +330,144 @@ void ConfigSettersTest::valuesFromTheSetReply() {
     QCOMPARE(rig_.view->controlText(Ctl::Text_area), "0.19635000 Ft^2");
     QCOMPARE(shared::paramCache().CfgPipeArea, 0.19635);
 
-    // No answer to the set: no value of the meter's to show.
+    // No answer to the set: no value of the meter's to show, nor to store.
     rig_.meter->meter().addFault({emu::Fault::NoReply, 1, 127});
     click(Ctl::Text_RTD9Max, "1500");
     QCOMPARE(rig_.view->controlText(Ctl::Text_RTD9Max), "no response");
-    QCOMPARE(shared::paramCache().CfgRtd9Max, 0.0);
+    QCOMPARE(shared::paramCache().CfgRtd9Max, 2000.0);
 }
 
-void ConfigSettersTest::unansweredReadBacks_data() {
+void ConfigSettersTest::readBacksWithoutANumber_data() {
     QTest::addColumn<int>("box");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("prm");
-    QTest::addColumn<char>("verb");  // the unanswered request: the read-back, or the set
+    QTest::addColumn<char>("verb");  // the request whose reply brings the meter's value
     QTest::addColumn<QList<int>>("boxes");
-    QTest::newRow("cutoff") << int(Ctl::Text_cutoff) << "3" << 29 << 'R'
-                            << QList<int>{Ctl::Text_cutoff};
-    QTest::newRow("high flow limit")
-        << int(Ctl::Text_hiflolmt) << "900" << 102 << 'R' << QList<int>{Ctl::Text_hiflolmt};
-    QTest::newRow("low temperature limit, read back with a blank")
-        << int(Ctl::Text_lotmplmt) << "-20" << 105 << 'R' << QList<int>{Ctl::Text_lotmplmt};
-    QTest::newRow("20 mA flow span")
-        << int(Ctl::Text_20maFlo) << "800" << 25 << 'R' << QList<int>{Ctl::Text_20maFlo};
-    QTest::newRow("reference temperature, cut to ten")
-        << int(Ctl::Text_ref_temp) << "60" << 37 << 'R' << QList<int>{Ctl::Text_ref_temp};
-    QTest::newRow("K factor") << int(Ctl::Text_kfact) << "98" << 231 << 'R'
-                              << QList<int>{Ctl::Text_kfact};
-    QTest::newRow("max flow, and its frequency box after it")
-        << int(Ctl::Text_maxflo) << "1500" << 44 << 'R' << QList<int>{Ctl::Text_maxflo};
-    QTest::newRow("max frequency, read back by the frequency boxes")
-        << int(Ctl::Text_maxfreq) << "900" << 30 << 'R' << QList<int>{Ctl::Text_maxfreq};
-    QTest::newRow("pipe area, and the pipe ID from it")
-        << int(Ctl::Text_area) << "0.0873" << 32 << 'R'
-        << QList<int>{Ctl::Text_area, Ctl::Text_pipe_id};
-    QTest::newRow("pipe ID: the area from the set reply")
-        << int(Ctl::Text_pipe_id) << "6" << 32 << 'S'
-        << QList<int>{Ctl::Text_pipe_id, Ctl::Text_area};
-    QTest::newRow("RTD9 maximum from the set reply")
-        << int(Ctl::Text_RTD9Max) << "1500" << 127 << 'S' << QList<int>{Ctl::Text_RTD9Max};
+    QTest::addColumn<QString>("field");  // the cache's field of it, when it has one
+    QTest::addColumn<QString>("reply");  // the meter's value; "": no reply
+    struct Row {
+        const char *name;
+        int box;
+        const char *answer;
+        int prm;
+        char verb;
+        QList<int> boxes;
+        const char *field;
+    };
+    const Row rows[] = {
+        {"cutoff", Ctl::Text_cutoff, "3", 29, 'R', {Ctl::Text_cutoff}, "CfgCutoff"},
+        {"high flow limit",
+         Ctl::Text_hiflolmt,
+         "900",
+         102,
+         'R',
+         {Ctl::Text_hiflolmt},
+         "CfgHiFlowLimit"},
+        {"low temperature limit, read back with a blank",
+         Ctl::Text_lotmplmt,
+         "-20",
+         105,
+         'R',
+         {Ctl::Text_lotmplmt},
+         "CfgLoTempLimit"},
+        {"20 mA flow span", Ctl::Text_20maFlo, "800", 25, 'R', {Ctl::Text_20maFlo}, "CfgFlow20mA"},
+        {"reference temperature, cut to ten",
+         Ctl::Text_ref_temp,
+         "60",
+         37,
+         'R',
+         {Ctl::Text_ref_temp},
+         "CfgRefTemp"},
+        {"K factor", Ctl::Text_kfact, "98", 231, 'R', {Ctl::Text_kfact}, ""},
+        {"max flow, and its frequency box after it",
+         Ctl::Text_maxflo,
+         "1500",
+         44,
+         'R',
+         {Ctl::Text_maxflo},
+         "CfgMaxFlow"},
+        {"max frequency, read back by the frequency boxes",
+         Ctl::Text_maxfreq,
+         "900",
+         30,
+         'R',
+         {Ctl::Text_maxfreq},
+         ""},
+        {"pipe area, and the pipe ID from it",
+         Ctl::Text_area,
+         "0.0873",
+         32,
+         'R',
+         {Ctl::Text_area, Ctl::Text_pipe_id},
+         "CfgPipeArea"},
+        {"pipe ID: the area from the set reply",
+         Ctl::Text_pipe_id,
+         "6",
+         32,
+         'S',
+         {Ctl::Text_pipe_id, Ctl::Text_area},
+         "CfgPipeArea"},
+        {"RTD9 maximum from the set reply",
+         Ctl::Text_RTD9Max,
+         "1500",
+         127,
+         'S',
+         {Ctl::Text_RTD9Max},
+         "CfgRtd9Max"},
+    };
+    for (const Row &r : rows) {
+        for (const char *reply : {"", "*", "NaN"}) {
+            const QString name = QString::fromLatin1(r.name) +
+                                 (*reply ? QStringLiteral(": ") + reply : QStringLiteral(": none"));
+            QTest::newRow(qPrintable(name))
+                << r.box << QString::fromLatin1(r.answer) << r.prm << r.verb << r.boxes
+                << QString::fromLatin1(r.field) << QString::fromLatin1(reply);
+        }
+    }
 }
 
-// A setter whose read-back goes unanswered has no value of the meter's to
-// show: its boxes say so, never a value in the box's unit; the set went out.
-void ConfigSettersTest::unansweredReadBacks() {
+// A setter whose read-back goes unanswered, or brings a value without a
+// number ("*" for a parameter the meter lacks, "NaN"), has no value of the
+// meter's to show or store: its boxes say so ("no response", or what the
+// meter said after the box's label), never a value in the box's unit, and
+// the cache keeps the value read before; the set went out.
+void ConfigSettersTest::readBacksWithoutANumber() {
     QFETCH(int, box);
     QFETCH(QString, answer);
     QFETCH(int, prm);
     QFETCH(char, verb);
     QFETCH(QList<int>, boxes);
+    QFETCH(QString, field);
+    QFETCH(QString, reply);
     // The boxes show what the meter held before.
     rig_.core->UpdateCfgScreen();
     QMap<int, QString> before;
     for (int ctl : {Ctl::Text_maxfreq, Ctl::Text_maxflo, Ctl::Text_pu, Ctl::Text_up}) {
         before[ctl] = rig_.view->controlText(ctl);
     }
-    emu::FaultRule unanswered{emu::Fault::NoReply, 1, prm};
-    unanswered.verb = verb;
-    rig_.meter->meter().addFault(unanswered);
+    if (reply.isEmpty()) {
+        emu::FaultRule unanswered{emu::Fault::NoReply, 1, prm};
+        unanswered.verb = verb;
+        rig_.meter->meter().addFault(unanswered);
+    } else {
+        // The meter's value reads so from the set on.
+        rig_.meter->model().setStoreRule(prm, [reply](const QString &) { return reply; });
+    }
+    double ParamCache::*stored = numberField(field);
+    if (stored != nullptr) {
+        shared::paramCache().*stored = 7;
+    }
     click(box, answer);
     QVERIFY2(!test::linesStartingWith(rig_.meter->sent(), "S ").isEmpty(),
              qPrintable(rig_.meter->sent().join('|')));
+    const QMap<int, QString> labels = {{Ctl::Text_maxfreq, "Max Freq="},
+                                       {Ctl::Text_maxflo, "Max Flow="}};
     for (int ctl : boxes) {
-        QCOMPARE(rig_.view->controlText(ctl), "no response");
+        QCOMPARE(rig_.view->controlText(ctl),
+                 reply.isEmpty() ? QStringLiteral("no response") : labels.value(ctl) + reply);
+    }
+    if (stored != nullptr) {
+        QCOMPARE(shared::paramCache().*stored, 7.0);
     }
     // The frequency boxes whose reads were answered show the meter's values.
     for (auto it = before.cbegin(); it != before.cend(); ++it) {

@@ -359,9 +359,10 @@ void ConfigWindowTest::unitReadBack_data() {
 
 // A unit code that could not be read back is not the meter's: the list keeps
 // the user's pick, nothing more is sent, "No response detected" says so, and
-// the unit names stay those last read; later refreshes leave the list until
-// the code is read again. A meter that answers with its old code puts the
-// list back to it, and that code is sent once more.
+// the unit names stay those last read (no box carries them meanwhile);
+// refreshes read the code again and leave the list until it is read. A
+// meter that answers with its old code puts the list back to it, and that
+// code is sent once more.
 void ConfigWindowTest::unitReadBack() {
     QFETCH(int, list);
     QFETCH(int, pick);
@@ -401,8 +402,8 @@ void ConfigWindowTest::unitReadBack() {
     QCOMPARE((QStringList{u.FlowUnitName, u.TempUnitName, u.PressUnitName}),
              (QStringList{before.FlowUnitName, before.TempUnitName, before.PressUnitName}));
 
-    // The meter answers again: a refresh before the code is read leaves the
-    // pick and sends nothing.
+    // The meter answers again: the next refresh reads the code, the pick's,
+    // and sends nothing.
     meter_->meter().clearFaults();
     meter_->clearSent();
     w->core().UpdateCfgScreen();

@@ -17,6 +17,7 @@
 #include "platform/EventLoop.h"
 #include "shared/ParamReaders.h"
 #include "shared/SharedState.h"
+#include "shared/UnitNames.h"
 
 using namespace kestiva;
 using namespace kestiva::factory;
@@ -281,9 +282,10 @@ void FactoryListsTest::unitReadBack_data() {
 
 // A unit code that could not be read back is not the meter's: the list
 // keeps the user's pick, nothing but the pick's set goes out, "No response
-// detected" says so, and the unit names stay those last read; later
-// refreshes leave the list until the code is read again. A meter that
-// answers with its old code puts the list back to it.
+// detected" says so, and no box carries the name last read (it may not be
+// the meter's unit); the next refresh reads the code again and names the
+// values by it. A meter that answers with its old code puts the list back
+// to it.
 void FactoryListsTest::unitReadBack() {
     QFETCH(int, list);
     QFETCH(int, pick);
@@ -319,7 +321,7 @@ void FactoryListsTest::unitReadBack() {
     const shared::CurrentUnits &u = shared::currentUnits();
     QCOMPARE((QStringList{u.FlowUnitName, u.TempUnitName, u.PressUnitName}),
              (QStringList{before.FlowUnitName, before.TempUnitName, before.PressUnitName}));
-    QVERIFY2(rig_.view->controlText(box).endsWith(u' ' + unitName),
+    QVERIFY2(rig_.view->controlText(box).endsWith(u' ' + unitName) == refused,
              qPrintable(rig_.view->controlText(box)));
     for (int ctl : kUnitLists) {
         QVERIFY(rig_.view->controlEnabled(ctl));
@@ -328,13 +330,19 @@ void FactoryListsTest::unitReadBack() {
         return;
     }
 
-    // The meter answers again: a refresh before the code is read leaves the
-    // pick.
+    // The meter answers again: the next refresh reads the code, the pick's,
+    // and names the values by it.
     rig_.meter->meter().clearFaults();
     waitForGuard();
     rig_.meter->clearSent();
     rig_.core->UpdateCfgScreen();
     QCOMPARE(rig_.view->listIndex(list), pick);
+    const shared::UnitNameTables &names = shared::unitNames();
+    const QString pickName = list == Ctl::Combo_flo_unit    ? names.flowName(pick)
+                             : list == Ctl::Combo_temp_unit ? names.tempName(pick)
+                                                            : names.pressName(pick);
+    QVERIFY2(rig_.view->controlText(box).endsWith(u' ' + pickName),
+             qPrintable(rig_.view->controlText(box)));
     // Once it is read (the readout reads the codes), a refresh shows the
     // meter's code, changed at the meter meanwhile; a selection sends nothing.
     rig_.meter->model().setParam(prm, QString::number(old));

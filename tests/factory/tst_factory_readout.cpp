@@ -1,6 +1,6 @@
 // The factory window's 1 s live readout (Timer1) against the meter
 // emulator: its requests by model, the box texts and totals, the second
-// total by curve type, every failure text, NaN values, unit codes outside
+// total by curve type, every failure text, values without a number, unit codes outside
 // their tables, the pause flag, and a silent meter.
 
 #include <QtTest>
@@ -40,7 +40,8 @@ private slots:
     void secondTotal_data();
     void secondTotal();
     void failureTexts();
-    void nanReadsAsZero();
+    void valuesWithoutANumber_data();
+    void valuesWithoutANumber();
     void unitCodesOutsideTables();
     void pausedTickDoesNothing();
     void noNestedTicksWhenSilent();
@@ -150,8 +151,6 @@ void FactoryReadoutTest::totals_data() {
                            << "10000";
     QTest::newRow("-3") << "-3"
                         << "-3.000";
-    QTest::newRow("no number") << "*"
-                               << "0.000";
 }
 
 void FactoryReadoutTest::totals() {
@@ -215,15 +214,35 @@ void FactoryReadoutTest::failureTexts() {
     QVERIFY(!link::refreshPaused());
 }
 
-void FactoryReadoutTest::nanReadsAsZero() {
+void FactoryReadoutTest::valuesWithoutANumber_data() {
+    QTest::addColumn<int>("prm");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sensor voltage NaN") << 234 << "NaN" << int(Ctl::Text_csv) << "Csv=NaN";
+    QTest::newRow("total NaN") << 20 << "NaN" << int(Ctl::Text_total) << "Tot=NaN";
+    QTest::newRow("total *") << 20 << "*" << int(Ctl::Text_total) << "Tot=*";
+    QTest::newRow("second total *") << 214 << "*" << int(Ctl::Text_tot2) << "Tot2=*";
+    QTest::newRow("temperature NaN, a pattern") << 12 << "NaN" << int(Ctl::Text_temp) << "Temp=NaN";
+    QTest::newRow("flow *") << 0 << "*" << int(Ctl::Text_flo_eng) << "Flo@ref=*";
+    QTest::newRow("K factor *") << 231 << "*" << int(Ctl::Text_Kfact) << "Kfact=*";
+}
+
+// A live value without a number ("NaN", "*") shows its label and what the
+// meter said, never 0 with the unit; no NaN question is asked (the scripted
+// prompts fail on any box).
+void FactoryReadoutTest::valuesWithoutANumber() {
+    QFETCH(int, prm);
+    QFETCH(QString, value);
+    QFETCH(int, box);
+    QFETCH(QString, text);
+    test::setMeterVersion(*rig_.meter, "KX5 V3.10");
+    shared::meter().CurveType = 3;
     QVERIFY(!shared::flags().NanDetectOff);
-    rig_.meter->model().setParam(15, "NaN");
-    rig_.meter->model().setParam(20, "NaN");
+    rig_.meter->model().setParam(prm, value);
     tick();
-    // No question asked (the scripted prompts fail on any box).
     QCOMPARE(rig_.meter->prompts().requests.size(), 0);
-    QCOMPARE(shown(Ctl::Text_csv), "Csv= 0 V");
-    QCOMPARE(shown(Ctl::Text_total), "Tot=0.000 SCF");
+    QCOMPARE(shown(box), text);
     QVERIFY(!shared::flags().NanDetectOff);
 }
 

@@ -1,8 +1,8 @@
 // The factory window's screen refresh (UpdateCfgScreen) against the meter
 // emulator: every box and list of a pass, a pass in which every exchange
-// fails, a read that goes unanswered, the pipe ID in both unit systems, ten-character reads, list
-// codes, the KX5's ADC factor, the second maximum-flow read, unit codes outside their tables, and
-// the guard.
+// fails, a read that goes unanswered or gives no number, the pipe ID in both
+// unit systems, ten-character reads, list codes, the KX5's ADC factor, the
+// second maximum-flow read, unit codes outside their tables, and the guard.
 
 #include <QtTest>
 #include <functional>
@@ -34,8 +34,8 @@ private slots:
 
     void pass();
     void everyExchangeFails();
-    void unansweredReads_data();
-    void unansweredReads();
+    void readsWithoutANumber_data();
+    void readsWithoutANumber();
     void pipeId_data();
     void pipeId();
     void tenCharacterReads();
@@ -215,18 +215,29 @@ void FactoryRefreshTest::everyExchangeFails() {
     for (const auto &[ctl, index] : lists) {
         QVERIFY2(rig_.view->listIndex(ctl) == index, qPrintable(controlSpec(ctl).name));
     }
-    QCOMPARE(shared::paramCache().CfgCutoff, 0.0);
-    QCOMPARE(shared::paramCache().CfgSerialNo, "");
+    // A failed read is not the meter's setting: the values read before stay.
+    QCOMPARE(shared::paramCache().CfgCutoff, 7.0);
+    QCOMPARE(shared::paramCache().CfgSerialNo, "old");
     QCOMPARE(test::linesStartingWith(rig_.sent(), "R "), rig_.sent());
     QVERIFY(!link::refreshPaused());
 }
 
-void FactoryRefreshTest::unansweredReads_data() {
-    QTest::addColumn<int>("prm");           // the read that goes unanswered
+void FactoryRefreshTest::readsWithoutANumber_data() {
+    QTest::addColumn<int>("prm");           // the read that gives no number
+    QTest::addColumn<QString>("reply");     // the meter's value; "": no reply
     QTest::addColumn<QList<int>>("boxes");  // the boxes it leaves without a value
     QTest::addColumn<QStringList>("texts");
+    // Each box of a value without reply, and with the meter's "*" and "NaN"
+    // in place of "no response"; a list without reply.
     const auto add = [](const char *name, int prm, QList<int> boxes, QStringList texts) {
-        QTest::newRow(name) << prm << boxes << texts;
+        const QStringList replies = boxes.isEmpty() ? QStringList{""} : QStringList{"", "*", "NaN"};
+        for (const QString &reply : replies) {
+            QStringList shown = texts;
+            shown.replaceInStrings("no response", reply.isEmpty() ? "no response" : reply);
+            const QString row =
+                QString::fromLatin1(name) + ": " + (reply.isEmpty() ? "none" : reply);
+            QTest::newRow(qPrintable(row)) << prm << reply << boxes << shown;
+        }
     };
     add("cutoff", 29, {Ctl::Text_cutoff}, {"Cuttoff=no response"});
     add("pipe area, and the pipe ID from it", 32, {Ctl::Text_area, Ctl::Text_pipe_id},
@@ -261,11 +272,14 @@ void FactoryRefreshTest::unansweredReads_data() {
     add("curve type", 216, {}, {});
 }
 
-// A read that goes unanswered shows no value: its box says so, never the
-// empty reply's 0 in the box's unit, and a list keeps what it showed. The
-// other boxes and lists show what the meter holds, and nothing is sent.
-void FactoryRefreshTest::unansweredReads() {
+// A read that goes unanswered, or whose value holds no number ("*" for a
+// parameter the meter lacks, "NaN"), shows no value: its box says so after
+// its label ("no response", what the meter said), never 0 in the box's unit,
+// and a list without reply keeps what it showed. The other boxes and lists
+// show what the meter holds, and nothing is sent.
+void FactoryRefreshTest::readsWithoutANumber() {
     QFETCH(int, prm);
+    QFETCH(QString, reply);
     QFETCH(QList<int>, boxes);
     QFETCH(QStringList, texts);
     // Codes other than the first entry, so that a list put to it shows.
@@ -290,7 +304,11 @@ void FactoryRefreshTest::unansweredReads() {
     for (int ctl : boxes) {
         QVERIFY2(!before[ctl].contains("no response"), qPrintable(before[ctl]));
     }
-    rig_.meter->meter().addFault({emu::Fault::NoReply, 1, prm});
+    if (reply.isEmpty()) {
+        rig_.meter->meter().addFault({emu::Fault::NoReply, 1, prm});
+    } else {
+        rig_.meter->model().setParam(prm, reply);
+    }
     refresh();
     const QStringList reads = test::linesStartingWith(rig_.sent(), "R ");
     QVERIFY(std::any_of(reads.cbegin(), reads.cend(),

@@ -393,8 +393,8 @@ private slots:
     void answersThatAreNoPlainNumber();
     void failedExchanges_data();
     void failedExchanges();
-    void unansweredReadBacks_data();
-    void unansweredReadBacks();
+    void readBacksWithoutANumber_data();
+    void readBacksWithoutANumber();
     void textLengths_data();
     void textLengths();
     void maximumFrequencyFromTheMeter();
@@ -588,32 +588,42 @@ void FactorySettersTest::failedExchanges() {
     click(box, answer);
     QCOMPARE(shown(box), shownAfter);
     QVERIFY(rig_.meter->prompts().requests.size() == 1);  // nothing reported
+    // No value of the meter's came: the cache keeps the values read before.
     const ParamCache &c = shared::paramCache();
-    QCOMPARE(c.CfgCutoff, box == Ctl::Text_cutoff ? 0.0 : 7.0);
-    QCOMPARE(c.CfgRefTemp, box == Ctl::Text_ref_temp ? 0.0 : 7.0);
-    QCOMPARE(c.CfgRtd9Max, box == Ctl::Text_RTD9Max ? 0.0 : 7.0);
-    QCOMPARE(c.CfgAdcFactor, box == Ctl::Text_adc_factor ? 0.0 : 7.0);
-    QCOMPARE(c.CfgSerialNo, box == Ctl::Text_serial_nb ? QString() : QStringLiteral("old"));
+    QCOMPARE(c.CfgCutoff, 7.0);
+    QCOMPARE(c.CfgRefTemp, 7.0);
+    QCOMPARE(c.CfgRtd9Max, 7.0);
+    QCOMPARE(c.CfgAdcFactor, 7.0);
+    QCOMPARE(c.CfgSerialNo, QStringLiteral("old"));
+    QCOMPARE(c.CfgPipeArea, 7.0);
     if (box == Ctl::Text_pipe_id) {
-        QCOMPARE(c.CfgPipeArea, 0.0);
         QCOMPARE(shown(Ctl::Text_area), "Pipe area=no response");
     }
 }
 
-void FactorySettersTest::unansweredReadBacks_data() {
+void FactorySettersTest::readBacksWithoutANumber_data() {
     QTest::addColumn<int>("box");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("prm");
     QTest::addColumn<bool>("fromSetReply");  // the meter's value comes with the set's reply
+    QTest::addColumn<QString>("reply");      // the meter's value; "": no reply
     QTest::addColumn<QString>("shownAfter");
     QTest::addColumn<int>("otherBox");
     QTest::addColumn<QString>("otherShown");
+    // Each row without reply, and with the meter's "*" and "NaN" in place of
+    // "no response".
     const auto add = [](const char *name, int box, const char *answer, int prm,
                         const char *shownAfter, bool fromSetReply = false, int otherBox = -1,
                         const char *otherShown = "") {
-        QTest::newRow(name) << box << QString::fromLatin1(answer) << prm << fromSetReply
-                            << QString::fromLatin1(shownAfter) << otherBox
-                            << QString::fromLatin1(otherShown);
+        for (const QString reply : {"", "*", "NaN"}) {
+            const QString word = reply.isEmpty() ? QStringLiteral("no response") : reply;
+            const QString row =
+                QString::fromLatin1(name) + ": " + (reply.isEmpty() ? "none" : reply);
+            QTest::newRow(qPrintable(row))
+                << box << QString::fromLatin1(answer) << prm << fromSetReply << reply
+                << QString::fromLatin1(shownAfter).replace("no response", word) << otherBox
+                << QString::fromLatin1(otherShown).replace("no response", word);
+        }
     };
     add("cutoff", Ctl::Text_cutoff, "1.5", 29, "Cutoff=no response");
     add("filter", Ctl::Text_filter, "0.5", 40, "Filter=no response");
@@ -645,33 +655,42 @@ void FactorySettersTest::unansweredReadBacks_data() {
         false, Ctl::Text_pipe_id, "Pipe ID=no response");
 }
 
-// The meter takes the set but its value does not come back: the box shows
-// no value, never the empty reply's 0 in its unit, and nothing is reported.
-void FactorySettersTest::unansweredReadBacks() {
+// The meter takes the set but its value does not come back, or comes without
+// a number ("*", "NaN"): the box shows no value, never 0 in its unit (the
+// label and "no response", or what the meter said), and nothing is reported.
+void FactorySettersTest::readBacksWithoutANumber() {
     QFETCH(int, box);
     QFETCH(QString, answer);
     QFETCH(int, prm);
     QFETCH(bool, fromSetReply);
+    QFETCH(QString, reply);
     QFETCH(QString, shownAfter);
     QFETCH(int, otherBox);
     QFETCH(QString, otherShown);
     if (otherBox >= 0) {
         rig_.view->texts[otherBox] = QStringLiteral("before");
     }
-    emu::FaultRule silent;
-    silent.fault = emu::Fault::NoReply;
-    silent.param = prm;
-    silent.verb = fromSetReply ? 'S' : 'R';
-    rig_.meter->meter().addFault(silent);
+    if (reply.isEmpty()) {
+        emu::FaultRule silent;
+        silent.fault = emu::Fault::NoReply;
+        silent.param = prm;
+        silent.verb = fromSetReply ? 'S' : 'R';
+        rig_.meter->meter().addFault(silent);
+    } else {
+        // The meter's value reads so from the set on.
+        rig_.meter->model().setStoreRule(prm, [reply](const QString &) { return reply; });
+    }
     click(box, answer);
     const QString number = QStringLiteral("%1").arg(prm, 3, 10, QLatin1Char('0'));
     QVERIFY2(rig_.sent().value(0).startsWith("S " + number + " "),
              qPrintable(rig_.sent().value(0)));
     if (!fromSetReply) {
+        QVERIFY(rig_.sent().value(1).startsWith("R " + number));
+    }
+    if (!fromSetReply && reply.isEmpty()) {
         // The meter holds the value; only its read-back went unanswered.
         const QString held = rig_.meter->model().param(prm);
         QVERIFY2(qAbs(held.toDouble() - answer.toDouble()) < 1e-9, qPrintable(held));
-        QVERIFY(rig_.sent().value(1).startsWith("R " + number));
     }
     QCOMPARE(shown(box), shownAfter);
     if (otherBox >= 0) {

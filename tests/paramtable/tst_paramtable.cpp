@@ -127,8 +127,8 @@ private slots:
 
     void loadByModel_data();
     void loadByModel();
-    void failedCurveReadsGiveZero_data();
-    void failedCurveReadsGiveZero();
+    void curveReadsWithoutANumber_data();
+    void curveReadsWithoutANumber();
     void cellsFromTheMeter();
     void nanQuestion_data();
     void nanQuestion();
@@ -255,27 +255,39 @@ void ParamTableTest::loadByModel() {
     QCOMPARE(shared::currentUnits().VelocityUnitName, "M/S");
 }
 
-void ParamTableTest::failedCurveReadsGiveZero_data() {
-    QTest::addColumn<int>("silent");
-    QTest::newRow("216") << 216;
-    QTest::newRow("211") << 211;
+void ParamTableTest::curveReadsWithoutANumber_data() {
+    QTest::addColumn<int>("prm");
+    QTest::addColumn<QString>("reply");  // "": no reply
+    QTest::newRow("216 unanswered") << 216 << "";
+    QTest::newRow("211 unanswered") << 211 << "";
+    QTest::newRow("216 answered *") << 216 << "*";
+    QTest::newRow("211 answered *") << 211 << "*";
 }
 
-void ParamTableTest::failedCurveReadsGiveZero() {
-    QFETCH(int, silent);
+// A curve code read without reply or without a number is not the meter's:
+// the code read before stays (not 0), and the other read goes out all the
+// same, before the full read.
+void ParamTableTest::curveReadsWithoutANumber() {
+    QFETCH(int, prm);
+    QFETCH(QString, reply);
     meter_->model().setParam(216, "3");
-    meter_->model().setParam(211, "1");
-    emu::FaultRule rule;
-    rule.fault = emu::Fault::NoReply;
-    rule.param = silent;
-    meter_->meter().addFault(rule);
+    meter_->model().setParam(211, "0");
+    shared::meter().CurveType = 2;
+    shared::meter().CurveSelect = 1;
+    if (reply.isEmpty()) {
+        emu::FaultRule rule;
+        rule.fault = emu::Fault::NoReply;
+        rule.param = prm;
+        meter_->meter().addFault(rule);
+    } else {
+        meter_->model().setParam(prm, reply);
+    }
     QVERIFY(open());
-    QCOMPARE(shared::meter().CurveType, silent == 216 ? 0 : 3);
-    QCOMPARE(shared::meter().CurveSelect, silent == 211 ? 0 : 1);
-    // The other read went out all the same, before the full read.
-    const QStringList attempts(4, "R " + QString::number(silent));
-    QCOMPARE(sent().mid(0, 5),
-             silent == 216 ? attempts + QStringList{"R 211"} : QStringList{"R 216"} + attempts);
+    QCOMPARE(shared::meter().CurveType, prm == 216 ? 2 : 3);
+    QCOMPARE(shared::meter().CurveSelect, prm == 211 ? 1 : 0);
+    const QStringList reads(reply.isEmpty() ? 4 : 1, "R " + QString::number(prm));
+    QCOMPARE(sent().mid(0, reads.size() + 1),
+             prm == 216 ? reads + QStringList{"R 211"} : QStringList{"R 216"} + reads);
 }
 
 void ParamTableTest::cellsFromTheMeter() {
@@ -283,6 +295,7 @@ void ParamTableTest::cellsFromTheMeter() {
     m.setParam(5, "Nan");  // the marker
     m.setParam(9, "");     // an empty value on a number row
     m.setParam(13, "");    // and on a text row
+    m.setParam(29, "*");   // a parameter the meter lacks
     m.setParam(0, "125.5");
     m.setParam(41, "345.2");
     m.setParam(117, "2.45678");
@@ -301,8 +314,9 @@ void ParamTableTest::cellsFromTheMeter() {
     QVERIFY(open());
     QCOMPARE(view_->value(0), "125.5 SCFM");
     QCOMPARE(view_->value(5), "NaN");
-    QCOMPARE(view_->value(9), "0");
+    QCOMPARE(view_->value(9), "????");
     QCOMPARE(view_->value(13), "");
+    QCOMPARE(view_->value(29), "*");
     QCOMPARE(view_->value(16), "no_resp/");
     QCOMPARE(view_->value(18), "no_resp/");
     QCOMPARE(view_->value(23), "KX4B V2.10");
@@ -322,8 +336,8 @@ void ParamTableTest::cellsFromTheMeter() {
     QCOMPARE(view_->scan.value({20, 2}), "No resp/");
     QCOMPARE(view_->scan.value({22, 1}), "RTD9_res");
     QCOMPARE(view_->scan.value({22, 2}), "No resp/");
-    QCOMPARE(view_->scan.value({7, 2}), "0.");  // parameter 5 "Nan": no marker in the scan
-    QVERIFY(!view_->scan.contains({23, 1}));    // 21 entries on this meter
+    QCOMPARE(view_->scan.value({7, 2}), "Nan");  // parameter 5: what the meter said
+    QVERIFY(!view_->scan.contains({23, 1}));     // 21 entries on this meter
 }
 
 void ParamTableTest::nanQuestion_data() {
@@ -347,7 +361,7 @@ void ParamTableTest::nanQuestion() {
     }
     QVERIFY(open());
     QCOMPARE(prompts.requests.value(0).buttons, test::Buttons::YesNo);
-    QCOMPARE(view_->value(101), "0");  // "NaN" is no marker
+    QCOMPARE(view_->value(101), "NaN");  // no number: what the meter said
     core_->scanToggleClicked();
     QVERIFY(platform::pumpUntil([this] { return core_->scanPassCount() > 1; }, 10000));
     QCOMPARE(prompts.requests.size(), yes ? 1 : 2);

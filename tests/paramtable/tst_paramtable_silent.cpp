@@ -4,7 +4,7 @@
 // load's last unit reads: the opening takes nearly three minutes of the
 // program's time (on the virtual clock, a moment of real time). The window
 // still opens, every value reads "no_resp/", the scan's "No resp/", and the
-// curve codes are 0.
+// curve codes are those read before.
 
 #include <QPointer>
 #include <QtTest>
@@ -49,8 +49,8 @@ void ParamTableSilentTest::silentMeterStillOpensTheTable() {
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QCOMPARE(w->core().fullReadCount(), 1);
-    QCOMPARE(shared::meter().CurveType, 0);
-    QCOMPARE(shared::meter().CurveSelect, 0);
+    QCOMPARE(shared::meter().CurveType, 3);
+    QCOMPARE(shared::meter().CurveSelect, 1);
     for (int row = 2; row < 178; ++row) {
         QCOMPARE(w->MSFlexGrid2->text(row, 2), "no_resp/");
     }

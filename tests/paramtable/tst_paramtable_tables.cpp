@@ -191,7 +191,10 @@ void ParamTableTablesTest::cellTexts_data() {
     table("plain negative", "R 28 -3", "%f", UT::None, "", "-3");
     table("plain whole", "R 124 124", "%c", UT::None, "", "124");
     table("leading number only", "R 9 8.5mA", "%f", UT::None, "", "8.5");
-    table("no number", "R 9 abc", "%f", UT::None, "", "0");
+    // A value without a number: what the meter said, without unit, never 0.
+    table("no number", "R 9 abc", "%f", UT::None, "", "abc");
+    table("a parameter the meter lacks", "R 29 *", "%f", UT::Flow, "0.##", "*");
+    table("NaN", "R 0 NaN", "%f", UT::Flow, "0.##", "NaN");
     // A text row: the value as it came, blanks and all.
     table("text", "R 23 KX4B V2.10", "%s", UT::None, "", "KX4B V2.10");
     table("text with blanks", "R 34  12 34 ", "%s", UT::None, "", " 12 34 ");
@@ -200,12 +203,11 @@ void ParamTableTablesTest::cellTexts_data() {
     table("no second blank", "R 23", "%s", UT::None, "", "????");
     table("no second blank, number", "R 0", "%f", UT::Flow, "0.##", "????");
     table("empty text", "R 23 ", "%s", UT::None, "", "");
-    // A pattern always writes its point.
-    table("empty number", "R 0 ", "%f", UT::Flow, "0.##", "0. Fl");
-    table("empty plain number", "R 1 ", "%f", UT::None, "", "0");
-    // The not-a-number marker is "Nan"; "NaN" reads as a number (0).
+    // An empty value on a number row is no value either.
+    table("empty number", "R 0 ", "%f", UT::Flow, "0.##", "????");
+    table("empty plain number", "R 1 ", "%f", UT::None, "", "????");
+    // The not-a-number marker "Nan".
     table("Nan marker", "R 0 Nan", "%f", UT::Flow, "0.##", "NaN");
-    table("NaN is no marker", "R 0 NaN", "%f", UT::Flow, "0.##", "0. Fl");
     table("row without TypeFmt", "R 0 5", "", UT::None, "", "5");
     QTest::newRow("no reply") << false << false << ""
                               << "%f" << int(UT::Flow) << "0.##" << false << "no_resp/";
@@ -227,8 +229,10 @@ void ParamTableTablesTest::cellTexts_data() {
     scan("scan plain", "R 9 8.512", UT::None, "", "8.512");
     scan("scan pressure unit unknown", "R 35 14.7", UT::Pressure, "", "14.7");
     scan("scan no second blank", "R 23", UT::None, "", "----");
-    scan("scan empty value", "R 1 ", UT::None, "0.#", "0.");
-    scan("scan has no Nan marker", "R 0 Nan", UT::Flow, "0.###", "0. Fl");
+    scan("scan empty value", "R 1 ", UT::None, "0.#", "----");
+    scan("scan Nan: what the meter said", "R 0 Nan", UT::Flow, "0.###", "Nan");
+    scan("scan NaN", "R 0 NaN", UT::Flow, "0.###", "NaN");
+    scan("scan *", "R 12 *", UT::Temperature, "0.#", "*");
     QTest::newRow("scan no reply") << true << false << ""
                                    << "" << int(UT::None) << "" << false << "No resp/";
 }
