@@ -50,7 +50,8 @@ void SerialComCore::EnableBusFields(int busType) {
 }
 
 void SerialComCore::showAddress(bool replied, double value) {
-    // Without a reply the box is emptied and the current address stays.
+    // Without a reply, or a number in it, the box is emptied and the current
+    // address stays.
     if (!replied) {
         view_.setControlText(SerialCtl::Text_Address, QString());
         return;
@@ -131,7 +132,10 @@ void SerialComCore::ReadBusAddress() {
     QString reply;
     const bool replied = link::MeterTransaction(link::readRequest(address->setter.prm), reply);
     if (open) {
-        showAddress(replied, link::replyNumber(reply, link::valueColumn(address->setter.prm)));
+        // A reply without a number ("*", "NaN") is no address, as none is.
+        const link::ReplyValue value =
+            link::ReplyValue::ofParam(replied, reply, address->setter.prm);
+        showAddress(value.isNumber(), value.number());
     }
 }
 

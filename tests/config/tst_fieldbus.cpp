@@ -191,6 +191,16 @@ void FieldBusTest::load_data() {
         << "1"
         << "1" << 39 << QStringList{"R 121", "R 122", "R 125", "R 039", "R 039", "R 039", "R 039"}
         << Ctls{3, 1, 1} << "" << kModbusFields;
+    // An address without a number is no address either (silent -2: 39 "*",
+    // -3: 39 "NaN").
+    QTest::newRow("address read as a star: an empty box")
+        << "1"
+        << "1" << -2 << QStringList{"R 121", "R 122", "R 125", "R 039"} << Ctls{3, 1, 1} << ""
+        << kModbusFields;
+    QTest::newRow("address read as NaN: an empty box")
+        << "1"
+        << "1" << -3 << QStringList{"R 121", "R 122", "R 125", "R 039"} << Ctls{3, 1, 1} << ""
+        << kModbusFields;
 }
 
 void FieldBusTest::load() {
@@ -205,6 +215,9 @@ void FieldBusTest::load() {
     meter_->model().setParam(121, baudCode);
     if (silent >= 0) {
         meter_->meter().addFault({emu::Fault::NoReply, 1, silent});
+    } else if (silent < -1) {
+        shared::flags().NanDetectOff = true;  // no NaN question
+        meter_->model().setParam(39, silent == -2 ? "*" : "NaN");
     }
     core_->load();
     QVERIFY(core_->loadEnded());
