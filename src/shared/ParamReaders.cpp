@@ -51,10 +51,10 @@ bool unitForRow(int row, QString *unit) {
     }
 }
 
-// The unit code in the first two characters of the value of a reply to prm.
-int unitCodeOfReply(const QString &reply, int prm) {
-    return static_cast<int>(std::lround(
-        platform::LeadingNumber(link::replyFrom(reply, link::valueColumn(prm)).left(2))));
+// The unit code in the first two characters of the value of a reply to prm;
+// none when they hold no number ("*", "NaN").
+std::optional<int> unitCodeOfReply(const QString &reply, int prm) {
+    return link::ReplyValue::fromReply(reply, link::valueColumn(prm), 2).whole();
 }
 
 }  // namespace
@@ -257,20 +257,23 @@ void UpdateUnits(const std::function<bool()> &stopped) {
 
     const UnitNameTables &names = unitNames();
     QString reply;
-    // One read; false (and the rest left) when it failed, the caller stopped
-    // it, or a newer reading was stored while it waited.
+    std::optional<int> code;
+    // One read; false (and the rest left) when the caller stopped it, or a
+    // newer reading was stored while it waited. A read without reply, or
+    // whose value holds no number, failed: it gives no code.
     const auto read = [&](int prm, bool *failed) {
         const quint64 before = unitStores;
         const bool ok = link::MeterTransaction(link::readRequest(prm), reply);
         if (stop() || unitStores != before) {
             return false;
         }
-        *failed = !ok;
+        code = ok ? unitCodeOfReply(reply, prm) : std::nullopt;
+        *failed = !code;
         return true;
     };
-    // The code of a reply that came, stored with its reading.
-    const auto store = [&](int prm, int *code, quint64 *reading) {
-        *code = unitCodeOfReply(reply, prm);
+    // The code read, stored with its reading.
+    const auto store = [&](int *stored, quint64 *reading) {
+        *stored = *code;
         *reading = ++unitStores;
     };
 
@@ -278,7 +281,7 @@ void UpdateUnits(const std::function<bool()> &stopped) {
     if (!read(22, &failed) || failed) {
         return;
     }
-    store(22, &units.FlowUnitIndex, &units.FlowCodeReading);
+    store(&units.FlowUnitIndex, &units.FlowCodeReading);
     if (units.FlowUnitIndex >= 0 && units.FlowUnitIndex < kFlowUnitCount) {
         units.FlowUnitName = names.flowName(units.FlowUnitIndex);
         units.TotalUnitName = names.totalName(units.FlowUnitIndex);
@@ -291,13 +294,13 @@ void UpdateUnits(const std::function<bool()> &stopped) {
         return;
     }
     if (!failed) {
-        store(38, &units.TempUnitIndex, &units.TempCodeReading);
+        store(&units.TempUnitIndex, &units.TempCodeReading);
         if (units.TempUnitIndex >= 0 && units.TempUnitIndex < kTempUnitCount) {
             units.TempUnitName = names.tempName(units.TempUnitIndex);
         }
     }
     if (read(36, &failed) && !failed) {
-        store(36, &units.PressUnitIndex, &units.PressCodeReading);
+        store(&units.PressUnitIndex, &units.PressCodeReading);
         if (units.PressUnitIndex >= 0 && units.PressUnitIndex < kPressUnitCount) {
             units.PressUnitName = names.pressName(units.PressUnitIndex);
         }

@@ -130,8 +130,9 @@ AutoValue ReadParamDisplay(int prm, int row);
 
 // Waits 100 ms, then reads the flow, temperature and pressure unit codes
 // ("R 022", "R 038", "R 036") into currentUnits() and sets the names from the
-// unit-name tables. A failed flow-unit read changes nothing and reads no
-// more; a failed temperature or pressure read keeps that code and name.
+// unit-name tables. A failed flow-unit read (no reply, or a value without a
+// number: "*", "NaN") changes nothing and reads no more; a failed
+// temperature or pressure read keeps that code and name.
 // stopped, when given, is asked after the wait and after each read: true
 // ends it there. A reply that comes back after another UpdateUnits (run
 // inside its wait) has stored codes is older than those: it is dropped, and

@@ -432,6 +432,25 @@ private slots:
             << "2" << QList<int>{2, 0, 1}
             << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg F", "Psia"}
             << QList<bool>{true, true, false};
+        // A code without a number is no code: as a failed read.
+        QTest::newRow("flow unit a star: nothing changes")
+            << -1 << "*"
+            << "0"
+            << "0" << QList<int>{1, 1, 1}
+            << QStringList{"SCFH", "SCF", "SFT/Hr", "Ft^2", "Deg C", "Psia"}
+            << QList<bool>{false, false, false};
+        QTest::newRow("temperature NaN: kept")
+            << -1 << "2"
+            << "NaN"
+            << "2" << QList<int>{2, 1, 2}
+            << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg C", "Bara"}
+            << QList<bool>{true, false, true};
+        QTest::newRow("pressure empty: kept")
+            << -1 << "2"
+            << "0"
+            << "" << QList<int>{2, 0, 1}
+            << QStringList{"NM3/Hr", "NM3", "NM/Hr", "M^2", "Deg F", "Psia"}
+            << QList<bool>{true, true, false};
     }
     void updateUnits() {
         QFETCH(int, silentParam);
@@ -462,8 +481,8 @@ private slots:
         // A failed flow-unit read stops before the other two.
         const QStringList sent = emu_->receivedLines();
         QCOMPARE(sent.first(), QStringLiteral("R 022"));
-        QCOMPARE(sent.contains(QStringLiteral("R 038")), silentParam != 22);
-        QCOMPARE(sent.contains(QStringLiteral("R 036")), silentParam != 22);
+        QCOMPARE(sent.contains(QStringLiteral("R 038")), read.at(0));
+        QCOMPARE(sent.contains(QStringLiteral("R 036")), read.at(0));
     }
 
     // An UpdateUnits that runs inside another's wait for the flow code, after
