@@ -76,8 +76,8 @@ PasswordDialog *PasswordDialog::current() {
 }
 
 void PasswordDialog::Start_Dialog(int callerFormIndex, int nextFormIndex) {
-    if (shared::access().PasswordAccepted) {
-        OpenNextForm(nextFormIndex);  // the dialog is never shown
+    if (shared::passwordStillAccepted()) {
+        OpenNextForm(nextFormIndex);  // the dialog is not shown
         return;
     }
     PasswordDialog *dialog = currentDialog();
@@ -126,7 +126,7 @@ void PasswordDialog::CheckPassword() {
     }
     hide();
     if (accepted) {
-        shared::access().PasswordAccepted = true;
+        shared::notePasswordAccepted();
         if (caller == kMainWindowCaller) {
             enableMainWindow();
         }

@@ -1,7 +1,9 @@
 #pragma once
 // The password dialog (Dialog_Password_Entry): asks for the meter password
-// once per run, then opens the window of the routing code. It exists only
-// between Start_Dialog and the end of CheckPassword (or its close box).
+// until one is accepted, and again once the meter may have forgotten it
+// (shared::passwordStillAccepted), then opens the window of the routing
+// code. It exists only between Start_Dialog and the end of CheckPassword (or
+// its close box).
 
 #include <QPointer>
 
@@ -19,7 +21,7 @@ namespace kestiva::mainwindow {
 class PasswordDialog : public ui::TopLevelWindow {
     Q_OBJECT
 public:
-    // The only way in. Once a password was accepted in this run it routes at
+    // The only way in. While the password accepted still holds it routes at
     // once and shows nothing; otherwise it shows a fresh dialog on top of all
     // windows, centred on the main window, and disables the main window when
     // the caller is the main window.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "link/Link.h"
 #include "platform/Numbers.h"
@@ -51,7 +52,34 @@ bool sendPasswordAndReadLevel(const QString &password, int *level,
     return true;
 }
 
+// The port's losses from when the password was accepted on (none noted: no
+// loss counts, as for a password taken for accepted without the dialog).
+std::optional<link::PortLossWatch> &acceptedOnPort() {
+    static std::optional<link::PortLossWatch> watch;
+    return watch;
+}
+
+// Registered at start-up with the program's one reset.
+const StateReset acceptedOnPortReset("shared.acceptedOnPort", [] { acceptedOnPort().reset(); });
+
 }  // namespace
+
+void notePasswordAccepted() {
+    access().PasswordAccepted = true;
+    acceptedOnPort().emplace();
+}
+
+bool passwordStillAccepted() {
+    if (acceptedOnPort() && acceptedOnPort()->portLost()) {
+        forgetAcceptedPassword();
+    }
+    return access().PasswordAccepted;
+}
+
+void forgetAcceptedPassword() {
+    access().PasswordAccepted = false;
+    acceptedOnPort().reset();
+}
 
 MeterIdentification IdentifyMeter() {
     MeterIdentity &m = meter();

@@ -38,6 +38,18 @@ bool noPasswordKnown();
 // closed meanwhile), it ends there: no level read, no box, false.
 bool SendPassword(const QString &password, const std::function<bool()> &stopped = {});
 
+// The password the password dialog accepted (AccessState::PasswordAccepted)
+// lets the routed windows open without asking again, until the meter may
+// have forgotten it: once its port was lost (a meter back on it may have
+// powered up afresh, not logged in), or once a procedure found that the
+// meter did not start what it was asked for. Then the next route asks for
+// the password again.
+void notePasswordAccepted();
+// PasswordAccepted, cleared first when the port was lost since it was noted.
+bool passwordStillAccepted();
+// PasswordAccepted cleared: the meter did not take an action it should have.
+void forgetAcceptedPassword();
+
 // The main window's own prompt: asks "Enter Password:" (masked) when no
 // password is known, sends it and reads the access level into AccessLevel.
 // A refusal shows "Wrong password" and forgets the password ("-").

@@ -25,7 +25,7 @@ MeterIdentity &meter();
 // The meter password as the user gave it, and the level the meter granted.
 struct AccessState {
     QString EnteredPassword;        // "" at start; "-" means none is known
-    bool PasswordAccepted = false;  // never cleared in the run
+    bool PasswordAccepted = false;  // until the meter may have forgotten it (MeterAccess.h)
     int AccessLevel = 0;            // the meter's "R 017"
 };
 AccessState &access();

@@ -56,6 +56,20 @@ QString readPlain(int prm) {
     return reply;
 }
 
+// A value the certificate takes from the meter: its number, or none after
+// the box that says the meter did not give it (no certificate is made from
+// a value the meter never gave). The certificate's reads are not a
+// procedure's: they mark no run.
+std::optional<double> meterNumber(int prm, link::Digits digits = link::Digits::Three) {
+    QString reply;
+    const bool answered = link::MeterTransaction(link::readRequest(prm, digits), reply);
+    const link::ReplyValue value = link::ReplyValue::ofParam(answered, reply, prm);
+    if (!value.isNumber()) {
+        platform::messageBox(valueNotGivenText(prm, value));
+    }
+    return value.toNumber();
+}
+
 // A plain file: a regular file that is not a link, the one thing a
 // certificate ever removes.
 bool removablePlainFile(const QString &path) {
@@ -255,8 +269,9 @@ std::optional<QString> certificateRecord(const QString &serial, const QStringLis
     return record;
 }
 
+// Fills the cells; false when it stopped after a box (nothing is converted).
 using CertificateFill =
-    std::function<void(const QString &serial, const QString &record, CertificateRun &run)>;
+    std::function<bool(const QString &serial, const QString &record, CertificateRun &run)>;
 
 // The steps both certificates share: the serial, the converter and the
 // template, the record of the kinds, the cells (fill), the PDF, and at the
@@ -269,11 +284,14 @@ void makeCertificate(const CertificateForm &form, const QStringList &kinds,
     running() = true;
     const auto done = qScopeGuard([] { running() = false; });
     CertificateRun run(form, exportFailedText);
-    const QString serial = readSerial();
+    QString serialReply;
+    link::MeterTransaction(link::readRequest(34), serialReply);
+    const QString serial = serialText(serialReply);
     if (run.open()) {
         if (const std::optional<QString> record = certificateRecord(serial, kinds)) {
-            fill(serial, *record, run);
-            run.exportPdf(serial);
+            if (fill(serial, *record, run)) {
+                run.exportPdf(serial);
+            }
         }
     }
     if (!run.keptOpen()) {
@@ -376,27 +394,46 @@ void Make_SEN_Q_Certificate() {
             sheet.write(Model, link::replyFrom(readPlain(23), link::valueColumn(23)));
             sheet.write(Serial, serial);
             // The meter's values now, not those of the record.
-            sheet.write(Reference, shared::formatNumber(readValue(232), QStringLiteral("0.00")));
-            const double deviation = readValue(239);
-            sheet.write(Deviation, shared::formatNumber(deviation, QStringLiteral("0.00")) + u'%');
-            const double limit = readValue(270);
-            sheet.write(Verdict, senQCertificateVerdict(deviation, limit));
+            const std::optional<double> reference = meterNumber(232);
+            if (!reference) {
+                return false;
+            }
+            sheet.write(Reference, shared::formatNumber(*reference, QStringLiteral("0.00")));
+            const std::optional<double> deviation = meterNumber(239);
+            if (!deviation) {
+                return false;
+            }
+            sheet.write(Deviation, shared::formatNumber(*deviation, QStringLiteral("0.00")) + u'%');
+            const std::optional<double> limit = meterNumber(270);
+            if (!limit) {
+                return false;
+            }
+            sheet.write(Verdict, senQCertificateVerdict(*deviation, *limit));
             sheet.write(Tag, field(11));
             sheet.write(PerformedBy, field(10));
             sheet.write(Comments, field(12));
             for (int point = 1; point <= kCurvePoints; ++point) {
-                const int voltsPrm = 58 + 2 * point;
-                const double volts = paramValue(readPlain(voltsPrm), voltsPrm);
+                const std::optional<double> volts =
+                    meterNumber(58 + 2 * point, link::Digits::Plain);
+                if (!volts) {
+                    return false;
+                }
                 sheet.write(curveVoltage(point),
-                            shared::formatNumber(volts, QStringLiteral("0.00000")));
-                const int flowPrm = 59 + 2 * point;
-                const double flow = paramValue(readPlain(flowPrm), flowPrm);
-                sheet.write(curveFlow(point), shared::formatNumber(flow, QStringLiteral("0.000")));
+                            shared::formatNumber(*volts, QStringLiteral("0.00000")));
+                const std::optional<double> flow = meterNumber(59 + 2 * point, link::Digits::Plain);
+                if (!flow) {
+                    return false;
+                }
+                sheet.write(curveFlow(point), shared::formatNumber(*flow, QStringLiteral("0.000")));
             }
-            const double area = readValue(32);
+            const std::optional<double> area = meterNumber(32);
+            if (!area) {
+                return false;
+            }
             const QString unit = shared::areaUnitByCode();
-            sheet.write(PipeArea, pipeAreaText(area, unit));
-            sheet.write(PipeId, pipeIdText(area, unit));
+            sheet.write(PipeArea, pipeAreaText(*area, unit));
+            sheet.write(PipeId, pipeIdText(*area, unit));
+            return true;
         });
 }
 
@@ -424,6 +461,7 @@ void Make_Zero_Check_Certificate() {
             sheet.write(PerformedBy, field(10));
             sheet.write(Tag, field(11));
             sheet.write(Comments, field(12));
+            return true;
         });
 }
 
@@ -446,6 +484,19 @@ QString incompleteRecordText(const QString &path) {
                "The last record of this meter in the verification log is incomplete; no "
                "certificate was made.\n") +
            path;
+}
+
+QString valueNotGivenText(int prm, const link::ReplyValue &value) {
+    const QString what = value.answered() ? QStringLiteral(
+                                                "The meter gave no number for parameter %1 (it "
+                                                "answered \"%2\"); no certificate was made.")
+                                                .arg(prm)
+                                                .arg(value.text())
+                                          : QStringLiteral(
+                                                "The meter did not answer the read of parameter "
+                                                "%1; no certificate was made.")
+                                                .arg(prm);
+    return what;
 }
 
 QString certificateSavedText(const QString &path) {

@@ -7,7 +7,8 @@
 // into a PDF in the verification log's folder and has the desktop open it.
 //
 // A certificate is made only from what can be trusted: a log that cannot be
-// read, a last record of the meter with fewer than its twelve fields, or a
+// read, a last record of the meter with fewer than its twelve fields, a
+// value of the meter's that came without a number (or not at all), or a
 // damaged template stops it with a box before anything is converted.
 //
 // Run by the windows' "View Certificate" buttons through the certificate
@@ -19,6 +20,8 @@
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
+
+#include "link/Protocol.h"
 
 namespace kestiva::verify {
 
@@ -133,6 +136,11 @@ QString templateNotOpenedText(const QString &path, const QString &problem);
 // "The last record of this meter in the verification log is incomplete; no
 // certificate was made." and, on a line of its own, the log's path.
 QString incompleteRecordText(const QString &path);
+// A value the SEN-Q certificate takes from the meter that came without a
+// number: "The meter gave no number for parameter <prm> (it answered
+// "<what it said>"); no certificate was made.", or for no reply "The meter
+// did not answer the read of parameter <prm>; no certificate was made."
+QString valueNotGivenText(int prm, const link::ReplyValue &value);
 // "Certificate saved as: <path>" (the desktop did not open the PDF)
 QString certificateSavedText(const QString &path);
 // "Certificate workbook saved as: <path>" (the desktop did not open the workbook)

@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 #include <cmath>
+#include <optional>
 
 #include "link/Link.h"
 #include "platform/EventLoop.h"
@@ -91,23 +92,23 @@ void SenQCore::showValue(const QString &text) {
     view_.showBox(Box::Value, text);
 }
 
-SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value, bool &gotValue,
+SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value,
                                           const std::function<void()> &show) {
     int status = kSenQBusyBit;
     int pass = 0;
     qint64 lastStatusAt = platform::monotonicMs();
-    QString reply;
     while ((status & kSenQBusyBit) != 0) {
         show();
         if (++pass > 10) {
             pass = 0;
-            if (readLongReply(106, &reply)) {
-                status = link::replyInt(reply, link::valueColumn(106));
+            // A status word or value that holds no number is a failed read:
+            // the wait goes on with what it had (and the run is marked).
+            if (const std::optional<int> word = readParam(106).whole()) {
+                status = *word;
                 lastStatusAt = platform::monotonicMs();
             }
-            if (readLongReply(valueParam, &reply)) {
-                value = paramValue(reply, valueParam);
-                gotValue = true;
+            if (const std::optional<double> read = readParam(valueParam).toNumber()) {
+                value = *read;
             }
             if ((status & kSenQBusyBit) != 0 &&
                 platform::monotonicMs() - lastStatusAt >= giveUpMs()) {
@@ -139,29 +140,24 @@ void SenQCore::SEN_Q_Verify() {
     setVerifyRunning(true);
     view_.showBox(Box::Result, QString());  // an earlier run's verdict is not this one's
     double deviation = 0;
-    bool gotDeviation = false;
     const auto show = [this, &deviation] {
         showValue(percentText(deviation, QStringLiteral("0.##")));
     };
-    const WaitEnd end = waitWhileBusy(239, deviation, gotDeviation, show);
+    const WaitEnd end = waitWhileBusy(239, deviation, show);
     if (end == WaitEnd::ProgramEnds) {
         return;
     }
     // A meter that went unanswered during the verify cannot vouch for it:
-    // its deviation is not read again, nor judged.
+    // its deviation is not read again, nor judged. A wait that gave up had
+    // no status word with a number for all that time: it failed too.
     if (end == WaitEnd::Done && !answered.meterWentUnanswered()) {
-        if (QString last; readLongReply(239, &last)) {
-            deviation = paramValue(last, 239);
-            gotDeviation = true;
+        if (const std::optional<double> last = readParam(239).toNumber()) {
+            deviation = *last;
+            show();
         }
-        show();
     }
-    if (answered.meterWentUnanswered()) {
+    if (end != WaitEnd::Done || answered.meterWentUnanswered()) {
         showNoResult(Box::Result);
-        return;
-    }
-    if (end == WaitEnd::GaveUp || !gotDeviation) {
-        platform::messageBox(kNoResponse);  // nothing to judge: no record
         return;
     }
     recordVerify(deviation, answered);
@@ -169,12 +165,15 @@ void SenQCore::SEN_Q_Verify() {
 
 void SenQCore::recordVerify(double deviation, const AnsweredRun &answered) {
     VerifyRecord record;
-    record.serial = readSerial();
-    record.ref = shared::formatNumber(readValue(232), QStringLiteral("0.00"));
-    if (answered.meterWentUnanswered()) {
+    const std::optional<QString> serial = readSerial();
+    const std::optional<double> reference =
+        serial && !answered.meterWentUnanswered() ? readParam(232).toNumber() : std::nullopt;
+    if (!reference || answered.meterWentUnanswered()) {
         showNoResult(Box::Result);
         return;
     }
+    record.serial = *serial;
+    record.ref = shared::formatNumber(*reference, QStringLiteral("0.00"));
     const bool pass = senQPasses(deviation);
     view_.showBox(Box::Result, pass ? kSenQPassText : kSenQFailText);
     takeBoxes(CommentsRule::Whole, record);
@@ -199,21 +198,19 @@ void SenQCore::SEN_Q_Set() {
     }
     setSetRunning(true);
     double reference = 0;
-    bool gotReference = false;
     const auto show = [this, &reference](const QString &label) {
         showValue(label + shared::formatNumber(reference, QStringLiteral("0.##")));
     };
-    const WaitEnd end = waitWhileBusy(232, reference, gotReference,
-                                      [&show] { show(QStringLiteral("SEN-Q  Set: ")); });
+    const WaitEnd end =
+        waitWhileBusy(232, reference, [&show] { show(QStringLiteral("SEN-Q  Set: ")); });
     if (end == WaitEnd::ProgramEnds) {
         return;
     }
-    // The value the set leaves, unless the meter went unanswered meanwhile:
-    // then it cannot vouch for the set, and the value box says so.
-    if (answered.meterWentUnanswered()) {
+    // The value the set leaves, unless the meter went unanswered meanwhile
+    // or gave the wait no status word with a number: then it cannot vouch
+    // for the set, and the value box says so.
+    if (end != WaitEnd::Done || answered.meterWentUnanswered()) {
         showNoResult(Box::Value);
-    } else if (end == WaitEnd::GaveUp) {
-        platform::messageBox(kNoResponse);
     } else {
         show(QStringLiteral("SEN-Q Set: "));
     }

@@ -5,9 +5,9 @@
 // minutes and reports itself busy in bit 0x1000 of its status word (106);
 // the verify's deviation (239, percent) passes when it lies below 5 % either
 // way, and the result goes into the verification log. A run during which
-// the meter went unanswered (AnsweredRun) shows that there is no
-// result (kNoResult): the verify judges and logs nothing, the set shows no
-// value it leaves.
+// the meter went unanswered or gave one of the run's reads no number
+// (AnsweredRun) shows that there is no result (kNoResult): the verify judges
+// and logs nothing, the set shows no value it leaves.
 //
 // The core tells the window what it shows through its view (SenQView); the
 // window only wires its controls to it. The procedures wait by pumping
@@ -24,8 +24,8 @@ namespace kestiva::verify {
 
 // The busy bit of the status word while a SEN-Q action runs.
 inline constexpr int kSenQBusyBit = 0x1000;
-// A SEN-Q wait in which no status word has come back for this long gives up
-// ("No response detected"). Tests lower it (restored by the program reset).
+// A SEN-Q wait in which no status word with a number has come back for this
+// long gives up (no result). Tests lower it (restored by the program reset).
 inline constexpr int kSenQGiveUpMs = 10 * 60 * 1000;
 void setSenQGiveUpMs(int ms);
 int senQGiveUpMs();
@@ -78,10 +78,10 @@ public:
 private:
     enum class WaitEnd { Done, GaveUp, ProgramEnds };
     // The wait while the meter is busy: every pass shows, every eleventh
-    // polls "R 106" and valueParam (each taken from a reply longer than six
-    // characters), then waits 500 ms.
-    WaitEnd waitWhileBusy(int valueParam, double &value, bool &gotValue,
-                          const std::function<void()> &show);
+    // polls "R 106" and valueParam (each taken only when it gives a number),
+    // then waits 500 ms. It gives up when no status word with a number came
+    // for senQGiveUpMs().
+    WaitEnd waitWhileBusy(int valueParam, double &value, const std::function<void()> &show);
     // The verdict, shown and logged, when the meter answered the record's
     // reads too (else no result).
     void recordVerify(double deviation, const AnsweredRun &answered);

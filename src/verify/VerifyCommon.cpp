@@ -101,41 +101,38 @@ void applyBrowsedLogFile(const QString &chosen) {
                          shared::formatNumber(code, QStringLiteral("0000")));
 }
 
-QString readParam(int prm) {
+link::ReplyValue readParam(int prm) {
     QString reply;
-    if (!link::MeterTransaction(link::readRequest(prm, link::Digits::Three), reply)) {
+    const bool answered =
+        link::MeterTransaction(link::readRequest(prm, link::Digits::Three), reply);
+    const link::ReplyValue value = link::ReplyValue::ofParam(answered, reply, prm);
+    if (!value.isNumber()) {
         noteUnanswered();
     }
-    return reply;
+    return value;
 }
 
-bool readLongReply(int prm, QString *reply) {
-    *reply = readParam(prm);
-    return reply->size() > 6;
+QString temperatureText(const link::ReplyValue &temperature, const link::ReplyValue &unit) {
+    return u' ' + temperature.text().left(4) +
+           (unit.text().startsWith(u'1') ? QStringLiteral(" C") : QStringLiteral(" F"));
 }
 
-double paramValue(const QString &reply, int prm) {
-    return link::replyNumber(reply, link::valueColumn(prm));
+QString serialText(const QString &reply034) {
+    return link::replyFrom(reply034, link::valueColumn(34));
 }
 
-double readValue(int prm) {
-    return paramValue(readParam(prm), prm);
-}
-
-QString temperatureText(const QString &reply012, const QString &reply038) {
-    return reply012.mid(4, 5) +
-           (link::replyFrom(reply038, link::valueColumn(38)).left(1) == QLatin1String("1")
-                ? QStringLiteral(" C")
-                : QStringLiteral(" F"));
-}
-
-QString readTemperatureText() {
-    const QString temperature = readParam(12);
-    return temperatureText(temperature, readParam(38));
-}
-
-QString readSerial() {
-    return link::replyFrom(readParam(34), link::valueColumn(34));
+std::optional<QString> readSerial() {
+    QString reply;
+    const bool answered = link::MeterTransaction(link::readRequest(34, link::Digits::Three), reply);
+    // The serial is text: any value but the meter's marks of a value it
+    // does not have or cannot give.
+    const QString said = link::ReplyValue::ofParam(answered, reply, 34).text();
+    if (!answered || said.isEmpty() || said == QLatin1String("*") ||
+        said.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0) {
+        noteUnanswered();
+        return std::nullopt;
+    }
+    return serialText(reply);
 }
 
 void blankIfEmpty(QString &box) {

@@ -6,8 +6,10 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "link/Link.h"
+#include "link/Protocol.h"
 #include "shared/SettingsKeys.h"
 #include "verify/VerifyLog.h"
 
@@ -30,14 +32,16 @@ void applyBrowsedLogFile(const QString &chosen);
 // ---- Whether the meter answered a procedure ----
 
 // A procedure's run keeps one from just before its action on: it notes
-// whether the meter went unanswered meanwhile, that is, whether one of the
-// procedures' own exchanges (sendAction, readParam and the reads below,
-// every run under way marked by each) failed after all its attempts, or
-// the meter's port was lost. A meter silent for a moment may have lost its
-// procedure, and one that powered up afresh reports no time remaining and
-// the status of a check it never ran: such a run cannot vouch for a result.
-// Another window's read that goes unanswered meanwhile (a parameter this
-// meter lacks) says nothing of the procedure and does not count.
+// whether the meter failed the run meanwhile, that is, whether one of the
+// procedures' own exchanges (sendAction and the reads below, every run under
+// way marked by each) failed after all its attempts or gave no number (a
+// reply whose value holds none: "NaN", "*", nothing), or the meter's port
+// was lost. A meter silent for a moment may have lost its procedure, one
+// that powered up afresh reports no time remaining and the status of a
+// check it never ran, and a value without a number tells nothing: such a
+// run cannot vouch for a result. Another window's read that goes unanswered
+// meanwhile (a parameter this meter lacks) says nothing of the procedure and
+// does not count.
 class AnsweredRun {
 public:
     AnsweredRun();
@@ -53,7 +57,8 @@ private:
     bool unanswered_ = false;
 };
 
-// Every run under way marked: one of the procedures' exchanges failed.
+// Every run under way marked: one of the procedures' reads gave no number,
+// or an exchange of theirs failed.
 void noteUnanswered();
 
 // ---- Meter exchanges ----
@@ -62,27 +67,23 @@ void noteUnanswered();
 // meter answered. A failure marks the runs under way.
 bool sendAction(int action);
 
-// The reply to "R " + the three-digit number (empty when none came; a read
-// that failed after all its attempts marks the runs under way).
-QString readParam(int prm);
-// The same; true when the reply is longer than six characters, the procedures'
-// test of a reply that carries a value.
-bool readLongReply(int prm, QString *reply);
-// The number where prm's value stands in a reply to it (link::valueColumn),
-// 0 when there is none.
-double paramValue(const QString &reply, int prm);
-// The same of readParam(prm).
-double readValue(int prm);
+// A read of the procedures' own: "R " + the three-digit number, and what it
+// gave where prm's value stands. Anything but a Number (no reply after all
+// its attempts, or a reply whose value holds no number) is a read that
+// failed: it marks the runs under way, and nothing of it is taken.
+link::ReplyValue readParam(int prm);
 
-// The Temp field: five characters of the reply to "R 012" from its fifth on
-// (the blank before the value and its first four characters), then " C"
-// when the value of the reply to "R 038" starts with "1", else " F".
-QString temperatureText(const QString &reply012, const QString &reply038);
-// "R 012" and "R 038" read and made into the Temp field.
-QString readTemperatureText();
-// The serial number: the reply to "R 034" from where its value stands on, as
-// received; empty without a reply.
-QString readSerial();
+// The Temp field: the blank before the temperature (R 012) and the first
+// four characters of its value, then " C" when the temperature unit's code
+// (R 038) starts with "1", else " F".
+QString temperatureText(const link::ReplyValue &temperature, const link::ReplyValue &unit);
+// The serial number as a reply to "R 034" holds it: from where its value
+// stands on, as received; empty without a reply.
+QString serialText(const QString &reply034);
+// "R 034" read for a record: the serial, or none when the read failed or the
+// meter gave none (nothing, "*" or "NaN" where it stands), which marks the
+// runs under way as a failed read does.
+std::optional<QString> readSerial();
 
 // ---- Text boxes that go into a record ----
 
@@ -119,8 +120,9 @@ inline const QString kZeroCertificateMissing = QStringLiteral(
 
 // ---- Texts ----
 inline const QString kNoResponse = QStringLiteral("No response detected");
-// What a procedure shows when the meter went unanswered during it
-// (AnsweredRun): it reads no verdict and writes no record.
+// What a procedure shows when the meter went unanswered during it, or gave
+// one of its reads no number (AnsweredRun): it reads no verdict and writes
+// no record.
 inline const QString kNoResult =
     QStringLiteral("No result: the meter did not answer during the check");
 

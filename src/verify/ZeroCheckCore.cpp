@@ -3,12 +3,14 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "link/Link.h"
 #include "platform/Prompts.h"
 #include "platform/Settings.h"
 #include "shared/Folders.h"
 #include "shared/Formats.h"
+#include "shared/MeterAccess.h"
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
 #include "verify/VerifyCommon.h"
@@ -21,6 +23,38 @@ using Box = ProcedureView::Box;
 
 QString fmt(double value, const char *pattern) {
     return shared::formatNumber(value, QLatin1String(pattern));
+}
+
+// The record's fields both zero procedures read from the meter, in this
+// order: the serial, the zero signal (261), the baseline (265 or 274) and
+// the temperature (012 and its unit 038). False, with nothing more read, at
+// the first read that failed or once voided says the run counts no more.
+bool readZeroRecord(VerifyRecord &record, int baselinePrm, const std::function<bool()> &voided) {
+    const std::optional<QString> serial = readSerial();
+    if (!serial || voided()) {
+        return false;
+    }
+    record.serial = *serial;
+    const std::optional<double> signal = readParam(261).toNumber();
+    if (!signal || voided()) {
+        return false;
+    }
+    record.value = fmt(*signal, "0.00000");
+    const std::optional<double> baseline = readParam(baselinePrm).toNumber();
+    if (!baseline || voided()) {
+        return false;
+    }
+    record.ref = fmt(*baseline, "0.00000");
+    const link::ReplyValue temperature = readParam(12);
+    if (!temperature.isNumber() || voided()) {
+        return false;
+    }
+    const link::ReplyValue unit = readParam(38);
+    if (!unit.isNumber() || voided()) {
+        return false;
+    }
+    record.temp = temperatureText(temperature, unit);
+    return true;
 }
 
 }  // namespace
@@ -94,27 +128,30 @@ void ZeroCheckCore::startOrStop() {
     }
 }
 
-bool ZeroCheckCore::pollUntilDone(const std::function<void(int)> &show,
-                                  const std::function<void()> &fourthPass) {
+ZeroCheckCore::PollEnd ZeroCheckCore::pollUntilDone(const std::function<void(int)> &show,
+                                                    const std::function<void()> &fourthPass) {
     int remaining = 1;
     int pass = 0;
+    bool first = true;
+    bool noneAtFirst = false;
     while (remaining > 0) {
-        QString reply;
-        if (readLongReply(268, &reply)) {
-            remaining = link::replyInt(reply, link::valueColumn(268));
+        if (const std::optional<int> left = readParam(268).whole()) {
+            remaining = *left;
+            noneAtFirst = first && remaining <= 0;
         }
+        first = false;
         show(remaining);
         if (++pass > 3) {
             pass = 0;
             fourthPass();
         }
         if (link::exitStarted()) {
-            return false;
+            return PollEnd::ProgramEnds;
         }
         link::ProcedureWait_ms(500);
     }
     show(remaining);
-    return true;
+    return noneAtFirst ? PollEnd::NoneLeftAtFirstPoll : PollEnd::Done;
 }
 
 void ZeroCheckCore::endZeroCheck() {
@@ -150,26 +187,29 @@ void ZeroCheckCore::Zero_Check_Verify() {
     checks_.push_back(&run);
     const auto forget = qScopeGuard([this] { checks_.pop_back(); });
 
-    const AnsweredRun answered;
-    sendAction(inBottle_ ? 176 : 173);
+    // The check's own kind, from its start: what its record names, the
+    // deviation it polls and the baseline it records.
+    const bool outOfPipe = inBottle_;
+    const int deviationPrm = outOfPipe ? 276 : 266;
 
-    double deviation = 0;
-    QString kind;
-    const auto show = [this, &deviation](int remaining) {
+    const AnsweredRun answered;
+    sendAction(outOfPipe ? 176 : 173);
+
+    std::optional<double> deviation;
+    const auto show = [this, outOfPipe, &deviation](int remaining) {
         const QString prefix =
-            inBottle_ ? QStringLiteral("Out of Pipe: ") : QStringLiteral("In Situ: ");
-        showReading(prefix + fmt(deviation, "0.##") + u'%', prefix + fmt(remaining, "000"));
+            outOfPipe ? QStringLiteral("Out of Pipe: ") : QStringLiteral("In Situ: ");
+        showReading(prefix + fmt(deviation.value_or(0), "0.##") + u'%',
+                    prefix + fmt(remaining, "000"));
     };
-    const auto poll = [this, &deviation, &kind] {
+    const auto poll = [&deviation, deviationPrm] {
         readParam(106);
-        kind = inBottle_ ? Kind::ZeroOutPipeCheck : Kind::ZeroInPipeCheck;
-        const int deviationPrm = inBottle_ ? 276 : 266;
-        QString value;
-        if (readLongReply(deviationPrm, &value)) {
-            deviation = paramValue(value, deviationPrm);
+        if (const std::optional<double> value = readParam(deviationPrm).toNumber()) {
+            deviation = value;
         }
     };
-    if (!pollUntilDone(show, poll) || run.aborted) {
+    const PollEnd end = pollUntilDone(show, poll);
+    if (end == PollEnd::ProgramEnds || run.aborted) {
         endZeroCheck();
         return;
     }
@@ -177,30 +217,52 @@ void ZeroCheckCore::Zero_Check_Verify() {
     // A meter that went unanswered during the check may have lost it (a
     // meter powered up afresh reports no time remaining): nothing it says
     // now vouches for a verdict. The verdict and the record's fields are
-    // read only from a meter that answered throughout, and a failed read
-    // among them leaves no result either.
-    const auto noResult = [this] {
-        showNoResult(Box::Result);
+    // read only from a meter that answered throughout, each only while the
+    // run still counts: a failed read among them, or a Stop taken meanwhile,
+    // ends it there, without a record (a stopped check without a word).
+    const auto voided = [&] { return run.aborted || answered.meterWentUnanswered(); };
+    const auto endVoided = [&] {
+        if (!run.aborted) {
+            showNoResult(Box::Result);
+        }
         endZeroCheck();
     };
-    QString status;
-    if (answered.meterWentUnanswered() || !readLongReply(247, &status)) {
-        noResult();
+    if (voided()) {
+        endVoided();
         return;
+    }
+    if (end == PollEnd::NoneLeftAtFirstPoll) {
+        // The meter took the action but never counted: it did not run the
+        // check. One that restarted has forgotten the password, so the main
+        // window asks for it again at the next window it opens.
+        showResult(kNotStarted);
+        endZeroCheck();
+        shared::forgetAcceptedPassword();
+        platform::messageBox(kNotStartedAdvice);
+        return;
+    }
+    const std::optional<int> status = readParam(247).whole();
+    if (!status || voided()) {
+        endVoided();
+        return;
+    }
+    if (!deviation) {
+        // A check shorter than four polls: its deviation as it ended.
+        deviation = readParam(deviationPrm).toNumber();
+        if (!deviation || voided()) {
+            endVoided();
+            return;
+        }
     }
     VerifyRecord record;
-    record.serial = readSerial();
-    record.value = fmt(readValue(261), "0.00000");
-    record.ref = fmt(readValue(kind.contains(Kind::ZeroOutPipeCheck) ? 274 : 265), "0.00000");
-    record.temp = readTemperatureText();
-    if (answered.meterWentUnanswered()) {
-        noResult();
+    record.type = outOfPipe ? Kind::ZeroOutPipeCheck : Kind::ZeroInPipeCheck;
+    if (!readZeroRecord(record, outOfPipe ? 274 : 265, voided)) {
+        endVoided();
         return;
     }
-    const bool fail = (link::replyInt(status, link::valueColumn(247)) & kZeroCheckFailBit) != 0;
+    const bool fail = (*status & kZeroCheckFailBit) != 0;
     showResult(fail ? QStringLiteral("ZERO CHECK Fail") : QStringLiteral("ZERO CHECK Pass"));
-    record.type = kind;
-    record.verify = fmt(deviation, "0.00") + u'%';
+    record.verify = fmt(*deviation, "0.00") + u'%';
     record.passFail = fail ? QStringLiteral("ZRO CHK FAIL ") : QStringLiteral("ZRO CHK PASS ");
     takeBoxes(CommentsRule::DropLeadingBlank, record);
     writeRecord(record, kZeroHeaderName);
@@ -230,33 +292,34 @@ void ZeroCheckCore::Set_Baseline() {
     };
     const auto poll = [&zeroSignal] {
         readParam(106);
-        QString value;
-        if (readLongReply(261, &value)) {
-            zeroSignal = paramValue(value, 261);
+        if (const std::optional<double> value = readParam(261).toNumber()) {
+            zeroSignal = *value;
         }
     };
-    if (!pollUntilDone(show, poll)) {
+    if (pollUntilDone(show, poll) == PollEnd::ProgramEnds) {
         return;
     }
-    // As the check's: only a meter that answered throughout vouches for the set.
-    if (answered.meterWentUnanswered()) {
+    // As the check's: only a meter that answered throughout vouches for the
+    // set, and a failed read of its value or of the record's fields leaves
+    // no result, with nothing more read.
+    const auto voided = [&answered] { return answered.meterWentUnanswered(); };
+    if (voided()) {
         showNoResult(Box::Result);
         return;
     }
-    if (QString value; readLongReply(261, &value)) {
-        zeroSignal = paramValue(value, 261);
+    const std::optional<double> setSignal = readParam(261).toNumber();
+    if (!setSignal || voided()) {
+        showNoResult(Box::Result);
+        return;
     }
+    zeroSignal = *setSignal;
 
     // An abort with Out of Pipe selected checks In-Bottle meanwhile: the
     // record then names the out-of-pipe set and the factory baseline.
     VerifyRecord record;
-    record.serial = readSerial();
-    record.value = fmt(readValue(261), "0.00000");
     const bool outOfPipe = inBottle_;
-    record.ref = fmt(readValue(outOfPipe ? 274 : 265), "0.00000");
     record.type = outOfPipe ? Kind::ZeroOutPipeSet : Kind::ZeroInPipeSet;
-    record.temp = readTemperatureText();
-    if (answered.meterWentUnanswered()) {
+    if (!readZeroRecord(record, outOfPipe ? 274 : 265, voided)) {
         showNoResult(Box::Result);
         return;
     }

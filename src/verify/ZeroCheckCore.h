@@ -5,10 +5,12 @@
 // field baseline set (172). The meter measures and judges; the procedures
 // poll its time remaining (268) every half second, show live values, then
 // read the result and append one record to the verification log. A run
-// during which the meter went unanswered (AnsweredRun: a poll or a
-// read that failed after all its attempts, or the port lost) polls on while
-// the meter is silent, then shows that there is no result (kNoResult) and
-// reads no verdict and writes no record.
+// during which the meter went unanswered (AnsweredRun: a poll or a read that
+// failed after all its attempts or gave no number, or the port lost) polls
+// on while the meter is silent, then shows that there is no result
+// (kNoResult) and reads no verdict and writes no record; a check whose first
+// poll already shows no time remaining never ran (kNotStarted). A Stop
+// before the record is written voids the check: nothing more of it is read.
 //
 // Start and Stop run the same thing: a click while a procedure runs re-enters
 // the zero check, which then sends the abort. Procedures nest in their waits
@@ -39,6 +41,12 @@ inline const QString kZeroCheckPrompt =
     QStringLiteral("Make sure that we have zero flow and Sensor signal CSV is Stable");
 inline const QString kBaselinePrompt =
     QStringLiteral("Make sure that there is zero flow and CSV is Stable");
+// A check whose first poll already shows no time remaining: the meter took
+// the action but started nothing (a meter restarted and not logged in).
+inline const QString kNotStarted = QStringLiteral("No result: the meter did not start the check");
+inline const QString kNotStartedAdvice = QStringLiteral(
+    "The meter did not start the check. A meter that has been restarted needs the password "
+    "again: open this window again from the main window, which asks for it.");
 
 // The access gate of "Set Field Baseline": the field service code with
 // In-Bottle unchecked, or the factory code (codes compared exactly, an empty
@@ -90,11 +98,16 @@ private:
     struct Run {
         bool aborted = false;
     };
+    enum class PollEnd {
+        Done,
+        NoneLeftAtFirstPoll,  // the first poll read no time remaining
+        ProgramEnds,          // no request goes out any more
+    };
     // Polls "R 268" until the meter reports no time remaining: every pass
-    // shows, every fourth also runs fourthPass; 500 ms between passes. False
-    // when the program is ending (no request goes out any more).
-    bool pollUntilDone(const std::function<void(int remaining)> &show,
-                       const std::function<void()> &fourthPass);
+    // shows, every fourth also runs fourthPass; 500 ms between passes. A poll
+    // that gives no number leaves the time remaining as it was.
+    PollEnd pollUntilDone(const std::function<void(int remaining)> &show,
+                          const std::function<void()> &fourthPass);
     void applyGate();
     void endZeroCheck();
     void showReading(const QString &value, const QString &timeRemaining);

@@ -896,8 +896,8 @@ void TstMeterModel::powerUpForgetsTheProcedures_data() {
 }
 
 // A meter that powered up afresh in the middle of a procedure is idle, as
-// if it had never run it: no time remaining, not busy, and no result is
-// stored when the procedure's time would have been up.
+// if it had never run it: no time remaining, not busy, no result stored
+// when the procedure's time would have been up, and not logged in.
 void TstMeterModel::powerUpForgetsTheProcedures() {
     QFETCH(int, action);
     QFETCH(int, resultParam);
@@ -916,6 +916,7 @@ void TstMeterModel::powerUpForgetsTheProcedures() {
     const QString result = m.param(resultParam);
     fc.ms += 2000;
     m.powerUp();
+    QCOMPARE(m.accessLevel(), int(kLevelNone));  // a fresh meter is not logged in
     QCOMPARE(m.handleRequest(QStringLiteral("R 268")), QStringLiteral("R 268 0"));
     QCOMPARE(quint32(valueOf(m.handleRequest(QStringLiteral("R 106")))) & MeterModel::kAlarmBusy,
              0u);

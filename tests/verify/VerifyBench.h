@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "link/Link.h"
 #include "meter-emulator/MeterEmulator.h"
@@ -39,6 +40,7 @@ public:
         logPath = fixture.settings().folder() + QStringLiteral("/verify log.txt");
         shared::settings::verifyLogFileForZeroCheck().write(logPath);
         shared::flags().VerifyLogFilename = logPath;
+        logTransactions();
     }
 
     emu::MeterModel &model() { return fixture.model(); }
@@ -94,6 +96,46 @@ public:
             });
     }
 
+    // The meter answers the given transactions (1 the first; none given:
+    // every one) of "R" and param with text where the value stands ("*",
+    // "NaN", "32"), the others with what it holds.
+    void answerWith(int param, const QString &text, const QList<int> &transactions = {}) {
+        auto transaction = std::make_shared<int>(0);
+        auto held = std::make_shared<std::optional<QString>>();  // what a stored parameter held
+        emu::MeterEmulator *meter = &fixture.meter();
+        emu::MeterModel *model = &fixture.model();
+        const QString reply = QStringLiteral("R %1 ").arg(param);
+        QObject::connect(meter, &emu::MeterEmulator::lineReceived, meter, [=](const QString &line) {
+            if (!line.startsWith(QLatin1String("R ")) || line.mid(2).toInt() != param) {
+                return;
+            }
+            ++*transaction;
+            if (transactions.isEmpty() || transactions.contains(*transaction)) {
+                if (!model->isLive(param) && !*held) {
+                    *held = model->param(param);
+                }
+                model->setParam(param, text);
+            }
+        });
+        // Once the reply has gone, the parameter holds what it held.
+        QObject::connect(meter, &emu::MeterEmulator::replySent, meter, [=](const QString &line) {
+            if (!line.startsWith(reply)) {
+                return;
+            }
+            if (model->isLive(param)) {
+                model->releaseParam(param);
+            } else if (*held) {
+                model->setParam(param, **held);
+                held->reset();
+            }
+        });
+    }
+
+    // The requests the meter received since the bench was made, one per
+    // transaction: a request left unanswered that comes again at once is
+    // the next attempt of the same transaction (up to link::kAttempts).
+    QStringList transactions() const { return transactions_->requests; }
+
     // Runs action once, inside the wait that follows the first request that
     // starts with prefix (a click while a procedure runs).
     void duringWaitAfter(const QString &prefix, std::function<void()> action) {
@@ -110,6 +152,32 @@ public:
 
     MeterFixture fixture;
     QString logPath;
+
+private:
+    struct TransactionLog {
+        QStringList requests;
+        int attempts = 0;       // of the last request
+        bool answered = false;  // the last request
+    };
+    std::shared_ptr<TransactionLog> transactions_ = std::make_shared<TransactionLog>();
+
+    void logTransactions() {
+        emu::MeterEmulator *meter = &fixture.meter();
+        const std::shared_ptr<TransactionLog> log = transactions_;
+        QObject::connect(meter, &emu::MeterEmulator::lineReceived, meter,
+                         [log](const QString &line) {
+                             if (!log->requests.isEmpty() && log->requests.last() == line &&
+                                 !log->answered && log->attempts < link::kAttempts) {
+                                 ++log->attempts;
+                                 return;
+                             }
+                             log->requests << line;
+                             log->attempts = 1;
+                             log->answered = false;
+                         });
+        QObject::connect(meter, &emu::MeterEmulator::replySent, meter,
+                         [log](const QString &) { log->answered = true; });
+    }
 };
 
 // A record line made of its fields.

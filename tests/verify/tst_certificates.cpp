@@ -1,9 +1,10 @@
 // The two certificates against the meter emulator, with a stand-in for
 // LibreOffice (a script that keeps the filled copy it is given, then writes
 // a PDF, writes none, fails or hangs): the cells each certificate writes and
-// the requests behind them, the record chosen, the PDF's name and place, an
-// old PDF replaced or kept, every failure path, a program end during a
-// conversion, one certificate at a time, and the windows' buttons.
+// the requests behind them, a value the meter did not give, the record
+// chosen, the PDF's name and place, an old PDF replaced or kept, every
+// failure path, a program end during a conversion, one certificate at a
+// time, and the windows' buttons.
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,8 @@ private slots:
 
     void senQCellsFromTheMeter_data();
     void senQCellsFromTheMeter();
+    void senQValueTheMeterDidNotGive_data();
+    void senQValueTheMeterDidNotGive();
     void senQCellsFromTheRecord_data();
     void senQCellsFromTheRecord();
     void zeroCellsFromTheRecord_data();
@@ -203,7 +206,7 @@ std::unique_ptr<platform::OdsDocument> TstCertificates::makeFromLog(bool senQ,
 
 void TstCertificates::senQCellsFromTheMeter_data() {
     QTest::addColumn<QString>("deviation");  // parameter 239
-    QTest::addColumn<QString>("limit");      // parameter 270; empty: the meter does not answer
+    QTest::addColumn<QString>("limit");      // parameter 270
     QTest::addColumn<QString>("area");       // parameter 32
     QTest::addColumn<int>("flowUnit");       // parameter 22
     QTest::addColumn<QStringList>("cells");  // J9, J13, F47, B47
@@ -217,9 +220,9 @@ void TstCertificates::senQCellsFromTheMeter_data() {
         << "0.31"
         << "0.0182415" << 2
         << QStringList{"PASS", "-0.30%", "Pipe Area: 00.0182 M^2", "Pipe ID: 152.400 mm"};
-    QTest::newRow("no limit fails, every digit of the area")
+    QTest::newRow("a limit of 0 fails, every digit of the area")
         << "0"
-        << ""
+        << "0"
         << "12.5" << 7
         << QStringList{"FAIL", "0.00%", "Pipe Area: 12.5000 Ft^2", "Pipe ID: 47.873 in"};
 }
@@ -239,11 +242,7 @@ void TstCertificates::senQCellsFromTheMeter() {
         m.setParam(58 + 2 * point, QString::number(0.1 * point + 0.123456, 'f', 6));
         m.setParam(59 + 2 * point, QString::number(12.3456 * point, 'f', 4));
     }
-    if (limit.isEmpty()) {
-        bench_->bench.silence(270);
-    } else {
-        m.setParam(270, limit);
-    }
+    m.setParam(270, limit);
     shared::UpdateUnits();  // the area unit as the main loop last read it
     bench_->bench.fixture.clearSent();
     bench_->prompts().expectOpenDocument(true, bench_->pdfPath(kSenQForm));
@@ -255,9 +254,7 @@ void TstCertificates::senQCellsFromTheMeter() {
         requests << QStringLiteral("R %1").arg(prm);
     }
     requests << "R 032";
-    QStringList sent = bench_->bench.fixture.sent();
-    sent.removeDuplicates();  // a silent parameter is asked four times
-    QCOMPARE(sent, requests);
+    QCOMPARE(bench_->bench.fixture.sent(), requests);
 
     const auto doc = filledCopy();
     QVERIFY(doc != nullptr);
@@ -286,6 +283,53 @@ void TstCertificates::senQCellsFromTheMeter() {
     QVERIFY(!link::refreshPaused());
     QCOMPARE(test::fileBytes(bench_->pdfPath(kSenQForm)), QByteArray("%PDF-1.4 stand-in\n"));
     QVERIFY(temp_.certificateFolders().isEmpty());  // the working copy is gone
+}
+
+void TstCertificates::senQValueTheMeterDidNotGive_data() {
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QString>("answer");  // where the value stands; "" no reply at all
+    QTest::addColumn<QString>("request");
+    QTest::newRow("the reference answered *") << 232 << "*"
+                                              << "R 232";
+    QTest::newRow("the deviation answered NaN") << 239 << "NaN"
+                                                << "R 239";
+    QTest::newRow("the limit unanswered") << 270 << ""
+                                          << "R 270";
+    QTest::newRow("a curve point's flow answered *") << 75 << "*"
+                                                     << "R 75";
+    QTest::newRow("the pipe area answered NaN") << 32 << "NaN"
+                                                << "R 032";
+}
+
+// A value of the meter's that the SEN-Q certificate shows or judges by, and
+// that came without a number or not at all: the certificate is not made
+// (the box says which value), nothing is converted, and nothing more is read.
+void TstCertificates::senQValueTheMeterDidNotGive() {
+    QFETCH(int, param);
+    QFETCH(QString, answer);
+    QFETCH(QString, request);
+    bench_->model().setParam(239, QStringLiteral("-0.30"));
+    bench_->model().setParam(270, QStringLiteral("0.31"));
+    if (answer.isEmpty()) {
+        bench_->bench.silence(param);
+    } else {
+        bench_->bench.answerWith(param, answer);
+    }
+    bench_->bench.fixture.clearSent();
+    const QString said = answer.isEmpty()
+                             ? QStringLiteral("did not answer the read of parameter %1").arg(param)
+                             : QStringLiteral("no number for parameter %1 (it answered \"%2\")")
+                                   .arg(param)
+                                   .arg(answer);
+    bench_->prompts().expectMessage(Answer::Ok, said);
+    Make_SEN_Q_Certificate();
+    QVERIFY(bench_->prompts().requests.last().text.endsWith(
+        QStringLiteral("no certificate was made.")));
+    QCOMPARE(bench_->bench.fixture.sent().last(), request);
+    QVERIFY(!converterRan());
+    QVERIFY(!QFileInfo::exists(bench_->pdfPath(kSenQForm)));
+    QVERIFY(!link::refreshPaused());
+    QVERIFY(temp_.certificateFolders().isEmpty());
 }
 
 void TstCertificates::senQCellsFromTheRecord_data() {

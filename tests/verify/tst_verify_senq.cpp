@@ -36,7 +36,7 @@ private slots:
     void firstPollAfterTenWaits();
     void endsWithoutRecord_data();
     void endsWithoutRecord();
-    void shortStatusRepliesKeepWaiting();
+    void statusWordsWithoutNumberLeaveNoResult();
     void aRunWithoutVerdictShowsNoEarlierOne();
     void testTypeAtLoad_data();
     void testTypeAtLoad();
@@ -171,7 +171,8 @@ void TstVerifySenQ::endsWithoutRecord_data() {
     QTest::newRow("no reply to R 239 at all") << true << 239 << false << "R 239" << kNoResult;
     QTest::newRow("no status word: the wait gives up")
         << true << 106 << false << "R 239" << kNoResult;
-    QTest::newRow("no reply to the record's serial") << true << 34 << false << "R 232" << kNoResult;
+    // Nothing more of the record is read after a read of it failed.
+    QTest::newRow("no reply to the record's serial") << true << 34 << false << "R 034" << kNoResult;
     QTest::newRow("no reply to the record's reference")
         << true << 232 << false << "R 232" << kNoResult;
 }
@@ -199,8 +200,9 @@ void TstVerifySenQ::endsWithoutRecord() {
     QVERIFY(!view_->stopVerifyShown);
 }
 
-void TstVerifySenQ::shortStatusRepliesKeepWaiting() {
-    // "R 106 " carries no value: the wait goes on to a reply that does.
+void TstVerifySenQ::statusWordsWithoutNumberLeaveNoResult() {
+    // "R 106 " carries no value: the wait goes on to a reply that does, but
+    // a run the meter gave a status word without a number vouches for nothing.
     bench_->model().setAccessLevel(emu::kLevelNone);  // the meter stays idle
     load();
     int polls = 0;
@@ -215,7 +217,9 @@ void TstVerifySenQ::shortStatusRepliesKeepWaiting() {
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
     core_->SEN_Q_Verify();
     QCOMPARE(polls, 3);
-    QCOMPARE(bench_->records().size(), 1);
+    QCOMPARE(view_->result, kNoResult);
+    QVERIFY(!QFile::exists(bench_->logPath));
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 034")), 0);
 }
 
 void TstVerifySenQ::aRunWithoutVerdictShowsNoEarlierOne() {
@@ -223,13 +227,13 @@ void TstVerifySenQ::aRunWithoutVerdictShowsNoEarlierOne() {
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
     core_->SEN_Q_Verify();
     QCOMPARE(view_->result, kSenQPassText);
-    // The next run's status words come without a value: the wait gives up.
+    // The next run's status words come without a value: the wait gives up,
+    // without a result.
     setSenQGiveUpMs(15000);
     bench_->model().setParam(106, QString());
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
-    bench_->prompts().expectMessage(Answer::Ok, kNoResponse);
     core_->SEN_Q_Verify();
-    QCOMPARE(view_->result, QString());
+    QCOMPARE(view_->result, kNoResult);
     QCOMPARE(bench_->records().size(), 1);
 }
 

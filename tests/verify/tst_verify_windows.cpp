@@ -1,10 +1,8 @@
 // The verification windows offscreen against the meter emulator: the routes
-// that open them, their controls, a close during a procedure, a meter that
-// goes unanswered during one, the browse, a record that cannot be written,
-// the log viewer and the certificate hooks.
-// One case runs on the real clock: logViewerKeepsTheMainLoopGoing shows an
-// 18 MB log while the main loop refreshes, which the virtual clock, standing
-// still while the viewer works, could not show going on meanwhile.
+// that open them, their controls, a close during a procedure, a Stop at the
+// end of a zero check, a meter that goes unanswered during one or gives one
+// of its reads no number, a meter restarted and its password, the browse, a
+// record that cannot be written, the log viewer and the certificate hooks.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +11,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -25,6 +24,7 @@
 
 #include "link/Link.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/PasswordDialog.h"
 #include "mainwindow/Routing.h"
 #include "meter-emulator/MeterEmulator.h"
 #include "platform/Clock.h"
@@ -76,6 +76,13 @@ enum class Silence {
     OthersRead,    // another window's read of a parameter the meter lacks, unanswered
 };
 
+// When the meter restarts (and comes back not logged in).
+enum class Restart {
+    BeforeACheck,   // a power blip, the port kept
+    DuringACheck,   // the port lost during a check, the meter back before a second one
+    BetweenChecks,  // the port lost and back while no check runs
+};
+
 struct ProcedurePlan {
     const char *name;
     QString action;     // the request that starts it on the meter
@@ -100,6 +107,60 @@ ProcedurePlan planOf(Procedure p) {
     return {};
 }
 
+// What a pass of the procedure's wait reads after its poll.
+QStringList passReads(Procedure p) {
+    switch (p) {
+        case Procedure::ZeroCheck:
+            return {"R 106", "R 266"};
+        case Procedure::BaselineSet:
+            return {"R 106", "R 261"};
+        case Procedure::SenQVerify:
+            return {"R 239"};
+        case Procedure::SenQSet:
+            return {"R 232"};
+    }
+    return {};
+}
+
+// The boxes that show the procedure's readings while it runs.
+QStringList liveBoxes(Procedure p) {
+    switch (p) {
+        case Procedure::ZeroCheck:
+        case Procedure::BaselineSet:
+            return {"Text_Value", "Text_Time_Remaining"};
+        case Procedure::SenQVerify:
+            return {"Text_SEN_Q_Value"};
+        case Procedure::SenQSet:
+            break;  // its value box shows its result
+    }
+    return {};
+}
+
+// Whether a run whose wait went wrong ended with its wait: after its last
+// poll (one request per transaction) at most the rest of that pass, and no
+// read of a verdict or of a record.
+bool endsWithItsWait(const QStringList &transactions, Procedure p) {
+    const QString poll = QStringLiteral("R %1").arg(planOf(p).poll, 3, 10, QChar(u'0'));
+    const QStringList after = transactions.mid(transactions.lastIndexOf(poll) + 1);
+    return after.isEmpty() || after == passReads(p);
+}
+
+// Every box of a window by its name.
+QMap<QString, QString> boxTexts(const QWidget *window) {
+    QMap<QString, QString> texts;
+    for (const QLineEdit *box : window->findChildren<QLineEdit *>()) {
+        texts.insert(box->objectName(), box->text());
+    }
+    return texts;
+}
+
+// The close box of a window, as the user presses it.
+void pressCloseBox(QWidget *window) {
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(window->windowHandle(), &event);
+}
+
 // A procedure's window, opened by its route, and its controls.
 struct ProcedureControls {
     QWidget *window = nullptr;
@@ -107,6 +168,17 @@ struct ProcedureControls {
     ui::PushCheckButton *stop = nullptr;
     QLineEdit *result = nullptr;  // the box that shows its result
 };
+
+// What the user confirms before a procedure starts.
+void expectStart(test::VerifyBench &bench, Procedure p) {
+    if (p == Procedure::ZeroCheck) {
+        bench.prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    } else if (p == Procedure::BaselineSet) {
+        bench.prompts().expectMessage(Answer::Ok, QStringLiteral("zero flow and CSV is Stable"));
+    } else {
+        bench.prompts().expectMessage(Answer::Yes, kProceed);
+    }
+}
 
 ProcedureControls openFor(Procedure p) {
     const bool senQ = p == Procedure::SenQVerify || p == Procedure::SenQSet;
@@ -129,10 +201,23 @@ ProcedureControls openFor(Procedure p) {
     return {w, w->Check_Start_Zero_Cal, w->Check_Stop_Zero_Cal, w->Text_Result};
 }
 
+// The meter and the access every procedure needs (the factory code, the
+// meter at its factory level, a zero signal 1.25 % off the field baseline),
+// then the procedure's window opened by its route.
+ProcedureControls setUpAndOpen(test::VerifyBench &bench, Procedure p) {
+    emu::MeterModel &model = bench.model();
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    model.setAccessLevel(emu::kLevelFactory);
+    model.setParam(261, QStringLiteral("0.1215"));
+    model.setParam(265, QStringLiteral("0.12"));
+    return openFor(p);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Procedure)
 Q_DECLARE_METATYPE(Silence)
+Q_DECLARE_METATYPE(Restart)
 
 class TstVerifyWindows : public QObject {
     Q_OBJECT
@@ -149,8 +234,14 @@ private slots:
     void closeDuringARun();
     void stopThenCloseInTheMainLoopsTick_data();
     void stopThenCloseInTheMainLoopsTick();
+    void stopHeldBehindTheLastReads_data();
+    void stopHeldBehindTheLastReads();
     void meterUnansweredDuringAProcedure_data();
     void meterUnansweredDuringAProcedure();
+    void replyWithoutNumberDuringAProcedure_data();
+    void replyWithoutNumberDuringAProcedure();
+    void restartedMeterAndItsPassword_data();
+    void restartedMeterAndItsPassword();
     void browse_data();
     void browse();
     void recordThatCannotBeWritten();
@@ -374,10 +465,8 @@ void TstVerifyWindows::stopThenCloseInTheMainLoopsTick() {
 
     int heldThen = -1;
     bool hiddenAtTheClose = false;
-    const auto pressCloseBox = [&] {
-        QCloseEvent event;
-        QSpontaneKeyEvent::setSpontaneous(&event);
-        QCoreApplication::instance()->notify(w->windowHandle(), &event);
+    const auto closeBox = [&] {
+        pressCloseBox(w);
         hiddenAtTheClose = w->isHidden();
     };
     // The main loop's flow read once the check polls.
@@ -387,9 +476,9 @@ void TstVerifyWindows::stopThenCloseInTheMainLoopsTick() {
             w->Check_Stop_Zero_Cal->press();
             heldThen = ui::UserActionGate::heldCount();
             if (closeAfterMs == 0) {
-                pressCloseBox();
+                closeBox();
             } else {
-                platform::ClockTimer::singleShot(closeAfterMs, w, pressCloseBox);
+                platform::ClockTimer::singleShot(closeAfterMs, w, closeBox);
             }
         });
     });
@@ -404,6 +493,50 @@ void TstVerifyWindows::stopThenCloseInTheMainLoopsTick() {
     QVERIFY2(sent.contains(QStringLiteral("S 57 174")), qPrintable(sent.join(u'|')));
     QVERIFY2(!sent.contains(QStringLiteral("R 247")), qPrintable(sent.join(u'|')));
     QCOMPARE(bench_->records(), before);
+}
+
+void TstVerifyWindows::stopHeldBehindTheLastReads_data() {
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("closed");
+    for (const char *read : {"R 247", "R 034", "R 261", "R 265", "R 012", "R 038"}) {
+        QTest::addRow("%s", read) << QString::fromLatin1(read) << false;
+        QTest::addRow("%s, then the close box", read) << QString::fromLatin1(read) << true;
+    }
+}
+
+// Stop clicked while the verdict or one of the record's fields is being
+// read: the click is held behind that exchange, then the abort goes out and
+// the check is void: nothing more of it is read, no verdict shows, no
+// record is written; the same when the close box follows the click.
+void TstVerifyWindows::stopHeldBehindTheLastReads() {
+    QFETCH(QString, read);
+    QFETCH(bool, closed);
+    const ProcedureControls c = setUpAndOpen(*bench_, Procedure::ZeroCheck);
+    QPointer<ZeroCheckWindow> w = zeroWindow();
+    QVERIFY(w != nullptr);
+    int heldThen = -1;
+    bench_->duringWaitAfter(read, [&] {
+        w->Check_Stop_Zero_Cal->press();
+        heldThen = ui::UserActionGate::heldCount();
+        if (closed) {
+            pressCloseBox(w);
+        }
+    });
+    expectStart(*bench_, Procedure::ZeroCheck);
+    const qsizetype from = bench_->fixture.sent().size();
+    c.start->press();
+    QCOMPARE(heldThen, 1);
+    const QStringList sent = bench_->fixture.sent().mid(from);
+    const qsizetype stop = sent.indexOf(QStringLiteral("S 57 174"));
+    QVERIFY2(stop > 0 && sent.at(stop - 1) == read, qPrintable(sent.join(u'|')));
+    QCOMPARE(sent.mid(stop), QStringList{"S 57 174"});  // nothing read after the Stop
+    QVERIFY(!QFile::exists(bench_->logPath));
+    if (closed) {
+        QVERIFY(test::waitFor([&] { return w.isNull(); }, 5000));
+    } else {
+        QCOMPARE(w->Text_Result->text(), QString());  // a stopped check ends without a word
+        QVERIFY(!c.start->isHidden() && c.stop->isHidden());
+    }
 }
 
 void TstVerifyWindows::meterUnansweredDuringAProcedure_data() {
@@ -437,12 +570,8 @@ void TstVerifyWindows::meterUnansweredDuringAProcedure() {
     const ProcedurePlan plan = planOf(procedure);
     emu::MeterModel &model = bench_->model();
     emu::MeterEmulator &meter = bench_->fixture.meter();
-    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
-    model.setAccessLevel(emu::kLevelFactory);
-    model.setParam(261, QStringLiteral("0.1215"));
-    model.setParam(265, QStringLiteral("0.12"));
     model.setSenQBehaviour({60, 3.125, 1.25});  // 30 s on the program's clock: six status polls
-    const ProcedureControls c = openFor(procedure);
+    const ProcedureControls c = setUpAndOpen(*bench_, procedure);
     QVERIFY(c.window != nullptr && !c.start->isHidden());
 
     // A meter back from a lost port has powered up afresh.
@@ -489,21 +618,26 @@ void TstVerifyWindows::meterUnansweredDuringAProcedure() {
     bool stopShownDuring = false;
     bench_->duringWaitAfter(QStringLiteral("R %1").arg(plan.poll),
                             [&] { stopShownDuring = !c.stop->isHidden() && c.start->isHidden(); });
-    if (procedure == Procedure::ZeroCheck) {
-        bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
-    } else if (procedure == Procedure::BaselineSet) {
-        bench_->prompts().expectMessage(Answer::Ok, QStringLiteral("zero flow and CSV is Stable"));
-    } else {
-        bench_->prompts().expectMessage(Answer::Yes, kProceed);
-    }
+    expectStart(*bench_, procedure);
+    const QMap<QString, QString> boxesBefore = boxTexts(c.window);
+    const qsizetype from = bench_->transactions().size();
     c.start->press();
 
     const bool answered = silence == Silence::None || silence == Silence::OthersRead;
     QCOMPARE(c.result->text(), answered ? plan.answered : kNoResult);
     QCOMPARE(bench_->records().size(), answered ? plan.records : 0);
     QCOMPARE(QFile::exists(bench_->logPath), answered && plan.records > 0);
-    if (procedure == Procedure::ZeroCheck) {
-        QCOMPARE(bench_->sentCount(QStringLiteral("R 247")), answered ? 1 : 0);  // the verdict
+    if (!answered) {
+        // It ended with its wait: no verdict read, no record read.
+        const QStringList sent = bench_->transactions().mid(from);
+        QVERIFY2(endsWithItsWait(sent, procedure), qPrintable(sent.join(u'|')));
+        // Every box but the result and the live readings is as it was.
+        const QMap<QString, QString> boxes = boxTexts(c.window);
+        for (auto box = boxes.cbegin(); box != boxes.cend(); ++box) {
+            if (box.key() != c.result->objectName() && !liveBoxes(procedure).contains(box.key())) {
+                QVERIFY2(box.value() == boxesBefore.value(box.key()), qPrintable(box.key()));
+            }
+        }
     }
     // Stop showed while it ran (the baseline set keeps Start), and Start shows again.
     QCOMPARE(stopShownDuring, procedure != Procedure::BaselineSet);
@@ -511,6 +645,198 @@ void TstVerifyWindows::meterUnansweredDuringAProcedure() {
     const QList<ui::TextMisfit> misfits = ui::textMisfits(c.window);
     QVERIFY2(misfits.isEmpty(), qPrintable(misfits.value(0).describe()));
     QVERIFY(meter.isPlugged());
+}
+
+void TstVerifyWindows::replyWithoutNumberDuringAProcedure_data() {
+    QTest::addColumn<Procedure>("procedure");
+    QTest::addColumn<int>("param");          // -1: every reply as the meter holds it
+    QTest::addColumn<QString>("answer");     // where the value stands
+    QTest::addColumn<QList<int>>("reads");   // which of its reads (1 the first); none: every one
+    QTest::addColumn<bool>("afterTheWait");  // the read comes once the wait is over
+    QTest::addColumn<QString>("result");     // the result box (the SEN-Q set's value box)
+    QTest::addColumn<QString>("verdict");    // the record's verdict field; "" no record
+    const QList<int> every;
+    const QList<int> first{1};
+    const QList<int> second{2};
+    const auto noNumber = [&](Procedure p, const char *what, int param, const QList<int> &reads,
+                              bool afterTheWait) {
+        for (const char *answer : {"*", "NaN"}) {
+            QTest::addRow("%s: %s answered %s", planOf(p).name, what, answer)
+                << p << param << QString::fromLatin1(answer) << reads << afterTheWait << kNoResult
+                << "";
+        }
+    };
+    const Procedure zero = Procedure::ZeroCheck;
+    noNumber(zero, "the verdict R 247", 247, every, true);
+    noNumber(zero, "the second countdown poll R 268", 268, second, false);
+    noNumber(zero, "the zero signal R 261", 261, every, true);
+    noNumber(zero, "the field baseline R 265", 265, every, true);
+    QTest::newRow("zero check: the verdict R 247 with the fail bit")
+        << zero << 247 << "32" << every << true << "ZERO CHECK Fail"
+        << "ZRO CHK FAIL ";
+    QTest::newRow("zero check: the verdict R 247 clear")
+        << zero << 247 << "0" << every << true << "ZERO CHECK Pass"
+        << "ZRO CHK PASS ";
+    const Procedure baseline = Procedure::BaselineSet;
+    noNumber(baseline, "the zero signal's first poll R 261", 261, first, false);
+    noNumber(baseline, "the field baseline R 265", 265, every, true);
+    QTest::newRow("baseline set: answered with numbers")
+        << baseline << -1 << "" << every << true << "ZERO SET COMPLETED: 0.1215"
+        << "------";
+    const Procedure verify = Procedure::SenQVerify;
+    noNumber(verify, "the first busy word R 106", 106, first, false);
+    noNumber(verify, "the deviation R 239", 239, every, false);
+    noNumber(verify, "the deviation's last read R 239", 239, {3}, true);
+    QTest::newRow("SEN-Q verify: a deviation of 1.25 %")
+        << verify << -1 << "" << every << true << kSenQPassText << "SEN-Q CHK PASS";
+    QTest::newRow("SEN-Q verify: a deviation of 7.5 %")
+        << verify << 239 << "7.5" << every << true << kSenQFailText << "SEN-Q CHK FAIL";
+    const Procedure set = Procedure::SenQSet;
+    noNumber(set, "the first busy word R 106", 106, first, false);
+    noNumber(set, "the reference R 232", 232, every, false);
+    QTest::newRow("SEN-Q set: answered with numbers")
+        << set << -1 << "" << every << true << "SEN-Q Set: 3.13"
+        << "";
+}
+
+// A read of the procedure's own whose value holds no number ("*": a
+// parameter the meter does not have; "NaN": a value it cannot give) tells
+// nothing: the run counts it as a read that failed, reads no verdict and no
+// more of its record, writes no record and says there is no result. With
+// numbers the same runs end as ever.
+void TstVerifyWindows::replyWithoutNumberDuringAProcedure() {
+    QFETCH(Procedure, procedure);
+    QFETCH(int, param);
+    QFETCH(QString, answer);
+    QFETCH(QList<int>, reads);
+    QFETCH(bool, afterTheWait);
+    QFETCH(QString, result);
+    QFETCH(QString, verdict);
+    const ProcedureControls c = setUpAndOpen(*bench_, procedure);
+    QVERIFY(c.window != nullptr && !c.start->isHidden());
+    if (param >= 0) {
+        bench_->answerWith(param, answer, reads);
+    }
+    expectStart(*bench_, procedure);
+    const QMap<QString, QString> boxesBefore = boxTexts(c.window);
+    const qsizetype from = bench_->transactions().size();
+    c.start->press();
+
+    QCOMPARE(c.result->text(), result);
+    const QStringList records = bench_->records();
+    QCOMPARE(records.size(), verdict.isEmpty() ? 0 : 1);
+    if (!verdict.isEmpty()) {
+        QCOMPARE(records.first().section(u'\t', 7, 7), verdict);
+    }
+    QVERIFY(!c.start->isHidden() && c.stop->isHidden());
+    if (result != kNoResult) {
+        return;
+    }
+    QVERIFY(!QFile::exists(bench_->logPath));
+    // Nothing of a verdict or a record read after it.
+    const QStringList sent = bench_->transactions().mid(from);
+    if (afterTheWait) {
+        QCOMPARE(sent.last(), QStringLiteral("R %1").arg(param, 3, 10, QChar(u'0')));
+    } else {
+        QVERIFY2(endsWithItsWait(sent, procedure), qPrintable(sent.join(u'|')));
+    }
+    const QMap<QString, QString> boxes = boxTexts(c.window);
+    for (auto box = boxes.cbegin(); box != boxes.cend(); ++box) {
+        if (liveBoxes(procedure).contains(box.key())) {
+            QVERIFY2(!box.value().contains(answer), qPrintable(box.key() + u' ' + box.value()));
+        } else if (box.key() != c.result->objectName()) {
+            QVERIFY2(box.value() == boxesBefore.value(box.key()), qPrintable(box.key()));
+        }
+    }
+}
+
+void TstVerifyWindows::restartedMeterAndItsPassword_data() {
+    QTest::addColumn<Restart>("restart");
+    QTest::newRow("restarted before a check") << Restart::BeforeACheck;
+    QTest::newRow("restarted during a check, then a second check") << Restart::DuringACheck;
+    QTest::newRow("unplugged and back between two checks") << Restart::BetweenChecks;
+}
+
+// A meter that restarted comes back not logged in: it takes the check's
+// action but starts nothing. Such a check did not run and writes no
+// record; the main window asks for the password again when the zero window
+// is opened from it next, and the check after that runs and is recorded.
+void TstVerifyWindows::restartedMeterAndItsPassword() {
+    QFETCH(Restart, restart);
+    emu::MeterModel &model = bench_->model();
+    emu::MeterEmulator &meter = bench_->fixture.meter();
+    model.setParam(261, QStringLiteral("0.1215"));
+    model.setParam(265, QStringLiteral("0.12"));
+    model.setAccessLevel(emu::kLevelNone);
+    std::unique_ptr<mainwindow::MainWindow> main =
+        test::startMainWindow(bench_->fixture, test::MainTimer::Off);
+    QVERIFY(main != nullptr);
+    const auto closeMain = qScopeGuard([&main] { main.reset(); });
+    // A meter back on its port has powered up afresh.
+    connect(&meter, &emu::MeterEmulator::pluggedChanged, this, [&model](bool plugged) {
+        if (plugged) {
+            model.powerUp();
+        }
+    });
+    int asked = 0;
+    // The zero window from the main window's button, the password given
+    // when the dialog asks for it.
+    const auto open = [&]() -> ZeroCheckWindow * {
+        main->Check_Zero_Nul_Trace->press();
+        if (mainwindow::PasswordDialog *dialog = mainwindow::PasswordDialog::current()) {
+            ++asked;
+            dialog->Text_Password->setText(test::MeterFixture::kUserPassword);
+            dialog->Check_Enter->press();
+        }
+        return zeroWindow();
+    };
+    const auto check = [&](ZeroCheckWindow *w, bool started) {
+        bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+        if (!started) {
+            bench_->prompts().expectMessage(Answer::Ok, QStringLiteral("password again"));
+        }
+        w->Check_Start_Zero_Cal->press();
+    };
+    const auto unplugFor = [&meter](int ms) {
+        meter.unplug(ms);
+        return test::waitFor([&meter] { return meter.isPlugged(); }, ms + 5000);
+    };
+
+    ZeroCheckWindow *w = open();
+    QVERIFY(w != nullptr);
+    QCOMPARE(asked, 1);
+    switch (restart) {
+        case Restart::BeforeACheck:
+            model.powerUp();
+            check(w, false);
+            QCOMPARE(w->Text_Result->text(), kNotStarted);
+            QVERIFY(ui::textMisfits(w).isEmpty());
+            break;
+        case Restart::DuringACheck:
+            // Lost 2.7 s into the check, the meter back 1 s later: no result.
+            bench_->duringWaitAfter(QStringLiteral("S 57 173"), [&meter] {
+                platform::ClockTimer::singleShot(2700, &meter, [&meter] { meter.unplug(1000); });
+            });
+            check(w, true);
+            QCOMPARE(w->Text_Result->text(), kNoResult);
+            check(w, false);
+            QCOMPARE(w->Text_Result->text(), kNotStarted);
+            break;
+        case Restart::BetweenChecks:
+            QVERIFY(unplugFor(1000));
+            break;
+    }
+    QCOMPARE(bench_->records(), QStringList());
+    QVERIFY(!QFile::exists(bench_->logPath));
+
+    QCOMPARE(open(), w);
+    QCOMPARE(asked, 2);  // the password asked for again
+    QCOMPARE(model.accessLevel(), int(emu::kLevelUser));
+    check(w, true);
+    QCOMPARE(w->Text_Result->text(), QStringLiteral("ZERO CHECK Pass"));
+    const QStringList records = bench_->records();
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().section(u'\t', 3, 3), QStringLiteral("ZERO IN-PIPE CHK"));
 }
 
 void TstVerifyWindows::browse_data() {
@@ -571,8 +897,8 @@ void TstVerifyWindows::browse() {
 }
 
 void TstVerifyWindows::recordThatCannotBeWritten() {
-    QVERIFY(QDir().mkpath(bench_->logPath));  // a folder where the log should be
-    bench_->model().setParam(268, QStringLiteral("0"));
+    QVERIFY(QDir().mkpath(bench_->logPath));             // a folder where the log should be
+    bench_->model().setParam(263, QStringLiteral("1"));  // a short check
     mainwindow::OpenNextForm(mainwindow::RouteCode::ZeroCheck);
     ZeroCheckWindow *w = zeroWindow();
     QVERIFY(w != nullptr);
@@ -602,7 +928,7 @@ void TstVerifyWindows::logViewer() {
     QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii.1111")),
              metrics.horizontalAdvance(QStringLiteral("WWWW MMMM")));
 
-    bench_->model().setParam(268, QStringLiteral("0"));
+    bench_->model().setParam(263, QStringLiteral("1"));  // a short check
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     w->Check_Start_Zero_Cal->press();
     // Shown again while open: the same window, the log not read again.
@@ -623,14 +949,14 @@ void TstVerifyWindows::logViewer() {
 }
 
 void TstVerifyWindows::logViewerKeepsTheMainLoopGoing() {
-    // A large log (18 MB), its records written as the windows write them:
-    // shown in seconds, through several of the main loop's refreshes. This
-    // case runs on the real clock: a virtual one stands still while the
-    // viewer works, so it could not show the refreshes going on meanwhile.
-    platform::setClockMode(platform::ClockMode::Real);
-    const auto virtualAgain =
-        qScopeGuard([] { platform::setClockMode(platform::ClockMode::Virtual); });
-    constexpr int kRecords = 100000;
+    // A large log (3.6 MB), its records written as the windows write them,
+    // shown while the main loop refreshes its values. The viewer shows it a
+    // piece at a time with a turn of the event loop between pieces, so the
+    // main loop's exchanges go on meanwhile. The one clock stands still
+    // while the viewer works, so the viewer opens inside the wait for a
+    // reply of the main loop's refresh, whose reads follow one another
+    // without a pause; each read is judged by the rows shown when it came.
+    constexpr int kRecords = 20000;
     {
         QFile log(bench_->logPath);
         QVERIFY(log.open(QIODevice::WriteOnly));
@@ -661,11 +987,14 @@ void TstVerifyWindows::logViewerKeepsTheMainLoopGoing() {
         disconnect(seen);
         main.reset();
     });
-    QVERIFY(test::waitFor([&] { return !shownAtRead.isEmpty(); }, 5000));
-    showVerifyLog();
-    const VerifyLogWindow *viewer = verifyLogViewer();
-    QVERIFY(viewer != nullptr);
-    QVERIFY(test::waitFor([&] { return viewer->Text_log->blockCount() == rows; }, 60000));
+    // The refresh's first read of the unit codes, then its values.
+    bench_->duringWaitAfter(QStringLiteral("R 022"), [] { showVerifyLog(); });
+    QVERIFY(test::waitFor(
+        [&] {
+            const VerifyLogWindow *viewer = verifyLogViewer();
+            return viewer != nullptr && viewer->Text_log->blockCount() == rows;
+        },
+        60000));
     // The reads went on while the log was being shown, at several points of it.
     QSet<int> during;
     for (const int shown : shownAtRead) {

@@ -1,13 +1,15 @@
 // The zero verification against the meter emulator, through the real link:
 // the checks in situ and out of pipe with their records, the verdict, the
-// ends without a record, the abort and a check started after it, the access
-// gate, the field baseline set and its interruption, and the Comments rule.
+// ends without a record, a check the meter did not start, the abort and a
+// check started after it, the access gate, the field baseline set and its
+// interruption, and the Comments rule.
 
 #include <QtTest>
 #include <functional>
 #include <memory>
 
 #include "meter-emulator/MeterEmulator.h"
+#include "shared/MeterAccess.h"
 #include "support/MeterFixture.h"
 #include "verify/VerifyBench.h"
 #include "verify/VerifyCommon.h"
@@ -47,6 +49,8 @@ private slots:
     void failedFinalReadNoRecord();
     void endBeforeTheFourthPass_data();
     void endBeforeTheFourthPass();
+    void checkTheMeterDidNotStart_data();
+    void checkTheMeterDidNotStart();
     void cancelLeavesNoRecord();
     void abortAndACheckStartedMeanwhile_data();
     void abortAndACheckStartedMeanwhile();
@@ -159,24 +163,41 @@ void TstVerifyZero::zeroChecks() {
 
 void TstVerifyZero::failedFinalReadNoRecord_data() {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("silentParam");
-    QTest::newRow("check: the verdict") << ZeroMode::InSitu << 247;
-    QTest::newRow("check: the serial") << ZeroMode::InSitu << 34;
-    QTest::newRow("check: the zero signal") << ZeroMode::InSitu << 261;
-    QTest::newRow("check out of pipe: the factory baseline") << ZeroMode::OutOfPipe << 274;
-    QTest::newRow("check: the temperature unit") << ZeroMode::InSitu << 38;
-    QTest::newRow("baseline set: the serial") << ZeroMode::SetBaseline << 34;
-    QTest::newRow("baseline set: the field baseline") << ZeroMode::SetBaseline << 265;
-    QTest::newRow("baseline set: the gas temperature") << ZeroMode::SetBaseline << 12;
+    QTest::addColumn<int>("param");
+    QTest::addColumn<QString>("answer");  // where the value stands; "" no reply at all
+    QTest::newRow("check: the verdict") << ZeroMode::InSitu << 247 << "";
+    QTest::newRow("check: the serial") << ZeroMode::InSitu << 34 << "";
+    QTest::newRow("check: the serial answered *") << ZeroMode::InSitu << 34 << "*";
+    QTest::newRow("check: the serial answered NaN") << ZeroMode::InSitu << 34 << "NaN";
+    QTest::newRow("check: the zero signal") << ZeroMode::InSitu << 261 << "";
+    QTest::newRow("check out of pipe: the factory baseline") << ZeroMode::OutOfPipe << 274 << "";
+    QTest::newRow("check out of pipe: the factory baseline answered NaN")
+        << ZeroMode::OutOfPipe << 274 << "NaN";
+    QTest::newRow("check: the gas temperature answered *") << ZeroMode::InSitu << 12 << "*";
+    QTest::newRow("check: the temperature unit") << ZeroMode::InSitu << 38 << "";
+    QTest::newRow("check: the temperature unit answered NaN") << ZeroMode::InSitu << 38 << "NaN";
+    QTest::newRow("baseline set: the serial") << ZeroMode::SetBaseline << 34 << "";
+    QTest::newRow("baseline set: the field baseline") << ZeroMode::SetBaseline << 265 << "";
+    QTest::newRow("baseline set: the field baseline answered *")
+        << ZeroMode::SetBaseline << 265 << "*";
+    QTest::newRow("baseline set: the gas temperature") << ZeroMode::SetBaseline << 12 << "";
+    QTest::newRow("baseline set: the gas temperature answered NaN")
+        << ZeroMode::SetBaseline << 12 << "NaN";
 }
 
 // The meter answered every poll, then not a read of the verdict or of the
-// record's fields: no result, no record.
+// record's fields, or gave it no value: no result, no record, and nothing
+// more read after it.
 void TstVerifyZero::failedFinalReadNoRecord() {
     QFETCH(int, mode);
-    QFETCH(int, silentParam);
+    QFETCH(int, param);
+    QFETCH(QString, answer);
     bench_->model().setAccessLevel(emu::kLevelFieldService);
-    bench_->silence(silentParam);
+    if (answer.isEmpty()) {
+        bench_->silence(param);
+    } else {
+        bench_->answerWith(param, answer);
+    }
     core_->selectMode(mode);
     bench_->prompts().expectMessage(Answer::Ok,
                                     mode == ZeroMode::SetBaseline ? kSetPrompt : kCheckPrompt);
@@ -184,29 +205,72 @@ void TstVerifyZero::failedFinalReadNoRecord() {
     QCOMPARE(view_->result, kNoResult);
     QVERIFY(!QFile::exists(bench_->logPath));
     QVERIFY(core_->ZeroCheckIdle() && view_->startShown && !view_->stopShown);
-    if (silentParam == 247) {
-        QCOMPARE(bench_->sentCount(QStringLiteral("R 034")), 0);  // no record's fields read
-    }
+    QCOMPARE(bench_->fixture.sent().last(), QStringLiteral("R %1").arg(param, 3, 10, QChar(u'0')));
 }
 
 void TstVerifyZero::endBeforeTheFourthPass_data() {
     QTest::addColumn<int>("mode");
-    QTest::newRow("in situ") << ZeroMode::InSitu;
-    QTest::newRow("out of pipe: still the field baseline") << ZeroMode::OutOfPipe;
+    QTest::addColumn<QString>("deviationRead");
+    QTest::addColumn<QStringList>("tail");
+    QTest::newRow("in situ") << ZeroMode::InSitu << "R 266"
+                             << recordTail("ZERO IN-PIPE CHK", "0.12150", "0.12000", "1.25%",
+                                           "ZRO CHK PASS ");
+    QTest::newRow("out of pipe") << ZeroMode::OutOfPipe << "R 276"
+                                 << recordTail("ZERO OUT-PIPE CHK", "0.12150", "0.11000", "10.45%",
+                                               "ZRO CHK FAIL ");
 }
 
+// A check over before the fourth poll, the first of which reads its
+// deviation: the record still names its kind, and its deviation is the
+// meter's, read once the check is over.
 void TstVerifyZero::endBeforeTheFourthPass() {
     QFETCH(int, mode);
-    bench_->model().setParam(268, QStringLiteral("0"));  // nothing left at the first poll
+    QFETCH(QString, deviationRead);
+    QFETCH(QStringList, tail);
+    bench_->model().setParam(263, QStringLiteral("1"));  // two polls
     core_->selectMode(mode);
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
     core_->startOrStop();
-    QCOMPARE(bench_->sentCount(QStringLiteral("R 268")), 1);
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 268")), 2);
     QCOMPARE(bench_->sentCount(QStringLiteral("R 106")), 0);
-    const QString verdict = QStringLiteral("ZRO CHK PASS ");
-    QCOMPARE(bench_->records(),
-             QStringList{fields(QStringList{"100234"} +
-                                recordTail("", "0.12150", "0.12000", "0.00%", verdict))});
+    QCOMPARE(bench_->sentCount(deviationRead), 1);
+    QCOMPARE(bench_->records(), QStringList{fields(QStringList{"100234"} + tail)});
+}
+
+void TstVerifyZero::checkTheMeterDidNotStart_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("restarted");
+    QTest::newRow("in situ, the meter not logged in") << ZeroMode::InSitu << false;
+    QTest::newRow("out of pipe, the meter restarted before") << ZeroMode::OutOfPipe << true;
+}
+
+// A meter that takes the action but starts no check (one restarted and not
+// logged in) reads no time remaining at the first poll: the check did not
+// run. Nothing vouches for a verdict: none is read, no record is written,
+// the window says why, and the password is asked for again at the next
+// window the main window opens.
+void TstVerifyZero::checkTheMeterDidNotStart() {
+    QFETCH(int, mode);
+    QFETCH(bool, restarted);
+    emu::MeterModel &m = bench_->model();
+    if (restarted) {
+        m.powerUp();
+    } else {
+        m.setAccessLevel(emu::kLevelNone);
+    }
+    shared::access().PasswordAccepted = true;
+    core_->selectMode(mode);
+    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    bench_->prompts().expectMessage(Answer::Ok, QStringLiteral("did not start the check"));
+    core_->startOrStop();
+    QCOMPARE(view_->result, kNotStarted);
+    QVERIFY(bench_->prompts().requests.last().text.contains(QStringLiteral("password again")));
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 268")), 1);
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 247")), 0);
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 034")), 0);
+    QVERIFY(!QFile::exists(bench_->logPath));
+    QVERIFY(core_->ZeroCheckIdle() && view_->startShown && !view_->stopShown);
+    QVERIFY(!shared::passwordStillAccepted());
 }
 
 void TstVerifyZero::cancelLeavesNoRecord() {
@@ -282,7 +346,7 @@ void TstVerifyZero::gateFollowsTheChecks() {
     shared::access().EnteredPassword = test::MeterFixture::kFieldServiceCode;
     core_->load();
     QVERIFY(view_->baselineOptionShown);
-    bench_->model().setParam(268, QStringLiteral("0"));
+    bench_->model().setParam(263, QStringLiteral("1"));  // short checks
     core_->selectMode(ZeroMode::OutOfPipe);
     bool hiddenDuring = false;
     view_->changed = [&] {
@@ -384,7 +448,7 @@ void TstVerifyZero::commentsRule() {
     QFETCH(QString, box);
     QFETCH(QString, boxAfter);
     QFETCH(QString, field);
-    bench_->model().setParam(268, QStringLiteral("0"));
+    bench_->model().setParam(263, QStringLiteral("1"));  // a short check
     core_->setComments(box);
     core_->setPerformedBy(QString());
     bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);

@@ -582,6 +582,7 @@ double MeterModel::zeroDeviation(int reference) const {
 void MeterModel::powerUp() {
     senQ_ = Procedure{};
     zero_ = Procedure{};
+    level_ = kLevelNone;
 }
 
 void MeterModel::settle() {

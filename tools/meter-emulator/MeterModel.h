@@ -172,8 +172,8 @@ public:
     void settle();
     // The meter powered up afresh (a power blip): the SEN-Q and zero
     // procedures it was running are forgotten with their results to come,
-    // as if it had never run them (268 reads 0, the busy bit is off); what
-    // it holds stays.
+    // as if it had never run them (268 reads 0, the busy bit is off), and it
+    // is not logged in (access level none); what it holds stays.
     void powerUp();
 
     // A clock that runs `factor` times faster than the program's one clock, from 0.
