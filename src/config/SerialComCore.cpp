@@ -181,13 +181,37 @@ bool SerialComCore::sendCode(int ctl, int prm, int code, int *store, int (*toInd
 }
 
 void SerialComCore::busTypeChosen(int index) {
-    if (sendCode(SerialCtl::Combo_bus_type, 125, index, &BusTypeCode)) {
+    busTypeRead_ = sendCode(SerialCtl::Combo_bus_type, 125, index, &BusTypeCode);
+    if (busTypeRead_) {
         EnableBusFields(BusTypeCode);
         ReadBusAddress();  // the BACnet boxes are not read here
     }
 }
 
+bool SerialComCore::busTypeKnown() {
+    if (busTypeRead_) {
+        return true;
+    }
+    const ui::WindowLife::StillOpen open = life_.stillOpen();
+    const ui::ChoiceMark read = ui::ChoiceMark::now();
+    QString reply;
+    const bool ok = link::MeterTransaction(link::readRequest(125), reply);
+    if (!open) {
+        return false;
+    }
+    busTypeRead_ =
+        showCode(SerialCtl::Combo_bus_type, read, shared::listCode(ok, reply, 125), &BusTypeCode);
+    if (busTypeRead_) {
+        EnableBusFields(BusTypeCode);
+    }
+    return busTypeRead_;
+}
+
 void SerialComCore::baudChosen(int index) {
+    if (!busTypeKnown()) {
+        view_.putBackChoice(SerialCtl::Combo_baud);  // nothing sent
+        return;
+    }
     const std::optional<int> code = busBaudCode(BusTypeCode, baudCodeAt(index));
     if (!code) {
         return;  // nothing sent; the choice stays
@@ -205,13 +229,16 @@ void SerialComCore::boxClicked(int box) {
     if (closed()) {
         return;
     }
+    const ui::WindowLife::Handler running(life_);
     const bool address = box == SerialCtl::Text_Address;
+    if (address && !busTypeKnown()) {
+        return;  // which address the box sets depends on the bus
+    }
     const BusAddress *bus = busAddress(BusTypeCode);
     const SetterRow *row = !address ? bacnetSetter(box) : bus != nullptr ? &bus->setter : nullptr;
     if (row == nullptr) {
         return;  // the address box on a bus without an address
     }
-    const ui::WindowLife::Handler running(life_);
     const ui::WindowLife::StillOpen open = life_.stillOpen();
     const SetterResult result = runSetter(
         *row,

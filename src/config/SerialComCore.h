@@ -80,9 +80,15 @@ private:
     bool showCode(int ctl, const ui::ChoiceMark &read, std::optional<int> code, int *store,
                   int (*toIndex)(int) = nullptr);
     void showAddress(bool replied, double value);
+    // The bus type, read again when a set of it could not be read back (the
+    // meter may hold the new one or the old): true when BusTypeCode is the
+    // meter's. A baud rate or an address depends on it, so neither goes out
+    // while it is not known.
+    bool busTypeKnown();
 
     ui::WindowLife life_;
     ui::ControlView &view_;
+    bool busTypeRead_ = true;  // BusTypeCode is the meter's (false after a failed read-back)
     bool loadEnded_ = false;
 };
 

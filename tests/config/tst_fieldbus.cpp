@@ -75,6 +75,8 @@ private slots:
     void failedReadBacks();
     void codesWithoutANumber_data();
     void codesWithoutANumber();
+    void choicesAfterAnUnconfirmedBusType_data();
+    void choicesAfterAnUnconfirmedBusType();
     void window();
     void silentMeter();
     void closeDuringAChoice();
@@ -513,6 +515,60 @@ void FieldBusTest::codesWithoutANumber() {
     QCOMPARE(view_->listIndex(list), pick);
     QCOMPARE(*code, before);
     QCOMPARE(enabledFields(*view_), enabled);
+}
+
+void FieldBusTest::choicesAfterAnUnconfirmedBusType_data() {
+    QTest::addColumn<bool>("reread");   // the bus type's read before the choice is answered
+    QTest::addColumn<bool>("address");  // the address box clicked, else a baud rate chosen
+    QTest::newRow("baud rate, bus type read again") << true << false;
+    QTest::newRow("baud rate, bus type still unanswered") << false << false;
+    QTest::newRow("address, bus type read again") << true << true;
+    QTest::newRow("address, bus type still unanswered") << false << true;
+}
+
+// A bus type set whose read-back got no reply leaves the meter's bus type
+// unknown (it may hold the new one or the old): the list keeps the pick, and
+// a baud rate or an address, whose request depends on the bus, is sent only
+// once the bus type has been read again, by the bus the meter holds.
+void FieldBusTest::choicesAfterAnUnconfirmedBusType() {
+    QFETCH(bool, reread);
+    QFETCH(bool, address);
+    QVERIFY(loadOn("1"));  // Modbus
+    meter_->meter().addFault({emu::Fault::NoReply, 1, 125, 150, 65536, 0, -1, 'R'});
+    choose(SerialCtl::Combo_bus_type, BusType::BACnet);
+    QCOMPARE(view_->listIndex(SerialCtl::Combo_bus_type), int(BusType::BACnet));
+    QCOMPARE(core_->BusTypeCode, int(BusType::Modbus));
+    if (reread) {
+        meter_->meter().clearFaults();
+    }
+    meter_->clearSent();
+    const int baudBefore = view_->listIndex(SerialCtl::Combo_baud);
+    if (address) {
+        if (reread) {
+            meter_->prompts().expectInput("7");
+        }
+        core_->boxClicked(SerialCtl::Text_Address);
+    } else {
+        choose(SerialCtl::Combo_baud, 6);  // code 6: 0 on Modbus, 6 on BACnet
+    }
+    QStringList sent{"R 125"};
+    if (!reread) {
+        sent << "R 125"
+             << "R 125"
+             << "R 125";
+    } else if (address) {
+        sent << "S 280 7"
+             << "R 280";  // the BACnet meter address
+    } else {
+        sent << "S 121  6"
+             << "R 121";
+    }
+    QCOMPARE(meter_->sent(), sent);
+    QCOMPARE(core_->BusTypeCode, reread ? int(BusType::BACnet) : int(BusType::Modbus));
+    if (!address) {
+        QCOMPARE(view_->listIndex(SerialCtl::Combo_baud), reread ? 6 : baudBefore);
+    }
+    QCOMPARE(meter_->prompts().remaining(), 0);
 }
 
 void FieldBusTest::window() {
