@@ -19,11 +19,6 @@ QString replyText(const QString &reply, int column, int cut) {
     return cut > 0 ? text.left(cut) : text;
 }
 
-double replyValue(const QString &reply, int column, int cut) {
-    return cut > 0 ? link::replyNumber(replyText(reply, column, cut), 1)
-                   : link::replyNumber(reply, column);
-}
-
 QString fixedDecimals(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }

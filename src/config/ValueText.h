@@ -25,9 +25,6 @@ int valueStart(int prm, bool withBlank = false);
 // The reply from its column-th character (1-based), at most cut characters
 // of it (0: to the end). Empty for an empty (failed) reply.
 QString replyText(const QString &reply, int column, int cut = 0);
-// The leading number of that text, leading blanks skipped, "." as the point
-// whatever the locale; 0 when it holds none.
-double replyValue(const QString &reply, int column, int cut = 0);
 
 // ---- Numbers ----
 

@@ -33,8 +33,9 @@ int readCode(int prm) {
 }
 
 // "S 024 " + password, then "R 017" into level; false when the meter did not
-// answer the password ("No Answer Detected" shown), or when stopped says so
-// after the password's exchange (nothing more sent or shown).
+// answer the password or give its level as a number ("No Answer Detected"
+// shown: a level not read is no refusal), or when stopped says so after the
+// password's exchange (nothing more sent or shown).
 bool sendPasswordAndReadLevel(const QString &password, int *level,
                               const std::function<bool()> &stopped = {}) {
     QString reply;
@@ -47,7 +48,14 @@ bool sendPasswordAndReadLevel(const QString &password, int *level,
         return false;
     }
     QString levelReply;
-    link::MeterTransaction(link::readRequest(17), levelReply);
+    const bool answered = link::MeterTransaction(link::readRequest(17), levelReply);
+    if (stopped && stopped()) {
+        return false;
+    }
+    if (!link::ReplyValue::ofParam(answered, levelReply, 17).isNumber()) {
+        platform::messageBox(QStringLiteral("No Answer Detected"));
+        return false;
+    }
     *level = accessLevelFromReply(levelReply);
     return true;
 }

@@ -33,7 +33,9 @@ bool noPasswordKnown();
 
 // Tries one password with the meter ("S 024 " + password, then "R 017"); the
 // password is stored as EnteredPassword first. "No Answer Detected" when the
-// meter does not answer the password. True when the access level is not 0.
+// meter does not answer the password, or gives no level as a number (a
+// level not read is neither a grant nor a refusal). True when the access
+// level is not 0.
 // When stopped says so after the password's exchange (the asking window
 // closed meanwhile), it ends there: no level read, no box, false.
 bool SendPassword(const QString &password, const std::function<bool()> &stopped = {});
@@ -52,7 +54,9 @@ void forgetAcceptedPassword();
 
 // The main window's own prompt: asks "Enter Password:" (masked) when no
 // password is known, sends it and reads the access level into AccessLevel.
-// A refusal shows "Wrong password" and forgets the password ("-").
+// A refusal shows "Wrong password" and forgets the password ("-"); a
+// password or level the meter did not answer shows "No Answer Detected" and
+// keeps it.
 bool EnterAndCheckPassword();
 
 // The "Reset Total and Elapsed Time" button's action: the password when none

@@ -167,9 +167,11 @@ AutoValue readText(int prm, int row) {
             result.text += QLatin1Char(' ') + unit;
         }
     } else {
-        // A value that is no number is no reading.
-        result = {valueText.contains(kNaNMark, Qt::CaseInsensitive) ? kNaNMark : kNoValueMark,
-                  true};
+        // A value that is no number is no reading: what the meter said
+        // shows in its place ("*": a parameter it lacks), never a number.
+        result = {
+            valueText.contains(kNaNMark, Qt::CaseInsensitive) ? kNaNMark : valueText.trimmed(),
+            true};
     }
     link::ClearInputLen();
     return result;

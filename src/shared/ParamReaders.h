@@ -102,7 +102,8 @@ std::optional<int> listCode(bool answered, const QString &reply, int prm);
 //    UnitText of the catalogue row whose index is the display row);
 //  - "NaN" when the reply holds "Nan"; that counts one communication error;
 //  - for a value that does not start with a number (it is no reading): "NaN"
-//    when it holds "NaN" in any case, else "????".
+//    when it holds "NaN" in any case, else what the meter said, without the
+//    blanks around it ("*" from a meter that lacks the parameter).
 // A parameter or row outside the tables reads as an empty row: a plain number
 // without unit.
 QString ReadParamText(int prm, int row);

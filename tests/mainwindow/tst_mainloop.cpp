@@ -276,19 +276,20 @@ void MainLoopTest::failedReadsShowTheirMarker_data() {
         << 214 << silent << true << QList<int>{V::Total} << "no_resp/";
     QTest::newRow("flow without a value") << 0 << "" << false << QList<int>{V::Flow} << "????";
     QTest::newRow("flow Nan") << 0 << "Nan" << false << QList<int>{V::Flow} << "NaN";
-    // A value that is no number is no reading.
+    // A value that is no number is no reading: what the meter said stands
+    // alone in its place.
     QTest::newRow("flow NaN, asked about") << 0 << "NaN" << false << QList<int>{V::Flow} << "NaN";
     QTest::newRow("temperature without a number")
-        << 12 << "*" << false << QList<int>{V::Temperature} << "????";
+        << 12 << "*" << false << QList<int>{V::Temperature} << "*";
     QTest::newRow("total NaN") << 20 << "NaN" << false << QList<int>{V::Total} << "NaN";
     QTest::newRow("second total without a number")
-        << 214 << "abc" << true << QList<int>{V::Total} << "????";
+        << 214 << "abc" << true << QList<int>{V::Total} << "abc";
     QTest::newRow("elapsed time unanswered")
         << 21 << silent << false << QList<int>{V::ElapsedTime} << "no_resp/";
     QTest::newRow("second elapsed time unanswered")
         << 215 << silent << true << QList<int>{V::ElapsedTime} << "no_resp/";
     QTest::newRow("elapsed time without a number")
-        << 21 << "*" << false << QList<int>{V::ElapsedTime} << "????";
+        << 21 << "*" << false << QList<int>{V::ElapsedTime} << "*";
     QTest::newRow("the meter gone")
         << -1 << silent << false << QList<int>{V::Flow, V::Temperature, V::Total, V::ElapsedTime}
         << "no_resp/";

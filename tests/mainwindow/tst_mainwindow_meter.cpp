@@ -98,6 +98,8 @@ private slots:
     void passwordFactoryCodeOpensFactoryWindow();
     void passwordRefused();
     void passwordSilentMeter();
+    void passwordLevelNotRead_data();
+    void passwordLevelNotRead();
     void passwordCloseBox();
     void passwordCloseDuringTheMetersAnswer();
     void wrongPasswordOverTheMainWindow_data();
@@ -634,6 +636,43 @@ void MainWindowMeterTest::passwordSilentMeter() {
     QVERIFY(window_->isEnabled());
     QVERIFY(!shared::access().PasswordAccepted);
     QCOMPARE(shared::access().EnteredPassword, kUser);
+}
+
+void MainWindowMeterTest::passwordLevelNotRead_data() {
+    QTest::addColumn<bool>("dialog");  // the password dialog, else the reset total's prompt
+    QTest::addColumn<bool>("nan");     // the level answered "NaN", else unanswered
+    QTest::newRow("dialog, level unanswered") << true << false;
+    QTest::newRow("dialog, level NaN") << true << true;
+    QTest::newRow("prompt, level unanswered") << false << false;
+    QTest::newRow("prompt, level NaN") << false << true;
+}
+
+// A level the meter did not give as a number is no refusal: "No Answer
+// Detected" says so (the dialog then says "Wrong password", as for a
+// password without reply), the password is kept, and nothing is done.
+void MainWindowMeterTest::passwordLevelNotRead() {
+    QFETCH(bool, dialog);
+    QFETCH(bool, nan);
+    QVERIFY(startWindow());
+    shared::flags().NanDetectOff = true;  // no NaN question
+    emulator_->addFault({nan ? emu::Fault::NaN : emu::Fault::NoReply, 1, 17});
+    if (dialog) {
+        window_->Check_Log->press();
+        PasswordDialog::current()->Text_Password->setText(kUser);
+        prompts_->expectMessage(Answer::Ok, "No Answer Detected");
+        prompts_->expectMessage(Answer::Ok, "Wrong password");
+        PasswordDialog::current()->Check_Enter->press();
+        QVERIFY(!shared::access().PasswordAccepted);
+    } else {
+        prompts_->expectInput(kUser, "Enter Password:");
+        prompts_->expectMessage(Answer::Ok, "No Answer Detected");
+        emulator_->clearLog();
+        window_->Check_reset_total->press();
+        QVERIFY(!sentLines().contains("S 57 2"));
+    }
+    QCOMPARE(prompts_->remaining(), 0);
+    QCOMPARE(shared::access().EnteredPassword, kUser);
+    QVERIFY(window_->isEnabled());
 }
 
 void MainWindowMeterTest::passwordCloseBox() {

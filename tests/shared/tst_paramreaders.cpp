@@ -121,15 +121,16 @@ private slots:
                                                           << " .5";
         QTest::newRow("negative without pattern") << 9 << 11 << "-2.25"
                                                   << "-2.25";
-        // A value that is no number is no reading.
+        // A value that is no number is no reading: what the meter said
+        // stands in its place, never a number or a unit.
         QTest::newRow("non-numeric value: no reading") << 15 << 9 << "abc"
-                                                       << "????";
+                                                       << "abc";
         QTest::newRow("a sign alone") << 12 << 10 << "-"
-                                      << "????";
+                                      << "-";
         QTest::newRow("beyond a double") << 0 << 0 << "1e400"
-                                         << "????";
-        QTest::newRow("elapsed row, no number") << 21 << 14 << "*"
-                                                << "????";
+                                         << "1e400";
+        QTest::newRow("elapsed row, the meter's star") << 21 << 14 << "*"
+                                                       << "*";
         QTest::newRow("lower-case nan") << 12 << 10 << "nan"
                                         << "NaN";
         QTest::newRow("leading number, text after it") << 0 << 0 << "12abc"
@@ -346,9 +347,9 @@ private slots:
         QTest::newRow("total row, NaN") << false << 20 << 8 << "NaN"
                                         << "NaN";
         QTest::newRow("temperature row, no number") << false << 12 << 10 << "*"
-                                                    << "????";
+                                                    << "*";
         QTest::newRow("comma, no number") << true << 0 << 0 << "abc"
-                                          << "????";
+                                          << "abc";
         QTest::newRow("zero") << false << 0 << 0 << "0"
                               << "0.00000";
         QTest::newRow("comma, pattern row") << true << 0 << 0 << "12.3456"
