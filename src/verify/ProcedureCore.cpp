@@ -1,5 +1,7 @@
 #include "verify/ProcedureCore.h"
 
+#include "platform/Prompts.h"
+#include "shared/MeterAccess.h"
 #include "shared/SharedState.h"
 
 namespace kestiva::verify {
@@ -50,6 +52,12 @@ void ProcedureCore::takeBoxes(CommentsRule rule, VerifyRecord &record) {
 
 void ProcedureCore::showNoResult(Box where) {
     view_.showBox(where, kNoResult);
+}
+
+void ProcedureCore::showNotStarted(Box where) {
+    view_.showBox(where, kNotStarted);
+    shared::forgetAcceptedPassword();
+    platform::messageBox(kNotStartedAdvice);
 }
 
 }  // namespace kestiva::verify

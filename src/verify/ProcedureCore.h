@@ -65,6 +65,12 @@ protected:
     // The end of a run during which the meter went unanswered: the box its
     // result would be in says that there is none (kNoResult).
     void showNoResult(ProcedureView::Box where);
+    // The end of a run the meter never ran (ProgressWatch): the box its
+    // result would be in says so (kNotStarted), the accepted password is
+    // forgotten (a meter restarted has forgotten it too, so the main window
+    // asks for it at the next window it opens), and a box says why
+    // (kNotStartedAdvice). The run shows itself ended before.
+    void showNotStarted(ProcedureView::Box where);
 
     LoggedBoxes boxes_;
     ui::WindowLife life_;

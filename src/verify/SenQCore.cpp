@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "link/Link.h"
-#include "platform/EventLoop.h"
 #include "platform/Numbers.h"
 #include "platform/Prompts.h"
 #include "platform/Settings.h"
@@ -96,7 +95,7 @@ SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value,
                                           const std::function<void()> &show) {
     int status = kSenQBusyBit;
     int pass = 0;
-    qint64 lastStatusAt = platform::monotonicMs();
+    ProgressWatch progress(giveUpMs());
     while ((status & kSenQBusyBit) != 0) {
         show();
         if (++pass > 10) {
@@ -105,13 +104,12 @@ SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value,
             // the wait goes on with what it had (and the run is marked).
             if (const std::optional<int> word = readParam(106).whole()) {
                 status = *word;
-                lastStatusAt = platform::monotonicMs();
+                progress.reading((status & kSenQBusyBit) != 0);
             }
             if (const std::optional<double> read = readParam(valueParam).toNumber()) {
                 value = *read;
             }
-            if ((status & kSenQBusyBit) != 0 &&
-                platform::monotonicMs() - lastStatusAt >= giveUpMs()) {
+            if ((status & kSenQBusyBit) != 0 && progress.givenUp()) {
                 return WaitEnd::GaveUp;
             }
         }
@@ -120,7 +118,9 @@ SenQCore::WaitEnd SenQCore::waitWhileBusy(int valueParam, double &value,
         }
         link::ProcedureWait_ms(500);
     }
-    return WaitEnd::Done;
+    // The first status word comes some five seconds after the action: a
+    // meter that runs the action is busy for minutes.
+    return progress.overAtFirstReading() ? WaitEnd::NotStarted : WaitEnd::Done;
 }
 
 void SenQCore::SEN_Q_Verify() {
@@ -149,14 +149,23 @@ void SenQCore::SEN_Q_Verify() {
     }
     // A meter that went unanswered during the verify cannot vouch for it:
     // its deviation is not read again, nor judged. A wait that gave up had
-    // no status word with a number for all that time: it failed too.
-    if (end == WaitEnd::Done && !answered.meterWentUnanswered()) {
-        if (const std::optional<double> last = readParam(239).toNumber()) {
-            deviation = *last;
-            show();
-        }
+    // no status word with a number for all that time: it failed too. A
+    // meter idle at the first status word did not run the verify: the
+    // deviation it holds is an earlier one's.
+    if (end == WaitEnd::GaveUp || answered.meterWentUnanswered()) {
+        showNoResult(Box::Result);
+        return;
     }
-    if (end != WaitEnd::Done || answered.meterWentUnanswered()) {
+    if (end == WaitEnd::NotStarted) {
+        setVerifyRunning(false);
+        showNotStarted(Box::Result);
+        return;
+    }
+    if (const std::optional<double> last = readParam(239).toNumber()) {
+        deviation = *last;
+        show();
+    }
+    if (answered.meterWentUnanswered()) {
         showNoResult(Box::Result);
         return;
     }
@@ -208,9 +217,13 @@ void SenQCore::SEN_Q_Set() {
     }
     // The value the set leaves, unless the meter went unanswered meanwhile
     // or gave the wait no status word with a number: then it cannot vouch
-    // for the set, and the value box says so.
-    if (end != WaitEnd::Done || answered.meterWentUnanswered()) {
+    // for the set, and the value box says so. A meter idle at the first
+    // status word did not run the set: the value it holds is an earlier one.
+    if (end == WaitEnd::GaveUp || answered.meterWentUnanswered()) {
         showNoResult(Box::Value);
+    } else if (end == WaitEnd::NotStarted) {
+        setSetRunning(false);
+        showNotStarted(Box::Value);
     } else {
         show(QStringLiteral("SEN-Q Set: "));
     }

@@ -7,7 +7,10 @@
 // way, and the result goes into the verification log. A run during which
 // the meter went unanswered or gave one of the run's reads no number
 // (AnsweredRun) shows that there is no result (kNoResult): the verify judges
-// and logs nothing, the set shows no value it leaves.
+// and logs nothing, the set shows no value it leaves. A run whose first
+// status word with a number already shows the meter idle never ran (a
+// meter not logged in refuses the action): it shows kNotStarted and reads
+// nothing more.
 //
 // The core tells the window what it shows through its view (SenQView); the
 // window only wires its controls to it. The procedures wait by pumping
@@ -76,11 +79,12 @@ public:
     void chooseTestType(int index);
 
 private:
-    enum class WaitEnd { Done, GaveUp, ProgramEnds };
+    enum class WaitEnd { Done, NotStarted, GaveUp, ProgramEnds };
     // The wait while the meter is busy: every pass shows, every eleventh
     // polls "R 106" and valueParam (each taken only when it gives a number),
     // then waits 500 ms. It gives up when no status word with a number came
-    // for senQGiveUpMs().
+    // for senQGiveUpMs(); when the first status word with a number already
+    // shows the meter idle, the meter never ran the action (NotStarted).
     WaitEnd waitWhileBusy(int valueParam, double &value, const std::function<void()> &show);
     // The verdict, shown and logged, when the meter answered the record's
     // reads too (else no result).

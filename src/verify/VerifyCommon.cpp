@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/Link.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "shared/Folders.h"
@@ -55,6 +56,20 @@ void noteUnanswered() {
     for (AnsweredRun *run : runsUnderWay()) {
         run->unanswered_ = true;
     }
+}
+
+ProgressWatch::ProgressWatch(int giveUpMs)
+    : giveUpMs_(giveUpMs), lastReadingAt_(platform::monotonicMs()) {}
+
+void ProgressWatch::reading(bool running) {
+    lastReadingAt_ = platform::monotonicMs();
+    if (!overAtFirst_) {
+        overAtFirst_ = !running;
+    }
+}
+
+bool ProgressWatch::givenUp() const {
+    return platform::monotonicMs() - lastReadingAt_ >= giveUpMs_;
 }
 
 bool sendAction(int action) {

@@ -61,6 +61,33 @@ private:
 // or an exchange of theirs failed.
 void noteUnanswered();
 
+// ---- What a procedure's wait learns of its progress ----
+
+// The wait of a procedure watches the meter's reading of its progress (the
+// zero procedures' time remaining, the SEN-Q status word). Only a reading
+// with a number tells anything: the first of them already saying that the
+// procedure is over means the meter took the action but never ran it (a
+// meter restarted and not logged in), and none for the give-up time means
+// the wait can learn nothing more (a meter without that parameter answers
+// "*" every time) and gives up.
+class ProgressWatch {
+public:
+    explicit ProgressWatch(int giveUpMs);
+    // A reading with a number came: running says whether the meter still
+    // runs the procedure.
+    void reading(bool running);
+    // The first reading with a number said the procedure was already over.
+    bool overAtFirstReading() const { return overAtFirst_ == true; }
+    // No reading with a number came for the give-up time (since the wait
+    // began, or since the last one that came).
+    bool givenUp() const;
+
+private:
+    int giveUpMs_;
+    qint64 lastReadingAt_;
+    std::optional<bool> overAtFirst_;
+};
+
 // ---- Meter exchanges ----
 
 // SendSetCommand of the meter action (link::actionRequest); true when the
@@ -125,5 +152,13 @@ inline const QString kNoResponse = QStringLiteral("No response detected");
 // no record.
 inline const QString kNoResult =
     QStringLiteral("No result: the meter did not answer during the check");
+// What a procedure shows when the first reading of its progress already
+// said it was over (ProgressWatch): the meter took the action but ran
+// nothing. It reads no result, writes no record, forgets the accepted
+// password and says why in a box (kNotStartedAdvice).
+inline const QString kNotStarted = QStringLiteral("No result: the meter did not start the check");
+inline const QString kNotStartedAdvice = QStringLiteral(
+    "The meter did not start the check. A meter that has been restarted needs the password "
+    "again: open this window again from the main window, which asks for it.");
 
 }  // namespace kestiva::verify

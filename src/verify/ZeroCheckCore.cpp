@@ -10,7 +10,6 @@
 #include "platform/Settings.h"
 #include "shared/Folders.h"
 #include "shared/Formats.h"
-#include "shared/MeterAccess.h"
 #include "shared/SettingsKeys.h"
 #include "shared/SharedState.h"
 #include "verify/VerifyCommon.h"
@@ -20,6 +19,14 @@ namespace kestiva::verify {
 namespace {
 
 using Box = ProcedureView::Box;
+
+int &giveUpMs() {
+    static int ms = kZeroGiveUpMs;
+    return ms;
+}
+
+// Registered at start-up with the program's one reset.
+const shared::StateReset giveUpReset("verify.zeroGiveUp", [] { giveUpMs() = kZeroGiveUpMs; });
 
 QString fmt(double value, const char *pattern) {
     return shared::formatNumber(value, QLatin1String(pattern));
@@ -58,6 +65,14 @@ bool readZeroRecord(VerifyRecord &record, int baselinePrm, const std::function<b
 }
 
 }  // namespace
+
+void setZeroGiveUpMs(int ms) {
+    giveUpMs() = ms;
+}
+
+int zeroGiveUpMs() {
+    return giveUpMs();
+}
 
 bool baselineAllowed(const QString &enteredPassword, bool inBottle) {
     const platform::AccessCodes codes = platform::accessCodes();
@@ -132,14 +147,12 @@ ZeroCheckCore::PollEnd ZeroCheckCore::pollUntilDone(const std::function<void(int
                                                     const std::function<void()> &fourthPass) {
     int remaining = 1;
     int pass = 0;
-    bool first = true;
-    bool noneAtFirst = false;
+    ProgressWatch progress(zeroGiveUpMs());
     while (remaining > 0) {
         if (const std::optional<int> left = readParam(268).whole()) {
             remaining = *left;
-            noneAtFirst = first && remaining <= 0;
+            progress.reading(remaining > 0);
         }
-        first = false;
         show(remaining);
         if (++pass > 3) {
             pass = 0;
@@ -148,10 +161,13 @@ ZeroCheckCore::PollEnd ZeroCheckCore::pollUntilDone(const std::function<void(int
         if (link::exitStarted()) {
             return PollEnd::ProgramEnds;
         }
+        if (remaining > 0 && progress.givenUp()) {
+            return PollEnd::GaveUp;
+        }
         link::ProcedureWait_ms(500);
     }
     show(remaining);
-    return noneAtFirst ? PollEnd::NoneLeftAtFirstPoll : PollEnd::Done;
+    return progress.overAtFirstReading() ? PollEnd::NoneLeftAtFirstPoll : PollEnd::Done;
 }
 
 void ZeroCheckCore::endZeroCheck() {
@@ -220,6 +236,8 @@ void ZeroCheckCore::Zero_Check_Verify() {
     // read only from a meter that answered throughout, each only while the
     // run still counts: a failed read among them, or a Stop taken meanwhile,
     // ends it there, without a record (a stopped check without a word).
+    // A poll that gave up had no time remaining with a number all that
+    // time: it failed too.
     const auto voided = [&] { return run.aborted || answered.meterWentUnanswered(); };
     const auto endVoided = [&] {
         if (!run.aborted) {
@@ -227,18 +245,15 @@ void ZeroCheckCore::Zero_Check_Verify() {
         }
         endZeroCheck();
     };
-    if (voided()) {
+    if (end == PollEnd::GaveUp || voided()) {
         endVoided();
         return;
     }
     if (end == PollEnd::NoneLeftAtFirstPoll) {
         // The meter took the action but never counted: it did not run the
-        // check. One that restarted has forgotten the password, so the main
-        // window asks for it again at the next window it opens.
-        showResult(kNotStarted);
+        // check.
         endZeroCheck();
-        shared::forgetAcceptedPassword();
-        platform::messageBox(kNotStartedAdvice);
+        showNotStarted(Box::Result);
         return;
     }
     const std::optional<int> status = readParam(247).whole();
@@ -296,15 +311,22 @@ void ZeroCheckCore::Set_Baseline() {
             zeroSignal = *value;
         }
     };
-    if (pollUntilDone(show, poll) == PollEnd::ProgramEnds) {
+    const PollEnd end = pollUntilDone(show, poll);
+    if (end == PollEnd::ProgramEnds) {
         return;
     }
     // As the check's: only a meter that answered throughout vouches for the
     // set, and a failed read of its value or of the record's fields leaves
-    // no result, with nothing more read.
+    // no result, with nothing more read; a set the meter never counted down
+    // did not run (one not logged in refuses it).
     const auto voided = [&answered] { return answered.meterWentUnanswered(); };
-    if (voided()) {
+    if (end == PollEnd::GaveUp || voided()) {
         showNoResult(Box::Result);
+        return;
+    }
+    if (end == PollEnd::NoneLeftAtFirstPoll) {
+        idle_ = true;
+        showNotStarted(Box::Result);
         return;
     }
     const std::optional<double> setSignal = readParam(261).toNumber();

@@ -8,9 +8,12 @@
 // during which the meter went unanswered (AnsweredRun: a poll or a read that
 // failed after all its attempts or gave no number, or the port lost) polls
 // on while the meter is silent, then shows that there is no result
-// (kNoResult) and reads no verdict and writes no record; a check whose first
-// poll already shows no time remaining never ran (kNotStarted). A Stop
-// before the record is written voids the check: nothing more of it is read.
+// (kNoResult) and reads no verdict and writes no record; so does a run whose
+// time remaining has come without a number for the give-up time (a meter
+// without parameter 268 answers "*" every time). A check or baseline set
+// whose first time remaining with a number is already none never ran
+// (kNotStarted). A Stop before the record is written voids the check:
+// nothing more of it is read.
 //
 // Start and Stop run the same thing: a click while a procedure runs re-enters
 // the zero check, which then sends the abort. Procedures nest in their waits
@@ -34,6 +37,14 @@ inline constexpr int SetBaseline = 1;
 inline constexpr int OutOfPipe = 2;
 }  // namespace ZeroMode
 
+// A zero check's or baseline set's poll in which no time remaining with a
+// number has come back for this long gives up (no result): several times
+// the longest check a meter runs. Tests lower it (restored by the program
+// reset).
+inline constexpr int kZeroGiveUpMs = 10 * 60 * 1000;
+void setZeroGiveUpMs(int ms);
+int zeroGiveUpMs();
+
 // Bit of parameter 247 that says the zero check failed.
 inline constexpr int kZeroCheckFailBit = 0x20;
 
@@ -41,12 +52,6 @@ inline const QString kZeroCheckPrompt =
     QStringLiteral("Make sure that we have zero flow and Sensor signal CSV is Stable");
 inline const QString kBaselinePrompt =
     QStringLiteral("Make sure that there is zero flow and CSV is Stable");
-// A check whose first poll already shows no time remaining: the meter took
-// the action but started nothing (a meter restarted and not logged in).
-inline const QString kNotStarted = QStringLiteral("No result: the meter did not start the check");
-inline const QString kNotStartedAdvice = QStringLiteral(
-    "The meter did not start the check. A meter that has been restarted needs the password "
-    "again: open this window again from the main window, which asks for it.");
 
 // The access gate of "Set Field Baseline": the field service code with
 // In-Bottle unchecked, or the factory code (codes compared exactly, an empty
@@ -100,12 +105,14 @@ private:
     };
     enum class PollEnd {
         Done,
-        NoneLeftAtFirstPoll,  // the first poll read no time remaining
+        NoneLeftAtFirstPoll,  // the first time remaining with a number was none
+        GaveUp,               // no time remaining with a number for zeroGiveUpMs()
         ProgramEnds,          // no request goes out any more
     };
     // Polls "R 268" until the meter reports no time remaining: every pass
     // shows, every fourth also runs fourthPass; 500 ms between passes. A poll
-    // that gives no number leaves the time remaining as it was.
+    // that gives no number leaves the time remaining as it was; when none
+    // has given one for zeroGiveUpMs(), the poll gives up.
     PollEnd pollUntilDone(const std::function<void(int remaining)> &show,
                           const std::function<void()> &fourthPass);
     void applyGate();

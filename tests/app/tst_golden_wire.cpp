@@ -475,9 +475,12 @@ void zeroCheckWindow(Wire &wire) {
     core.startOrStop();
     QVERIFY(platform::pumpUntil([&core] { return core.ZeroCheckIdle(); }, 60000));
     wire.step(meter, QStringLiteral("load, zero check in situ"));
+    // The meter at the user level refuses the set: its first poll reads no
+    // time remaining, and nothing more of the set is read.
     core.selectMode(verify::ZeroMode::SetBaseline);
     core.startOrStop();
     QVERIFY(platform::pumpUntil([&core] { return core.ZeroCheckIdle(); }, 60000));
+    QCOMPARE(view.result, verify::kNotStarted);
     wire.step(meter, QStringLiteral("field baseline"));
 }
 
@@ -486,7 +489,9 @@ void senQWindow(Wire &wire) {
     std::unique_ptr<test::MeterFixture> fixture = test::startedMeter();
     QVERIFY(fixture);
     test::PromptServiceGuard guard(prompts);
-    fixture->model().setSenQBehaviour({3, 3.125, 1.25});
+    // 8 s: busy at the first status poll, as a meter that runs the action
+    // is, and done by the second.
+    fixture->model().setSenQBehaviour({8, 3.125, 1.25});
     fixture->model().setParam(12, QStringLiteral("70.25"));
     fixture->model().setAccessLevel(emu::kLevelFactory);
     verifyLogIn(*fixture);

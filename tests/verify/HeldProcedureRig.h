@@ -6,8 +6,10 @@
 // reads), each click runs its procedure exactly once, and each run sends the
 // procedure's own requests as a run without the main loop does.
 //
-// Each procedure lasts 1.2 to 1.4 s: longer than the gap allowed once the
-// refresh period is added, so a run nested in a refresh's work shows.
+// Each zero procedure lasts 1.2 to 1.4 s: longer than the gap allowed once
+// the refresh period is added, so a run nested in a refresh's work shows.
+// A SEN-Q run lasts two status polls (some 11 s): the meter is still busy
+// at the first, as a meter that runs the action is.
 
 #include <QRadioButton>
 #include <QtTest>
@@ -42,7 +44,7 @@ public:
         emu::MeterModel &m = bench.model();
         m.setClock(emu::MeterModel::fastClock(kClockFactor));
         m.setParam(263, QStringLiteral("12"));  // 1.2 s
-        m.setSenQBehaviour({5, 3.125, 1.25});   // 0.5 s: done by the first status poll
+        m.setSenQBehaviour({80, 3.125, 1.25});  // 8 s: busy at the first status poll only
         shared::settings::verifyLogFileForSenQ().write(bench.logPath);
         ui::windows().registerLoadedWindow<verify::SenQWindow>(ui::WindowNames::SenQ);
         ui::windows().registerLoadedWindow<verify::ZeroCheckWindow>(ui::WindowNames::ZeroCheck);
@@ -188,7 +190,7 @@ private:
         start([button] { button->press(); });
         // Started (a held click runs once the work it came in has returned), then ended.
         const bool ended = platform::pumpUntil(
-            [&] { return bench.fixture.sent().mid(from).contains(plan.action) && idle(p); }, 10000);
+            [&] { return bench.fixture.sent().mid(from).contains(plan.action) && idle(p); }, 30000);
         if (!ended) {
             return {QStringLiteral("did not run to its end")};
         }

@@ -7,6 +7,7 @@
 
 #include "meter-emulator/MeterEmulator.h"
 #include "platform/EventLoop.h"
+#include "shared/MeterAccess.h"
 #include "support/MeterFixture.h"
 #include "verify/SenQCore.h"
 #include "verify/VerifyBench.h"
@@ -34,6 +35,8 @@ private slots:
     void verdictAndRecord_data();
     void verdictAndRecord();
     void firstPollAfterTenWaits();
+    void runTheMeterDidNotStart_data();
+    void runTheMeterDidNotStart();
     void endsWithoutRecord_data();
     void endsWithoutRecord();
     void statusWordsWithoutNumberLeaveNoResult();
@@ -64,8 +67,11 @@ void TstVerifySenQ::init() {
 
 void TstVerifySenQ::cleanup() {
     core_.reset();
-    QCOMPARE(bench_->prompts().remaining(), 0);
+    // The bench goes also when a box was left unasked, so that a failed
+    // case leaves nothing to the next.
+    const int boxesLeft = bench_->prompts().remaining();
     bench_.reset();
+    QCOMPARE(boxesLeft, 0);
 }
 
 void TstVerifySenQ::load() {
@@ -134,7 +140,7 @@ void TstVerifySenQ::verdictAndRecord() {
 
 void TstVerifySenQ::firstPollAfterTenWaits() {
     // A meter that does not start (not logged in) is idle at the first poll;
-    // it still comes only after ten waits.
+    // it still comes only after ten waits (and the verify did not run).
     bench_->model().setAccessLevel(emu::kLevelNone);
     load();
     qint64 start = -1;
@@ -149,12 +155,74 @@ void TstVerifySenQ::firstPollAfterTenWaits() {
                 at << platform::monotonicMs() - start;
             });
     bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    bench_->prompts().expectMessage(Answer::Ok, QStringLiteral("did not start the check"));
     core_->SEN_Q_Verify();
     QCOMPARE(lines.mid(0, 3), (QStringList{"S 57 161", "R 106", "R 239"}));
     // SendSetCommand's own 200 ms, then ten waits of 500 ms.
     QVERIFY2(at.at(1) >= 200 + 10 * 500, qPrintable(QString::number(at.at(1))));
     QCOMPARE(bench_->sentCount(QStringLiteral("R 106")), 1);
-    QCOMPARE(bench_->records().size(), 1);
+    QCOMPARE(bench_->records().size(), 0);
+}
+
+void TstVerifySenQ::runTheMeterDidNotStart_data() {
+    QTest::addColumn<bool>("set");   // the SEN-Q set, else the verify
+    QTest::addColumn<int>("level");  // the meter's access level
+    QTest::addColumn<bool>("blip");  // the meter restarts once it took the action
+    QTest::newRow("verify, the meter not logged in") << false << int(emu::kLevelNone) << false;
+    QTest::newRow("verify, the meter restarted after the action")
+        << false << int(emu::kLevelUser) << true;
+    QTest::newRow("set, the meter at the user level") << true << int(emu::kLevelUser) << false;
+    QTest::newRow("set, the meter restarted after the action")
+        << true << int(emu::kLevelFactory) << true;
+}
+
+// A meter that takes the action but runs nothing (not logged in, or at a
+// level too low for the set; or restarted since) shows itself idle at the
+// first status word, which comes some five seconds after the action while
+// a SEN-Q takes minutes: the run did not happen. The deviation or reference
+// the meter holds is an earlier run's: it is not read after the wait, not
+// shown, not judged and not logged; the window says why, and the password is
+// asked for again at the next window the main window opens.
+void TstVerifySenQ::runTheMeterDidNotStart() {
+    QFETCH(bool, set);
+    QFETCH(int, level);
+    QFETCH(bool, blip);
+    emu::MeterModel &m = bench_->model();
+    m.setParam(239, QStringLiteral("0.5"));    // the last verify's deviation
+    m.setParam(232, QStringLiteral("2.504"));  // the last set's reference
+    shared::access().EnteredPassword = test::MeterFixture::kFactoryCode;
+    load();
+    m.setAccessLevel(level);
+    shared::access().PasswordAccepted = true;
+    const QString action = set ? QStringLiteral("S 57 160") : QStringLiteral("S 57 161");
+    if (blip) {
+        bench_->duringWaitAfter(action, [&m] { m.powerUp(); });
+    }
+    QStringList values;  // what the value box showed
+    view_->changed = [&] {
+        if (values.isEmpty() || values.last() != view_->value) {
+            values << view_->value;
+        }
+    };
+    bench_->prompts().expectMessage(Answer::Yes, kProceed);
+    bench_->prompts().expectMessage(Answer::Ok, QStringLiteral("did not start the check"));
+    if (set) {
+        core_->SEN_Q_Set();
+    } else {
+        core_->SEN_Q_Verify();
+    }
+    QVERIFY(bench_->prompts().requests.last().text.contains(QStringLiteral("password again")));
+    // The wait's one pass, then nothing.
+    QCOMPARE(bench_->fixture.sent(), (QStringList{action, "R 106", set ? "R 232" : "R 239"}));
+    QCOMPARE(set ? view_->value : view_->result, kNotStarted);
+    for (const QString &value : values) {
+        QVERIFY2(!value.contains(QLatin1String("0.5")) && !value.contains(QLatin1String("2.5")),
+                 qPrintable(value));
+    }
+    QVERIFY(!QFile::exists(bench_->logPath));
+    QVERIFY(view_->startVerifyShown && !view_->stopVerifyShown);
+    QVERIFY(view_->startSetShown && !view_->stopSetShown);
+    QVERIFY(!shared::passwordStillAccepted());
 }
 
 void TstVerifySenQ::endsWithoutRecord_data() {

@@ -242,6 +242,8 @@ private slots:
     void replyWithoutNumberDuringAProcedure();
     void restartedMeterAndItsPassword_data();
     void restartedMeterAndItsPassword();
+    void procedureTheMeterDidNotRun_data();
+    void procedureTheMeterDidNotRun();
     void browse_data();
     void browse();
     void recordThatCannotBeWritten();
@@ -837,6 +839,45 @@ void TstVerifyWindows::restartedMeterAndItsPassword() {
     const QStringList records = bench_->records();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().section(u'\t', 3, 3), QStringLiteral("ZERO IN-PIPE CHK"));
+}
+
+void TstVerifyWindows::procedureTheMeterDidNotRun_data() {
+    QTest::addColumn<Procedure>("procedure");
+    for (const Procedure p : {Procedure::ZeroCheck, Procedure::BaselineSet, Procedure::SenQVerify,
+                              Procedure::SenQSet}) {
+        QTest::addRow("%s", planOf(p).name) << p;
+    }
+}
+
+// A meter not logged in takes each procedure's action and runs nothing: its
+// first reading of the procedure's progress already says it is over. The
+// window says that the meter did not start it, in the box its result would
+// be in and in a box that names the password; it reads nothing after its
+// wait, logs nothing, and every other box is as it was.
+void TstVerifyWindows::procedureTheMeterDidNotRun() {
+    QFETCH(Procedure, procedure);
+    const ProcedureControls c = setUpAndOpen(*bench_, procedure);
+    QVERIFY(c.window != nullptr && !c.start->isHidden());
+    bench_->model().setAccessLevel(emu::kLevelNone);
+    expectStart(*bench_, procedure);
+    bench_->prompts().expectMessage(Answer::Ok, QStringLiteral("password again"));
+    const QMap<QString, QString> boxesBefore = boxTexts(c.window);
+    const qsizetype from = bench_->transactions().size();
+    c.start->press();
+
+    QCOMPARE(c.result->text(), kNotStarted);
+    QVERIFY(!QFile::exists(bench_->logPath));
+    const QStringList sent = bench_->transactions().mid(from);
+    QVERIFY2(endsWithItsWait(sent, procedure), qPrintable(sent.join(u'|')));
+    const QMap<QString, QString> boxes = boxTexts(c.window);
+    for (auto box = boxes.cbegin(); box != boxes.cend(); ++box) {
+        if (box.key() != c.result->objectName() && !liveBoxes(procedure).contains(box.key())) {
+            QVERIFY2(box.value() == boxesBefore.value(box.key()), qPrintable(box.key()));
+        }
+    }
+    QVERIFY(!c.start->isHidden() && c.start->isEnabled() && c.stop->isHidden());
+    const QList<ui::TextMisfit> misfits = ui::textMisfits(c.window);
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.value(0).describe()));
 }
 
 void TstVerifyWindows::browse_data() {

@@ -51,6 +51,8 @@ private slots:
     void endBeforeTheFourthPass();
     void checkTheMeterDidNotStart_data();
     void checkTheMeterDidNotStart();
+    void countdownWithoutNumber_data();
+    void countdownWithoutNumber();
     void cancelLeavesNoRecord();
     void abortAndACheckStartedMeanwhile_data();
     void abortAndACheckStartedMeanwhile();
@@ -88,8 +90,11 @@ void TstVerifyZero::init() {
 
 void TstVerifyZero::cleanup() {
     core_.reset();
-    QCOMPARE(bench_->prompts().remaining(), 0);
+    // The bench goes also when a box was left unasked, so that a failed
+    // case leaves nothing to the next.
+    const int boxesLeft = bench_->prompts().remaining();
     bench_.reset();
+    QCOMPARE(boxesLeft, 0);
 }
 
 void TstVerifyZero::zeroChecks_data() {
@@ -242,13 +247,15 @@ void TstVerifyZero::checkTheMeterDidNotStart_data() {
     QTest::addColumn<bool>("restarted");
     QTest::newRow("in situ, the meter not logged in") << ZeroMode::InSitu << false;
     QTest::newRow("out of pipe, the meter restarted before") << ZeroMode::OutOfPipe << true;
+    QTest::newRow("baseline set, the meter not logged in") << ZeroMode::SetBaseline << false;
+    QTest::newRow("baseline set, the meter restarted before") << ZeroMode::SetBaseline << true;
 }
 
-// A meter that takes the action but starts no check (one restarted and not
-// logged in) reads no time remaining at the first poll: the check did not
-// run. Nothing vouches for a verdict: none is read, no record is written,
-// the window says why, and the password is asked for again at the next
-// window the main window opens.
+// A meter that takes the action but starts no check or set (one restarted
+// and not logged in) reads no time remaining at the first poll: it did not
+// run. Nothing vouches for a verdict or a new baseline: no verdict, value or
+// record field is read, no record is written, the window says why, and the
+// password is asked for again at the next window the main window opens.
 void TstVerifyZero::checkTheMeterDidNotStart() {
     QFETCH(int, mode);
     QFETCH(bool, restarted);
@@ -260,17 +267,105 @@ void TstVerifyZero::checkTheMeterDidNotStart() {
     }
     shared::access().PasswordAccepted = true;
     core_->selectMode(mode);
-    bench_->prompts().expectMessage(Answer::Ok, kCheckPrompt);
+    bench_->prompts().expectMessage(Answer::Ok,
+                                    mode == ZeroMode::SetBaseline ? kSetPrompt : kCheckPrompt);
     bench_->prompts().expectMessage(Answer::Ok, QStringLiteral("did not start the check"));
     core_->startOrStop();
     QCOMPARE(view_->result, kNotStarted);
     QVERIFY(bench_->prompts().requests.last().text.contains(QStringLiteral("password again")));
     QCOMPARE(bench_->sentCount(QStringLiteral("R 268")), 1);
-    QCOMPARE(bench_->sentCount(QStringLiteral("R 247")), 0);
-    QCOMPARE(bench_->sentCount(QStringLiteral("R 034")), 0);
+    for (const char *read : {"R 247", "R 261", "R 034", "R 265"}) {
+        QVERIFY2(bench_->sentCount(QLatin1String(read)) == 0, read);
+    }
     QVERIFY(!QFile::exists(bench_->logPath));
+    QCOMPARE(m.param(265), QStringLiteral("0.12"));  // the field baseline as it was
     QVERIFY(core_->ZeroCheckIdle() && view_->startShown && !view_->stopShown);
     QVERIFY(!shared::passwordStillAccepted());
+}
+
+void TstVerifyZero::countdownWithoutNumber_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("answer");  // every R 268's value; "" the meter's count
+    QTest::addColumn<bool>("stop");       // Stop clicked after the first poll
+    QTest::addColumn<QString>("result");
+    const QString setDone = QStringLiteral("ZERO SET COMPLETED: 0.1215");
+    for (const char *answer : {"*", "NaN"}) {
+        const QString a = QString::fromLatin1(answer);
+        QTest::addRow("check, R 268 always %s", answer)
+            << ZeroMode::InSitu << a << false << kNoResult;
+        // A stopped check ends without a word, as ever.
+        QTest::addRow("check, R 268 always %s, Stop", answer)
+            << ZeroMode::InSitu << a << true << QString();
+        QTest::addRow("baseline set, R 268 always %s", answer)
+            << ZeroMode::SetBaseline << a << false << kNoResult;
+        QTest::addRow("baseline set, R 268 always %s, Stop", answer)
+            << ZeroMode::SetBaseline << a << true << kNoResult;
+    }
+    // A countdown with numbers that lasts longer than the give-up time.
+    QTest::newRow("check counting down for longer")
+        << ZeroMode::InSitu << "" << false << "ZERO CHECK Pass";
+    QTest::newRow("baseline set counting down for longer")
+        << ZeroMode::SetBaseline << "" << false << setDone;
+}
+
+// A time remaining that never comes with a number (a meter without
+// parameter 268 answers "*" every time) tells nothing, not even that a Stop
+// took: once none has had a number for the give-up time, the run ends
+// without a verdict, a record or any read of them, and Start shows again.
+// A countdown with numbers goes on however long it lasts.
+void TstVerifyZero::countdownWithoutNumber() {
+    QFETCH(int, mode);
+    QFETCH(QString, answer);
+    QFETCH(bool, stop);
+    QFETCH(QString, result);
+    constexpr int kGiveUpMs = 20000;  // some forty polls
+    setZeroGiveUpMs(kGiveUpMs);
+    emu::MeterModel &m = bench_->model();
+    m.setAccessLevel(emu::kLevelFieldService);
+    m.setParam(263, QStringLiteral("60"));  // 30 s on the program's clock
+    if (!answer.isEmpty()) {
+        bench_->answerWith(268, answer);
+    }
+    // A poll that never gives up is ended by the program's end.
+    int polls = 0;
+    connect(&bench_->fixture.meter(), &emu::MeterEmulator::lineReceived, this,
+            [&polls](const QString &line) {
+                if (line == QLatin1String("R 268") && ++polls == 1000) {
+                    link::BeginExit();
+                }
+            });
+    if (stop) {
+        bench_->duringWaitAfter(QStringLiteral("R 268"), [this] {
+            core_->selectMode(ZeroMode::InSitu);
+            core_->startOrStop();
+        });
+    }
+    core_->selectMode(mode);
+    bench_->prompts().expectMessage(Answer::Ok,
+                                    mode == ZeroMode::SetBaseline ? kSetPrompt : kCheckPrompt);
+    const qsizetype from = bench_->transactions().size();
+    core_->startOrStop();
+
+    QVERIFY2(!link::exitStarted(), "the poll did not give up");
+    QCOMPARE(view_->result, result);
+    QVERIFY(core_->ZeroCheckIdle() && view_->startShown && !view_->stopShown);
+    QCOMPARE(bench_->sentCount(QStringLiteral("S 57 174")), stop ? 1 : 0);
+    if (answer.isEmpty()) {
+        QCOMPARE(bench_->records().size(), 1);
+        QVERIFY(polls > kGiveUpMs / 500);
+        return;
+    }
+    QVERIFY(!QFile::exists(bench_->logPath));
+    // It gave up after the give-up time, and read nothing of a verdict or a
+    // record: after its last poll at most the rest of that pass.
+    QVERIFY2(polls >= kGiveUpMs / 1000 && polls <= kGiveUpMs / 500 + 1,
+             qPrintable(QString::number(polls)));
+    const QStringList sent = bench_->transactions().mid(from);
+    const QStringList after = sent.mid(sent.lastIndexOf(QStringLiteral("R 268")) + 1);
+    const QStringList pass{"R 106", mode == ZeroMode::SetBaseline ? "R 261" : "R 266"};
+    QVERIFY2(after.isEmpty() || after == pass, qPrintable(sent.join(u'|')));
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 247")), 0);
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 034")), 0);
 }
 
 void TstVerifyZero::cancelLeavesNoRecord() {
