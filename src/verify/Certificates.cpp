@@ -487,16 +487,20 @@ QString incompleteRecordText(const QString &path) {
 }
 
 QString valueNotGivenText(int prm, const link::ReplyValue &value) {
-    const QString what = value.answered() ? QStringLiteral(
-                                                "The meter gave no number for parameter %1 (it "
-                                                "answered \"%2\"); no certificate was made.")
-                                                .arg(prm)
-                                                .arg(value.text())
-                                          : QStringLiteral(
-                                                "The meter did not answer the read of parameter "
-                                                "%1; no certificate was made.")
-                                                .arg(prm);
-    return what;
+    if (!value.answered()) {
+        return QStringLiteral(
+                   "The meter did not answer the read of parameter %1; no certificate was made.")
+            .arg(prm);
+    }
+    if (value.text().isEmpty()) {
+        return QStringLiteral("The meter gave no value for parameter %1; no certificate was made.")
+            .arg(prm);
+    }
+    return QStringLiteral(
+               "The meter gave no number for parameter %1 (it answered \"%2\"); no certificate "
+               "was made.")
+        .arg(prm)
+        .arg(value.text());
 }
 
 QString certificateSavedText(const QString &path) {

@@ -294,6 +294,12 @@ void ZeroCheckCore::Set_Baseline() {
     showResult(QString());
     const auto idleAgain = qScopeGuard([this] { idle_ = true; });
 
+    // The zero check's abort (a Stop, or Start of a check meanwhile) stops
+    // the set too: the meter sets nothing, so the run records nothing.
+    Run run;
+    checks_.push_back(&run);
+    const auto forget = qScopeGuard([this] { checks_.pop_back(); });
+
     const AnsweredRun answered;
     if (!sendAction(172)) {
         platform::messageBox(kNoResponse);
@@ -312,14 +318,20 @@ void ZeroCheckCore::Set_Baseline() {
         }
     };
     const PollEnd end = pollUntilDone(show, poll);
-    if (end == PollEnd::ProgramEnds) {
-        return;
+    if (end == PollEnd::ProgramEnds || run.aborted) {
+        return;  // a stopped set ends without a word, as a stopped check
     }
     // As the check's: only a meter that answered throughout vouches for the
     // set, and a failed read of its value or of the record's fields leaves
-    // no result, with nothing more read; a set the meter never counted down
-    // did not run (one not logged in refuses it).
-    const auto voided = [&answered] { return answered.meterWentUnanswered(); };
+    // no result, with nothing more read (a Stop meanwhile ends it without
+    // a word); a set the meter never counted down did not run (one not
+    // logged in refuses it).
+    const auto voided = [&answered, &run] { return run.aborted || answered.meterWentUnanswered(); };
+    const auto endVoided = [this, &run] {
+        if (!run.aborted) {
+            showNoResult(Box::Result);
+        }
+    };
     if (end == PollEnd::GaveUp || voided()) {
         showNoResult(Box::Result);
         return;
@@ -331,18 +343,18 @@ void ZeroCheckCore::Set_Baseline() {
     }
     const std::optional<double> setSignal = readParam(261).toNumber();
     if (!setSignal || voided()) {
-        showNoResult(Box::Result);
+        endVoided();
         return;
     }
     zeroSignal = *setSignal;
 
-    // An abort with Out of Pipe selected checks In-Bottle meanwhile: the
-    // record then names the out-of-pipe set and the factory baseline.
+    // In-Bottle checked meanwhile: the record names the out-of-pipe set and
+    // the factory baseline.
     VerifyRecord record;
     const bool outOfPipe = inBottle_;
     record.type = outOfPipe ? Kind::ZeroOutPipeSet : Kind::ZeroInPipeSet;
     if (!readZeroRecord(record, outOfPipe ? 274 : 265, voided)) {
-        showNoResult(Box::Result);
+        endVoided();
         return;
     }
     showResult(QStringLiteral("ZERO SET COMPLETED: ") + fmt(zeroSignal, "0.#####"));

@@ -299,6 +299,8 @@ void TstCertificates::senQValueTheMeterDidNotGive_data() {
                                                      << "R 75";
     QTest::newRow("the pipe area answered NaN") << 32 << "NaN"
                                                 << "R 032";
+    QTest::newRow("the reference answered with nothing") << 232 << "(nothing)"
+                                                         << "R 232";
 }
 
 // A value of the meter's that the SEN-Q certificate shows or judges by, and
@@ -310,17 +312,19 @@ void TstCertificates::senQValueTheMeterDidNotGive() {
     QFETCH(QString, request);
     bench_->model().setParam(239, QStringLiteral("-0.30"));
     bench_->model().setParam(270, QStringLiteral("0.31"));
+    const bool nothing = answer == QLatin1String("(nothing)");
     if (answer.isEmpty()) {
         bench_->bench.silence(param);
     } else {
-        bench_->bench.answerWith(param, answer);
+        bench_->bench.answerWith(param, nothing ? QString() : answer);
     }
     bench_->bench.fixture.clearSent();
-    const QString said = answer.isEmpty()
-                             ? QStringLiteral("did not answer the read of parameter %1").arg(param)
-                             : QStringLiteral("no number for parameter %1 (it answered \"%2\")")
-                                   .arg(param)
-                                   .arg(answer);
+    const QString said =
+        answer.isEmpty() ? QStringLiteral("did not answer the read of parameter %1").arg(param)
+        : nothing        ? QStringLiteral("gave no value for parameter %1").arg(param)
+                         : QStringLiteral("no number for parameter %1 (it answered \"%2\")")
+                        .arg(param)
+                        .arg(answer);
     bench_->prompts().expectMessage(Answer::Ok, said);
     Make_SEN_Q_Certificate();
     QVERIFY(bench_->prompts().requests.last().text.endsWith(

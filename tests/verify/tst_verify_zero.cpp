@@ -61,7 +61,7 @@ private slots:
     void gateFollowsTheChecks();
     void baselineSet();
     void baselineWithoutReply();
-    void baselineInterruptedOutOfPipe();
+    void baselineInterruptedOutOfPipe();  // the abort stops the set: no record
     void commentsRule_data();
     void commentsRule();
     void programEndEndsTheRun();
@@ -293,13 +293,13 @@ void TstVerifyZero::countdownWithoutNumber_data() {
         const QString a = QString::fromLatin1(answer);
         QTest::addRow("check, R 268 always %s", answer)
             << ZeroMode::InSitu << a << false << kNoResult;
-        // A stopped check ends without a word, as ever.
+        // A stopped check or set ends without a word, as ever.
         QTest::addRow("check, R 268 always %s, Stop", answer)
             << ZeroMode::InSitu << a << true << QString();
         QTest::addRow("baseline set, R 268 always %s", answer)
             << ZeroMode::SetBaseline << a << false << kNoResult;
         QTest::addRow("baseline set, R 268 always %s, Stop", answer)
-            << ZeroMode::SetBaseline << a << true << kNoResult;
+            << ZeroMode::SetBaseline << a << true << QString();
     }
     // A countdown with numbers that lasts longer than the give-up time.
     QTest::newRow("check counting down for longer")
@@ -511,11 +511,13 @@ void TstVerifyZero::baselineInterruptedOutOfPipe() {
     core_->startOrStop();
     QCOMPARE(bench_->sentCount(QStringLiteral("S 57 174")), 1);
     QCOMPARE(bench_->sentCount(QStringLiteral("S 57 176")), 0);
-    const QStringList records = bench_->records();
-    QCOMPARE(records.size(), 1);
-    QCOMPARE(records.first().section(u'\t', 3, 5),
-             QStringLiteral("ZERO OUT-PIPE SET\t0.12150\t0.11000"));
-    QCOMPARE(bench_->model().param(265), QStringLiteral("0.12"));  // the meter set nothing
+    // The meter set nothing, and the stopped set records nothing: it ends
+    // without a word, and nothing of a record is read.
+    QCOMPARE(bench_->model().param(265), QStringLiteral("0.12"));
+    QVERIFY(!QFileInfo::exists(bench_->logPath));
+    QCOMPARE(view_->result, QString());
+    QCOMPARE(bench_->sentCount(QStringLiteral("R 034")), 0);
+    QVERIFY(core_->ZeroCheckIdle());
 }
 
 void TstVerifyZero::commentsRule_data() {
