@@ -249,7 +249,7 @@ void TestOfficeRunner::killsTheWholeGroupAfterTheTimeLimit() {
     const qint64 child = readPid(work.filePath("child"));
     QVERIFY(pid > 0 && child > 0);
     QVERIFY(processGone(pid));
-    QVERIFY(QTest::qWaitFor([child] { return processGone(child); }, 5000));
+    QVERIFY(kestiva::test::waitUntilGone(child));
     setOfficeTimeoutMs(0);
     QCOMPARE(officeTimeoutMs(), kOfficeTimeoutMs);
 }
@@ -274,7 +274,7 @@ void TestOfficeRunner::killsTheWholeGroupAtProgramEnd() {
     QVERIFY2(r.detail.contains("stopped"), qPrintable(r.detail));
     QVERIFY(processGone(readPid(work.filePath("pid"))));
     const qint64 child = readPid(childFile);
-    QVERIFY(QTest::qWaitFor([child] { return processGone(child); }, 5000));
+    QVERIFY(kestiva::test::waitUntilGone(child));
 
     // A stray child left by a converter that ended normally goes as well.
     setOfficeProgram(standIn(work.path(),
@@ -283,7 +283,7 @@ void TestOfficeRunner::killsTheWholeGroupAtProgramEnd() {
     QVERIFY(convertToPdf(work.filePath("cert.fods"), work.path()).ok());
     const qint64 stray = readPid(work.filePath("stray"));
     QVERIFY(stray > 0);
-    QVERIFY(QTest::qWaitFor([stray] { return processGone(stray); }, 5000));
+    QVERIFY(kestiva::test::waitUntilGone(stray));
 }
 
 void TestOfficeRunner::refusesASecondConversionMeanwhile() {

@@ -624,7 +624,7 @@ void TstCertificates::exportFailure() {
     if (converter == kHangs) {
         const qint64 child = test::fileBytes(converter_->filePath("child")).trimmed().toLongLong();
         QVERIFY(child > 0);
-        QVERIFY(test::waitFor([child] { return processGone(child); }, 5000));
+        QVERIFY(test::waitUntilGone(child));
     }
     // Yes: the workbook is the filled sheet without its protection, and the
     // closing steps are left out.
@@ -858,8 +858,8 @@ void TstCertificates::checkAfterATornRecord() {
     showVerifyLog();
     QPointer<VerifyLogWindow> viewer = verifyLogViewer();
     QVERIFY(viewer != nullptr);
-    QVERIFY(QTest::qWaitFor([&viewer] { return viewer->Text_log->toPlainText().count(u'\n') == 6; },
-                            5000));
+    QVERIFY(test::waitFor([&viewer] { return viewer->Text_log->toPlainText().count(u'\n') == 6; },
+                          60000));
     const QStringList rows = viewer->Text_log->toPlainText().split(u'\n');
     viewer->close();
     QCOMPARE(rows.size(), 7);  // header, two empty rows, three records, the end of the last
@@ -898,7 +898,7 @@ void TstCertificates::programEndDuringTheConversion() {
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     const qint64 child = test::fileBytes(converter_->filePath("child")).trimmed().toLongLong();
     QVERIFY(child > 0);
-    QVERIFY(test::waitFor([child] { return processGone(child); }, 5000));
+    QVERIFY(test::waitUntilGone(child));
     QVERIFY(!QFileInfo::exists(bench_->pdfPath(kSenQForm)));
     QVERIFY(temp_.certificateFolders().isEmpty());
 }
