@@ -105,6 +105,8 @@ ReadRow special(int id, std::function<bool()> when = {}) {
     return r;
 }
 
+// A value's box, and the field it keeps (the window's box rules say what it
+// shows without a number of the meter's).
 ReadRow read(int box, int prm, double ParamCache::*field, BoxRecipe shown) {
     ReadRow r;
     r.box = box;
@@ -112,12 +114,6 @@ ReadRow read(int box, int prm, double ParamCache::*field, BoxRecipe shown) {
     r.number = field;
     r.shown = std::move(shown);
     return r;
-}
-
-// A setting's box (the window's box rules say what it shows without a
-// number of the meter's).
-ReadRow setting(int box, int prm, double ParamCache::*field, BoxRecipe shown) {
-    return read(box, prm, field, std::move(shown));
 }
 
 // A live value; failText, when given, in place of "no response".
@@ -250,41 +246,38 @@ std::vector<ReadRow> buildSettingsRows() {
     using U = UnitName;
     std::vector<ReadRow> rows;
     rows.push_back(special(Special::UnitLists));
-    rows.push_back(setting(Ctl::Text_cutoff, 29, &ParamCache::CfgCutoff, number(U::Flow)));
-    rows.push_back(setting(Ctl::Text_area, 32, &ParamCache::CfgPipeArea, number(U::Area)));
+    rows.push_back(read(Ctl::Text_cutoff, 29, &ParamCache::CfgCutoff, number(U::Flow)));
+    rows.push_back(read(Ctl::Text_area, 32, &ParamCache::CfgPipeArea, number(U::Area)));
     rows.push_back(special(Special::PipeId));
-    rows.push_back(setting(Ctl::Text_pressure, 35, &ParamCache::CfgRefPress, number(U::Pressure)));
+    rows.push_back(read(Ctl::Text_pressure, 35, &ParamCache::CfgRefPress, number(U::Pressure)));
     rows.push_back(
-        cutToTen(setting(Ctl::Text_ref_temp, 37, &ParamCache::CfgRefTemp, number(U::Temperature))));
-    rows.push_back(setting(Ctl::Text_filter, 40, &ParamCache::CfgFilter, pattern("0.0")));
-    rows.push_back(
-        setting(Ctl::Text_density, 43, &ParamCache::CfgDensity, number(U::None, " Kg/M3")));
+        cutToTen(read(Ctl::Text_ref_temp, 37, &ParamCache::CfgRefTemp, number(U::Temperature))));
+    rows.push_back(read(Ctl::Text_filter, 40, &ParamCache::CfgFilter, pattern("0.0")));
+    rows.push_back(read(Ctl::Text_density, 43, &ParamCache::CfgDensity, number(U::None, " Kg/M3")));
     ReadRow serial = read(Ctl::Text_serial_nb, 34, nullptr, form(ValueForm::Text));
     serial.text = &ParamCache::CfgSerialNo;
     rows.push_back(serial);
-    rows.push_back(
-        setting(Ctl::Text_RTD9Max, 127, &ParamCache::CfgRtd9Max, number(U::None, " ohm")));
-    rows.push_back(setting(Ctl::Text_hiflolmt, 102, &ParamCache::CfgHiFlowLimit, number(U::Flow)));
-    rows.push_back(setting(Ctl::Text_loflolmt, 103, &ParamCache::CfgLoFlowLimit, number(U::Flow)));
+    rows.push_back(read(Ctl::Text_RTD9Max, 127, &ParamCache::CfgRtd9Max, number(U::None, " ohm")));
+    rows.push_back(read(Ctl::Text_hiflolmt, 102, &ParamCache::CfgHiFlowLimit, number(U::Flow)));
+    rows.push_back(read(Ctl::Text_loflolmt, 103, &ParamCache::CfgLoFlowLimit, number(U::Flow)));
     rows.push_back(cutToTen(
-        setting(Ctl::Text_hitmplmt, 104, &ParamCache::CfgHiTempLimit, number(U::Temperature))));
+        read(Ctl::Text_hitmplmt, 104, &ParamCache::CfgHiTempLimit, number(U::Temperature))));
     rows.push_back(cutToTen(
-        setting(Ctl::Text_lotmplmt, 105, &ParamCache::CfgLoTempLimit, number(U::Temperature))));
+        read(Ctl::Text_lotmplmt, 105, &ParamCache::CfgLoTempLimit, number(U::Temperature))));
     rows.push_back(special(Special::CurveType));
     rows.push_back(special(Special::GasCurve));
     ReadRow span20 = secondGasCurveChoice(
-        setting(Ctl::Text_20maFlo, 25, &ParamCache::CfgFlow20mA, number(U::Flow)), 228);
+        read(Ctl::Text_20maFlo, 25, &ParamCache::CfgFlow20mA, number(U::Flow)), 228);
     span20.when = spansRead;
     rows.push_back(span20);
     ReadRow span4 = secondGasCurveChoice(
-        setting(Ctl::Text_4maFlo, 26, &ParamCache::CfgFlow4mA, number(U::Flow)), 229);
+        read(Ctl::Text_4maFlo, 26, &ParamCache::CfgFlow4mA, number(U::Flow)), 229);
     span4.when = spansRead;
     rows.push_back(span4);
     rows.push_back(special(Special::NamurList, spansRead));
     rows.push_back(special(Special::SpanLabels, spansRead));
-    rows.push_back(
-        setting(Ctl::Text_20matmp, 27, &ParamCache::CfgTemp20mA, number(U::Temperature)));
-    rows.push_back(setting(Ctl::Text_4matmp, 28, &ParamCache::CfgTemp4mA, number(U::Temperature)));
+    rows.push_back(read(Ctl::Text_20matmp, 27, &ParamCache::CfgTemp20mA, number(U::Temperature)));
+    rows.push_back(read(Ctl::Text_4matmp, 28, &ParamCache::CfgTemp4mA, number(U::Temperature)));
     const ReadRow password = read(Ctl::Text_pswd, 42, nullptr, form(ValueForm::Masked));
     rows.push_back(password);
     rows.push_back(special(Special::InputList));
@@ -329,11 +322,11 @@ std::vector<ReadRow> buildLiveRows() {
 // The frequency output's boxes, the read-back of its setters.
 std::vector<ReadRow> buildFreqRows() {
     return {
-        setting(Ctl::Text_maxfreq, 30, &ParamCache::CfgMaxFreq,
-                number(UnitName::None, " Hz", "Max Freq=")),
-        setting(Ctl::Text_maxflo, 44, nullptr, number(UnitName::Flow, {}, "Max Flow=")),
-        setting(Ctl::Text_pu, 114, nullptr, number(UnitName::None, {}, "Pulse per Unit=")),
-        setting(Ctl::Text_up, 115, nullptr, number(UnitName::None, {}, "Unit per Pulse=")),
+        read(Ctl::Text_maxfreq, 30, &ParamCache::CfgMaxFreq,
+             number(UnitName::None, " Hz", "Max Freq=")),
+        read(Ctl::Text_maxflo, 44, nullptr, number(UnitName::Flow, {}, "Max Flow=")),
+        read(Ctl::Text_pu, 114, nullptr, number(UnitName::None, {}, "Pulse per Unit=")),
+        read(Ctl::Text_up, 115, nullptr, number(UnitName::None, {}, "Unit per Pulse=")),
     };
 }
 
